@@ -1,0 +1,291 @@
+#include "host/scenario.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "host/clock.h"
+#include "host/host.h"
+
+namespace host::scenario {
+namespace {
+
+constexpr std::size_t REG_CAP = 128;
+struct SetupReg {
+    const char* keyword;
+    SetupFn fn;
+};
+struct ActionReg {
+    const char* keyword;
+    ActionParser parse;
+};
+SetupReg g_setup[REG_CAP];
+std::size_t g_setup_n = 0;
+ActionReg g_action[REG_CAP];
+std::size_t g_action_n = 0;
+
+struct Pending {
+    std::int64_t due;
+    std::uint64_t seq;
+    Action act;
+};
+std::vector<Pending>* g_timeline = nullptr;  // built on first use
+std::uint64_t g_seq = 0;
+bool g_quit = false;
+void (*g_on_quit[8])() = {};
+
+std::vector<Pending>& timeline() {
+    if (!g_timeline) g_timeline = new std::vector<Pending>();
+    return *g_timeline;
+}
+
+Words split(const std::string& line) {
+    Words w;
+    std::istringstream in(line);
+    std::string s;
+    while (in >> s) w.push_back(s);
+    return w;
+}
+
+// Built-in set-up and actions of the machine core.
+bool setup_clock(const Words& w, std::string* err) {
+    if (w.size() < 3 || w.size() > 3) {
+        *err = "expected: clock YYYY-MM-DD HH:MM[:SS]";
+        return false;
+    }
+    clock::Civil c{};
+    int n1 = std::sscanf(w[1].c_str(), "%d-%d-%d", &c.year, &c.month, &c.day);
+    int n2 = std::sscanf(w[2].c_str(), "%d:%d:%d", &c.hour, &c.minute, &c.second);
+    if (n1 != 3 || n2 < 2 || c.month < 1 || c.month > 12 || c.day < 1 || c.day > 31 || c.hour < 0 ||
+        c.hour > 23 || c.minute < 0 || c.minute > 59 || c.second < 0 || c.second > 59) {
+        *err = "bad date or time in clock line";
+        return false;
+    }
+    clock::set_wall_civil(c);
+    return true;
+}
+
+bool setup_clock_local(const Words& w, std::string* err) {
+    if (!expect_words(w, 2, err)) return false;
+    if (w[1] != "on" && w[1] != "off") {
+        *err = "expected on or off";
+        return false;
+    }
+    clock::set_local_time(w[1] == "on");
+    return true;
+}
+
+bool setup_number(const Words& w, std::string* err, void (*set)(std::int64_t)) {
+    std::int64_t v;
+    if (!expect_words(w, 2, err)) return false;
+    if (!parse_int(w[1], &v) || v < 0) {
+        *err = "bad number '" + w[1] + "'";
+        return false;
+    }
+    set(v);
+    return true;
+}
+
+bool setup_uid(const Words& w, std::string* err) { return setup_number(w, err, set_machine_uid); }
+bool setup_pid(const Words& w, std::string* err) { return setup_number(w, err, set_machine_pid); }
+
+bool act_screenshot(const Words& w, Action* out, std::string* err) {
+    if (!expect_words(w, 2, err)) return false;
+    std::string path = w[1];
+    *out = [path] { host::screenshot(path.c_str()); };
+    return true;
+}
+
+bool act_quit(const Words& w, Action* out, std::string* err) {
+    if (!expect_words(w, 1, err)) return false;
+    *out = [] {
+        g_quit = true;
+        for (auto fn : g_on_quit)
+            if (fn) fn();
+    };
+    return true;
+}
+
+bool act_set_clock(const Words& w, Action* out, std::string* err) {
+    Words c = w;
+    c[0] = "clock";
+    if (c.size() != 3) {
+        *err = "expected: set-clock YYYY-MM-DD HH:MM[:SS]";
+        return false;
+    }
+    std::string e;
+    // Validate now, apply at the action's time.
+    clock::Civil saved = clock::civil_now();
+    if (!setup_clock(c, err)) return false;
+    clock::set_wall_civil(saved);
+    *out = [c] {
+        std::string ignored;
+        setup_clock(c, &ignored);
+    };
+    return true;
+}
+
+[[maybe_unused]] const bool g_reg = add_setup("clock", setup_clock) && add_setup("clock-local", setup_clock_local) &&
+                                    add_setup("uid", setup_uid) && add_setup("pid", setup_pid) &&
+                                    add_action("screenshot", act_screenshot) && add_action("quit", act_quit) &&
+                                    add_action("set-clock", act_set_clock);
+
+} // namespace
+
+bool add_setup(const char* keyword, SetupFn fn) {
+    if (g_setup_n >= REG_CAP) return false;
+    g_setup[g_setup_n++] = {keyword, fn};
+    return true;
+}
+
+bool add_action(const char* keyword, ActionParser parse) {
+    if (g_action_n >= REG_CAP) return false;
+    g_action[g_action_n++] = {keyword, parse};
+    return true;
+}
+
+bool parse_int(const std::string& s, std::int64_t* out) {
+    if (s.empty() || s.size() > 18) return false;
+    std::size_t i = 0;
+    bool neg = false;
+    if (s[0] == '-') {
+        neg = true;
+        i = 1;
+    }
+    if (i >= s.size()) return false;
+    std::int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    *out = neg ? -v : v;
+    return true;
+}
+
+bool parse_time_ns(const std::string& s, std::int64_t* out) {
+    std::string num;
+    std::int64_t unit;
+    if (s.size() > 2 && s.compare(s.size() - 2, 2, "ms") == 0) {
+        num = s.substr(0, s.size() - 2);
+        unit = 1000000;
+    } else if (s.size() > 1 && s.back() == 's') {
+        num = s.substr(0, s.size() - 1);
+        unit = 1000000000;
+    } else {
+        return false;
+    }
+    std::size_t dot = num.find('.');
+    std::int64_t whole, frac = 0, scale = 1;
+    if (!parse_int(num.substr(0, dot), &whole) || whole < 0) return false;
+    if (dot != std::string::npos) {
+        std::string f = num.substr(dot + 1);
+        if (f.empty() || f.size() > 9 || !parse_int(f, &frac) || frac < 0) return false;
+        for (std::size_t i = 0; i < f.size(); ++i) scale *= 10;
+    }
+    if (whole > (std::int64_t(1) << 40)) return false;
+    *out = whole * unit + frac * unit / scale;
+    return true;
+}
+
+bool expect_words(const Words& w, std::size_t n, std::string* err) {
+    if (w.size() == n) return true;
+    *err = "'" + w[0] + "' takes " + std::to_string(n - 1) + " value(s)";
+    return false;
+}
+
+bool load_text(const char* name, const std::string& text, std::string* err) {
+    std::istringstream in(text);
+    std::string line;
+    int lineno = 0;
+    std::vector<Pending> staged;
+    auto fail = [&](const std::string& why) {
+        *err = std::string(name) + ":" + std::to_string(lineno) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++lineno;
+        std::size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        Words w = split(line);
+        if (w.empty()) continue;
+        std::string why;
+        if (w[0] == "at") {
+            std::int64_t t;
+            if (w.size() < 3) return fail("expected: at TIME ACTION ...");
+            if (!parse_time_ns(w[1], &t)) return fail("bad time '" + w[1] + "' (use 250ms, 2s or 1.5s)");
+            Words aw(w.begin() + 2, w.end());
+            const ActionReg* reg = nullptr;
+            for (std::size_t i = 0; i < g_action_n; ++i)
+                if (aw[0] == g_action[i].keyword) reg = &g_action[i];
+            if (!reg) return fail("unknown action '" + aw[0] + "'");
+            Action act;
+            if (!reg->parse(aw, &act, &why)) return fail(why);
+            staged.push_back({clock::monotonic_ns() + t, g_seq++, std::move(act)});
+            continue;
+        }
+        const SetupReg* reg = nullptr;
+        for (std::size_t i = 0; i < g_setup_n; ++i)
+            if (w[0] == g_setup[i].keyword) reg = &g_setup[i];
+        if (!reg) return fail("unknown directive '" + w[0] + "'");
+        if (!reg->fn(w, &why)) return fail(why);
+    }
+    auto& tl = timeline();
+    for (auto& p : staged) tl.push_back(std::move(p));
+    std::stable_sort(tl.begin(), tl.end(), [](const Pending& a, const Pending& b) {
+        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+    });
+    return true;
+}
+
+bool load_file(const char* path, std::string* err) {
+    std::ifstream f(path);
+    if (!f) {
+        *err = std::string(path) + ": cannot open scenario file";
+        return false;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return load_text(path, ss.str(), err);
+}
+
+bool next_due(std::int64_t* ns) {
+    auto& tl = timeline();
+    if (tl.empty()) return false;
+    *ns = tl.front().due;
+    return true;
+}
+
+void run_next() {
+    auto& tl = timeline();
+    if (tl.empty()) return;
+    Action act = std::move(tl.front().act);
+    tl.erase(tl.begin());
+    if (act) act();
+}
+
+void run_all() {
+    std::int64_t due;
+    while (next_due(&due)) {
+        std::int64_t now = clock::monotonic_ns();
+        if (due > now && !clock::is_real())
+            clock::advance_ns(due - now);  // runs the action on the way
+        else
+            run_next();
+    }
+}
+
+std::size_t pending() { return timeline().size(); }
+
+bool quit_requested() { return g_quit; }
+
+void on_quit(void (*fn)()) {
+    for (auto& slot : g_on_quit)
+        if (!slot) {
+            slot = fn;
+            return;
+        }
+}
+
+} // namespace host::scenario

@@ -1,0 +1,49 @@
+// Host stand-in: scenario files. A scenario sets up the simulated machine
+// and holds a timeline of actions at virtual times.
+//
+//   # a comment; blank lines are skipped
+//   screen 1920 1080             set-up lines: one keyword and its words
+//   clock 2026-02-28 23:59:30
+//   at 500ms screenshot out.png  timeline: "at TIME ACTION WORDS..."
+//   at 2s quit                   TIME is N ms, N s or N.N s
+//
+// Host modules register their own set-up keywords and actions. An unknown
+// or malformed line stops the load with "FILE:LINE: reason".
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host::scenario {
+
+using Words = std::vector<std::string>;  // words[0] is the keyword
+using SetupFn = bool (*)(const Words& w, std::string* err);
+using Action = std::function<void()>;
+using ActionParser = bool (*)(const Words& w, Action* out, std::string* err);
+
+bool add_setup(const char* keyword, SetupFn fn);
+bool add_action(const char* keyword, ActionParser parse);
+
+bool load_file(const char* path, std::string* err);
+// `name` stands for the file name in messages.
+bool load_text(const char* name, const std::string& text, std::string* err);
+
+// The timeline: the earliest pending action's time in monotonic ns.
+bool next_due(std::int64_t* ns);
+void run_next();
+// Runs every pending action (virtual time moves to each in turn).
+void run_all();
+std::size_t pending();
+
+// Helpers for parsers.
+bool parse_int(const std::string& s, std::int64_t* out);
+bool parse_time_ns(const std::string& s, std::int64_t* out);
+bool expect_words(const Words& w, std::size_t n, std::string* err);
+
+// True once a "quit" action ran.
+bool quit_requested();
+// Called when "quit" runs (the window server closes the program's windows).
+void on_quit(void (*fn)());
+
+} // namespace host::scenario

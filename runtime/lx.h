@@ -1,0 +1,67 @@
+// The Linux facade: every Linux call of the system goes through here.
+// Results follow the kernel's convention: a value in -4095..-1 is -errno.
+// Absolute paths name files of the simulated system and resolve under the
+// system root (TASKBAR_ROOT, else the build's default root).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace lx {
+
+// Linux's own constants, so that callers need no system headers.
+inline constexpr int o_rdonly = 0, o_wronly = 1, o_rdwr = 2, o_creat = 0100, o_excl = 0200,
+                     o_trunc = 01000, o_append = 02000, o_cloexec = 02000000;
+inline constexpr int prot_read = 1, prot_write = 2, prot_rw = 3;
+inline constexpr int map_shared = 1, map_private = 2, map_fixed = 0x10, map_anonymous = 0x20,
+                     map_private_anon = 0x22, map_fixed_noreplace = 0x100000;
+inline constexpr int clock_realtime = 0, clock_monotonic = 1;
+inline constexpr int sig_chld = 17;
+inline constexpr long E_PERM = -1, E_NOENT = -2, E_IO = -5, E_BADF = -9, E_NOMEM = -12,
+                      E_ACCES = -13, E_EXIST = -17, E_INVAL = -22, E_NOSPC = -28,
+                      E_NAMETOOLONG = -36, E_NOSYS = -38;
+
+inline bool is_error(long r) { return r >= -4095 && r <= -1; }
+
+struct Stat {
+    std::int64_t size;
+    std::int64_t mtime_ns;
+    std::uint32_t mode;
+};
+
+long read(int fd, void* buf, std::size_t n);
+long write(int fd, const void* buf, std::size_t n);
+long open(const char* path, int flags, int mode = 0);
+long close(int fd);
+long stat(const char* path, Stat* out);
+long mmap(void* addr, std::size_t len, int prot, int flags, int fd, long off);
+long munmap(void* addr, std::size_t len);
+long rt_sigaction_ignore(int sig);
+long sched_yield();
+long nanosleep(std::int64_t ns);
+long getpid();
+[[noreturn]] void exit(int status);
+long ftruncate(int fd, long len);
+long getuid();
+long clock_gettime(int clock, std::int64_t* ns);
+long memfd_create(const char* name, unsigned flags);
+// Replacing a file whole: write a new file beside it, then rename over.
+long rename(const char* from, const char* to);
+long unlink(const char* path);
+
+// Monotonic milliseconds (0 when the clock fails).
+std::int64_t monotonic_ms();
+
+// The system root. set_root overrides the environment (tests, host boot).
+void set_root(const char* dir);
+const char* root();
+// Maps a system path to the real path under the root. False when the path
+// is not absolute, has a ".." component or does not fit.
+bool resolve(const char* path, char* out, std::size_t cap);
+
+// Failure injection for tests: the next `times` calls of `op` answer err.
+enum class Op { Read, Write, Open, Close, Stat, Mmap, Ftruncate, Rename, Memfd, Count };
+void fail_next(Op op, long err, int times = 1);
+// The next write writes at most n bytes (a write cut short).
+void short_write_next(std::size_t n);
+
+} // namespace lx

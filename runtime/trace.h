@@ -1,0 +1,46 @@
+// Trace output: one line per event, written with one write to standard
+// output ("prefix: text key=value ..."), and the piecewise form that writes
+// each text or number with a write of its own.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace trace {
+
+class Line {
+public:
+    explicit Line(const char* prefix);
+    // Appends the system's own text as it stands.
+    Line& put(const char* s);
+    // Appends text from outside (titles, file names); control characters
+    // are escaped as \xNN so that the text cannot break or forge a line.
+    Line& outside(const char* s, std::size_t n);
+    Line& outside(const char* s);
+    Line& num(std::int64_t v);
+    Line& unum(std::uint64_t v);
+    Line& hex(std::uint64_t v);
+    // " key=value"
+    Line& kv(const char* key, std::int64_t v);
+    Line& kv_text(const char* key, const char* outside_text);
+    // Writes the line and a newline with one write.
+    void emit();
+    const char* data() const { return buf_; }
+    std::size_t size() const { return n_; }
+
+private:
+    void raw(const char* s, std::size_t n);
+    static constexpr std::size_t CAP = 1024;
+    char buf_[CAP];
+    std::size_t n_ = 0;
+};
+
+// Piecewise output, one write per piece.
+void put_text(const char* s);
+void put_num(std::int64_t v);
+void put_unum(std::uint64_t v);
+
+// Decimal digits of v into out (at least 21 bytes); returns the length.
+std::size_t format_int(std::int64_t v, char* out);
+std::size_t format_uint(std::uint64_t v, char* out);
+
+} // namespace trace

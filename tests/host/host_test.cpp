@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "host/clock.h"
+#include "host/gateway.h"
+#include "host/host.h"
+#include "host/programs.h"
+#include "host/scenario.h"
+#include "runtime/kcall.h"
+#include "runtime/lx.h"
+
+namespace {
+
+std::int64_t echo_handler(const std::uint64_t a[6]) { return std::int64_t(a[0] + a[5]); }
+std::int64_t error_handler(const std::uint64_t a[6]) { return -std::int64_t(a[0]); }
+
+TEST(Gateway, RoutesByNumberAndAnswersUnknownWithNosys) {
+    ASSERT_TRUE(host::gateway::add(2050, echo_handler));
+    EXPECT_FALSE(host::gateway::add(2050, error_handler));  // taken
+    EXPECT_FALSE(host::gateway::add(1000, echo_handler));   // out of range
+    EXPECT_FALSE(host::gateway::add(2142, echo_handler));
+    EXPECT_EQ(7, kcall::call(2050, 3, 0, 0, 0, 0, 4));
+    EXPECT_EQ(-38, kcall::call(2051));
+    EXPECT_EQ(-38, kcall::call(999));
+    EXPECT_EQ(-38, kcall::call(1u << 31));
+}
+
+TEST(Gateway, ErrorRange) {
+    ASSERT_TRUE(host::gateway::add(2060, error_handler));
+    EXPECT_TRUE(kcall::is_error(kcall::call(2060, 1)));
+    EXPECT_TRUE(kcall::is_error(kcall::call(2060, 4095)));
+    EXPECT_FALSE(kcall::is_error(kcall::call(2060, 4096)));
+    EXPECT_FALSE(kcall::is_error(kcall::call(2060, 0)));
+}
+
+TEST(Gateway, InjectionByCallOpAndCount) {
+    ASSERT_TRUE(host::gateway::add(2070, echo_handler));
+    host::gateway::inject(2070, -5, 1, 9, 2);  // only op 9, twice
+    EXPECT_EQ(8, kcall::call(2070, 8));
+    EXPECT_EQ(-5, kcall::call(2070, 9));
+    EXPECT_EQ(-5, kcall::call(2070, 9));
+    EXPECT_EQ(9, kcall::call(2070, 9));
+    host::gateway::inject(2070, -12);  // every call until cleared
+    EXPECT_EQ(-12, kcall::call(2070, 1));
+    EXPECT_EQ(-12, kcall::call(2070, 2));
+    host::gateway::clear_injections();
+    EXPECT_EQ(1, kcall::call(2070, 1));
+    // An injection also answers for numbers nobody handles.
+    host::gateway::inject(2140, -1, 0, 0, 1);
+    EXPECT_EQ(-1, kcall::call(2140));
+}
+
+TEST(Gateway, CallLog) {
+    ASSERT_TRUE(host::gateway::add(2080, echo_handler));
+    host::gateway::log_enable(true);
+    kcall::call(2080, 1, 2, 3, 4, 5, 6);
+    kcall::call(2081);
+    ASSERT_EQ(2u, host::gateway::log_size());
+    const auto* c = host::gateway::log_at(0);
+    EXPECT_EQ(2080u, c->number);
+    EXPECT_EQ(6u, c->a[5]);
+    EXPECT_EQ(7, c->result);
+    EXPECT_EQ(-38, host::gateway::log_at(1)->result);
+    EXPECT_EQ(1u, host::gateway::log_count(2081));
+    host::gateway::log_clear();
+    EXPECT_EQ(0u, host::gateway::log_size());
+}
+
+TEST(Clock, SleepAdvancesVirtualTimeAndAllBasesAgree) {
+    std::int64_t t0 = host::clock::monotonic_ns();
+    std::int64_t w0 = kcall::call(1002, 1);
+    std::int64_t k0 = kcall::call(1002, 0);
+    EXPECT_EQ(t0, host::clock::monotonic_ns());  // no time passes by itself
+    lx::sched_yield();
+    EXPECT_EQ(t0, host::clock::monotonic_ns());
+    lx::nanosleep(2500000000);  // 2.5 s
+    EXPECT_EQ(t0 + 2500000000, host::clock::monotonic_ns());
+    EXPECT_EQ(w0 + 2500, kcall::call(1002, 1));
+    EXPECT_EQ(k0 + 250, kcall::call(1002, 0));
+    EXPECT_EQ(host::clock::monotonic_ns() / 1000000, lx::monotonic_ms());
+    std::int64_t ns;
+    EXPECT_EQ(0, lx::clock_gettime(lx::clock_realtime, &ns));
+    EXPECT_EQ(kcall::call(1002, 1) * 1000000, ns);
+    EXPECT_EQ(-22, kcall::call(1002, 5));
+    EXPECT_EQ(-22, kcall::call(1002, 19));
+}
+
+struct CalendarCase {
+    host::clock::Civil start;
+    std::int64_t step_ms;
+    int y, mo, d, h, mi, s;
+};
+
+TEST(Clock, CalendarFieldsAcrossMidnightMonthEndsAndLeapDays) {
+    const CalendarCase cases[] = {
+        {{2026, 12, 14, 23, 59, 59, 500}, 1000, 2026, 12, 15, 0, 0, 0},
+        {{2026, 12, 31, 23, 59, 59, 0}, 1000, 2027, 1, 1, 0, 0, 0},
+        {{2028, 2, 28, 23, 59, 59, 0}, 1000, 2028, 2, 29, 0, 0, 0},
+        {{2028, 2, 29, 23, 59, 59, 0}, 1000, 2028, 3, 1, 0, 0, 0},
+        {{2026, 2, 28, 23, 59, 59, 0}, 1000, 2026, 3, 1, 0, 0, 0},
+        {{2100, 2, 28, 12, 0, 0, 0}, 86400000, 2100, 3, 1, 12, 0, 0},  // not a leap year
+        {{2000, 2, 28, 12, 0, 0, 0}, 86400000, 2000, 2, 29, 12, 0, 0},  // a leap year
+        {{2026, 4, 30, 8, 30, 0, 0}, 3600000, 2026, 4, 30, 9, 30, 0},
+        {{1969, 12, 31, 23, 59, 59, 0}, 1000, 1970, 1, 1, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        host::clock::set_wall_civil(c.start);
+        host::clock::advance_ns(c.step_ms * 1000000);
+        EXPECT_EQ(c.y, kcall::call(1002, 12));
+        EXPECT_EQ(c.mo, kcall::call(1002, 13));
+        EXPECT_EQ(c.d, kcall::call(1002, 14));
+        EXPECT_EQ(c.h, kcall::call(1002, 15));
+        EXPECT_EQ(c.mi, kcall::call(1002, 16));
+        EXPECT_EQ(c.s, kcall::call(1002, 17));
+    }
+    // Round trip over four centuries of days.
+    for (std::int64_t day = -800000; day < 800000; day += 97) {
+        int y, m, d;
+        host::clock::civil_from_days(day, &y, &m, &d);
+        ASSERT_EQ(day, host::clock::days_from_civil(y, m, d));
+    }
+    EXPECT_EQ(0, kcall::call(1002, 18));
+    host::clock::set_local_time(true);
+    EXPECT_EQ(1, kcall::call(1002, 18));
+}
+
+TEST(Scenario, MalformedLinesNameFileAndLine) {
+    struct Bad {
+        const char* text;
+        const char* message;
+    };
+    const Bad cases[] = {
+        {"screen 800 600\n\n# fine\nbogus 1\n", "demo.scn:4: unknown directive 'bogus'"},
+        {"at 1s dance\n", "demo.scn:1: unknown action 'dance'"},
+        {"at soon quit\n", "demo.scn:1: bad time 'soon' (use 250ms, 2s or 1.5s)"},
+        {"screen 0 600\n", "demo.scn:1: screen size must be 1..8192 pixels each way"},
+        {"scale 5\n", "demo.scn:1: scale must be 1 to 4"},
+        {"clock 2026-13-01 10:00\n", "demo.scn:1: bad date or time in clock line"},
+        {"\n\nat 1s screenshot\n", "demo.scn:3: 'screenshot' takes 1 value(s)"},
+        {"at 1s\n", "demo.scn:1: expected: at TIME ACTION ..."},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_FALSE(host::scenario::load_text("demo.scn", c.text, &err)) << c.text;
+        EXPECT_EQ(c.message, err);
+    }
+    EXPECT_EQ(0u, host::scenario::pending());  // a failed load stages nothing
+}
+
+TEST(Scenario, TimelineRunsWhileTheProgramSleeps) {
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("t.scn",
+                                          "clock 2026-12-14 10:00:00  # set-up\n"
+                                          "at 1.5s set-clock 2027-01-01 00:00:00\n"
+                                          "at 250ms quit\n",
+                                          &err))
+        << err;
+    EXPECT_EQ(2u, host::scenario::pending());
+    lx::nanosleep(200000000);
+    EXPECT_FALSE(host::scenario::quit_requested());
+    lx::nanosleep(100000000);
+    EXPECT_TRUE(host::scenario::quit_requested());
+    EXPECT_EQ(2026, kcall::call(1002, 12));
+    lx::nanosleep(2000000000);
+    EXPECT_EQ(2027, kcall::call(1002, 12));
+    EXPECT_EQ(0, kcall::call(1002, 15));
+    EXPECT_EQ(0u, host::scenario::pending());
+}
+
+TEST(Scenario, ScreenshotIsAPng) {
+    std::string path = std::string(TEST_BINARY_DIR) + "/host-empty-screen.png";
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("s.scn", "screen 64 48\nat 1s screenshot " + path + "\n", &err));
+    std::remove(path.c_str());
+    host::finish();
+    std::ifstream f(path, std::ios::binary);
+    char sig[8] = {};
+    f.read(sig, 8);
+    EXPECT_EQ(0, std::memcmp(sig, "\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST(Programs, StartsAreRecordedNotRun) {
+    const char* argv[] = {"/bin/launcher", "--x"};
+    std::int64_t pid = kcall::call(1001, kcall::ptr("/bin/launcher"), kcall::ptr(argv), 2);
+    EXPECT_GT(pid, 0);
+    std::int64_t pid2 = kcall::call(1005, kcall::ptr("/bin/elevate"), kcall::ptr(argv), 1 + 0x10000);
+    EXPECT_GT(pid2, pid);
+    EXPECT_EQ(0, kcall::call(1001, kcall::ptr("/bin/snip"), 0, 0) < 0);
+    const auto& s = host::programs::starts();
+    ASSERT_EQ(3u, s.size());
+    EXPECT_EQ("/bin/launcher", s[0].path);
+    ASSERT_EQ(2u, s[0].args.size());
+    EXPECT_EQ("--x", s[0].args[1]);
+    EXPECT_EQ(0x10000u, s[1].flags);
+    EXPECT_EQ(1u, s[1].args.size());
+    EXPECT_TRUE(s[2].args.empty());
+    host::programs::set_spawn_ex_missing(true);
+    EXPECT_EQ(-38, kcall::call(1005, kcall::ptr("/bin/x"), 0, 0));
+}
+
+} // namespace

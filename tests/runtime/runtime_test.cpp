@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "runtime/files.h"
+#include "runtime/lx.h"
+#include "runtime/rt.h"
+#include "runtime/start.h"
+#include "runtime/trace.h"
+
+namespace {
+
+std::string temp_root() {
+    char tmpl[] = "/tmp/tbroot.XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return d ? d : "";
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+TEST(RootMapping, SystemPathsResolveUnderTheRoot) {
+    std::string root = temp_root();
+    lx::set_root((root + "/").c_str());
+    char out[256];
+    ASSERT_TRUE(lx::resolve("/etc/theme.conf", out, sizeof out));
+    EXPECT_EQ(root + "/etc/theme.conf", out);
+
+    ASSERT_EQ(0, ::mkdir((root + "/etc").c_str(), 0755));
+    long fd = lx::open("/etc/probe", lx::o_wronly | lx::o_creat, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(3, lx::write(int(fd), "abc", 3));
+    lx::close(int(fd));
+    EXPECT_EQ("abc", slurp(root + "/etc/probe"));
+    lx::Stat st{};
+    EXPECT_EQ(0, lx::stat("/etc/probe", &st));
+    EXPECT_EQ(3, st.size);
+}
+
+TEST(RootMapping, EscapingAndRelativePathsAreRefused) {
+    lx::set_root("/tmp/nowhere");
+    char out[256];
+    for (const char* bad : {"/etc/../../etc/passwd", "/..", "/etc/..", "etc/passwd", "", "/a/../b"})
+        EXPECT_FALSE(lx::resolve(bad, out, sizeof out)) << bad;
+    // Names that merely contain dots are fine.
+    EXPECT_TRUE(lx::resolve("/etc/..x/a.b/...", out, sizeof out));
+    EXPECT_EQ(lx::E_NOENT, lx::open("/etc/../../etc/passwd", lx::o_rdonly));
+    char small[8];
+    EXPECT_FALSE(lx::resolve("/etc/theme.conf", small, sizeof small));
+}
+
+TEST(RootMapping, DefaultsToTheEnvironment) {
+    // ctest sets TASKBAR_ROOT to the repository's demo root.
+    const char* env = std::getenv("TASKBAR_ROOT");
+    ASSERT_NE(nullptr, env);
+    EXPECT_STREQ(env, lx::root());
+}
+
+TEST(Pages, ZeroedAndFailureSwitch) {
+    std::uint64_t before = rt::mem_alloc_count();
+    auto* p = static_cast<unsigned char*>(rt::mem_alloc(10000));
+    ASSERT_NE(nullptr, p);
+    for (int i = 0; i < 10000; ++i) ASSERT_EQ(0, p[i]);
+    std::memset(p, 0xAB, 10000);
+    rt::mem_free(p, 10000);
+    EXPECT_EQ(before + 1, rt::mem_alloc_count());
+
+    rt::mem_fail_next(2);
+    EXPECT_EQ(nullptr, rt::mem_alloc(64));
+    EXPECT_EQ(nullptr, rt::mem_alloc(64));
+    void* q = rt::mem_alloc(64);
+    EXPECT_NE(nullptr, q);
+    rt::mem_free(q, 64);
+    EXPECT_EQ(nullptr, rt::mem_alloc(0));
+    EXPECT_EQ(nullptr, rt::mem_alloc(~std::size_t(0)));
+}
+
+TEST(Pages, MoveAndFill) {
+    char buf[16] = "abcdefgh";
+    rt::mem_move(buf + 2, buf, 6);  // overlapping
+    EXPECT_STREQ("ababcdef", buf);
+    rt::mem_fill(buf, 'z', 3);
+    EXPECT_EQ(0, std::memcmp(buf, "zzzbcdef", 8));
+}
+
+TEST(Pages, CheckedSizes) {
+    std::size_t out;
+    EXPECT_TRUE(rt::mul_size(1 << 20, 1 << 10, &out));
+    EXPECT_EQ(std::size_t(1) << 30, out);
+    EXPECT_FALSE(rt::mul_size(~std::size_t(0) / 2, 3, &out));
+    EXPECT_FALSE(rt::add_size(~std::size_t(0), 1, &out));
+}
+
+TEST(StartupArgs, LayoutAtTheFixedAddress) {
+    const char* argv[] = {"/bin/taskbar", "--head", "1", ""};
+    const start::StartupArgs* a = start::build_args(4, argv);
+    ASSERT_NE(nullptr, a);
+    // A fresh process has nothing at the fixed address.
+    EXPECT_EQ(start::ARGS_ADDRESS, reinterpret_cast<std::uint64_t>(a));
+    const auto* words = reinterpret_cast<const std::uint64_t*>(a);
+    EXPECT_EQ(4u, words[0]);
+    for (int i = 0; i < 4; ++i) {
+        const char* s = reinterpret_cast<const char*>(words[1 + i]);
+        EXPECT_STREQ(argv[i], s);
+        EXPECT_STREQ(argv[i], start::arg(a, std::uint64_t(i)));
+    }
+    EXPECT_EQ(nullptr, start::arg(a, 4));
+    // A second block cannot replace the first: it goes elsewhere.
+    const start::StartupArgs* b = start::build_args(1, argv);
+    ASSERT_NE(nullptr, b);
+    EXPECT_NE(a, b);
+    EXPECT_STREQ("/bin/taskbar", start::arg(a, 0));
+}
+
+TEST(Memfd, VisibleThroughASecondMapping) {
+    // The system passes no name and a flag word this Linux refuses.
+    long fd = lx::memfd_create(nullptr, 0x40000000);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, lx::ftruncate(int(fd), 8192));
+    long a = lx::mmap(nullptr, 8192, lx::prot_rw, lx::map_shared, int(fd), 0);
+    long b = lx::mmap(nullptr, 8192, lx::prot_rw, lx::map_shared, int(fd), 0);
+    ASSERT_FALSE(lx::is_error(a));
+    ASSERT_FALSE(lx::is_error(b));
+    ASSERT_NE(a, b);
+    reinterpret_cast<std::uint32_t*>(a)[2000] = 0x00C0FFEE;
+    EXPECT_EQ(0x00C0FFEEu, reinterpret_cast<std::uint32_t*>(b)[2000]);
+    lx::munmap(reinterpret_cast<void*>(a), 8192);
+    lx::munmap(reinterpret_cast<void*>(b), 8192);
+    lx::close(int(fd));
+}
+
+TEST(Trace, OneLineOneWriteWithEscapedOutsideText) {
+    testing::internal::CaptureStdout();
+    trace::Line("wlib:").put(" fenster").kv("id", -3).kv_text("titel", "a\nb\x1b\\").put(" h=0x").hex(0xBEEF).emit();
+    trace::put_text("zelb: r=");
+    trace::put_num(-42);
+    trace::put_unum(18446744073709551615ull);
+    trace::put_text("\n");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ("wlib: fenster id=-3 titel=a\\x0ab\\x1b\\x5c h=0xbeef\nzelb: r=-4218446744073709551615\n", out);
+}
+
+TEST(Trace, LongLinesAreCutNotOverrun) {
+    trace::Line l("x:");
+    std::string big(5000, 'a');
+    l.put(big.c_str());
+    EXPECT_LT(l.size(), 1024u);
+    char buf[24];
+    EXPECT_EQ(20u, trace::format_int(INT64_MIN, buf));
+    EXPECT_STREQ("-9223372036854775808", buf);
+}
+
+TEST(Files, ReplaceKeepsTheOldFileWhenTheWriteFails) {
+    std::string root = temp_root();
+    lx::set_root(root.c_str());
+    ASSERT_EQ(0, ::mkdir((root + "/etc").c_str(), 0755));
+    ASSERT_EQ(0, files::replace("/etc/a.conf", "old=1\n", 6));
+    EXPECT_EQ("old=1\n", slurp(root + "/etc/a.conf"));
+
+    lx::fail_next(lx::Op::Write, lx::E_NOSPC);
+    EXPECT_EQ(lx::E_NOSPC, files::replace("/etc/a.conf", "new=22\n", 7));
+    EXPECT_EQ("old=1\n", slurp(root + "/etc/a.conf"));
+    EXPECT_FALSE(files::exists("/etc/a.conf.new"));
+
+    // A write cut short is continued, not taken for the whole.
+    lx::short_write_next(2);
+    EXPECT_EQ(0, files::replace("/etc/a.conf", "new=22\n", 7));
+    EXPECT_EQ("new=22\n", slurp(root + "/etc/a.conf"));
+
+    lx::fail_next(lx::Op::Rename, lx::E_IO);
+    EXPECT_EQ(lx::E_IO, files::replace("/etc/a.conf", "x\n", 2));
+    EXPECT_EQ("new=22\n", slurp(root + "/etc/a.conf"));
+
+    char buf[4];
+    EXPECT_EQ(4, files::read_all("/etc/a.conf", buf, sizeof buf));
+    EXPECT_TRUE(files::exists("/etc/a.conf"));
+    EXPECT_FALSE(files::exists("/etc/none"));
+}
+
+} // namespace
