@@ -1,0 +1,7 @@
+#include "sys/theme.h"
+
+namespace theme {
+
+void load_default() {}
+
+} // namespace theme
