@@ -1,0 +1,82 @@
+// Host stand-in: the system's small services as the kernel would answer
+// them: clipboard, drag state, notifications, hot keys, network and
+// fallback, power and battery, brightness, the tile switch, remote control,
+// audio and microphone. Each state is set up by the scenario, can change on
+// the timeline, and is set and read directly by tests.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace host::clipboard {
+inline constexpr std::size_t SMALL = 192, LARGE = 4096;
+void set_small(const std::string& bytes);  // cut to the slot's size
+void set_large(const std::string& bytes);
+const std::string& small();
+const std::string& large();
+} // namespace host::clipboard
+
+namespace host::drag {
+void set_active(bool on);
+bool active();
+int ends();  // how often sub 17 ended a drag
+} // namespace host::drag
+
+namespace host::notify {
+inline constexpr std::size_t CAP = 32, TEXT_CAP = 512;
+struct Entry {
+    std::int64_t level;
+    std::string text;
+};
+// Posts as another program would (a trailing NUL is stripped).
+void post(std::int64_t level, const std::string& text);
+std::size_t count();
+const Entry* at(std::size_t i);  // 0 = newest
+std::uint64_t serial();
+} // namespace host::notify
+
+namespace host::hotkey {
+// 0 the start-menu key, printable characters by code, 336 and 1000.
+void press(std::int64_t key);
+std::uint64_t presses();
+} // namespace host::hotkey
+
+namespace host::net {
+struct State {
+    bool link;
+    std::uint32_t address, netmask, gateway;
+    std::int64_t fallback;  // 0 off, 1 when-offline, 2 always
+};
+State& state();
+// 0 no carrier, 1 no IPv4 address, 2 no route, 3 online.
+std::int64_t connection();
+} // namespace host::net
+
+namespace host::power {
+struct State {
+    bool profiles;          // op 0
+    std::int64_t profile;   // op 1, 1751
+    bool battery;           // op 24
+    std::int64_t level;     // op 25
+    bool external;          // op 34 (charging while a battery is present)
+    std::uint64_t events;   // op 53, cleared when asked
+    std::int64_t brightness;
+    bool tile;
+    bool remote;
+};
+State& state();
+void set_level(std::int64_t percent);   // records a battery change
+void set_external(bool on);             // records a power-source change
+} // namespace host::power
+
+namespace host::audio {
+struct State {
+    bool present;
+    std::int64_t volume;
+    bool muted;
+    bool mic;
+    std::int64_t mic_users;
+    bool mic_muted;
+    std::int64_t mic_pid;
+};
+State& state();
+} // namespace host::audio
