@@ -1,6 +1,9 @@
 // Host stand-in: power and battery (1750, 1751), brightness (1810, 1811),
 // the quick-settings tile switch (1820, 1821), remote control (1843) and
 // audio with the microphone (1850, 1851).
+#include <functional>
+#include <string>
+
 #include "host/gateway.h"
 #include "host/scenario.h"
 #include "host/services.h"

@@ -4,6 +4,7 @@
 // audio and microphone. Each state is set up by the scenario, can change on
 // the timeline, and is set and read directly by tests.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
