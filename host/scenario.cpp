@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -134,13 +135,23 @@ bool act_set_clock(const Words& w, Action* out, std::string* err) {
 
 } // namespace
 
+// Two host modules claiming one keyword is a build mistake: stop at once.
+void refuse_duplicate(const char* keyword) {
+    std::fprintf(stderr, "host: scenario keyword '%s' registered twice\n", keyword);
+    std::abort();
+}
+
 bool add_setup(const char* keyword, SetupFn fn) {
+    for (std::size_t i = 0; i < g_setup_n; ++i)
+        if (std::strcmp(g_setup[i].keyword, keyword) == 0) refuse_duplicate(keyword);
     if (g_setup_n >= REG_CAP) return false;
     g_setup[g_setup_n++] = {keyword, fn};
     return true;
 }
 
 bool add_action(const char* keyword, ActionParser parse) {
+    for (std::size_t i = 0; i < g_action_n; ++i)
+        if (std::strcmp(g_action[i].keyword, keyword) == 0) refuse_duplicate(keyword);
     if (g_action_n >= REG_CAP) return false;
     g_action[g_action_n++] = {keyword, parse};
     return true;
