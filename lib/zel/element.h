@@ -3,6 +3,7 @@
 // element owns nothing: text and image are borrowed from the caller.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "zel/palette.h"
 #include "zel/style.h"
@@ -93,6 +94,8 @@ struct Element {
     palette::ColourRef tint;       // 0: the image keeps its colours
     std::uint64_t text_lines;      // read as at least 1
 };
+// Elements are copied and built on the stack as plain bytes.
+static_assert(std::is_trivially_copyable_v<Element>);
 
 // Construction and geometry.
 Element* init(Element* e, std::uint32_t kind);

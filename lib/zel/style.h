@@ -4,6 +4,7 @@
 // to the palette.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "zel/palette.h"
 
@@ -118,6 +119,8 @@ inline constexpr int STATE_COUNT = 5;
 struct Style : StyleBase {
     StyleState states[STATE_COUNT];
 };
+// Styles are plain values: copied whole, merged and hashed as bytes.
+static_assert(std::is_trivially_copyable_v<Style>);
 
 // Construction.
 void init(Style* s);       // base only; the overrides are not touched
