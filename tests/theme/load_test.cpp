@@ -295,4 +295,29 @@ TEST_F(Loading, SetSchemeAndOverridesBeforeLoad) {
     EXPECT_EQ("mode=light\n", get("/etc/theme.conf"));  // nothing written
 }
 
+TEST(DemoRoot, EveryLineOfTheShippedFilesApplies) {
+    lx::set_root(TEST_SOURCE_DIR "/sysroot");
+    struct {
+        const char* path;
+        int type;
+    } files[] = {{"/etc/theme.conf", FILE_STYLE},
+                 {"/etc/schemas/slate", FILE_SCHEME},
+                 {"/etc/shapes/rounded", FILE_SHAPE},
+                 {"/etc/time.conf", FILE_CLOCK}};
+    for (auto& f : files) {
+        std::ifstream in(std::string(TEST_SOURCE_DIR) + "/sysroot" + f.path);
+        std::uint64_t lines = 0;
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '#') ++lines;
+        EXPECT_LT(0u, lines) << f.path;
+        EXPECT_EQ(lines, read_conf(f.path, f.type)) << f.path;
+    }
+    host::clock::set_wall_civil({2026, 6, 1, 22, 0, 0, 0});  // night, yet light by the file
+    load_default();
+    EXPECT_FALSE(dark_active());
+    EXPECT_STREQ("Rounded", shape_title());
+    EXPECT_EQ(1u, shape_styled());
+    EXPECT_EQ(90u, taskbar_alpha());
+}
+
 } // namespace
