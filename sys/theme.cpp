@@ -169,8 +169,19 @@ bool key_is(const char* key, std::size_t n, const char* name) {
 
 u64 channel(u64 c, int shift) { return (c >> shift) & 0xFF; }
 
+// Until the screen module installs its query, the theme asks the system
+// itself, by the same rule: read once, 1 unless the answer is 1..4.
+u64 g_system_scale;
+u64 system_ui_scale() {
+    if (g_system_scale == 0) {
+        std::int64_t r = kcall::call(1805, 6);
+        g_system_scale = r >= 1 && r <= 4 ? u64(r) : 1;
+    }
+    return g_system_scale;
+}
+
 u64 ui_scale() {
-    u64 s = g_ui_scale ? g_ui_scale() : 1;
+    u64 s = g_ui_scale ? g_ui_scale() : system_ui_scale();
     return s == 0 ? 1 : s;
 }
 

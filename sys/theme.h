@@ -141,7 +141,8 @@ u64 shape_styled();
 u64 hash();
 
 // The UI scale that scaled metrics are multiplied by. The screen module
-// installs its own query; until then the scale is 1.
+// may install its own query (null restores the default, which asks the
+// system once and keeps the answer).
 using UiScaleFn = u64 (*)();
 void set_ui_scale_source(UiScaleFn fn);
 

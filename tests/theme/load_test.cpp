@@ -214,6 +214,16 @@ TEST_F(Loading, StyleFileChangesAreNoticedAfterHalfASecond) {
     EXPECT_TRUE(dark_active());
 }
 
+TEST_F(Loading, WithoutTicksEveryPollCompares) {
+    put("/etc/theme.conf", "mode=light\n");
+    load_default();
+    host::gateway::inject(1002, -5, 1, 0);  // the tick clock fails
+    EXPECT_FALSE(poll());
+    put("/etc/theme.conf", "mode=dark\n");
+    EXPECT_TRUE(poll());
+    EXPECT_TRUE(dark_active());
+}
+
 TEST_F(Loading, ReloadOfMetricsOutsideTheHashReportsNoChange) {
     put("/etc/theme.conf", "mode=light\nshape=s\n");
     put("/etc/shapes/s", "font=15\n");

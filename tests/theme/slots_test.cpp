@@ -180,6 +180,20 @@ TEST_F(Slots, MetricDefaultsCapsAndScaling) {
     set_ui_scale_source(nullptr);
 }
 
+TEST_F(Slots, ScaleIsAskedOnceFromTheSystem) {
+    host::gateway::inject(1805, 2, 1, 6);
+    load_default();
+    EXPECT_EQ(40u, metric(M_ROW));
+    host::gateway::inject(1805, 3, 1, 6);
+    EXPECT_EQ(40u, metric(M_ROW));  // kept for the life of the process
+}
+
+TEST(SlotScale, BadAnswerCountsAsOne) {
+    host::gateway::inject(1805, 5, 1, 6);
+    theme::apply_shape_key("row", 3, "20", 2);
+    EXPECT_EQ(20u, theme::metric(theme::M_ROW));
+}
+
 TEST_F(Slots, DerivedSizes) {
     load_default();
     set_ui_scale_source(test_scale);
