@@ -969,8 +969,8 @@ u64 apply_conf_text(const char* text, std::size_t n, int type) {
 }
 
 u64 mode() { return g_mode; }
-const char* scheme_name() { return g_scheme; }
-const char* dark_scheme_name() { return g_dark_scheme; }
+const char* scheme_file() { return g_scheme; }
+const char* dark_scheme_file() { return g_dark_scheme; }
 u64 accent_override() { return g_accent_override; }
 u64 light_start() { return g_light_start; }
 u64 dark_start() { return g_dark_start; }

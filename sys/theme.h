@@ -136,6 +136,8 @@ u64 motion_ms(int kind);
 u64 min(u64 a, u64 b);
 const char* shape_name();
 const char* shape_title();
+// The bar's name for the shape title, which its trace prints.
+inline const char* scheme_name() { return shape_title(); }
 u64 shape_key_count();
 u64 shape_styled();
 u64 hash();
@@ -161,10 +163,11 @@ void copy_name(char* dst, const char* s, std::size_t n, std::size_t size);
 u64 clamp_alpha(u64 v);
 void apply_style_metrics();
 
-// Settings the style and clock files write.
+// Settings the style and clock files write; the scheme files named by the
+// style file (empty when not set).
 u64 mode();
-const char* scheme_name();
-const char* dark_scheme_name();
+const char* scheme_file();
+const char* dark_scheme_file();
 u64 accent_override();
 u64 light_start();
 u64 dark_start();

@@ -91,7 +91,7 @@ TEST_F(ThemeFiles, LineFormat) {
         EXPECT_EQ(r.applied, apply(r.text, FILE_STYLE)) << r.text;
         EXPECT_EQ(r.mode, mode()) << r.text;
     }
-    EXPECT_STREQ("x", scheme_name());
+    EXPECT_STREQ("x", scheme_file());
     EXPECT_EQ(0u, apply("mode=dark\n", 9));  // unknown file type
 }
 
@@ -109,8 +109,8 @@ TEST_F(ThemeFiles, StyleKeys) {
     };
     for (auto& r : rows) EXPECT_EQ(r.applied ? 1u : 0u, apply(r.line, FILE_STYLE)) << r.line;
     EXPECT_TRUE(shadow_on());
-    EXPECT_STREQ("ocean", scheme_name());
-    EXPECT_STREQ("night", dark_scheme_name());
+    EXPECT_STREQ("ocean", scheme_file());
+    EXPECT_STREQ("night", dark_scheme_file());
     EXPECT_STREQ("round", shape_name());
     EXPECT_EQ(121u, style_stored(S_LIFT));  // 120 + 1; 121 was ignored
     EXPECT_EQ(0u, style_stored(S_TILT));
@@ -139,11 +139,11 @@ TEST_F(ThemeFiles, NamesThatWouldLeaveTheirFolderAreNotSet) {
                 {"scheme=0123456789012345678901234567890123456789", "0123456789012345678901234567890"}};
     for (auto& r : rows) {
         EXPECT_EQ(1u, apply(r.line, FILE_STYLE)) << r.line;
-        EXPECT_STREQ(r.name, scheme_name()) << r.line;
+        EXPECT_STREQ(r.name, scheme_file()) << r.line;
     }
     apply("shape=/etc/x\ndark_scheme=..\n", FILE_STYLE);
     EXPECT_STREQ("", shape_name());
-    EXPECT_STREQ("", dark_scheme_name());
+    EXPECT_STREQ("", dark_scheme_file());
 }
 
 TEST_F(ThemeFiles, SchemeKeys) {
@@ -210,12 +210,12 @@ TEST_F(ThemeFiles, LongLinesAreReadInBufferPieces) {
     set_scheme(MODE_LIGHT);
     EXPECT_EQ(2u, read_conf("/etc/style-test", FILE_STYLE));
     EXPECT_EQ(MODE_LIGHT, mode());
-    EXPECT_STREQ("after", scheme_name());
+    EXPECT_STREQ("after", scheme_file());
     EXPECT_STREQ("last", shape_name());
     // An overlong value: the first piece applies, cut to the name size.
     put("/etc/style-test", "scheme=" + std::string(6000, 'n') + "\n");
     EXPECT_EQ(1u, read_conf("/etc/style-test", FILE_STYLE));
-    EXPECT_EQ(std::string(31, 'n'), scheme_name());
+    EXPECT_EQ(std::string(31, 'n'), scheme_file());
     EXPECT_EQ(0u, read_conf("/etc/missing", FILE_STYLE));
 }
 

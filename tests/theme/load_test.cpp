@@ -79,8 +79,8 @@ TEST_F(Loading, HighContrastUsesTheContrastScheme) {
     put("/etc/theme", "bg=123456\n");
     high_contrast(true);
     load_default();
-    EXPECT_STREQ("contrast", scheme_name());
-    EXPECT_STREQ("", dark_scheme_name());
+    EXPECT_STREQ("contrast", scheme_file());
+    EXPECT_STREQ("", dark_scheme_file());
     EXPECT_TRUE(contrast_flag());
     EXPECT_EQ(0xFFFFFFu, colour(WINDOW_BG));  // no override
     EXPECT_EQ(0u, load_overrides("/etc/theme"));
