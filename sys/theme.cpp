@@ -1179,8 +1179,12 @@ bool conf_set_mode(u64 m) {
     if (got < 0) return false;
     std::size_t n = std::size_t(got);
     g_conf[n] = 0;
+    // A file longer than the buffer would lose its tail in the rewrite:
+    // leave it as it is and report the write as failed.
+    lx::Stat st{};
+    if (got > 0 && lx::stat("/etc/theme.conf", &st) == 0 && st.size > got) return false;
 
-    std::size_t out = 0;
+    std::size_t out = 0, need = 0;
     bool replaced = false;
     for (std::size_t i = 0; i < n;) {
         std::size_t end = i;
@@ -1188,18 +1192,24 @@ bool conf_set_mode(u64 m) {
         if (end - i >= 5 && conf_line_starts_with(g_conf + i, 5, "mode=")) {
             out = conf_append(g_conf_scratch, out, "mode=", 5, CONF_CAP);
             out = conf_append(g_conf_scratch, out, word, wn, CONF_CAP);
+            need += 5 + wn;
             replaced = true;
         } else {
             out = conf_append(g_conf_scratch, out, g_conf + i, end - i, CONF_CAP);
+            need += end - i;
         }
         out = conf_append(g_conf_scratch, out, "\n", 1, CONF_CAP);
+        need += 1;
         i = end + 1;
     }
     if (!replaced) {
         out = conf_append(g_conf_scratch, out, "mode=", 5, CONF_CAP);
         out = conf_append(g_conf_scratch, out, word, wn, CONF_CAP);
         out = conf_append(g_conf_scratch, out, "\n", 1, CONF_CAP);
+        need += 6 + wn;
     }
+    // New text that no longer fits would be cut: write nothing instead.
+    if (need != out) return false;
     rt::mem_move(g_conf, g_conf_scratch, out);
     g_conf[out] = 0;
     return files::replace("/etc/theme.conf", g_conf, out) == 0;

@@ -43,17 +43,27 @@ TEST_F(ModeWriter, ReplacesOnlyModeLines) {
     }
 }
 
-TEST_F(ModeWriter, FileLargerThanTheBufferIsCutAtItsEnd) {
-    // Only the first 4095 bytes are read, and the new text is cut to 4095.
-    put("/etc/theme.conf", "mode=auto\n" + std::string(5000, 'x') + "\nscheme=lost\n");
-    EXPECT_TRUE(conf_set_mode(MODE_DARK));
-    EXPECT_EQ("mode=dark\n" + std::string(4085, 'x'), get("/etc/theme.conf"));
+TEST_F(ModeWriter, TextThatDoesNotFitTheBufferIsLeftWhole) {
+    // Rewriting from the first 4095 bytes would lose the rest of the file:
+    // the writer reports failure and the file keeps every byte.
+    const std::string big = "mode=auto\n" + std::string(5000, 'x') + "\nscheme=kept\n";
+    put("/etc/theme.conf", big);
+    EXPECT_FALSE(conf_set_mode(MODE_DARK));
+    EXPECT_EQ(big, get("/etc/theme.conf"));
 
-    // Replacing lines makes the text longer than the buffer.
-    put("/etc/theme.conf", repeat("mode=\n", 700));
-    EXPECT_TRUE(conf_set_mode(MODE_LIGHT));
-    EXPECT_EQ(repeat("mode=light\n", 372) + "mod", get("/etc/theme.conf"));
-    EXPECT_EQ(4095u, get("/etc/theme.conf").size());
+    // Replacing lines would make the text longer than the buffer.
+    const std::string many = repeat("mode=\n", 680);
+    put("/etc/theme.conf", many);
+    EXPECT_FALSE(conf_set_mode(MODE_LIGHT));
+    EXPECT_EQ(many, get("/etc/theme.conf"));
+    EXPECT_FALSE(exists("/etc/theme.conf.new"));
+
+    // Exactly 4095 bytes of result still fit.
+    const std::string fits = std::string(4084, 'y') + "\nmode=dark\n";
+    ASSERT_EQ(4095u, fits.size());
+    put("/etc/theme.conf", fits);
+    EXPECT_TRUE(conf_set_mode(MODE_AUTO));
+    EXPECT_EQ(std::string(4084, 'y') + "\nmode=auto\n", get("/etc/theme.conf"));
 }
 
 TEST_F(ModeWriter, FailedWritesLeaveTheOldFileWhole) {
