@@ -120,6 +120,7 @@ Window* new_window() {
             t[i].frame = true;
             t[i].gid = GLOBAL_ID_BASE + g_next_gid++;
             t[i].stack = ++g_seq;
+            t[i].list_slot = -1;  // not counted while its own slot is sought
             t[i].list_slot = free_list_slot();
             t[i].strut_edge = -1;
             return &t[i];

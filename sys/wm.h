@@ -60,6 +60,7 @@ inline constexpr std::uint64_t PTR_PRIMARY = 0x01, PTR_SECONDARY = 0x02, PTR_SHI
 struct InputEvent {
     std::uint64_t type;
     std::uint64_t payload;
+    bool operator==(const InputEvent&) const = default;
 };
 static_assert(sizeof(InputEvent) == 16);
 inline std::uint64_t event_a(const InputEvent& e) { return (e.payload >> 32) & 0xFFFF; }
