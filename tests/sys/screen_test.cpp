@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct StripCase {
     bool ok;
     std::int64_t rows;
 };
+
+void PrintTo(const StripCase& c, std::ostream* os) { *os << c.w << "x" << c.h; }
 
 class StripSize : public ::testing::TestWithParam<StripCase> {};
 
