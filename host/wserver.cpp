@@ -278,7 +278,7 @@ std::int64_t sys_create(const std::uint64_t a[6]) {
     int x, y, w, h;
     unpack16(a[0], &x, &y);
     unpack_size(a[1], &w, &h);
-    if (w == 0 || h == 0) return E_INVAL;
+    if (w == 0 || h == 0 || w > MAX_SIDE || h > MAX_SIDE) return E_INVAL;
     // Window ids must stay below the system-wide range.
     if (WINDOW_ID_BASE + g_next_id >= GLOBAL_ID_BASE) return -12;
     Window* win = new_window();
@@ -455,7 +455,7 @@ std::int64_t sys_resize(const std::uint64_t a[6]) {
     if (!w) return E_INVAL;
     int nw, nh;
     unpack_size(a[1], &nw, &nh);
-    if (nw == 0 || nh == 0) return E_INVAL;
+    if (nw == 0 || nh == 0 || nw > MAX_SIDE || nh > MAX_SIDE) return E_INVAL;
     resize_image(*w, nw, nh);  // the client asked: no resize event comes back
     return 0;
 }
@@ -549,7 +549,7 @@ bool parse_other(const scenario::Words& w, Other* o, std::string* err) {
     }
     o->app = w[1];
     if (!parse_int_in(w[2], -32768, 32767, &o->x) || !parse_int_in(w[3], -32768, 32767, &o->y) ||
-        !parse_int_in(w[4], 1, 65535, &o->w) || !parse_int_in(w[5], 1, 65535, &o->h)) {
+        !parse_int_in(w[4], 1, MAX_SIDE, &o->w) || !parse_int_in(w[5], 1, MAX_SIDE, &o->h)) {
         *err = "bad window rectangle";
         return false;
     }
@@ -867,6 +867,7 @@ std::size_t queued(std::uint64_t id) {
 }
 
 std::uint64_t open_other(const Other& o) {
+    if (o.w < 1 || o.h < 1 || o.w > MAX_SIDE || o.h > MAX_SIDE) return 0;
     Window* w = new_window();
     if (!w) return 0;
     w->x = o.x;
@@ -977,7 +978,7 @@ bool close(std::uint64_t id) {
 
 bool server_resize(std::uint64_t id, int w, int h) {
     Window* win = by_id(id);
-    if (!win || w < 1 || h < 1 || w > 0xFFFF || h > 0xFFFF) return false;
+    if (!win || w < 1 || h < 1 || w > MAX_SIDE || h > MAX_SIDE) return false;
     resize_image(*win, w, h);
     push_event(*win, wm::EV_RESIZED, wm::event_payload(std::uint64_t(w), std::uint64_t(h), 0));
     return true;

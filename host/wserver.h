@@ -41,6 +41,7 @@ namespace host::wserver {
 
 inline constexpr std::uint64_t WINDOW_ID_BASE = 0x1000, GLOBAL_ID_BASE = 0x50000;
 inline constexpr int MAX_WINDOWS = 128;
+inline constexpr int MAX_SIDE = 8192;  // a window's width and height at most
 inline constexpr int CLIENT_X = 2, CLIENT_Y = 22;         // client offsets with a frame
 inline constexpr std::uint32_t WINDOW_BG = 0x000000;      // a new window's image
 inline constexpr std::uint32_t FRAME_COLOUR = 0x505050;   // until decoration colours arrive

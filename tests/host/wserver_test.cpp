@@ -136,9 +136,24 @@ TEST(WindowServer, StripPresentShowsThePaintedBand) {
         }
 }
 
+TEST(WindowServer, BlitIsClippedToTheWindowAndChecksItsStride) {
+    std::uint64_t id = bare(0, 0, 10, 4);
+    std::vector<std::uint32_t> src(8 * 3);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = 0x100 + std::uint32_t(i);
+    // 8 x 3 at (6, 2): only 4 x 2 of it lies inside the window.
+    ASSERT_EQ(0, kcall::call(1800, id, wm::pack(6, 2), wm::pack(8, 3), kcall::ptr(src.data()), 8));
+    EXPECT_EQ(0x100u, ws::pixel(id, 6, 2));
+    EXPECT_EQ(0x100u + 8 + 3, ws::pixel(id, 9, 3));
+    EXPECT_EQ(ws::WINDOW_BG, ws::pixel(id, 5, 2));
+    EXPECT_EQ(-22, kcall::call(1800, id, wm::pack(0, 0), wm::pack(8, 3), kcall::ptr(src.data()), 7));
+    EXPECT_EQ(-14, kcall::call(1800, id, wm::pack(0, 0), wm::pack(8, 3), 0, 8));
+    EXPECT_EQ(-22, kcall::call(1800, id + 1, wm::pack(0, 0), wm::pack(8, 3), kcall::ptr(src.data()), 8));
+}
+
 TEST(WindowServer, CreateRulesAndDestroy) {
     EXPECT_EQ(-22, kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(0, 10), 0, 0, 0));
     EXPECT_EQ(-22, kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(10, 0), 0, 0, 0));
+    EXPECT_EQ(-22, kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(65535, 10), 0, 0, 0));
     std::uint64_t id = create(5, 6, 30, 20);
     std::uint64_t gid = std::uint64_t(wm::query(id, wm::Q_GLOBAL_ID));
     EXPECT_EQ(5, wm::query(id, wm::Q_X));
