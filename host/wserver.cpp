@@ -144,8 +144,8 @@ void release_window(Window& w) {
 void push_event(Window& w, std::uint64_t type, std::uint64_t payload) {
     if (!w.own) return;
     if (w.queue.size() - w.queue_head >= QUEUE_CAP) ++w.queue_head;  // the oldest goes
-    if (w.queue_head > 0 && w.queue_head == w.queue.size()) {
-        w.queue.clear();
+    if (w.queue_head >= QUEUE_CAP) {  // keep the read part from growing
+        w.queue.erase(w.queue.begin(), w.queue.begin() + std::ptrdiff_t(w.queue_head));
         w.queue_head = 0;
     }
     w.queue.push_back({type, payload});
@@ -315,6 +315,10 @@ std::int64_t sys_poll(const std::uint64_t a[6]) {
     if (!a[1]) return E_FAULT;
     if (w->queue_head >= w->queue.size()) return 0;
     std::memcpy(reinterpret_cast<void*>(a[1]), &w->queue[w->queue_head++], sizeof(wm::InputEvent));
+    if (w->queue_head == w->queue.size()) {
+        w->queue.clear();
+        w->queue_head = 0;
+    }
     return 1;
 }
 

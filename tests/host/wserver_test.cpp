@@ -150,6 +150,15 @@ TEST(WindowServer, BlitIsClippedToTheWindowAndChecksItsStride) {
     EXPECT_EQ(-22, kcall::call(1800, id + 1, wm::pack(0, 0), wm::pack(8, 3), kcall::ptr(src.data()), 8));
 }
 
+TEST(WindowServer, FullQueueDropsTheOldestEvents) {
+    std::uint64_t id = bare(0, 0, 10, 10);
+    for (std::uint64_t i = 0; i < ws::QUEUE_CAP + 5; ++i) ws::a11y_action(id, i);
+    auto v = drain(id);
+    ASSERT_EQ(ws::QUEUE_CAP, v.size());
+    EXPECT_EQ(5u, wm::event_a(v.front()));
+    EXPECT_EQ(ws::QUEUE_CAP + 4, wm::event_a(v.back()));
+}
+
 TEST(WindowServer, CreateRulesAndDestroy) {
     EXPECT_EQ(-22, kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(0, 10), 0, 0, 0));
     EXPECT_EQ(-22, kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(10, 0), 0, 0, 0));
