@@ -9,6 +9,7 @@
 
 #include "host/clock.h"
 #include "host/gateway.h"
+#include "host/host.h"
 #include "host/scenario.h"
 #include "host/screen.h"
 #include "host/wserver.h"
@@ -66,6 +67,20 @@ wm::InputEvent ev(std::uint64_t type, std::uint64_t a, std::uint64_t b, std::uin
 }
 
 
+// Reads a PNG as 0x00RRGGBB pixels.
+bool read_png(const std::string& path, std::vector<std::uint32_t>* px, int* w, int* h) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
+    img.format = PNG_FORMAT_BGRA;
+    *w = int(img.width);
+    *h = int(img.height);
+    px->assign(std::size_t(*w) * std::size_t(*h), 0);
+    bool ok = png_image_finish_read(&img, nullptr, px->data(), 0, nullptr) != 0;
+    for (auto& p : *px) p &= 0xFFFFFF;
+    return ok;
+}
+
 TEST(WindowServer, SharedBufferShowsExactlyTheCommittedPixels) {
     host::screen::set_size(640, 480);
     const int W = 64, H = 32;
@@ -91,6 +106,13 @@ TEST(WindowServer, SharedBufferShowsExactlyTheCommittedPixels) {
             ASSERT_EQ(want, at(after, 100 + x, 50 + y)) << x << "," << y;
         }
     EXPECT_EQ(host::screen::DESKTOP, at(after, 99, 50));
+    // The screenshot file holds the same picture.
+    std::string path = std::string(TEST_BINARY_DIR) + "/wserver-commit.png";
+    ASSERT_TRUE(host::screenshot(path.c_str()));
+    std::vector<std::uint32_t> file;
+    int fw, fh;
+    ASSERT_TRUE(read_png(path, &file, &fw, &fh));
+    EXPECT_TRUE(file == after);
 
     // Clipped to the window and the surface; what lies outside is not read.
     ASSERT_EQ(0, wm::surface_commit(id, 60, 30, 100, 100));
@@ -498,20 +520,6 @@ TEST(WindowServer, MonitorsFromTheTimeline) {
     host::scenario::run_all();
     EXPECT_EQ(3, screen::monitor_count());
     EXPECT_EQ(3200, screen::monitor_field(2, 0));
-}
-
-// Reads a PNG as 0x00RRGGBB pixels.
-bool read_png(const std::string& path, std::vector<std::uint32_t>* px, int* w, int* h) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-    img.format = PNG_FORMAT_BGRA;
-    *w = int(img.width);
-    *h = int(img.height);
-    px->assign(std::size_t(*w) * std::size_t(*h), 0);
-    bool ok = png_image_finish_read(&img, nullptr, px->data(), 0, nullptr) != 0;
-    for (auto& p : *px) p &= 0xFFFFFF;
-    return ok;
 }
 
 TEST(WindowServer, TaskbarRunsAScenarioWithOtherProgramsWindows) {
