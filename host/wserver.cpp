@@ -21,7 +21,7 @@ constexpr std::int64_t E_PERM = -1, E_IO = -5;
 struct Window {
     bool used;
     bool own;
-    bool closed;  // the server closed it; only its queue is left to drain
+    bool closed; // the server closed it; only its queue is left to drain
     std::uint64_t id, gid;
     int x, y, w, h;
     int layer;
@@ -38,17 +38,17 @@ struct Window {
     std::vector<std::uint32_t> image;
     std::vector<wm::InputEvent> queue;
     std::size_t queue_head;
-    std::uint64_t stack;      // order within the layer; higher is above
-    std::uint64_t activated;  // stamp of the last raise-and-activate
-    std::uint64_t candidate;  // stamp of becoming a visible focusable popup
-    int list_slot;            // slot in the window list, -1 none
+    std::uint64_t stack;     // order within the layer; higher is above
+    std::uint64_t activated; // stamp of the last raise-and-activate
+    std::uint64_t candidate; // stamp of becoming a visible focusable popup
+    int list_slot;           // slot in the window list, -1 none
     int strut_edge, strut_size;
 };
 
-Window* g_win = nullptr;  // MAX_WINDOWS, built on first use
+Window* g_win = nullptr; // MAX_WINDOWS, built on first use
 std::uint64_t g_next_id = 1, g_next_gid = 1, g_seq = 0;
-int g_grab = -1;          // window index holding the implicit grab
-bool g_grabbing = false;  // a button is held (the grab may be nobody of ours)
+int g_grab = -1;         // window index holding the implicit grab
+bool g_grabbing = false; // a button is held (the grab may be nobody of ours)
 std::uint64_t g_held_mods = 0;
 std::int64_t g_deco_colour[11], g_deco_metric[22];
 bool g_deco_init = false;
@@ -63,17 +63,33 @@ Window* table() {
 void init_deco() {
     if (g_deco_init) return;
     g_deco_init = true;
-    for (auto& c : g_deco_colour) c = -1;
-    for (auto& m : g_deco_metric) m = -1;
+    for (auto& c : g_deco_colour)
+        c = -1;
+    for (auto& m : g_deco_metric)
+        m = -1;
 }
 
-bool live(const Window& w) { return w.used && !w.closed; }
-bool visible(const Window& w) { return live(w) && !w.hidden && !w.minimised; }
-int off_x(const Window& w) { return w.frame ? CLIENT_X : 0; }
-int off_y(const Window& w) { return w.frame ? CLIENT_Y : 0; }
-int outer_w(const Window& w) { return w.w + (w.frame ? 2 * CLIENT_X : 0); }
-int outer_h(const Window& w) { return w.h + (w.frame ? CLIENT_Y + CLIENT_X : 0); }
-bool is_candidate(const Window& w) { return visible(w) && w.takes_keys && w.layer >= 4; }
+bool live(const Window& w) {
+    return w.used && !w.closed;
+}
+bool visible(const Window& w) {
+    return live(w) && !w.hidden && !w.minimised;
+}
+int off_x(const Window& w) {
+    return w.frame ? CLIENT_X : 0;
+}
+int off_y(const Window& w) {
+    return w.frame ? CLIENT_Y : 0;
+}
+int outer_w(const Window& w) {
+    return w.w + (w.frame ? 2 * CLIENT_X : 0);
+}
+int outer_h(const Window& w) {
+    return w.h + (w.frame ? CLIENT_Y + CLIENT_X : 0);
+}
+bool is_candidate(const Window& w) {
+    return visible(w) && w.takes_keys && w.layer >= 4;
+}
 
 // An own window by window id (closed ones too when asked).
 Window* by_id(std::uint64_t id, bool closed_ok = false) {
@@ -92,7 +108,9 @@ Window* by_gid(std::uint64_t gid) {
     return nullptr;
 }
 
-int index_of(const Window* w) { return int(w - table()); }
+int index_of(const Window* w) {
+    return int(w - table());
+}
 
 // After a change that may make a window a key candidate: a window that
 // just became one is the newest.
@@ -120,7 +138,7 @@ Window* new_window() {
             t[i].frame = true;
             t[i].gid = GLOBAL_ID_BASE + g_next_gid++;
             t[i].stack = ++g_seq;
-            t[i].list_slot = -1;  // not counted while its own slot is sought
+            t[i].list_slot = -1; // not counted while its own slot is sought
             t[i].list_slot = free_list_slot();
             t[i].strut_edge = -1;
             return &t[i];
@@ -143,8 +161,8 @@ void release_window(Window& w) {
 
 void push_event(Window& w, std::uint64_t type, std::uint64_t payload) {
     if (!w.own) return;
-    if (w.queue.size() - w.queue_head >= QUEUE_CAP) ++w.queue_head;  // the oldest goes
-    if (w.queue_head >= QUEUE_CAP) {  // keep the read part from growing
+    if (w.queue.size() - w.queue_head >= QUEUE_CAP) ++w.queue_head; // the oldest goes
+    if (w.queue_head >= QUEUE_CAP) {                                // keep the read part from growing
         w.queue.erase(w.queue.begin(), w.queue.begin() + std::ptrdiff_t(w.queue_head));
         w.queue_head = 0;
     }
@@ -154,7 +172,7 @@ void push_event(Window& w, std::uint64_t type, std::uint64_t payload) {
 // Maps a shared-buffer descriptor read-only when it holds exactly w*h*4
 // bytes; the caller closes its descriptor right after the call.
 bool map_surface(Window& w, int fd) {
-    struct stat st{};
+    struct stat st {};
     if (g_switches.surface_refused || fd < 0 || fstat(fd, &st) != 0) return false;
     std::size_t want = std::size_t(w.w) * std::size_t(w.h) * 4;
     if (st.st_size < 0 || std::size_t(st.st_size) != want) return false;
@@ -182,10 +200,26 @@ void unpack_size(std::uint64_t word, int* w, int* h) {
 void copy_rect(Window& w, int x, int y, int cw, int ch, const std::uint32_t* src, std::size_t stride, int sx,
                int sy, int src_w, int src_h) {
     // Clip against the window.
-    if (x < 0) { cw += x; sx -= x; x = 0; }
-    if (y < 0) { ch += y; sy -= y; y = 0; }
-    if (sx < 0) { cw += sx; x -= sx; sx = 0; }
-    if (sy < 0) { ch += sy; y -= sy; sy = 0; }
+    if (x < 0) {
+        cw += x;
+        sx -= x;
+        x = 0;
+    }
+    if (y < 0) {
+        ch += y;
+        sy -= y;
+        y = 0;
+    }
+    if (sx < 0) {
+        cw += sx;
+        x -= sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        ch += sy;
+        y -= sy;
+        sy = 0;
+    }
     cw = std::min({cw, w.w - x, src_w - sx});
     ch = std::min({ch, w.h - y, src_h - sy});
     if (cw <= 0 || ch <= 0) return;
@@ -268,7 +302,9 @@ void raise(Window& w) {
     w.activated = ++g_seq;
 }
 
-void minimise(Window& w) { w.minimised = true; }
+void minimise(Window& w) {
+    w.minimised = true;
+}
 
 // ---- private calls ----
 
@@ -291,7 +327,9 @@ std::int64_t sys_create(const std::uint64_t a[6]) {
     win->h = h;
     win->kind = 0;
     win->app = "taskbar";
-    if (a[2]) win->title.assign(reinterpret_cast<const char*>(a[2]), strnlen(reinterpret_cast<const char*>(a[2]), 256));
+    if (a[2])
+        win->title.assign(reinterpret_cast<const char*>(a[2]),
+                          strnlen(reinterpret_cast<const char*>(a[2]), 256));
     win->image.assign(std::size_t(w) * std::size_t(h), WINDOW_BG);
     if (a[4] != 0 && a[4] <= 0x7fffffff) map_surface(*win, int(a[4] - 1));
     return std::int64_t(win->id);
@@ -327,19 +365,36 @@ std::int64_t sys_query(const std::uint64_t a[6]) {
     if (!w) return E_INVAL;
     int wx, wy, ww, wh;
     switch (a[1]) {
-    case wm::Q_X: return w->x;
-    case wm::Q_Y: return w->y;
-    case wm::Q_GLOBAL_ID: return std::int64_t(w->gid);
-    case wm::Q_ACTIVE: return active() == w ? 1 : 0;
-    case wm::Q_CARET_STEADY: return g_switches.caret_steady ? 1 : 0;
-    case wm::Q_WORK_X: work_area(&wx, &wy, &ww, &wh); return wx;
-    case wm::Q_WORK_Y: work_area(&wx, &wy, &ww, &wh); return wy;
-    case wm::Q_WORK_W: work_area(&wx, &wy, &ww, &wh); return ww;
-    case wm::Q_WORK_H: work_area(&wx, &wy, &ww, &wh); return wh;
-    case wm::Q_CLIENT_X: return off_x(*w);
-    case wm::Q_CLIENT_Y: return off_y(*w);
-    case wm::Q_SURFACE_OK: return w->map ? 1 : 0;
-    default: return E_INVAL;
+    case wm::Q_X:
+        return w->x;
+    case wm::Q_Y:
+        return w->y;
+    case wm::Q_GLOBAL_ID:
+        return std::int64_t(w->gid);
+    case wm::Q_ACTIVE:
+        return active() == w ? 1 : 0;
+    case wm::Q_CARET_STEADY:
+        return g_switches.caret_steady ? 1 : 0;
+    case wm::Q_WORK_X:
+        work_area(&wx, &wy, &ww, &wh);
+        return wx;
+    case wm::Q_WORK_Y:
+        work_area(&wx, &wy, &ww, &wh);
+        return wy;
+    case wm::Q_WORK_W:
+        work_area(&wx, &wy, &ww, &wh);
+        return ww;
+    case wm::Q_WORK_H:
+        work_area(&wx, &wy, &ww, &wh);
+        return wh;
+    case wm::Q_CLIENT_X:
+        return off_x(*w);
+    case wm::Q_CLIENT_Y:
+        return off_y(*w);
+    case wm::Q_SURFACE_OK:
+        return w->map ? 1 : 0;
+    default:
+        return E_INVAL;
     }
 }
 
@@ -362,7 +417,7 @@ std::int64_t sys_move(const std::uint64_t a[6]) {
 std::int64_t sys_destroy(const std::uint64_t a[6]) {
     Window* w = by_id(a[0], true);
     if (!w) return E_INVAL;
-    release_window(*w);  // activity falls back to the next window by itself
+    release_window(*w); // activity falls back to the next window by itself
     return 0;
 }
 
@@ -376,7 +431,7 @@ std::int64_t sys_set_attr(const std::uint64_t a[6]) {
     case wm::ATTR_LAYER:
         if (v < 1 || v > 6) return E_INVAL;
         if (v == 2 && g_switches.layer2_refused) return E_PERM;
-        if (int(v) != w->layer) w->stack = ++g_seq;  // enters its new layer on top
+        if (int(v) != w->layer) w->stack = ++g_seq; // enters its new layer on top
         w->layer = int(v);
         break;
     case wm::ATTR_HIDDEN:
@@ -391,8 +446,11 @@ std::int64_t sys_set_attr(const std::uint64_t a[6]) {
         if (v > 1) return E_INVAL;
         w->takes_keys = v == 1;
         break;
-    case wm::ATTR_CARET: w->caret = v; break;
-    default: return E_INVAL;
+    case wm::ATTR_CARET:
+        w->caret = v;
+        break;
+    default:
+        return E_INVAL;
     }
     refresh_candidate(*w, was);
     return 0;
@@ -400,7 +458,7 @@ std::int64_t sys_set_attr(const std::uint64_t a[6]) {
 
 void copy_text(char* dst, std::size_t cap, const std::string& s) {
     std::size_t n = std::min(s.size(), cap);
-    std::memcpy(dst, s.data(), n);  // NUL-terminated only when shorter
+    std::memcpy(dst, s.data(), n); // NUL-terminated only when shorter
 }
 
 std::int64_t sys_list_entry(const std::uint64_t a[6]) {
@@ -433,15 +491,20 @@ std::int64_t sys_request(const std::uint64_t a[6]) {
     Window* w = by_gid(a[0]);
     if (!w) return E_NOENT;
     switch (a[1]) {
-    case wm::REQ_RAISE: raise(*w); return 0;
-    case wm::REQ_MINIMISE: minimise(*w); return 0;
+    case wm::REQ_RAISE:
+        raise(*w);
+        return 0;
+    case wm::REQ_MINIMISE:
+        minimise(*w);
+        return 0;
     case wm::REQ_TOGGLE:
         if (!w->minimised && active() == w)
             minimise(*w);
         else
             raise(*w);
         return 0;
-    default: return E_INVAL;
+    default:
+        return E_INVAL;
     }
 }
 
@@ -460,7 +523,7 @@ std::int64_t sys_resize(const std::uint64_t a[6]) {
     int nw, nh;
     unpack_size(a[1], &nw, &nh);
     if (nw == 0 || nh == 0 || nw > MAX_SIDE || nh > MAX_SIDE) return E_INVAL;
-    resize_image(*w, nw, nh);  // the client asked: no resize event comes back
+    resize_image(*w, nw, nh); // the client asked: no resize event comes back
     return 0;
 }
 
@@ -483,7 +546,9 @@ std::vector<std::string>& plugs() {
     return *g_plugs;
 }
 
-std::int64_t sys_tray_plug_count(const std::uint64_t[6]) { return std::int64_t(plugs().size()); }
+std::int64_t sys_tray_plug_count(const std::uint64_t[6]) {
+    return std::int64_t(plugs().size());
+}
 
 std::int64_t sys_tray_plug_name(const std::uint64_t a[6]) {
     if (a[0] >= plugs().size()) return E_INVAL;
@@ -521,7 +586,8 @@ std::int64_t sys_commit(const std::uint64_t a[6]) {
     unpack_size(a[1], &x, &y);
     unpack_size(a[2], &cw, &ch);
     // The surface's pixel (x, y) goes to the window's (x, y).
-    copy_rect(*w, x, y, cw, ch, static_cast<const std::uint32_t*>(w->map), std::size_t(w->sw), x, y, w->sw, w->sh);
+    copy_rect(*w, x, y, cw, ch, static_cast<const std::uint32_t*>(w->map), std::size_t(w->sw), x, y, w->sw,
+              w->sh);
     return 0;
 }
 
@@ -533,7 +599,8 @@ std::int64_t sys_blit(const std::uint64_t a[6]) {
     unpack_size(a[2], &bw, &bh);
     if (!a[3]) return E_FAULT;
     if (a[4] == 0 || a[4] > 0xFFFF || a[4] < std::uint64_t(bw)) return E_INVAL;
-    copy_rect(*w, x, y, bw, bh, reinterpret_cast<const std::uint32_t*>(a[3]), std::size_t(a[4]), 0, 0, bw, bh);
+    copy_rect(*w, x, y, bw, bh, reinterpret_cast<const std::uint32_t*>(a[3]), std::size_t(a[4]), 0, 0, bw,
+              bh);
     return 0;
 }
 
@@ -586,7 +653,8 @@ bool parse_other(const scenario::Words& w, Other* o, std::string* err) {
             break;
         }
     }
-    for (; i < w.size(); ++i) o->title += (o->title.empty() ? "" : " ") + w[i];
+    for (; i < w.size(); ++i)
+        o->title += (o->title.empty() ? "" : " ") + w[i];
     if (o->title.empty()) o->title = o->app;
     return true;
 }
@@ -615,7 +683,8 @@ bool act_close_window(const scenario::Words& w, scenario::Action* out, std::stri
         Window* t = table();
         Window* newest = nullptr;
         for (int i = 0; i < MAX_WINDOWS; ++i)
-            if (live(t[i]) && !t[i].own && t[i].app == app && (!newest || t[i].gid > newest->gid)) newest = &t[i];
+            if (live(t[i]) && !t[i].own && t[i].app == app && (!newest || t[i].gid > newest->gid))
+                newest = &t[i];
         if (newest) close_other(newest->gid);
     };
     return true;
@@ -629,12 +698,18 @@ bool setup_tray_plug(const scenario::Words& w, std::string* err) {
 
 bool setup_switch(const scenario::Words& w, std::string* err) {
     Switches& s = g_switches;
-    if (w.size() == 2 && w[1] == "create-fails") s.create_fails = true;
-    else if (w.size() == 2 && w[1] == "create-zero") s.create_zero = true;
-    else if (w.size() == 2 && w[1] == "surface-refused") s.surface_refused = true;
-    else if (w.size() == 2 && w[1] == "commit-fails") s.commit_fails = true;
-    else if (w.size() == 2 && w[1] == "layer2-refused") s.layer2_refused = true;
-    else if (w.size() == 2 && w[1] == "caret-steady") s.caret_steady = true;
+    if (w.size() == 2 && w[1] == "create-fails")
+        s.create_fails = true;
+    else if (w.size() == 2 && w[1] == "create-zero")
+        s.create_zero = true;
+    else if (w.size() == 2 && w[1] == "surface-refused")
+        s.surface_refused = true;
+    else if (w.size() == 2 && w[1] == "commit-fails")
+        s.commit_fails = true;
+    else if (w.size() == 2 && w[1] == "layer2-refused")
+        s.layer2_refused = true;
+    else if (w.size() == 2 && w[1] == "caret-steady")
+        s.caret_steady = true;
     else if (w.size() == 3 && w[1] == "attr-fails" && parse_int_in(w[2], 0, 63, &s.attr_fails)) {
     } else {
         *err = "unknown window-server switch";
@@ -665,10 +740,15 @@ bool act_button(const scenario::Words& w, scenario::Action* out, std::string* er
     std::uint64_t bits = wm::PTR_PRIMARY;
     std::string mods;
     for (std::size_t i = 3; i < w.size(); ++i) {
-        if (w[i] == "secondary") bits = (bits & ~wm::PTR_PRIMARY) | wm::PTR_SECONDARY;
-        else if (w[i] == "shift") bits |= wm::PTR_SHIFT;
-        else if (w[i] == "ctrl") bits |= wm::PTR_CTRL;
-        else if (w[0] == "click" && w[i].rfind("hold=", 0) == 0 && parse_int_in(w[i].substr(5), 0, 60000, &hold)) continue;
+        if (w[i] == "secondary")
+            bits = (bits & ~wm::PTR_PRIMARY) | wm::PTR_SECONDARY;
+        else if (w[i] == "shift")
+            bits |= wm::PTR_SHIFT;
+        else if (w[i] == "ctrl")
+            bits |= wm::PTR_CTRL;
+        else if (w[0] == "click" && w[i].rfind("hold=", 0) == 0 &&
+                 parse_int_in(w[i].substr(5), 0, 60000, &hold))
+            continue;
         else {
             *err = "bad word '" + w[i] + "'";
             return false;
@@ -685,7 +765,7 @@ bool act_button(const scenario::Words& w, scenario::Action* out, std::string* er
         *out = [x, y, bits, rel] {
             press(x, y, bits);
             std::string e;
-            scenario::load_text("click", rel, &e);  // the release, hold ms later
+            scenario::load_text("click", rel, &e); // the release, hold ms later
         };
     }
     return true;
@@ -727,15 +807,18 @@ bool act_type(const scenario::Words& w, scenario::Action* out, std::string* err)
         return false;
     }
     std::string text;
-    for (std::size_t i = 1; i < w.size(); ++i) text += (i > 1 ? " " : "") + w[i];
+    for (std::size_t i = 1; i < w.size(); ++i)
+        text += (i > 1 ? " " : "") + w[i];
     *out = [text] { key_bytes(text); };
     return true;
 }
 
 // An own window named in a scenario line, resolved when the action runs.
 bool parse_selector(const std::string& s, int* nth, std::string* err) {
-    if (s == "own") *nth = 1;
-    else if (s == "active") *nth = 0;
+    if (s == "own")
+        *nth = 1;
+    else if (s == "active")
+        *nth = 0;
     else if (s.rfind("own:", 0) == 0 && parse_int_in(s.substr(4), 1, MAX_WINDOWS, nth)) {
     } else {
         *err = "expected own, own:N or active, not '" + s + "'";
@@ -782,19 +865,24 @@ bool act_a11y(const scenario::Words& w, scenario::Action* out, std::string* err)
     return true;
 }
 
-void compose_hook(std::uint32_t* px, int w, int h) { compose(px, w, h); }
+void compose_hook(std::uint32_t* px, int w, int h) {
+    compose(px, w, h);
+}
 
 bool register_all() {
-    bool ok = gateway::add(1800, sys_blit) && gateway::add(2100, sys_create) && gateway::add(2101, sys_fill) &&
-              gateway::add(2103, sys_poll) && gateway::add(2104, sys_query) && gateway::add(2105, sys_show) &&
-              gateway::add(2106, sys_move) && gateway::add(2107, sys_destroy) &&
-              gateway::add(2109, sys_set_attr) && gateway::add(2110, sys_list_entry) &&
-              gateway::add(2111, sys_request) && gateway::add(2112, sys_strut) && gateway::add(2113, sys_resize) &&
-              gateway::add(2114, sys_deco_colour) && gateway::add(2115, sys_deco_metric) &&
-              gateway::add(2121, sys_tray_plug_count) && gateway::add(2125, sys_tray_plug_name) &&
-              gateway::add(2127, sys_geometry) && gateway::add(2140, sys_attach) && gateway::add(2141, sys_commit);
-    ok = ok && scenario::add_setup("window", setup_window) && scenario::add_setup("tray-plug", setup_tray_plug) &&
-         scenario::add_setup("window-server", setup_switch) && scenario::add_action("open-window", act_open_window) &&
+    bool ok =
+        gateway::add(1800, sys_blit) && gateway::add(2100, sys_create) && gateway::add(2101, sys_fill) &&
+        gateway::add(2103, sys_poll) && gateway::add(2104, sys_query) && gateway::add(2105, sys_show) &&
+        gateway::add(2106, sys_move) && gateway::add(2107, sys_destroy) && gateway::add(2109, sys_set_attr) &&
+        gateway::add(2110, sys_list_entry) && gateway::add(2111, sys_request) &&
+        gateway::add(2112, sys_strut) && gateway::add(2113, sys_resize) &&
+        gateway::add(2114, sys_deco_colour) && gateway::add(2115, sys_deco_metric) &&
+        gateway::add(2121, sys_tray_plug_count) && gateway::add(2125, sys_tray_plug_name) &&
+        gateway::add(2127, sys_geometry) && gateway::add(2140, sys_attach) && gateway::add(2141, sys_commit);
+    ok = ok && scenario::add_setup("window", setup_window) &&
+         scenario::add_setup("tray-plug", setup_tray_plug) &&
+         scenario::add_setup("window-server", setup_switch) &&
+         scenario::add_action("open-window", act_open_window) &&
          scenario::add_action("close-window", act_close_window) && scenario::add_action("move", act_move) &&
          scenario::add_action("press", act_button) && scenario::add_action("release", act_button) &&
          scenario::add_action("click", act_button) && scenario::add_action("wheel", act_wheel) &&
@@ -849,7 +937,8 @@ std::vector<std::uint64_t> own_windows() {
         if (live(t[i]) && t[i].own) v.push_back({t[i].id, t[i].id});
     std::sort(v.begin(), v.end());
     std::vector<std::uint64_t> ids;
-    for (auto& p : v) ids.push_back(p.first);
+    for (auto& p : v)
+        ids.push_back(p.first);
     return ids;
 }
 
@@ -914,7 +1003,7 @@ void press(int x, int y, std::uint64_t bits) {
         g_grabbing = true;
         g_held_mods = bits & (wm::PTR_SHIFT | wm::PTR_CTRL);
     }
-    screen::set_pointer_buttons(screen::pointer_buttons() | button);  // the same bits as 1805 op 4
+    screen::set_pointer_buttons(screen::pointer_buttons() | button); // the same bits as 1805 op 4
     Window* w = pointer_target(x, y);
     if (w) push_event(*w, wm::EV_PRESS, client_pos(*w, x, y, bits));
 }
@@ -935,13 +1024,16 @@ void release(int x, int y, std::uint64_t bits) {
 void wheel(int x, int y, int delta, bool second) {
     if (x != screen::pointer_x() || y != screen::pointer_y()) pointer_move(x, y);
     Window* w = pointer_target(x, y);
-    if (w) push_event(*w, second ? wm::EV_WHEEL2 : wm::EV_WHEEL, client_pos(*w, x, y, std::uint64_t(delta) & 0xFFFF));
+    if (w)
+        push_event(*w, second ? wm::EV_WHEEL2 : wm::EV_WHEEL,
+                   client_pos(*w, x, y, std::uint64_t(delta) & 0xFFFF));
 }
 
 void key_bytes(const std::string& bytes) {
     Window* w = active();
     if (!w || !w->own) return;
-    for (unsigned char c : bytes) push_event(*w, wm::EV_KEY, wm::event_payload(c, 0, 0));
+    for (unsigned char c : bytes)
+        push_event(*w, wm::EV_KEY, wm::event_payload(c, 0, 0));
 }
 
 std::string key_sequence(const std::string& name) {
@@ -949,12 +1041,12 @@ std::string key_sequence(const std::string& name) {
         const char* name;
         const char* bytes;
     } keys[] = {
-        {"Up", "\x1b[A"},     {"Down", "\x1b[B"},      {"Right", "\x1b[C"},      {"Left", "\x1b[D"},
-        {"Home", "\x1b[H"},   {"End", "\x1b[F"},       {"PageUp", "\x1b[5~"},    {"PageDown", "\x1b[6~"},
-        {"Delete", "\x1b[3~"}, {"BackTab", "\x1b[Z"},  {"Tab", "\t"},            {"Enter", "\r"},
-        {"Escape", "\x1b"},   {"Backspace", "\x7f"},   {"Space", " "},           {"F1", "\x1b[11~"},
-        {"F2", "\x1b[12~"},   {"F3", "\x1b[13~"},      {"F4", "\x1b[14~"},       {"F5", "\x1b[15~"},
-        {"F6", "\x1b[17~"},   {"F7", "\x1b[18~"},      {"F8", "\x1b[19~"},       {"F9", "\x1b[20~"},
+        {"Up", "\x1b[A"},      {"Down", "\x1b[B"},    {"Right", "\x1b[C"},   {"Left", "\x1b[D"},
+        {"Home", "\x1b[H"},    {"End", "\x1b[F"},     {"PageUp", "\x1b[5~"}, {"PageDown", "\x1b[6~"},
+        {"Delete", "\x1b[3~"}, {"BackTab", "\x1b[Z"}, {"Tab", "\t"},         {"Enter", "\r"},
+        {"Escape", "\x1b"},    {"Backspace", "\x7f"}, {"Space", " "},        {"F1", "\x1b[11~"},
+        {"F2", "\x1b[12~"},    {"F3", "\x1b[13~"},    {"F4", "\x1b[14~"},    {"F5", "\x1b[15~"},
+        {"F6", "\x1b[17~"},    {"F7", "\x1b[18~"},    {"F8", "\x1b[19~"},    {"F9", "\x1b[20~"},
         {"F10", "\x1b[21~"},
     };
     for (const auto& k : keys)
@@ -975,7 +1067,7 @@ bool close(std::uint64_t id) {
     if (!w) return false;
     push_event(*w, wm::EV_CLOSED, 0);
     drop_surface(*w);
-    w->closed = true;  // gone from the screen; its events can still be read
+    w->closed = true; // gone from the screen; its events can still be read
     if (g_grab == index_of(w)) g_grab = -1;
     return true;
 }
@@ -996,7 +1088,8 @@ bool a11y_action(std::uint64_t id, std::uint64_t node) {
 }
 
 void quit_all() {
-    for (std::uint64_t id : own_windows()) close(id);
+    for (std::uint64_t id : own_windows())
+        close(id);
 }
 
 std::int64_t deco_colour(std::uint64_t key) {
@@ -1009,13 +1102,16 @@ std::int64_t deco_metric(std::uint64_t key) {
     return key <= 21 ? g_deco_metric[key] : -1;
 }
 
-void add_tray_plug(const std::string& name) { plugs().push_back(name); }
+void add_tray_plug(const std::string& name) {
+    plugs().push_back(name);
+}
 
 void work_area(int* x, int* y, int* w, int* h) {
-    int edge[4] = {0, 0, 0, 0};  // the widest strip reserved on each edge
+    int edge[4] = {0, 0, 0, 0}; // the widest strip reserved on each edge
     Window* t = table();
     for (int i = 0; i < MAX_WINDOWS; ++i)
-        if (live(t[i]) && t[i].strut_edge >= 0) edge[t[i].strut_edge] = std::max(edge[t[i].strut_edge], t[i].strut_size);
+        if (live(t[i]) && t[i].strut_edge >= 0)
+            edge[t[i].strut_edge] = std::max(edge[t[i].strut_edge], t[i].strut_size);
     int sw = screen::width(), sh = screen::height();
     *x = std::min(edge[wm::EDGE_LEFT], sw);
     *y = std::min(edge[wm::EDGE_TOP], sh);
@@ -1023,13 +1119,16 @@ void work_area(int* x, int* y, int* w, int* h) {
     *h = std::max(0, sh - edge[wm::EDGE_TOP] - edge[wm::EDGE_BOTTOM]);
 }
 
-Switches& switches() { return g_switches; }
+Switches& switches() {
+    return g_switches;
+}
 
 void compose(std::uint32_t* px, int sw, int sh) {
     auto fill = [&](int x0, int y0, int w, int h, std::uint32_t c) {
         int x1 = std::min(sw, x0 + w), y1 = std::min(sh, y0 + h);
         for (int y = std::max(0, y0); y < y1; ++y)
-            for (int x = std::max(0, x0); x < x1; ++x) px[std::size_t(y) * std::size_t(sw) + std::size_t(x)] = c;
+            for (int x = std::max(0, x0); x < x1; ++x)
+                px[std::size_t(y) * std::size_t(sw) + std::size_t(x)] = c;
     };
     init_deco();
     std::uint32_t frame_c = g_deco_colour[0] >= 0 ? std::uint32_t(g_deco_colour[0]) : FRAME_COLOUR;

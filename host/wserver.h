@@ -41,12 +41,12 @@ namespace host::wserver {
 
 inline constexpr std::uint64_t WINDOW_ID_BASE = 0x1000, GLOBAL_ID_BASE = 0x50000;
 inline constexpr int MAX_WINDOWS = 128;
-inline constexpr int MAX_SIDE = 8192;  // a window's width and height at most
-inline constexpr int CLIENT_X = 2, CLIENT_Y = 22;         // client offsets with a frame
-inline constexpr std::uint32_t WINDOW_BG = 0x000000;      // a new window's image
-inline constexpr std::uint32_t FRAME_COLOUR = 0x505050;   // until decoration colours arrive
+inline constexpr int MAX_SIDE = 8192;                   // a window's width and height at most
+inline constexpr int CLIENT_X = 2, CLIENT_Y = 22;       // client offsets with a frame
+inline constexpr std::uint32_t WINDOW_BG = 0x000000;    // a new window's image
+inline constexpr std::uint32_t FRAME_COLOUR = 0x505050; // until decoration colours arrive
 inline constexpr std::uint32_t TITLE_COLOUR = 0x303030;
-inline constexpr std::size_t QUEUE_CAP = 1024;            // events per window; oldest dropped
+inline constexpr std::size_t QUEUE_CAP = 1024; // events per window; oldest dropped
 
 // A window as tests see it (a copy).
 struct Info {
@@ -57,12 +57,12 @@ struct Info {
     int layer;
     bool hidden, frame, takes_keys, minimised, closed;
     std::uint64_t caret;
-    bool surface;                 // a shared buffer is accepted
+    bool surface; // a shared buffer is accepted
     bool geometry_set;
-    std::int64_t geometry[4];     // from 2127: x, y, w, h
+    std::int64_t geometry[4]; // from 2127: x, y, w, h
     std::string title, app;
     std::uint64_t kind, net_mark;
-    int strut_edge, strut_size;   // -1, 0 without a strut
+    int strut_edge, strut_size; // -1, 0 without a strut
 };
 Info info(std::uint64_t id_or_global);
 // Own windows in creation order (window ids), closed ones excluded.
@@ -94,8 +94,8 @@ void wheel(int x, int y, int delta, bool second);
 void key_bytes(const std::string& bytes);
 // The terminal bytes of a key name ("Up" -> ESC [ A); empty when unknown.
 std::string key_sequence(const std::string& name);
-bool close(std::uint64_t id);           // type 5; the window is gone
-bool server_resize(std::uint64_t id, int w, int h);  // type 7
+bool close(std::uint64_t id);                       // type 5; the window is gone
+bool server_resize(std::uint64_t id, int w, int h); // type 7
 bool a11y_action(std::uint64_t id, std::uint64_t node);
 void quit_all();
 
@@ -112,8 +112,8 @@ void work_area(int* x, int* y, int* w, int* h);
 struct Switches {
     bool create_fails = false, create_zero = false, surface_refused = false;
     bool commit_fails = false, layer2_refused = false;
-    int attr_fails = -1;  // this attribute number answers an error
-    bool caret_steady = false;  // query key 10
+    int attr_fails = -1;       // this attribute number answers an error
+    bool caret_steady = false; // query key 10
 };
 Switches& switches();
 

@@ -62,8 +62,12 @@ bool init(bool services_off) {
     return true;
 }
 
-bool initialised() { return g.initialised; }
-bool services_off() { return g.services_off; }
+bool initialised() {
+    return g.initialised;
+}
+bool services_off() {
+    return g.services_off;
+}
 
 std::int64_t ui_scale() {
     if (g.scale == 0) {
@@ -72,9 +76,15 @@ std::int64_t ui_scale() {
     }
     return g.scale;
 }
-std::int64_t ui_font_px() { return ui_scale() * 15; }
-std::int64_t icon_px() { return ui_scale() * 16; }
-std::int64_t icon_size_px() { return ui_scale() * 16; }
+std::int64_t ui_font_px() {
+    return ui_scale() * 15;
+}
+std::int64_t icon_px() {
+    return ui_scale() * 16;
+}
+std::int64_t icon_size_px() {
+    return ui_scale() * 16;
+}
 
 std::int64_t width() {
     if (g.initialised) requery();
@@ -112,12 +122,24 @@ void strip_resize() {
     g.origin = 0;
 }
 
-std::uint32_t* strip_pixels() { return g.strip; }
-std::int64_t strip_stride() { return g.stride; }
-std::int64_t strip_rows() { return g.rows; }
-std::int64_t strip_origin_row() { return g.origin; }
-std::int64_t strip_capacity() { return g.capacity; }
-void set_strip_origin_row(std::int64_t row) { g.origin = row; }
+std::uint32_t* strip_pixels() {
+    return g.strip;
+}
+std::int64_t strip_stride() {
+    return g.stride;
+}
+std::int64_t strip_rows() {
+    return g.rows;
+}
+std::int64_t strip_origin_row() {
+    return g.origin;
+}
+std::int64_t strip_capacity() {
+    return g.capacity;
+}
+void set_strip_origin_row(std::int64_t row) {
+    g.origin = row;
+}
 
 void set_clip(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
     g.clip_x0 = x0;
@@ -125,10 +147,18 @@ void set_clip(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1
     g.clip_x1 = x1;
     g.clip_y1 = y1;
 }
-std::int64_t clip_x0() { return g.clip_x0; }
-std::int64_t clip_y0() { return g.clip_y0; }
-std::int64_t clip_x1() { return g.clip_x1; }
-std::int64_t clip_y1() { return g.clip_y1; }
+std::int64_t clip_x0() {
+    return g.clip_x0;
+}
+std::int64_t clip_y0() {
+    return g.clip_y0;
+}
+std::int64_t clip_x1() {
+    return g.clip_x1;
+}
+std::int64_t clip_y1() {
+    return g.clip_y1;
+}
 
 void set_override(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
     g.ov_x = x;
@@ -136,10 +166,18 @@ void set_override(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h
     g.ov_w = w;
     g.ov_h = h;
 }
-std::int64_t override_x() { return g.ov_x; }
-std::int64_t override_y() { return g.ov_y; }
-std::int64_t effective_width() { return g.ov_w != 0 && g.ov_h != 0 ? g.ov_w : width(); }
-std::int64_t effective_height() { return g.ov_w != 0 && g.ov_h != 0 ? g.ov_h : height(); }
+std::int64_t override_x() {
+    return g.ov_x;
+}
+std::int64_t override_y() {
+    return g.ov_y;
+}
+std::int64_t effective_width() {
+    return g.ov_w != 0 && g.ov_h != 0 ? g.ov_w : width();
+}
+std::int64_t effective_height() {
+    return g.ov_w != 0 && g.ov_h != 0 ? g.ov_h : height();
+}
 
 std::int64_t monitor_count() {
     std::int64_t n = display(7);
@@ -148,14 +186,25 @@ std::int64_t monitor_count() {
 std::int64_t monitor_field(std::int64_t monitor, std::int64_t field) {
     return display(8, std::uint64_t(monitor), std::uint64_t(field));
 }
-bool monitor_connected(std::int64_t monitor) { return monitor_field(monitor, 4) == 1; }
-void monitor_activate(std::int64_t monitor) { display(9, 1, std::uint64_t(monitor)); }
+bool monitor_connected(std::int64_t monitor) {
+    return monitor_field(monitor, 4) == 1;
+}
+void monitor_activate(std::int64_t monitor) {
+    display(9, 1, std::uint64_t(monitor));
+}
 
-std::int64_t pointer_x() { return display(2); }
-std::int64_t pointer_y() { return display(3); }
-std::int64_t pointer_buttons() { return display(4); }
+std::int64_t pointer_x() {
+    return display(2);
+}
+std::int64_t pointer_y() {
+    return display(3);
+}
+std::int64_t pointer_buttons() {
+    return display(4);
+}
 
-std::int64_t present_rect(std::uint64_t window, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+std::int64_t present_rect(std::uint64_t window, std::int64_t x, std::int64_t y, std::int64_t w,
+                          std::int64_t h) {
     if (!g.strip || w <= 0 || h <= 0 || x < 0 || y < g.origin || y - g.origin >= g.rows) return 0;
     std::int64_t row = y - g.origin;
     if (row + h > g.rows) h = g.rows - row;
@@ -163,11 +212,18 @@ std::int64_t present_rect(std::uint64_t window, std::int64_t x, std::int64_t y, 
     if (x >= g.stride) return 0;
     if (x + w > g.stride) w = g.stride - x;
     const std::uint32_t* first = g.strip + row * g.stride + x;
-    return kcall::call(SYS_BLIT, window, wm::pack(x, y), wm::pack(w, h), kcall::ptr(first), std::uint64_t(g.stride));
+    return kcall::call(SYS_BLIT, window, wm::pack(x, y), wm::pack(w, h), kcall::ptr(first),
+                       std::uint64_t(g.stride));
 }
 
-void cursor_lock() { g.cursor_locked = true; }
-bool cursor_locked() { return g.cursor_locked; }
-void cursor_set(std::uint64_t shape) { kcall::call(SYS_CURSOR_SET, shape, 0, 0); }
+void cursor_lock() {
+    g.cursor_locked = true;
+}
+bool cursor_locked() {
+    return g.cursor_locked;
+}
+void cursor_set(std::uint64_t shape) {
+    kcall::call(SYS_CURSOR_SET, shape, 0, 0);
+}
 
 } // namespace screen

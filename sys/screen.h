@@ -16,7 +16,7 @@
 
 namespace screen {
 
-inline constexpr std::uint64_t STRIP_BYTES = 1048576;  // the strip's limit
+inline constexpr std::uint64_t STRIP_BYTES = 1048576; // the strip's limit
 inline constexpr std::uint64_t MAX_WIDTH = 8192;
 
 // Pointer shapes of set_cursor.
@@ -32,9 +32,9 @@ bool services_off();
 
 // UI scale 1..4, asked once and cached (1 when the answer is bad).
 std::int64_t ui_scale();
-std::int64_t ui_font_px();    // scale * 15
-std::int64_t icon_px();       // scale * 16
-std::int64_t icon_size_px();  // the same; the window library's name
+std::int64_t ui_font_px();   // scale * 15
+std::int64_t icon_px();      // scale * 16
+std::int64_t icon_size_px(); // the same; the window library's name
 
 // Screen size; once initialised, every call asks the system again (requery).
 std::int64_t width();
@@ -47,7 +47,7 @@ std::uint32_t* strip_pixels();
 std::int64_t strip_stride();
 std::int64_t strip_rows();
 std::int64_t strip_origin_row();
-std::int64_t strip_capacity();  // bytes
+std::int64_t strip_capacity(); // bytes
 void set_strip_origin_row(std::int64_t row);
 
 // Paint clip in window coordinates; x1 and y1 are exclusive.
@@ -74,12 +74,13 @@ void monitor_activate(std::int64_t monitor);
 
 std::int64_t pointer_x();
 std::int64_t pointer_y();
-std::int64_t pointer_buttons();  // bit 0 the primary button
+std::int64_t pointer_buttons(); // bit 0 the primary button
 
 // Presents strip rows to a window at window coordinates (x, y), cut to the
 // rows the strip holds and to its width. The result of the blit call, or 0
 // when nothing was sent.
-std::int64_t present_rect(std::uint64_t window, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h);
+std::int64_t present_rect(std::uint64_t window, std::int64_t x, std::int64_t y, std::int64_t w,
+                          std::int64_t h);
 
 // Pointer shape. Once locked, the toolkit chooses the shape (one-way).
 void cursor_lock();

@@ -25,21 +25,43 @@ inline constexpr std::uint64_t SYS_WINDOW_CREATE = 2100, SYS_WINDOW_FILL = 2101,
                                SYS_WINDOW_QUERY = 2104, SYS_WINDOW_SHOW = 2105, SYS_WINDOW_MOVE = 2106,
                                SYS_WINDOW_DESTROY = 2107, SYS_WINDOW_SET_ATTR = 2109,
                                SYS_WINDOW_LIST_ENTRY = 2110, SYS_WINDOW_REQUEST = 2111,
-                               SYS_WINDOW_SET_STRUT = 2112, SYS_WINDOW_RESIZE = 2113, SYS_DECO_SET_COLOUR = 2114,
-                               SYS_DECO_SET_METRIC = 2115, SYS_TRAY_PLUG_COUNT = 2121,
-                               SYS_TRAY_PLUG_NAME = 2125, SYS_WINDOW_SET_GEOMETRY = 2127,
-                               SYS_SURFACE_ATTACH = 2140, SYS_SURFACE_COMMIT = 2141;
+                               SYS_WINDOW_SET_STRUT = 2112, SYS_WINDOW_RESIZE = 2113,
+                               SYS_DECO_SET_COLOUR = 2114, SYS_DECO_SET_METRIC = 2115,
+                               SYS_TRAY_PLUG_COUNT = 2121, SYS_TRAY_PLUG_NAME = 2125,
+                               SYS_WINDOW_SET_GEOMETRY = 2127, SYS_SURFACE_ATTACH = 2140,
+                               SYS_SURFACE_COMMIT = 2141;
 
 // Window attributes (2109).
-enum Attr : std::uint64_t { ATTR_LAYER = 0, ATTR_HIDDEN = 1, ATTR_FRAME = 2, ATTR_TAKES_KEYS = 4, ATTR_CARET = 6 };
+enum Attr : std::uint64_t {
+    ATTR_LAYER = 0,
+    ATTR_HIDDEN = 1,
+    ATTR_FRAME = 2,
+    ATTR_TAKES_KEYS = 4,
+    ATTR_CARET = 6
+};
 // Layers: 1 normal, 2 always on top, 4 bar popups, 5 popup menu, 6 drag
 // ghost, tooltip and toast.
-enum Layer : std::uint64_t { LAYER_NORMAL = 1, LAYER_TOP = 2, LAYER_POPUP = 4, LAYER_MENU = 5, LAYER_GHOST = 6 };
+enum Layer : std::uint64_t {
+    LAYER_NORMAL = 1,
+    LAYER_TOP = 2,
+    LAYER_POPUP = 4,
+    LAYER_MENU = 5,
+    LAYER_GHOST = 6
+};
 // Query keys (2104).
 enum Query : std::uint64_t {
-    Q_X = 2, Q_Y = 3, Q_GLOBAL_ID = 4, Q_ACTIVE = 8, Q_CARET_STEADY = 10,
-    Q_WORK_X = 11, Q_WORK_Y = 12, Q_WORK_W = 13, Q_WORK_H = 14,
-    Q_CLIENT_X = 16, Q_CLIENT_Y = 17, Q_SURFACE_OK = 30
+    Q_X = 2,
+    Q_Y = 3,
+    Q_GLOBAL_ID = 4,
+    Q_ACTIVE = 8,
+    Q_CARET_STEADY = 10,
+    Q_WORK_X = 11,
+    Q_WORK_Y = 12,
+    Q_WORK_W = 13,
+    Q_WORK_H = 14,
+    Q_CLIENT_X = 16,
+    Q_CLIENT_Y = 17,
+    Q_SURFACE_OK = 30
 };
 // Requests on windows by system-wide id (2111).
 enum Request : std::uint64_t { REQ_RAISE = 0, REQ_MINIMISE = 1, REQ_TOGGLE = 2 };
@@ -48,8 +70,15 @@ enum Edge : std::uint64_t { EDGE_BOTTOM = 0, EDGE_TOP = 1, EDGE_LEFT = 2, EDGE_R
 
 // Event types of InputEvent.
 enum EventType : std::uint64_t {
-    EV_KEY = 1, EV_PRESS = 2, EV_RELEASE = 3, EV_MOTION = 4, EV_CLOSED = 5,
-    EV_RESIZED = 7, EV_A11Y = 8, EV_WHEEL = 9, EV_WHEEL2 = 10
+    EV_KEY = 1,
+    EV_PRESS = 2,
+    EV_RELEASE = 3,
+    EV_MOTION = 4,
+    EV_CLOSED = 5,
+    EV_RESIZED = 7,
+    EV_A11Y = 8,
+    EV_WHEEL = 9,
+    EV_WHEEL2 = 10
 };
 // Pointer bits in the low part of button and motion events.
 inline constexpr std::uint64_t PTR_PRIMARY = 0x01, PTR_SECONDARY = 0x02, PTR_SHIFT = 0x08, PTR_CTRL = 0x10;
@@ -63,9 +92,15 @@ struct InputEvent {
     bool operator==(const InputEvent&) const = default;
 };
 static_assert(sizeof(InputEvent) == 16);
-inline std::uint64_t event_a(const InputEvent& e) { return (e.payload >> 32) & 0xFFFF; }
-inline std::uint64_t event_b(const InputEvent& e) { return (e.payload >> 16) & 0xFFFF; }
-inline std::uint64_t event_c(const InputEvent& e) { return e.payload & 0xFFFF; }
+inline std::uint64_t event_a(const InputEvent& e) {
+    return (e.payload >> 32) & 0xFFFF;
+}
+inline std::uint64_t event_b(const InputEvent& e) {
+    return (e.payload >> 16) & 0xFFFF;
+}
+inline std::uint64_t event_c(const InputEvent& e) {
+    return e.payload & 0xFFFF;
+}
 inline std::uint64_t event_payload(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
     return (a & 0xFFFF) << 32 | (b & 0xFFFF) << 16 | (c & 0xFFFF);
 }
@@ -77,9 +112,9 @@ struct WindowListEntry {
     std::uint64_t kind;      // 1 = an application window that belongs in the bar
     std::uint64_t flags;     // bit 0 minimised
     std::uint64_t focused;
-    char title[32];          // NUL-terminated when shorter; read at most 31
-    std::uint64_t net_mark;  // 0 none, 1..3 one of three mark images
-    char app[24];            // NUL-terminated when shorter; read at most 23
+    char title[32];         // NUL-terminated when shorter; read at most 31
+    std::uint64_t net_mark; // 0 none, 1..3 one of three mark images
+    char app[24];           // NUL-terminated when shorter; read at most 23
 };
 static_assert(sizeof(WindowListEntry) == 128);
 static_assert(__builtin_offsetof(WindowListEntry, kind) == 40);
@@ -103,23 +138,23 @@ inline std::uint64_t pack32(std::int64_t lo, std::int64_t hi) {
 std::uint64_t surface_buffer_new(std::uint64_t size);
 // The descriptor of the last buffer surface_buffer_new made (-1 before).
 std::int64_t last_buffer_fd();
-std::int64_t surface_attach(std::uint64_t window, std::int64_t fd);  // 1 or 0
+std::int64_t surface_attach(std::uint64_t window, std::int64_t fd); // 1 or 0
 std::int64_t surface_commit(std::uint64_t window, std::int64_t x, std::int64_t y, std::int64_t w,
-                            std::int64_t h);                         // raw
-std::int64_t surface_accepted(std::uint64_t window);                  // key 30 == 1
+                            std::int64_t h);         // raw
+std::int64_t surface_accepted(std::uint64_t window); // key 30 == 1
 
-std::int64_t set_attr(std::uint64_t window, std::uint64_t attr, std::uint64_t value);  // raw
+std::int64_t set_attr(std::uint64_t window, std::uint64_t attr, std::uint64_t value); // raw
 // Slot 0..31 of the window list into a 128-byte record: 1 when it holds a
 // window, another non-error value when empty, an error past the list's end.
 std::int64_t window_entry(std::uint64_t slot, WindowListEntry* out);
-std::int64_t window_request(std::uint64_t global_id, std::uint64_t op);  // raw
+std::int64_t window_request(std::uint64_t global_id, std::uint64_t op); // raw
 std::int64_t set_geometry(std::uint64_t global_id, std::int64_t x, std::int64_t y, std::int64_t w,
-                          std::int64_t h);                                // raw
+                          std::int64_t h); // raw
 // Raw; a result that is no error marks the strut reserved.
 std::int64_t set_strut(std::uint64_t window, std::uint64_t edge, std::uint64_t size);
 bool strut_reserved();
-std::int64_t move(std::uint64_t window, std::int64_t x, std::int64_t y);  // raw
-std::int64_t query(std::uint64_t window, std::uint64_t key);              // raw
+std::int64_t move(std::uint64_t window, std::int64_t x, std::int64_t y); // raw
+std::int64_t query(std::uint64_t window, std::uint64_t key);             // raw
 std::int64_t work_x(std::uint64_t window);
 std::int64_t work_y(std::uint64_t window);
 std::int64_t work_w(std::uint64_t window);

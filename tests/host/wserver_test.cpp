@@ -29,8 +29,8 @@ namespace {
 namespace ws = host::wserver;
 
 std::uint64_t create(int x, int y, int w, int h, std::uint64_t fd_plus_1 = 0, const char* title = "t") {
-    std::int64_t id = kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(x, y), wm::pack(w, h), kcall::ptr(title), 0,
-                                  fd_plus_1);
+    std::int64_t id =
+        kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(x, y), wm::pack(w, h), kcall::ptr(title), 0, fd_plus_1);
     EXPECT_GT(id, 0);
     return std::uint64_t(id);
 }
@@ -58,14 +58,14 @@ std::uint32_t at(const std::vector<std::uint32_t>& px, int x, int y) {
 std::vector<wm::InputEvent> drain(std::uint64_t id) {
     std::vector<wm::InputEvent> v;
     wm::InputEvent e{};
-    while (kcall::call(wm::SYS_WINDOW_POLL_EVENT, id, kcall::ptr(&e)) == 1) v.push_back(e);
+    while (kcall::call(wm::SYS_WINDOW_POLL_EVENT, id, kcall::ptr(&e)) == 1)
+        v.push_back(e);
     return v;
 }
 
 wm::InputEvent ev(std::uint64_t type, std::uint64_t a, std::uint64_t b, std::uint64_t c) {
     return {type, wm::event_payload(a, b, c)};
 }
-
 
 // Reads a PNG as 0x00RRGGBB pixels.
 bool read_png(const std::string& path, std::vector<std::uint32_t>* px, int* w, int* h) {
@@ -77,7 +77,8 @@ bool read_png(const std::string& path, std::vector<std::uint32_t>* px, int* w, i
     *h = int(img.height);
     px->assign(std::size_t(*w) * std::size_t(*h), 0);
     bool ok = png_image_finish_read(&img, nullptr, px->data(), 0, nullptr) != 0;
-    for (auto& p : *px) p &= 0xFFFFFF;
+    for (auto& p : *px)
+        p &= 0xFFFFFF;
     return ok;
 }
 
@@ -88,15 +89,16 @@ TEST(WindowServer, SharedBufferShowsExactlyTheCommittedPixels) {
     ASSERT_NE(0u, buf);
     int fd = int(wm::last_buffer_fd());
     std::uint64_t id = create(100, 50, W, H, std::uint64_t(fd) + 1);
-    lx::close(fd);  // the server keeps its own mapping
+    lx::close(fd); // the server keeps its own mapping
     ASSERT_EQ(0, wm::set_attr(id, wm::ATTR_FRAME, 0));
     EXPECT_EQ(1, wm::surface_accepted(id));
     EXPECT_NE(id, std::uint64_t(wm::query(id, wm::Q_GLOBAL_ID)));
 
     auto* px = reinterpret_cast<std::uint32_t*>(buf);
-    for (int i = 0; i < W * H; ++i) px[i] = 0xAA000000u | std::uint32_t(i);  // the top byte is no alpha
+    for (int i = 0; i < W * H; ++i)
+        px[i] = 0xAA000000u | std::uint32_t(i); // the top byte is no alpha
     auto before = shot();
-    EXPECT_EQ(ws::WINDOW_BG, at(before, 100, 50));  // nothing committed yet
+    EXPECT_EQ(ws::WINDOW_BG, at(before, 100, 50)); // nothing committed yet
     ASSERT_EQ(0, wm::surface_commit(id, 10, 4, 8, 3));
     auto after = shot();
     for (int y = 0; y < H; ++y)
@@ -147,7 +149,8 @@ TEST(WindowServer, StripPresentShowsThePaintedBand) {
     screen::set_strip_origin_row(20);
     std::uint32_t* s = screen::strip_pixels();
     for (int r = 0; r < 10; ++r)
-        for (int x = 0; x < 100; ++x) s[r * screen::strip_stride() + x] = 0x01000000u | std::uint32_t(r << 8 | x);
+        for (int x = 0; x < 100; ++x)
+            s[r * screen::strip_stride() + x] = 0x01000000u | std::uint32_t(r << 8 | x);
     EXPECT_EQ(0, screen::present_rect(id, 5, 22, 50, 4));
     auto px = shot();
     for (int y = 0; y < 40; ++y)
@@ -161,7 +164,8 @@ TEST(WindowServer, StripPresentShowsThePaintedBand) {
 TEST(WindowServer, BlitIsClippedToTheWindowAndChecksItsStride) {
     std::uint64_t id = bare(0, 0, 10, 4);
     std::vector<std::uint32_t> src(8 * 3);
-    for (std::size_t i = 0; i < src.size(); ++i) src[i] = 0x100 + std::uint32_t(i);
+    for (std::size_t i = 0; i < src.size(); ++i)
+        src[i] = 0x100 + std::uint32_t(i);
     // 8 x 3 at (6, 2): only 4 x 2 of it lies inside the window.
     ASSERT_EQ(0, kcall::call(1800, id, wm::pack(6, 2), wm::pack(8, 3), kcall::ptr(src.data()), 8));
     EXPECT_EQ(0x100u, ws::pixel(id, 6, 2));
@@ -174,7 +178,8 @@ TEST(WindowServer, BlitIsClippedToTheWindowAndChecksItsStride) {
 
 TEST(WindowServer, FullQueueDropsTheOldestEvents) {
     std::uint64_t id = bare(0, 0, 10, 10);
-    for (std::uint64_t i = 0; i < ws::QUEUE_CAP + 5; ++i) ws::a11y_action(id, i);
+    for (std::uint64_t i = 0; i < ws::QUEUE_CAP + 5; ++i)
+        ws::a11y_action(id, i);
     auto v = drain(id);
     ASSERT_EQ(ws::QUEUE_CAP, v.size());
     EXPECT_EQ(5u, wm::event_a(v.front()));
@@ -189,7 +194,7 @@ TEST(WindowServer, CreateRulesAndDestroy) {
     std::uint64_t gid = std::uint64_t(wm::query(id, wm::Q_GLOBAL_ID));
     EXPECT_EQ(5, wm::query(id, wm::Q_X));
     EXPECT_EQ(6, wm::query(id, wm::Q_Y));
-    EXPECT_EQ(ws::CLIENT_X, wm::query(id, wm::Q_CLIENT_X));  // framed by default
+    EXPECT_EQ(ws::CLIENT_X, wm::query(id, wm::Q_CLIENT_X)); // framed by default
     EXPECT_EQ(ws::CLIENT_Y, wm::query(id, wm::Q_CLIENT_Y));
     wm::set_attr(id, wm::ATTR_FRAME, 0);
     EXPECT_EQ(0, wm::query(id, wm::Q_CLIENT_X));
@@ -208,7 +213,7 @@ TEST(WindowServer, CreateRulesAndDestroy) {
     EXPECT_EQ(20, in.geometry[3]);
 
     ASSERT_EQ(0, kcall::call(wm::SYS_WINDOW_DESTROY, id));
-    EXPECT_TRUE(drain(id).empty());  // no close event
+    EXPECT_TRUE(drain(id).empty()); // no close event
     EXPECT_EQ(-22, wm::query(id, wm::Q_X));
     EXPECT_EQ(-22, wm::move(id, 1, 1));
     EXPECT_EQ(-22, kcall::call(wm::SYS_WINDOW_DESTROY, id));
@@ -219,7 +224,8 @@ TEST(WindowServer, TestSwitches) {
     EXPECT_EQ(0, kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(10, 10), 0, 0, 0));
     ws::switches().create_zero = false;
     ws::switches().create_fails = true;
-    EXPECT_TRUE(kcall::is_error(kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(10, 10), 0, 0, 0)));
+    EXPECT_TRUE(
+        kcall::is_error(kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(10, 10), 0, 0, 0)));
     ws::switches().create_fails = false;
     std::uint64_t id = create(0, 0, 10, 10);
     ws::switches().layer2_refused = true;
@@ -229,7 +235,8 @@ TEST(WindowServer, TestSwitches) {
     EXPECT_TRUE(kcall::is_error(wm::set_attr(id, wm::ATTR_FRAME, 0)));
     EXPECT_EQ(0, wm::set_attr(id, wm::ATTR_HIDDEN, 0));
     std::string err;
-    ASSERT_TRUE(host::scenario::load_text("s", "window-server commit-fails\nwindow-server surface-refused\n", &err))
+    ASSERT_TRUE(
+        host::scenario::load_text("s", "window-server commit-fails\nwindow-server surface-refused\n", &err))
         << err;
     EXPECT_TRUE(ws::switches().commit_fails);
     EXPECT_TRUE(ws::switches().surface_refused);
@@ -240,10 +247,10 @@ TEST(WindowServer, PointerEventsPackingAndImplicitGrab) {
     std::uint64_t id = bare(100, 100, 200, 100);
     ws::pointer_move(150, 120);
     ws::press(150, 120, wm::PTR_PRIMARY | wm::PTR_SHIFT);
-    ws::pointer_move(400, 90);  // outside: the grab keeps it, clamped at 0
+    ws::pointer_move(400, 90); // outside: the grab keeps it, clamped at 0
     ws::release(400, 90, wm::PTR_PRIMARY);
-    ws::pointer_move(410, 90);  // no grab now, nobody here
-    ws::press(120, 110, wm::PTR_SECONDARY | wm::PTR_CTRL);  // moves there first
+    ws::pointer_move(410, 90);                             // no grab now, nobody here
+    ws::press(120, 110, wm::PTR_SECONDARY | wm::PTR_CTRL); // moves there first
     ws::release(120, 110, wm::PTR_SECONDARY);
     ws::wheel(130, 115, -3, false);
     ws::wheel(130, 115, 120, true);
@@ -269,7 +276,7 @@ TEST(WindowServer, PressOutsideOurWindowsGrabsNothingOfOurs) {
     std::uint64_t id = bare(100, 100, 50, 50);
     ws::press(10, 10, wm::PTR_PRIMARY);
     EXPECT_EQ(1u, host::screen::pointer_buttons());
-    ws::pointer_move(120, 120);  // over our window, but the grab is elsewhere
+    ws::pointer_move(120, 120); // over our window, but the grab is elsewhere
     ws::release(120, 120, wm::PTR_PRIMARY);
     EXPECT_TRUE(drain(id).empty());
     ws::pointer_move(121, 120);
@@ -286,8 +293,8 @@ TEST(WindowServer, StackingByLayerAndRaise) {
     std::uint64_t b = bare(60, 60, 100, 100);
     kcall::call(wm::SYS_WINDOW_FILL, b, 0, wm::pack(100, 100), 0x0000FF, 0);
     auto px = shot();
-    EXPECT_EQ(0xFF0000u, at(px, 70, 70));  // layer 2 over newer layer-1 windows
-    EXPECT_EQ(0x0000FFu, at(px, 110, 110));  // newest on top within a layer
+    EXPECT_EQ(0xFF0000u, at(px, 70, 70));   // layer 2 over newer layer-1 windows
+    EXPECT_EQ(0x0000FFu, at(px, 110, 110)); // newest on top within a layer
     EXPECT_EQ(0x00FF00u, at(px, 55, 110));
     wm::window_request(std::uint64_t(wm::query(a, wm::Q_GLOBAL_ID)), wm::REQ_RAISE);
     px = shot();
@@ -299,7 +306,7 @@ TEST(WindowServer, StackingByLayerAndRaise) {
     EXPECT_FALSE(drain(a).empty());
     EXPECT_TRUE(drain(b).empty());
     ws::press(70, 70, wm::PTR_PRIMARY);
-    EXPECT_EQ(2u, drain(top).size());  // motion, press
+    EXPECT_EQ(2u, drain(top).size()); // motion, press
     // Hidden windows are neither shown nor hit.
     wm::set_attr(a, wm::ATTR_HIDDEN, 1);
     px = shot();
@@ -310,7 +317,7 @@ TEST(WindowServer, KeysGoToTheActiveWindow) {
     std::uint64_t bar = bare(0, 0, 100, 30, wm::LAYER_TOP);
     std::uint64_t bar_g = std::uint64_t(wm::query(bar, wm::Q_GLOBAL_ID));
     ws::key_bytes("x");
-    EXPECT_TRUE(drain(bar).empty());  // nothing is active yet
+    EXPECT_TRUE(drain(bar).empty()); // nothing is active yet
     wm::window_request(bar_g, wm::REQ_RAISE);
     EXPECT_EQ(1, wm::query(bar, wm::Q_ACTIVE));
     ws::key_bytes(ws::key_sequence("Up") + ws::key_sequence("Enter"));
@@ -320,7 +327,7 @@ TEST(WindowServer, KeysGoToTheActiveWindow) {
     // A focusable popup that shows itself on layer 4 or above takes over.
     std::uint64_t menu = bare(10, 10, 60, 40, wm::LAYER_MENU);
     ws::key_bytes("a");
-    EXPECT_EQ(1u, drain(bar).size());  // not focusable yet
+    EXPECT_EQ(1u, drain(bar).size()); // not focusable yet
     wm::set_attr(menu, wm::ATTR_TAKES_KEYS, 1);
     EXPECT_EQ(0, wm::query(bar, wm::Q_ACTIVE));
     ws::key_bytes("b");
@@ -336,11 +343,12 @@ TEST(WindowServer, KeyNames) {
     struct {
         const char* name;
         const char* bytes;
-    } cases[] = {{"Up", "\x1b[A"},  {"Down", "\x1b[B"},   {"Right", "\x1b[C"}, {"Left", "\x1b[D"},
-                 {"Home", "\x1b[H"}, {"End", "\x1b[F"},  {"Delete", "\x1b[3~"}, {"F1", "\x1b[11~"},
+    } cases[] = {{"Up", "\x1b[A"},   {"Down", "\x1b[B"},  {"Right", "\x1b[C"},   {"Left", "\x1b[D"},
+                 {"Home", "\x1b[H"}, {"End", "\x1b[F"},   {"Delete", "\x1b[3~"}, {"F1", "\x1b[11~"},
                  {"F6", "\x1b[17~"}, {"F10", "\x1b[21~"}, {"BackTab", "\x1b[Z"}, {"Enter", "\r"},
                  {"Escape", "\x1b"}, {"Tab", "\t"},       {"Ctrl+c", "\x03"},    {"q", "q"}};
-    for (const auto& c : cases) EXPECT_EQ(c.bytes, ws::key_sequence(c.name)) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.bytes, ws::key_sequence(c.name)) << c.name;
     EXPECT_EQ("", ws::key_sequence("Hyper"));
     EXPECT_EQ("", ws::key_sequence("Ctrl+1"));
 }
@@ -358,7 +366,7 @@ TEST(WindowServer, WorkAreaAfterStruts) {
     EXPECT_EQ(0, wm::work_y(bar));
     EXPECT_EQ(1856, wm::work_w(bar));
     EXPECT_EQ(1032, wm::work_h(side));
-    ASSERT_EQ(0, wm::set_strut(bar, wm::EDGE_TOP, 30));  // a window keeps one strut
+    ASSERT_EQ(0, wm::set_strut(bar, wm::EDGE_TOP, 30)); // a window keeps one strut
     EXPECT_EQ(30, wm::work_y(bar));
     EXPECT_EQ(1050, wm::work_h(bar));
     kcall::call(wm::SYS_WINDOW_DESTROY, side);
@@ -390,20 +398,20 @@ TEST(WindowServer, WindowListWithOtherProgramsWindows) {
     EXPECT_EQ(1u, got[0].kind);
     EXPECT_EQ(2u, got[0].net_mark);
     EXPECT_EQ(0u, got[0].flags);
-    EXPECT_STREQ("mail", got[1].title);  // the app names an untitled window
+    EXPECT_STREQ("mail", got[1].title); // the app names an untitled window
     EXPECT_EQ(wm::FLAG_MINIMISED, got[1].flags);
-    EXPECT_EQ(0u, got[1].focused);       // minimised windows are not active
+    EXPECT_EQ(0u, got[1].focused); // minimised windows are not active
     EXPECT_EQ(3u, got[2].kind);
-    EXPECT_NE(1u, got[3].kind);          // our own window is no application window
+    EXPECT_NE(1u, got[3].kind); // our own window is no application window
     EXPECT_EQ(std::uint64_t(wm::query(own, wm::Q_GLOBAL_ID)), got[3].id);
     EXPECT_STREQ("bar", got[3].title);
 
     // Requests on the list's windows.
     std::uint64_t mail = got[1].id;
-    EXPECT_EQ(0, wm::window_request(mail, wm::REQ_TOGGLE));  // restores and activates
+    EXPECT_EQ(0, wm::window_request(mail, wm::REQ_TOGGLE)); // restores and activates
     EXPECT_FALSE(ws::info(mail).minimised);
     EXPECT_EQ(mail, ws::active_global());
-    EXPECT_EQ(0, wm::window_request(mail, wm::REQ_TOGGLE));  // active: minimises
+    EXPECT_EQ(0, wm::window_request(mail, wm::REQ_TOGGLE)); // active: minimises
     EXPECT_TRUE(ws::info(mail).minimised);
     EXPECT_EQ(0, wm::window_request(got[0].id, wm::REQ_MINIMISE));
     EXPECT_TRUE(ws::info(got[0].id).minimised);
@@ -430,7 +438,8 @@ TEST(WindowServer, WindowListWithOtherProgramsWindows) {
 TEST(WindowServer, LongTitlesAreCutToTheirFields) {
     std::string err;
     ASSERT_TRUE(host::scenario::load_text(
-        "s", "window averyveryverylongappname 0 0 10 10 a title that is longer than thirty-two bytes\n", &err));
+        "s", "window averyveryverylongappname 0 0 10 10 a title that is longer than thirty-two bytes\n",
+        &err));
     wm::WindowListEntry e{};
     ASSERT_EQ(1, wm::window_entry(0, &e));
     EXPECT_EQ(0, std::memcmp(e.title, "a title that is longer than thir", 32));
@@ -451,11 +460,11 @@ TEST(WindowServer, ScenarioInputClickHoldsTheButton) {
                                           "at 2s a11y-action own 32770\n",
                                           &err))
         << err;
-    host::clock::advance_ns(140000000);  // 140 ms: pressed, not yet released
+    host::clock::advance_ns(140000000); // 140 ms: pressed, not yet released
     EXPECT_EQ(1u, host::screen::pointer_buttons());
-    host::clock::advance_ns(20000000);  // 160 ms
+    host::clock::advance_ns(20000000); // 160 ms
     EXPECT_EQ(0u, host::screen::pointer_buttons());
-    host::clock::advance_ns(300000000);  // 460 ms: the second click is held 200 ms
+    host::clock::advance_ns(300000000); // 460 ms: the second click is held 200 ms
     EXPECT_EQ(2u, host::screen::pointer_buttons());
     host::scenario::run_all();
     EXPECT_EQ(320, ws::info(id).w);
@@ -467,7 +476,8 @@ TEST(WindowServer, ScenarioInputClickHoldsTheButton) {
     EXPECT_EQ(ev(wm::EV_WHEEL, 5, 5, 0xFF88), v[7]);
     std::string keys;
     std::size_t i = 8;
-    for (; i < v.size() && v[i].type == wm::EV_KEY; ++i) keys += char(wm::event_a(v[i]));
+    for (; i < v.size() && v[i].type == wm::EV_KEY; ++i)
+        keys += char(wm::event_a(v[i]));
     EXPECT_EQ("\x1b[B\rhi there", keys);
     ASSERT_EQ(i + 2, v.size());
     EXPECT_EQ(ev(wm::EV_RESIZED, 320, 240, 0), v[i]);
@@ -508,10 +518,11 @@ TEST(WindowServer, DecorationValuesAreStored) {
 
 TEST(WindowServer, MonitorsFromTheTimeline) {
     std::string err;
-    ASSERT_TRUE(host::scenario::load_text("s",
-                                          "monitor 0 0 1920 1080\nmonitor 1920 0 1280 1024\n"
-                                          "at 1s monitor-disconnect 1\nat 2s monitor-connect 2 3200 0 800 600\n",
-                                          &err))
+    ASSERT_TRUE(
+        host::scenario::load_text("s",
+                                  "monitor 0 0 1920 1080\nmonitor 1920 0 1280 1024\n"
+                                  "at 1s monitor-disconnect 1\nat 2s monitor-connect 2 3200 0 800 600\n",
+                                  &err))
         << err;
     EXPECT_EQ(2, screen::monitor_count());
     EXPECT_TRUE(screen::monitor_connected(1));
@@ -524,9 +535,9 @@ TEST(WindowServer, MonitorsFromTheTimeline) {
 
 TEST(WindowServer, TaskbarRunsAScenarioWithOtherProgramsWindows) {
     std::string dir = std::string(TEST_BINARY_DIR) + "/wserver_cli";
-    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cd '" + dir + "' && TASKBAR_SCENARIO='" +
-                      TEST_SOURCE_DIR + "/tests/host/other_windows.scenario' '" + TEST_BINARY_DIR +
-                      "/taskbar' 2>stderr.txt";
+    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cd '" + dir +
+                      "' && TASKBAR_SCENARIO='" + TEST_SOURCE_DIR + "/tests/host/other_windows.scenario' '" +
+                      TEST_BINARY_DIR + "/taskbar' 2>stderr.txt";
     ASSERT_EQ(0, std::system(cmd.c_str()));
     std::vector<std::uint32_t> px;
     int w, h;
@@ -535,13 +546,13 @@ TEST(WindowServer, TaskbarRunsAScenarioWithOtherProgramsWindows) {
     ASSERT_EQ(768, h);
     auto p = [&](int x, int y) { return px[std::size_t(y) * 1024 + std::size_t(x)]; };
     EXPECT_EQ(host::screen::DESKTOP, p(5, 5));
-    EXPECT_EQ(ws::FRAME_COLOUR, p(100, 100));              // the editor's frame corner
-    EXPECT_EQ(ws::TITLE_COLOUR, p(150, 110));              // its title bar
-    EXPECT_EQ(0xe0e0d0u, p(100 + ws::CLIENT_X, 100 + ws::CLIENT_Y));  // its client area
-    EXPECT_EQ(0x3060a0u, p(450, 350));                     // the browser opened later, on top
+    EXPECT_EQ(ws::FRAME_COLOUR, p(100, 100));                        // the editor's frame corner
+    EXPECT_EQ(ws::TITLE_COLOUR, p(150, 110));                        // its title bar
+    EXPECT_EQ(0xe0e0d0u, p(100 + ws::CLIENT_X, 100 + ws::CLIENT_Y)); // its client area
+    EXPECT_EQ(0x3060a0u, p(450, 350));                               // the browser opened later, on top
     EXPECT_EQ(0xe0e0d0u, p(300, 300));
-    EXPECT_EQ(host::screen::DESKTOP, p(700, 120));         // minimised: not shown
-    EXPECT_EQ(host::screen::DESKTOP, p(950, 60));          // closed before the screenshot
+    EXPECT_EQ(host::screen::DESKTOP, p(700, 120)); // minimised: not shown
+    EXPECT_EQ(host::screen::DESKTOP, p(950, 60));  // closed before the screenshot
 }
 
 } // namespace

@@ -19,7 +19,9 @@ struct StripCase {
     std::int64_t rows;
 };
 
-void PrintTo(const StripCase& c, std::ostream* os) { *os << c.w << "x" << c.h; }
+void PrintTo(const StripCase& c, std::ostream* os) {
+    *os << c.w << "x" << c.h;
+}
 
 class StripSize : public ::testing::TestWithParam<StripCase> {};
 
@@ -51,9 +53,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, StripSize,
                          });
 
 TEST(Screen, InitFailsOnBadAnswersAndChangesNothing) {
-    host::gateway::inject(1805, -5, 1, 0, 1);  // width fails once
+    host::gateway::inject(1805, -5, 1, 0, 1); // width fails once
     EXPECT_FALSE(screen::init(false));
-    host::gateway::inject(1805, 0, 1, 1, 1);  // height 0 once
+    host::gateway::inject(1805, 0, 1, 1, 1); // height 0 once
     EXPECT_FALSE(screen::init(false));
     EXPECT_EQ(0, screen::strip_stride());
     lx::fail_next(lx::Op::Mmap, lx::E_NOMEM);
@@ -78,7 +80,7 @@ TEST(Screen, UiScaleAskedOnceAndBadAnswersGiveOne) {
     host::gateway::inject(1805, 5, 1, 6, 1);
     EXPECT_EQ(1, screen::ui_scale());
     host::screen::set_ui_scale(2);
-    EXPECT_EQ(1, screen::ui_scale());  // cached for the life of the process
+    EXPECT_EQ(1, screen::ui_scale()); // cached for the life of the process
     EXPECT_EQ(15, screen::ui_font_px());
     EXPECT_EQ(16, screen::icon_size_px());
 }
@@ -96,7 +98,7 @@ TEST(Screen, UiScaleErrorGivesOne) {
 }
 
 TEST(Screen, SizeBeforeInitIsStoredAndAfterInitFollowsTheSystem) {
-    EXPECT_EQ(0, screen::width());  // nothing asked before init
+    EXPECT_EQ(0, screen::width()); // nothing asked before init
     ASSERT_TRUE(screen::init(false));
     EXPECT_EQ(1920, screen::width());
     host::screen::set_size(1280, 1024);
@@ -112,13 +114,13 @@ TEST(Screen, WiderScreenGetsANewBlockAndKeepsTheOld) {
     screen::set_strip_origin_row(40);
     host::screen::set_size(2560, 1440);
     EXPECT_EQ(1, screen::requery());
-    EXPECT_EQ(0, screen::requery());  // unchanged
+    EXPECT_EQ(0, screen::requery()); // unchanged
     EXPECT_NE(old, screen::strip_pixels());
     EXPECT_EQ(1048576, screen::strip_capacity());
     EXPECT_EQ(102, screen::strip_rows());
     EXPECT_EQ(2560, screen::strip_stride());
     EXPECT_EQ(0, screen::strip_origin_row());
-    old[1920 * 100 - 1] = 1;  // views over the old block stay valid
+    old[1920 * 100 - 1] = 1; // views over the old block stay valid
     // A narrower screen fits the block it has.
     std::uint32_t* big = screen::strip_pixels();
     host::screen::set_size(800, 600);
@@ -162,12 +164,12 @@ TEST(Screen, WorkingScreenOverride) {
 }
 
 TEST(Screen, Monitors) {
-    EXPECT_EQ(1, screen::monitor_count());  // the default monitor
+    EXPECT_EQ(1, screen::monitor_count()); // the default monitor
     EXPECT_TRUE(screen::monitor_connected(0));
     EXPECT_EQ(1920, screen::monitor_field(0, 2));
     EXPECT_EQ(-22, screen::monitor_field(1, 0));
     EXPECT_FALSE(screen::monitor_connected(1));
-    host::gateway::inject(1805, 2, 1, 8, 1);  // an answer other than 1
+    host::gateway::inject(1805, 2, 1, 8, 1); // an answer other than 1
     EXPECT_FALSE(screen::monitor_connected(0));
     host::gateway::inject(1805, 0, 1, 7, 1);
     EXPECT_EQ(1, screen::monitor_count());
@@ -217,14 +219,14 @@ TEST(Screen, PresentRectCutsToTheStripsRowsAndWidth) {
     EXPECT_EQ(r, v[0].result);
     EXPECT_EQ(0x4242u, v[0].a[0]);
     EXPECT_EQ(10u << 16 | 230u, v[0].a[1]);
-    EXPECT_EQ(50u << 16 | 6u, v[0].a[2]);  // rows 230..235 are the strip's last
+    EXPECT_EQ(50u << 16 | 6u, v[0].a[2]); // rows 230..235 are the strip's last
     EXPECT_EQ(kcall::ptr(screen::strip_pixels() + 130 * 1920 + 10), v[0].a[3]);
     EXPECT_EQ(1920u, v[0].a[4]);
 
-    EXPECT_EQ(0, screen::present_rect(0x4242, 0, 99, 10, 10));   // above the origin
-    EXPECT_EQ(0, screen::present_rect(0x4242, 0, 236, 10, 10));  // past the rows
+    EXPECT_EQ(0, screen::present_rect(0x4242, 0, 99, 10, 10));  // above the origin
+    EXPECT_EQ(0, screen::present_rect(0x4242, 0, 236, 10, 10)); // past the rows
     EXPECT_EQ(0, screen::present_rect(0x4242, 0, 120, 0, 10));
-    EXPECT_EQ(0, screen::present_rect(0x4242, 1920, 120, 10, 10));  // past the width
+    EXPECT_EQ(0, screen::present_rect(0x4242, 1920, 120, 10, 10)); // past the width
     EXPECT_EQ(1u, blits().size());
 
     // Never reads past the strip's right edge.

@@ -28,9 +28,9 @@ TEST(Wm, PackingMasksEachHalf) {
         std::uint64_t packed;
     } cases[] = {
         {3, 4, 3u << 16 | 4u},
-        {-1, 5, 0xFFFF0005u},          // a negative x stays in its half
-        {5, -1, 0x0005FFFFu},          // and a negative y in its
-        {0x12345, 0x10002, 0x23450002u},  // oversized values are cut, not spilled
+        {-1, 5, 0xFFFF0005u},            // a negative x stays in its half
+        {5, -1, 0x0005FFFFu},            // and a negative y in its
+        {0x12345, 0x10002, 0x23450002u}, // oversized values are cut, not spilled
         {65535, 65535, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) {
@@ -78,7 +78,7 @@ TEST(Wm, StrutReservedOnlyAfterSuccess) {
     std::uint64_t win = std::uint64_t(kcall::call(2100, 0, 100u << 16 | 40u, 0, 0, 0));
     ASSERT_FALSE(kcall::is_error(std::int64_t(win)));
     EXPECT_FALSE(wm::strut_reserved());
-    EXPECT_TRUE(kcall::is_error(wm::set_strut(win, 7, 40)));  // no such edge
+    EXPECT_TRUE(kcall::is_error(wm::set_strut(win, 7, 40))); // no such edge
     EXPECT_FALSE(wm::strut_reserved());
     EXPECT_EQ(0, wm::set_strut(win, wm::EDGE_BOTTOM, 40));
     EXPECT_TRUE(wm::strut_reserved());
@@ -87,7 +87,8 @@ TEST(Wm, StrutReservedOnlyAfterSuccess) {
 int open_fds() {
     int n = 0;
     DIR* d = opendir("/proc/self/fd");
-    while (readdir(d)) ++n;
+    while (readdir(d))
+        ++n;
     closedir(d);
     return n;
 }
@@ -106,7 +107,7 @@ TEST(Wm, SurfaceBufferFailuresLeaveNothingOpen) {
 
     std::uint64_t p = wm::surface_buffer_new(4096);
     ASSERT_NE(0u, p);
-    EXPECT_EQ(before + 1, open_fds());  // the caller closes it after handing it over
+    EXPECT_EQ(before + 1, open_fds()); // the caller closes it after handing it over
     reinterpret_cast<std::uint32_t*>(p)[1023] = 7;
     EXPECT_GE(wm::last_buffer_fd(), 0);
     lx::close(int(wm::last_buffer_fd()));
@@ -115,8 +116,8 @@ TEST(Wm, SurfaceBufferFailuresLeaveNothingOpen) {
 
 TEST(Wm, WindowEntryReadersStopAtTheError) {
     wm::WindowListEntry e{};
-    EXPECT_TRUE(kcall::is_error(wm::window_entry(0, &e)));  // empty list
-    EXPECT_EQ(-22, kcall::call(2110, 0, kcall::ptr(&e), 64));  // short record
+    EXPECT_TRUE(kcall::is_error(wm::window_entry(0, &e)));    // empty list
+    EXPECT_EQ(-22, kcall::call(2110, 0, kcall::ptr(&e), 64)); // short record
 }
 
 // A theme stand-in for the decoration values.
@@ -143,14 +144,16 @@ struct FakeTheme {
         return 0;
     }
     static void install() {
-        for (int i = 0; i < 36; ++i) metrics[i] = 100 + i;
+        for (int i = 0; i < 36; ++i)
+            metrics[i] = 100 + i;
         wm::set_deco_source({colour, metric, best_text, shadows_on, transparency, style});
     }
 };
 
 std::vector<std::pair<std::uint64_t, std::uint64_t>> sent(std::uint64_t number) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> v;
-    for (const auto& c : calls(number)) v.push_back({c.a[0], c.a[1]});
+    for (const auto& c : calls(number))
+        v.push_back({c.a[0], c.a[1]});
     return v;
 }
 
@@ -158,13 +161,19 @@ TEST(Wm, DecoColoursInKeyOrderByTone) {
     FakeTheme::install();
     using C = FakeTheme;
     host::gateway::log_enable(true);
-    FakeTheme::metrics[19] = 100;  // tone
+    FakeTheme::metrics[19] = 100; // tone
     EXPECT_EQ(11, wm::publish_deco_colours());
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> want = {
-        {0, C::colour("window-frame")},   {1, C::colour("titlebar-off-bg")}, {2, C::colour("titlebar-off-text")},
-        {3, C::colour("accent")},         {4, C::colour("titlebar-bg")},     {5, C::colour("titlebar-text")},
-        {6, C::colour("danger")},         {7, C::colour("danger") ^ 0xFFFFFF}, {8, C::colour("desktop-bottom")},
-        {9, C::colour("window-text")},    {10, C::colour("input-bg")}};
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> want = {{0, C::colour("window-frame")},
+                                                                 {1, C::colour("titlebar-off-bg")},
+                                                                 {2, C::colour("titlebar-off-text")},
+                                                                 {3, C::colour("accent")},
+                                                                 {4, C::colour("titlebar-bg")},
+                                                                 {5, C::colour("titlebar-text")},
+                                                                 {6, C::colour("danger")},
+                                                                 {7, C::colour("danger") ^ 0xFFFFFF},
+                                                                 {8, C::colour("desktop-bottom")},
+                                                                 {9, C::colour("window-text")},
+                                                                 {10, C::colour("input-bg")}};
     EXPECT_EQ(want, sent(2114));
     host::gateway::log_clear();
     FakeTheme::metrics[19] = 49;
@@ -183,7 +192,8 @@ TEST(Wm, DecoColoursInKeyOrderByTone) {
 
 std::vector<std::uint64_t> keys(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& v) {
     std::vector<std::uint64_t> k;
-    for (auto& p : v) k.push_back(p.first);
+    for (auto& p : v)
+        k.push_back(p.first);
     return k;
 }
 
@@ -199,7 +209,8 @@ TEST(Wm, DecoMetricsOrderAndTransparencyModes) {
     FakeTheme::mode = 0;
     EXPECT_EQ(21, wm::publish_deco_metrics());
     auto off = sent(2115);
-    std::vector<std::uint64_t> order = {0, 1, 2, 3, 4, 5, 6, 7, 18, 19, 20, 9, 10, 11, 12, 13, 14, 21, 15, 16, 17};
+    std::vector<std::uint64_t> order = {0, 1,  2,  3,  4,  5,  6,  7,  18, 19, 20,
+                                        9, 10, 11, 12, 13, 14, 21, 15, 16, 17};
     EXPECT_EQ(order, keys(off));
     EXPECT_EQ(100u, value(off, 0));
     EXPECT_EQ(110u, value(off, 1));
@@ -213,7 +224,8 @@ TEST(Wm, DecoMetricsOrderAndTransparencyModes) {
     EXPECT_EQ(135u, value(off, 20));
     EXPECT_EQ(125u, value(off, 9));
     EXPECT_EQ(127u, value(off, 11));
-    for (std::uint64_t k : {12, 13, 14, 21}) EXPECT_EQ(0u, value(off, k)) << k;
+    for (std::uint64_t k : {12, 13, 14, 21})
+        EXPECT_EQ(0u, value(off, k)) << k;
     EXPECT_EQ(100u, value(off, 15));
     EXPECT_EQ(100u, value(off, 16));
     EXPECT_EQ(FakeTheme::colour("panel-bg"), value(off, 17));
@@ -231,7 +243,7 @@ TEST(Wm, DecoMetricsOrderAndTransparencyModes) {
 
     host::gateway::log_clear();
     FakeTheme::mode = 2;
-    FakeTheme::blur = 31;  // stored as value + 1
+    FakeTheme::blur = 31; // stored as value + 1
     FakeTheme::metrics[31] = 5;
     FakeTheme::metrics[32] = 500;
     wm::publish_deco_metrics();
@@ -240,14 +252,14 @@ TEST(Wm, DecoMetricsOrderAndTransparencyModes) {
     EXPECT_EQ(129u, value(strong, 13));
     EXPECT_EQ(130u, value(strong, 14));
     EXPECT_EQ(0u, value(strong, 21));
-    EXPECT_EQ(20u, value(strong, 15));   // clamped to 20..100
+    EXPECT_EQ(20u, value(strong, 15)); // clamped to 20..100
     EXPECT_EQ(100u, value(strong, 16));
 }
 
 TEST(Wm, DecoMetricsShadowsOffAndStoredZeroStyle) {
     FakeTheme::install();
     FakeTheme::shadows = false;
-    FakeTheme::lift = 1;  // a style lift of 0
+    FakeTheme::lift = 1; // a style lift of 0
     host::gateway::log_enable(true);
     // One key refused: the others are still sent and counted.
     host::gateway::inject(2115, -22, 1, 3, 1);
@@ -258,7 +270,7 @@ TEST(Wm, DecoMetricsShadowsOffAndStoredZeroStyle) {
     EXPECT_EQ(0u, value(v, 4));
     EXPECT_EQ(111u, value(v, 2));
     EXPECT_EQ(121u, value(v, 5));
-    EXPECT_EQ(0u, value(v, 9));  // not replaced by the shape metric
+    EXPECT_EQ(0u, value(v, 9)); // not replaced by the shape metric
     EXPECT_EQ(0, wm::style_or_metric(1, 25));
     EXPECT_EQ(125, wm::style_or_metric(0, 25));
 }
@@ -267,7 +279,8 @@ TEST(Wm, DecoWithoutThemeSendsZeros) {
     host::gateway::log_enable(true);
     EXPECT_EQ(11, wm::publish_deco_colours());
     EXPECT_EQ(21, wm::publish_deco_metrics());
-    for (auto& p : sent(2114)) EXPECT_EQ(0u, p.second);
+    for (auto& p : sent(2114))
+        EXPECT_EQ(0u, p.second);
 }
 
 } // namespace
