@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/gateway.h"
 #include "host/scenario.h"
 
 namespace host::screen {
@@ -9,6 +10,108 @@ namespace {
 
 int g_w = 1920, g_h = 1080, g_scale = 1;
 ComposeHook g_hook = nullptr;
+int g_px = 0, g_py = 0;
+std::uint64_t g_buttons = 0;
+int g_cursor = -1;
+Monitor g_mon[MAX_MONITORS];
+int g_mon_n = 0;  // 0: the default monitor, the whole screen
+int g_active_mon = 0;
+
+bool parse_rect(const scenario::Words& w, std::size_t at, int out[4], std::string* err) {
+    std::int64_t v[4];
+    for (int i = 0; i < 4; ++i)
+        if (!scenario::parse_int(w[at + i], &v[i]) || v[i] < (i < 2 ? -65535 : 1) || v[i] > 65535) {
+            *err = "bad monitor rectangle";
+            return false;
+        }
+    for (int i = 0; i < 4; ++i) out[i] = int(v[i]);
+    return true;
+}
+
+bool setup_monitor(const scenario::Words& w, std::string* err) {
+    int r[4];
+    if (!scenario::expect_words(w, 5, err) || !parse_rect(w, 1, r, err)) return false;
+    if (!add_monitor(r[0], r[1], r[2], r[3])) {
+        *err = "at most 8 monitors";
+        return false;
+    }
+    return true;
+}
+
+bool parse_monitor_index(const std::string& s, int* out, std::string* err) {
+    std::int64_t n;
+    if (!scenario::parse_int(s, &n) || n < 0 || n >= MAX_MONITORS) {
+        *err = "monitor number must be 0 to 7";
+        return false;
+    }
+    *out = int(n);
+    return true;
+}
+
+// "monitor-connect N [X Y W H]": connects monitor N (a new one at the end
+// when N is the count and a rectangle is given).
+bool act_monitor_connect(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    int n, r[4] = {0, 0, 0, 0};
+    bool rect = w.size() == 6;
+    if (w.size() != 2 && !rect) {
+        *err = "expected: monitor-connect N [X Y W H]";
+        return false;
+    }
+    if (!parse_monitor_index(w[1], &n, err) || (rect && !parse_rect(w, 2, r, err))) return false;
+    *out = [n, rect, r] {
+        if (rect && n >= monitor_count()) {
+            add_monitor(r[0], r[1], r[2], r[3]);
+            return;
+        }
+        if (rect && n < g_mon_n) g_mon[n] = {r[0], r[1], r[2], r[3], true};
+        set_monitor_connected(n, true);
+    };
+    return true;
+}
+
+bool act_monitor_disconnect(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    int n;
+    if (!scenario::expect_words(w, 2, err) || !parse_monitor_index(w[1], &n, err)) return false;
+    *out = [n] { set_monitor_connected(n, false); };
+    return true;
+}
+
+// Call 1805: screen size, pointer, UI scale and monitors.
+std::int64_t sys_display_input(const std::uint64_t a[6]) {
+    switch (a[0]) {
+    case 0: return g_w;
+    case 1: return g_h;
+    case 2: return g_px;
+    case 3: return g_py;
+    case 4: return std::int64_t(g_buttons);
+    case 6: return g_scale;
+    case 7: return monitor_count();
+    case 8: {
+        if (a[1] >= std::uint64_t(monitor_count())) return gateway::E_INVAL;
+        Monitor m = monitor(int(a[1]));
+        switch (a[2]) {
+        case 0: return m.x;
+        case 1: return m.y;
+        case 2: return m.w;
+        case 3: return m.h;
+        case 4: return m.connected ? 1 : 0;
+        default: return gateway::E_INVAL;
+        }
+    }
+    case 9:
+        if (a[1] != 1 || a[2] >= std::uint64_t(monitor_count())) return gateway::E_INVAL;
+        g_active_mon = int(a[2]);
+        return 0;
+    default: return gateway::E_INVAL;
+    }
+}
+
+// Call 1806: the pointer shape.
+std::int64_t sys_cursor_set(const std::uint64_t a[6]) {
+    if (a[0] > 3) return gateway::E_INVAL;
+    g_cursor = int(a[0]);
+    return 0;
+}
 
 bool setup_screen(const scenario::Words& w, std::string* err) {
     std::int64_t x, y;
@@ -34,7 +137,11 @@ bool setup_scale(const scenario::Words& w, std::string* err) {
 }
 
 [[maybe_unused]] const bool g_reg = scenario::add_setup("screen", setup_screen) &&
-                                    scenario::add_setup("scale", setup_scale);
+                                    scenario::add_setup("scale", setup_scale) &&
+                                    scenario::add_setup("monitor", setup_monitor) &&
+                                    scenario::add_action("monitor-connect", act_monitor_connect) &&
+                                    scenario::add_action("monitor-disconnect", act_monitor_disconnect) &&
+                                    gateway::add(1805, sys_display_input) && gateway::add(1806, sys_cursor_set);
 
 } // namespace
 
@@ -46,6 +153,37 @@ void set_size(int w, int h) {
     g_h = h;
 }
 void set_ui_scale(int s) { g_scale = s; }
+
+int pointer_x() { return g_px; }
+int pointer_y() { return g_py; }
+std::uint64_t pointer_buttons() { return g_buttons; }
+void set_pointer(int x, int y) {
+    g_px = x;
+    g_py = y;
+}
+void set_pointer_buttons(std::uint64_t bits) { g_buttons = bits; }
+int cursor_shape() { return g_cursor; }
+
+int monitor_count() { return g_mon_n == 0 ? 1 : g_mon_n; }
+Monitor monitor(int i) {
+    if (i < 0 || i >= monitor_count()) return {};
+    return g_mon_n == 0 ? Monitor{0, 0, g_w, g_h, true} : g_mon[i];
+}
+bool add_monitor(int x, int y, int w, int h) {
+    if (g_mon_n >= MAX_MONITORS) return false;
+    g_mon[g_mon_n++] = {x, y, w, h, true};
+    return true;
+}
+bool set_monitor_connected(int i, bool on) {
+    if (i < 0 || i >= monitor_count()) return false;
+    if (g_mon_n == 0) {  // the default monitor becomes a real entry
+        g_mon[0] = {0, 0, g_w, g_h, true};
+        g_mon_n = 1;
+    }
+    g_mon[i].connected = on;
+    return true;
+}
+int active_monitor() { return g_active_mon; }
 
 void compose(std::uint32_t* px, int w, int h) {
     for (long i = 0, n = long(w) * h; i < n; ++i) px[i] = DESKTOP;

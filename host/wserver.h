@@ -1,0 +1,123 @@
+// Host stand-in: the simulated window server (private calls 2100..2141 and
+// the blit 1800), its input routing and its part of the screenshot.
+//
+// Every window has a window id (what 2100 answers; 0x1001 up) and a
+// system-wide id (query key 4, the window list, 2111 and 2127; 0x50001 up).
+// The ranges differ so that passing one for the other fails (-22 / -2).
+// Window ids are this process's windows; windows of other programs exist
+// only with a system-wide id and come from the scenario:
+//
+//   window APP X Y W H [colour=RRGGBB] [mark=N] [kind=N] [layer=N] [min] [focus] [TITLE...]
+//   at T open-window APP X Y W H ...     the same at a time
+//   at T close-window APP                closes the newest window of APP
+//   tray-plug NAME                       a tray plug of another program (2121/2125)
+//   window-server SWITCH [N]             create-fails, create-zero, surface-refused,
+//                                        attr-fails N, commit-fails, layer2-refused
+//
+// Input (screen coordinates; a click holds the button 50 ms unless hold=MS):
+//   at T move X Y
+//   at T press|release|click X Y [secondary] [shift] [ctrl] [hold=MS]
+//   at T wheel X Y DELTA [second]
+//   at T key NAME...      Up Down Left Right Home End PageUp PageDown Delete
+//                         Tab BackTab Enter Escape Backspace Space F1..F10,
+//                         Ctrl+X, or a single character
+//   at T type TEXT...     the bytes of the text (words joined by blanks)
+//   at T close SEL | resize SEL W H | a11y-action SEL NODE
+//     SEL names an own window: "own" (the first), own:N (the N-th created,
+//     1 up) or "active"
+// "quit" sends window-closed (type 5) to every window of this process.
+//
+// Geometry: (x, y) is the window's outer corner; with a frame (the default)
+// the client area (w x h) lies CLIENT_X, CLIENT_Y inside it. Events carry
+// client coordinates.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sys/wm.h"
+
+namespace host::wserver {
+
+inline constexpr std::uint64_t WINDOW_ID_BASE = 0x1000, GLOBAL_ID_BASE = 0x50000;
+inline constexpr int MAX_WINDOWS = 128;
+inline constexpr int MAX_SIDE = 8192;                   // a window's width and height at most
+inline constexpr int CLIENT_X = 2, CLIENT_Y = 22;       // client offsets with a frame
+inline constexpr std::uint32_t WINDOW_BG = 0x000000;    // a new window's image
+inline constexpr std::uint32_t FRAME_COLOUR = 0x505050; // until decoration colours arrive
+inline constexpr std::uint32_t TITLE_COLOUR = 0x303030;
+inline constexpr std::size_t QUEUE_CAP = 1024; // events per window; oldest dropped
+
+// A window as tests see it (a copy).
+struct Info {
+    bool exists;
+    bool own;
+    std::uint64_t id, global_id;
+    int x, y, w, h;
+    int layer;
+    bool hidden, frame, takes_keys, minimised, closed;
+    std::uint64_t caret;
+    bool surface; // a shared buffer is accepted
+    bool geometry_set;
+    std::int64_t geometry[4]; // from 2127: x, y, w, h
+    std::string title, app;
+    std::uint64_t kind, net_mark;
+    int strut_edge, strut_size; // -1, 0 without a strut
+};
+Info info(std::uint64_t id_or_global);
+// Own windows in creation order (window ids), closed ones excluded.
+std::vector<std::uint64_t> own_windows();
+// The window that gets keys (its system-wide id), 0 for none.
+std::uint64_t active_global();
+// The displayed pixel at client (x, y) of a window; 0 outside.
+std::uint32_t pixel(std::uint64_t id, int x, int y);
+std::size_t queued(std::uint64_t id);
+
+// Windows of other programs; answers the system-wide id (0 when full).
+struct Other {
+    std::string app, title;
+    int x = 0, y = 0, w = 100, h = 80;
+    std::uint32_t colour = 0xc0c0c0;
+    std::uint64_t mark = 0, kind = 1;
+    int layer = 1;
+    bool minimised = false, focus = false;
+};
+std::uint64_t open_other(const Other& o);
+bool close_other(std::uint64_t global_id);
+
+// Input at screen coordinates. bits: PTR_PRIMARY or PTR_SECONDARY, plus
+// PTR_SHIFT / PTR_CTRL.
+void pointer_move(int x, int y);
+void press(int x, int y, std::uint64_t bits);
+void release(int x, int y, std::uint64_t bits);
+void wheel(int x, int y, int delta, bool second);
+void key_bytes(const std::string& bytes);
+// The terminal bytes of a key name ("Up" -> ESC [ A); empty when unknown.
+std::string key_sequence(const std::string& name);
+bool close(std::uint64_t id);                       // type 5; the window is gone
+bool server_resize(std::uint64_t id, int w, int h); // type 7
+bool a11y_action(std::uint64_t id, std::uint64_t node);
+void quit_all();
+
+// Decoration values as published (2114/2115); -1 when never set.
+std::int64_t deco_colour(std::uint64_t key);
+std::int64_t deco_metric(std::uint64_t key);
+
+void add_tray_plug(const std::string& name);
+
+// Work area: the screen minus the strips windows reserved.
+void work_area(int* x, int* y, int* w, int* h);
+
+// Test switches.
+struct Switches {
+    bool create_fails = false, create_zero = false, surface_refused = false;
+    bool commit_fails = false, layer2_refused = false;
+    int attr_fails = -1;       // this attribute number answers an error
+    bool caret_steady = false; // query key 10
+};
+Switches& switches();
+
+// Draws every visible window by layer into px (the screenshot's hook).
+void compose(std::uint32_t* px, int w, int h);
+
+} // namespace host::wserver
