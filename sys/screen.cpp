@@ -57,6 +57,8 @@ bool init(bool services_off) {
     g.stride = w;
     g.rows = rows;
     if (services_off) g.services_off = true;
+    // One cache of the UI scale for the whole process.
+    theme::set_ui_scale_source([]() -> theme::u64 { return theme::u64(ui_scale()); });
     theme::load_default();
     g.initialised = true;
     return true;

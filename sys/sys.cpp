@@ -1,10 +1,12 @@
 #include "sys/sys.h"
 
+
 #include <cstring>
 #include <initializer_list>
 
 #include "runtime/kcall.h"
 #include "sys/kernel.h"
+#include "sys/screen.h"
 
 namespace sys {
 namespace {
@@ -13,7 +15,6 @@ constexpr std::int64_t E_NOSYS = -38;
 constexpr std::uint64_t FLAG_ELEVATED = 0x10000;
 constexpr std::size_t ELEVATED_MAX = 8;
 
-bool g_services_off = false;
 
 // A service's answer for a buffer is trusted only up to the buffer.
 std::int64_t within(std::int64_t n, std::size_t cap) {
@@ -90,11 +91,11 @@ std::int64_t a11y_send_nodes(const void* nodes, std::uint64_t count) {
 }
 std::int64_t a11y_end() { return sys_a11y_publish(0, 0, 0); }
 
-void set_services_off(bool off) { g_services_off = off; }
-bool services_off() { return g_services_off; }
+// The switch belongs to the screen service, which sets it at start-up.
+bool services_off() { return screen::services_off(); }
 
 std::int64_t clipboard_put(std::uint64_t selector, const void* data, std::size_t length) {
-    if (g_services_off) return 0;
+    if (services_off()) return 0;
     const std::uint64_t d = kcall::ptr(data);
     if (length <= CLIP_SMALL) {
         std::int64_t r = sys_service(10, selector, d, length);
@@ -112,7 +113,7 @@ std::int64_t clipboard_put(std::uint64_t selector, const void* data, std::size_t
 std::int64_t clipboard_write(const void* data, std::size_t length) { return clipboard_put(1, data, length); }
 
 std::int64_t clipboard_get(std::uint64_t selector, void* buf, std::size_t cap) {
-    if (g_services_off) return 0;
+    if (services_off()) return 0;
     std::int64_t n = within(sys_service(11, selector, kcall::ptr(buf), cap), cap);
     if (kcall::is_error(n)) {
         if (selector != 0) return 0;

@@ -43,7 +43,6 @@ inline constexpr std::size_t CLIP_SMALL = 192, CLIP_LARGE = 4096;
 
 // The screen module switches the clipboard off when its owner asks for no
 // system services; both clipboard operations then answer 0 and call nothing.
-void set_services_off(bool off);
 bool services_off();
 
 // Stores text: up to 192 bytes in the small slot, longer text (cut at

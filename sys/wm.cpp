@@ -4,6 +4,7 @@
 
 #include "runtime/kcall.h"
 #include "runtime/lx.h"
+#include "sys/theme.h"
 
 namespace wm {
 namespace {
@@ -13,26 +14,32 @@ constexpr unsigned MEMFD_FLAGS = 0x40000000;
 bool g_strut_reserved = false;
 std::int64_t g_last_fd = -1;
 
-std::uint32_t no_colour(const char*) {
-    return 0;
+// By default the decoration values come from the system theme; tests may
+// install a source of their own.
+std::uint32_t theme_colour(const char* slot) {
+    int i = theme::slot_of_name(slot, std::strlen(slot));
+    return i >= theme::SLOTS ? 0 : std::uint32_t(theme::colour(i));
 }
-std::int64_t no_metric(int) {
-    return 0;
+std::int64_t theme_metric(int index) {
+    return std::int64_t(theme::metric_stored(index));
 }
-std::uint32_t no_text(std::uint32_t) {
-    return 0;
+std::uint32_t theme_best_text(std::uint32_t background) {
+    return std::uint32_t(theme::best_text_colour(background));
 }
-bool no_shadows() {
-    return false;
+bool theme_shadows() {
+    return theme::shadow_on();
 }
-int no_transparency() {
-    return 0;
+int theme_transparency() {
+    return int(theme::transparency());
 }
-std::int64_t no_style(const char*) {
+std::int64_t theme_style(const char* name) {
+    static const char* const names[theme::STYLE_VALUES] = {"lift", "tilt", "swing", "blur", "blur_tint", "blur_noise"};
+    for (int i = 0; i < theme::STYLE_VALUES; ++i)
+        if (std::strcmp(name, names[i]) == 0) return std::int64_t(theme::style_stored(i));
     return 0;
 }
 
-DecoSource g_src{no_colour, no_metric, no_text, no_shadows, no_transparency, no_style};
+DecoSource g_src{theme_colour, theme_metric, theme_best_text, theme_shadows, theme_transparency, theme_style};
 
 const char* const EDGE_NAMES[4] = {"bottom", "top", "left", "right"};
 
@@ -134,12 +141,12 @@ std::int64_t set_deco_metric(std::uint64_t key, std::int64_t value) {
 void set_deco_source(const DecoSource& src) {
     g_src = src;
     // A source that leaves an entry out keeps the harmless default there.
-    if (!g_src.colour) g_src.colour = no_colour;
-    if (!g_src.metric) g_src.metric = no_metric;
-    if (!g_src.best_text) g_src.best_text = no_text;
-    if (!g_src.shadows_on) g_src.shadows_on = no_shadows;
-    if (!g_src.transparency) g_src.transparency = no_transparency;
-    if (!g_src.style) g_src.style = no_style;
+    if (!g_src.colour) g_src.colour = theme_colour;
+    if (!g_src.metric) g_src.metric = theme_metric;
+    if (!g_src.best_text) g_src.best_text = theme_best_text;
+    if (!g_src.shadows_on) g_src.shadows_on = theme_shadows;
+    if (!g_src.transparency) g_src.transparency = theme_transparency;
+    if (!g_src.style) g_src.style = theme_style;
 }
 
 std::int64_t style_or_metric(std::int64_t stored, int metric) {

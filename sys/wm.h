@@ -164,8 +164,8 @@ std::int64_t work_h(std::uint64_t window);
 std::int64_t set_deco_colour(std::uint64_t key, std::uint64_t colour);
 std::int64_t set_deco_metric(std::uint64_t key, std::int64_t value);
 
-// Where the published decoration values come from. The theme installs its
-// own source when it loads; until then every value is 0 (tone 0 included).
+// Where the published decoration values come from: the system theme unless
+// another source is installed (tests install fakes).
 struct DecoSource {
     // Colour of a named colour slot ("window-frame", "danger", ...), 0xRRGGBB.
     std::uint32_t (*colour)(const char* slot);

@@ -12,6 +12,7 @@
 #include "host/scenario.h"
 #include "host/services.h"
 #include "sys/kernel.h"
+#include "sys/screen.h"
 #include "sys/sys.h"
 
 namespace {
@@ -228,14 +229,13 @@ TEST(Clipboard, AnswersAreNeverTrustedPastTheCapacity) {
 }
 
 TEST(Clipboard, ServicesOffMakeNoCall) {
-    sys::set_services_off(true);
+    EXPECT_EQ(3, sys::clipboard_write("abc", 3));
+    ASSERT_TRUE(screen::init(true));
     gw::log_enable(true);
     char buf[16];
     EXPECT_EQ(0, sys::clipboard_write("abc", 3));
     EXPECT_EQ(0, sys::clipboard_read(buf, sizeof buf));
     EXPECT_EQ(0u, gw::log_size());
-    sys::set_services_off(false);
-    EXPECT_EQ(3, sys::clipboard_write("abc", 3));
 }
 
 // ---- Drag state ----

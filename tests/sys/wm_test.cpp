@@ -9,6 +9,8 @@
 #include "host/gateway.h"
 #include "runtime/kcall.h"
 #include "runtime/lx.h"
+#include "host/wserver.h"
+#include "sys/theme.h"
 #include "sys/wm.h"
 
 namespace {
@@ -163,6 +165,7 @@ TEST(Wm, DecoColoursInKeyOrderByTone) {
     host::gateway::log_enable(true);
     FakeTheme::metrics[19] = 100; // tone
     EXPECT_EQ(11, wm::publish_deco_colours());
+    EXPECT_NE(0, host::wserver::deco_colour(9) | host::wserver::deco_colour(10));
     std::vector<std::pair<std::uint64_t, std::uint64_t>> want = {{0, C::colour("window-frame")},
                                                                  {1, C::colour("titlebar-off-bg")},
                                                                  {2, C::colour("titlebar-off-text")},
@@ -178,6 +181,7 @@ TEST(Wm, DecoColoursInKeyOrderByTone) {
     host::gateway::log_clear();
     FakeTheme::metrics[19] = 49;
     EXPECT_EQ(11, wm::publish_deco_colours());
+    EXPECT_NE(0, host::wserver::deco_colour(9) | host::wserver::deco_colour(10));
     auto got = sent(2114);
     ASSERT_EQ(11u, got.size());
     EXPECT_EQ(C::colour("border"), got[0].second);
@@ -278,9 +282,24 @@ TEST(Wm, DecoMetricsShadowsOffAndStoredZeroStyle) {
 TEST(Wm, DecoWithoutThemeSendsZeros) {
     host::gateway::log_enable(true);
     EXPECT_EQ(11, wm::publish_deco_colours());
+    EXPECT_NE(0, host::wserver::deco_colour(9) | host::wserver::deco_colour(10));
     EXPECT_EQ(21, wm::publish_deco_metrics());
     for (auto& p : sent(2114))
         EXPECT_EQ(0u, p.second);
+}
+
+} // namespace
+
+namespace {
+
+// Without a source of its own the window server gets the theme's colours.
+TEST(Decoration, DefaultSourceIsTheSystemTheme) {
+    theme::load_default();
+    EXPECT_EQ(11, wm::publish_deco_colours());
+    EXPECT_NE(0, host::wserver::deco_colour(9) | host::wserver::deco_colour(10));
+    EXPECT_EQ(std::int64_t(theme::colour(theme::slot_of_name("window-text", 11))), host::wserver::deco_colour(9));
+    EXPECT_EQ(std::int64_t(theme::colour(theme::slot_of_name("input-bg", 8))), host::wserver::deco_colour(10));
+    EXPECT_EQ(21, wm::publish_deco_metrics());
 }
 
 } // namespace
