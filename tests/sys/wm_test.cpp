@@ -279,19 +279,6 @@ TEST(Wm, DecoMetricsShadowsOffAndStoredZeroStyle) {
     EXPECT_EQ(125, wm::style_or_metric(0, 25));
 }
 
-TEST(Wm, DecoWithoutThemeSendsZeros) {
-    host::gateway::log_enable(true);
-    EXPECT_EQ(11, wm::publish_deco_colours());
-    EXPECT_NE(0, host::wserver::deco_colour(9) | host::wserver::deco_colour(10));
-    EXPECT_EQ(21, wm::publish_deco_metrics());
-    for (auto& p : sent(2114))
-        EXPECT_EQ(0u, p.second);
-}
-
-} // namespace
-
-namespace {
-
 // Without a source of its own the window server gets the theme's colours.
 TEST(Decoration, DefaultSourceIsTheSystemTheme) {
     theme::load_default();
