@@ -1,0 +1,188 @@
+#include "zel/linebreak.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "runtime/rt.h"
+
+namespace linebreak {
+
+namespace {
+
+std::uint64_t entry(const LineBreakTable* t, std::size_t i) {
+    std::uint64_t w;
+    std::memcpy(&w, reinterpret_cast<const std::uint8_t*>(t) + i * 8, 8);
+    return w;
+}
+
+inline bool is_cm(std::uint8_t c) { return c == LB_CM || c == LB_ZWJ; }
+
+} // namespace
+
+LineBreakTable* table_create() {
+    void* p = rt::mem_alloc(TABLE_BYTES);
+    if (!p) return nullptr;
+    auto* t = static_cast<LineBreakTable*>(p);
+    table_fill(t);
+    return t;
+}
+
+void table_fill(LineBreakTable* t) { rt::mem_move(t, unidata::LINEBREAK, TABLE_BYTES); }
+
+std::uint8_t lookup(const LineBreakTable* t, std::uint32_t cp) {
+    if (!t) return 0;
+    std::size_t lo = 0, hi = TABLE_ENTRIES;
+    while (lo < hi) {
+        std::size_t mid = (lo + hi) >> 1;
+        std::uint64_t e = entry(t, mid);
+        if (cp < (e & 0x1FFFFF)) hi = mid;
+        else if (cp <= ((e >> 21) & 0x1FFFFF)) return std::uint8_t(((e >> 42) & 63) | (((e >> 48) & 3) << 6));
+        else lo = mid + 1;
+    }
+    return 0;
+}
+
+std::uint8_t class_of(const LineBreakTable* t, std::uint32_t cp) { return lookup(t, cp) & 63; }
+
+bool is_hard_break(std::uint8_t c) { return c == LB_BK || c == LB_CR || c == LB_LF || c == LB_NL; }
+bool is_alphabetic(std::uint8_t c) { return c == LB_AL || c == LB_HL; }
+bool is_hangul(std::uint8_t c) { return c == LB_JL || c == LB_JT || c == LB_JV || c == LB_H2 || c == LB_H3; }
+
+std::uint32_t utf8_decode(const std::uint8_t* text, std::size_t len, std::size_t pos, std::size_t* n) {
+    *n = 1;
+    std::uint8_t b = text[pos];
+    if (b < 0x80) return b;
+    std::size_t more;
+    std::uint32_t cp, smallest;
+    if (b >= 0xC2 && b <= 0xDF) {
+        more = 1, cp = b & 0x1F, smallest = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        more = 2, cp = b & 0x0F, smallest = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        more = 3, cp = b & 0x07, smallest = 0x10000;
+    } else {
+        return 0xFFFD;
+    }
+    if (pos + more >= len) return 0xFFFD;
+    for (std::size_t k = 1; k <= more; ++k) {
+        std::uint8_t c = text[pos + k];
+        if ((c & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0xFFFD;
+    *n = more + 1;
+    return cp;
+}
+
+std::uint8_t next_base_class(const LineBreakTable* t, const std::uint8_t* text, std::size_t len, std::size_t pos) {
+    while (pos < len) {
+        std::size_t n;
+        std::uint8_t c = class_of(t, utf8_decode(text, len, pos, &n));
+        if (!is_cm(c)) return c;
+        pos += n;
+    }
+    return LB_NONE;
+}
+
+std::uint8_t pair_rule(std::uint8_t B, std::uint8_t A, std::uint8_t S, std::uint8_t T, std::uint32_t R,
+                       std::uint8_t N, std::uint8_t X, bool PW, bool W, bool PP) {
+    std::uint8_t Bs = B == LB_SP ? S : B;
+    auto is = [](std::uint8_t c, std::initializer_list<std::uint8_t> set) {
+        for (std::uint8_t s : set)
+            if (c == s) return true;
+        return false;
+    };
+    if (B == LB_ZW || (B == LB_SP && S == LB_ZW)) return 1;                  // LB8
+    if (B == LB_WJ || A == LB_WJ || B == LB_GL) return 0;                     // LB11, LB12
+    if (A == LB_GL && !is(B, {LB_SP, LB_BA, LB_HY})) return 0;                // LB12a
+    if (is(A, {LB_CL, LB_CP, LB_EX, LB_IS, LB_SY})) return 0;                 // LB13
+    if (Bs == LB_OP) return 0;                                                // LB14
+    if (Bs == LB_QU && A == LB_OP) return 0;                                  // LB15
+    if ((Bs == LB_CL || Bs == LB_CP) && A == LB_NS) return 0;                 // LB16
+    if (Bs == LB_B2 && A == LB_B2) return 0;                                  // LB17
+    if (B == LB_SP) return 1;                                                 // LB18
+    if (B == LB_QU || A == LB_QU) return 0;                                   // LB19
+    if (B == LB_CB || A == LB_CB) return 1;                                   // LB20
+    if (is(A, {LB_BA, LB_HY, LB_NS}) || B == LB_BB) return 0;                 // LB21
+    if (T == LB_HL && (B == LB_HY || B == LB_BA)) return 0;                   // LB21a
+    if (B == LB_SY && A == LB_HL) return 0;                                   // LB21b
+    if (A == LB_IN) return 0;                                                 // LB22
+    if ((is_alphabetic(B) && A == LB_NU) || (B == LB_NU && is_alphabetic(A))) return 0;  // LB23
+    if (B == LB_PR && is(A, {LB_ID, LB_EB, LB_EM})) return 0;                 // LB23a
+    if (is(B, {LB_ID, LB_EB, LB_EM}) && A == LB_PO) return 0;
+    if ((B == LB_PR || B == LB_PO) && is_alphabetic(A)) return 0;             // LB24
+    if (is_alphabetic(B) && (A == LB_PR || A == LB_PO)) return 0;
+    if ((B == LB_PR || B == LB_PO) && (A == LB_NU || (A == LB_OP && X == LB_NU))) return 0;  // LB25
+    if ((B == LB_OP || B == LB_HY) && A == LB_NU) return 0;
+    if (N == 1 && A == LB_NU) return 0;
+    if (N != 0 && (A == LB_PO || A == LB_PR)) return 0;
+    if (B == LB_JL && is(A, {LB_JL, LB_JV, LB_H2, LB_H3})) return 0;          // LB26
+    if ((B == LB_JV || B == LB_H2) && (A == LB_JV || A == LB_JT)) return 0;
+    if ((B == LB_JT || B == LB_H3) && A == LB_JT) return 0;
+    if (is_hangul(B) && A == LB_PO) return 0;                                 // LB27
+    if (B == LB_PR && is_hangul(A)) return 0;
+    if (is_alphabetic(B) && is_alphabetic(A)) return 0;                       // LB28
+    if (B == LB_IS && is_alphabetic(A)) return 0;                             // LB29
+    if (is(B, {LB_AL, LB_HL, LB_NU}) && A == LB_OP && !W) return 0;           // LB30
+    if (B == LB_CP && !PW && is(A, {LB_AL, LB_HL, LB_NU})) return 0;
+    if (B == LB_RI && A == LB_RI && (R & 1)) return 0;                        // LB30a
+    if (A == LB_EM && (B == LB_EB || PP)) return 0;                           // LB30b
+    return 1;                                                                 // LB31
+}
+
+void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t len, std::uint8_t* out) {
+    for (std::size_t i = 0; i <= len; ++i) out[i] = BREAK_NONE;
+    if (len == 0) return;
+
+    std::size_t n;
+    std::uint8_t v = lookup(t, utf8_decode(text, len, 0, &n));
+    std::uint8_t raw = v & 63;
+    std::uint8_t before = is_cm(raw) ? LB_AL : raw;
+    std::uint8_t prev_raw = raw, before_spaces = LB_NONE, two_back = LB_NONE;
+    std::uint32_t ri_count = before == LB_RI ? 1 : 0;
+    std::uint8_t num_state = before == LB_NU ? 1 : 0;
+    bool prev_wide = (v >> 6) & 1, prev_pict = (v >> 7) & 1;
+
+    for (std::size_t p = n; p < len; p += n) {
+        v = lookup(t, utf8_decode(text, len, p, &n));
+        std::uint8_t c = v & 63;
+        bool wide = (v >> 6) & 1, pict = (v >> 7) & 1;
+        std::uint8_t after = is_cm(c) ? LB_AL : c;
+        std::uint8_t kind;
+        if (prev_raw == LB_BK) kind = BREAK_MANDATORY;                                   // LB4
+        else if (prev_raw == LB_CR) kind = c == LB_LF ? BREAK_NONE : BREAK_MANDATORY;    // LB5
+        else if (prev_raw == LB_LF || prev_raw == LB_NL) kind = BREAK_MANDATORY;
+        else if (is_hard_break(c)) kind = BREAK_NONE;                                    // LB6
+        else if (c == LB_SP || c == LB_ZW) kind = BREAK_NONE;                            // LB7
+        else if (before == LB_ZW || (before == LB_SP && before_spaces == LB_ZW)) kind = BREAK_ALLOWED;  // LB8
+        else if (prev_raw == LB_ZWJ) kind = BREAK_NONE;                                  // LB8a
+        else if (is_cm(c) && before != LB_SP && before != LB_ZW) {                       // LB9
+            out[p] = BREAK_NONE;
+            prev_raw = c;
+            continue;
+        } else {
+            std::uint8_t look = LB_NONE;
+            if ((before == LB_PR || before == LB_PO) && (after == LB_OP || after == LB_HY))
+                look = next_base_class(t, text, len, p + n);
+            kind = pair_rule(before, after, before_spaces, two_back, ri_count, num_state, look, prev_wide, wide,
+                             prev_pict);
+        }
+        out[p] = kind;
+
+        std::uint8_t b = after;
+        ri_count = b == LB_RI ? (before == LB_RI ? ri_count + 1 : 1) : 0;
+        if (b == LB_SP && before != LB_SP) before_spaces = before;
+        if (b == LB_NU) num_state = 1;
+        else if (num_state == 1 && (b == LB_SY || b == LB_IS)) num_state = 1;
+        else if (num_state == 1 && (b == LB_CL || b == LB_CP)) num_state = 2;
+        else num_state = 0;
+        two_back = before;
+        prev_wide = wide;
+        prev_pict = pict;
+        before = b;
+        prev_raw = c;
+    }
+    out[len] = BREAK_MANDATORY;  // LB3
+}
+
+} // namespace linebreak
