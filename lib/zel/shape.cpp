@@ -55,20 +55,6 @@ void unicode_table_fill(UnicodeTable* t) {
 
 std::size_t arena_size() { return 279488; }
 
-std::uint8_t unicode_value(const UnicodeTable* t, std::uint32_t cp) {
-    if (!t || cp >= 0x110000) return 0;
-    const std::uint8_t* b = bytes(t);
-    std::uint32_t b1 = b[cp >> 9];
-    std::size_t i2 = ((b1 << 5) & 0x1FFF) | ((cp >> 4) & 31);
-    std::uint16_t b2;
-    std::memcpy(&b2, b + unidata::SHAPE_STAGE2_OFFSET + i2 * 2, 2);
-    return b[unidata::SHAPE_LEAVES_OFFSET + std::size_t(b2) * 16 + (cp & 15)];
-}
-
-std::uint8_t bidi_class(const UnicodeTable* t, std::uint32_t cp) { return unicode_value(t, cp) & 31; }
-
-std::uint8_t joining_type(const UnicodeTable* t, std::uint32_t cp) { return (unicode_value(t, cp) >> 5) & 7; }
-
 std::uint64_t pair_entry(const UnicodeTable* t, std::uint32_t cp) {
     if (!t) return 0;
     std::size_t i = search(t, unidata::SHAPE_PAIRS_OFFSET, 1, unidata::SHAPE_PAIR_COUNT, cp,

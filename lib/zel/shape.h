@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "zel/unidata.h"
 
@@ -45,9 +46,19 @@ void unicode_table_fill(UnicodeTable* t);
 std::size_t arena_size();
 
 // Lookups; an absent table answers as for an unlisted code point.
-std::uint8_t unicode_value(const UnicodeTable* t, std::uint32_t cp);  // class | joining << 5
-std::uint8_t bidi_class(const UnicodeTable* t, std::uint32_t cp);
-std::uint8_t joining_type(const UnicodeTable* t, std::uint32_t cp);
+// class | joining << 5, by the three-stage lookup (inline: it runs once per
+// character of every text).
+inline std::uint8_t unicode_value(const UnicodeTable* t, std::uint32_t cp) {
+    if (!t || cp >= 0x110000) return 0;
+    const auto* b = reinterpret_cast<const std::uint8_t*>(t);
+    std::uint32_t b1 = b[cp >> 9];
+    std::size_t i2 = ((b1 << 5) & 0x1FFF) | ((cp >> 4) & 31);
+    std::uint16_t b2;
+    std::memcpy(&b2, b + unidata::SHAPE_STAGE2_OFFSET + i2 * 2, 2);
+    return b[unidata::SHAPE_LEAVES_OFFSET + std::size_t(b2) * 16 + (cp & 15)];
+}
+inline std::uint8_t bidi_class(const UnicodeTable* t, std::uint32_t cp) { return unicode_value(t, cp) & 31; }
+inline std::uint8_t joining_type(const UnicodeTable* t, std::uint32_t cp) { return (unicode_value(t, cp) >> 5) & 7; }
 // cp | mirror << 21 | bracket type << 42 | canonical << 44, or 0.
 std::uint64_t pair_entry(const UnicodeTable* t, std::uint32_t cp);
 std::uint32_t mirror(const UnicodeTable* t, std::uint32_t cp);

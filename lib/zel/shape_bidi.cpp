@@ -261,10 +261,229 @@ std::uint8_t bidi_neighbour_level(const BidiWork* w, std::size_t i, int dir, std
     return level;
 }
 
-void bidi_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level) {
+namespace {
+
+// Index of the k-th character of a sequence: through the sequence array, or
+// straight into one range when the paragraph has a single level run.
+struct SeqIx {
+    const std::uint32_t* seq;
+    std::size_t operator()(std::size_t k) const { return seq[k]; }
+};
+struct RangeIx {
+    std::size_t s;
+    std::size_t operator()(std::size_t k) const { return s + k; }
+};
+
+constexpr std::uint32_t bit(std::uint8_t c) { return 1u << c; }
+
+constexpr std::uint32_t EXPLICIT_OR_REMOVED = bit(BIDI_BN) | bit(BIDI_LRE) | bit(BIDI_LRO) | bit(BIDI_RLE) |
+                                              bit(BIDI_RLO) | bit(BIDI_PDF) | bit(BIDI_LRI) | bit(BIDI_RLI) |
+                                              bit(BIDI_FSI) | bit(BIDI_PDI);
+
+template <typename Ix>
+void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0, std::uint8_t sos) {
     Scratch sc = scratch_of(w);
     std::uint8_t* wc = w->working_classes;
+    std::uint32_t* pairs = sc.bracket_pairs;
+    std::uint32_t* stack = sc.bracket_stack;
+    std::size_t npairs = 0, depth = 0;
+
+    // BD16.
+    for (std::size_t k = 0; k < m; ++k) {
+        std::size_t i = ix(k);
+        if (wc[i] != BIDI_ON) continue;
+        std::uint32_t cp = w->code_points[i];
+        std::uint32_t type = bracket_type(w->table, cp);
+        if (type == 1) {
+            if (depth == 63) break;
+            stack[depth * 2] = canonical_bracket(w->table, paired_bracket(w->table, cp));
+            stack[depth * 2 + 1] = std::uint32_t(k);
+            ++depth;
+        } else if (type == 2) {
+            std::uint32_t want = canonical_bracket(w->table, cp);
+            for (std::size_t d = depth; d-- > 0;) {
+                if (stack[d * 2] != want) continue;
+                std::uint32_t open = stack[d * 2 + 1];
+                std::size_t at = npairs;
+                while (at > 0 && pairs[(at - 1) * 2] > open) {
+                    pairs[at * 2] = pairs[(at - 1) * 2];
+                    pairs[at * 2 + 1] = pairs[(at - 1) * 2 + 1];
+                    --at;
+                }
+                pairs[at * 2] = open;
+                pairs[at * 2 + 1] = std::uint32_t(k);
+                ++npairs;
+                depth = d;
+                break;
+            }
+        }
+    }
+
+    // N0 for each pair in order of its opening bracket.
+    std::uint8_t d = e0 & 1;
+    for (std::size_t p = 0; p < npairs; ++p) {
+        std::size_t open = pairs[p * 2], close = pairs[p * 2 + 1];
+        bool same = false, opposite = false;
+        for (std::size_t k = open + 1; k < close && !same; ++k) {
+            std::uint8_t sd = strong_direction(wc[ix(k)]);
+            if (sd == d) same = true;
+            else if (sd == 1 - d) opposite = true;
+        }
+        std::uint8_t dir;
+        if (same) {
+            dir = d;
+        } else if (opposite) {
+            std::uint8_t ctx = sos;
+            for (std::size_t k = open; k-- > 0;) {
+                std::uint8_t sd = strong_direction(wc[ix(k)]);
+                if (sd != 255) {
+                    ctx = sd;
+                    break;
+                }
+            }
+            dir = ctx == 1 - d ? std::uint8_t(1 - d) : d;
+        } else {
+            continue;
+        }
+        std::uint8_t cls = dir ? BIDI_R : BIDI_L;
+        for (std::size_t b : {open, close}) {
+            wc[ix(b)] = cls;
+            for (std::size_t k = b + 1; k < m && w->initial_classes[ix(k)] == BIDI_NSM; ++k) wc[ix(k)] = cls;
+        }
+    }
+}
+
+// W1-W7, N0-N2 on one isolating run sequence; has: the classes present.
+template <typename Ix>
+void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, std::size_t e, std::uint8_t level,
+                      std::uint32_t has) {
+    if (m == 0) return;
+    std::uint8_t* wc = w->working_classes;
+    std::size_t first = ix(0), last = ix(m - 1);
+    std::uint8_t e0 = w->levels[first];
+    std::uint8_t lb = bidi_neighbour_level(w, first, -1, s, e, level);
+    std::uint8_t sos = e0 > lb ? e0 & 1 : lb & 1;
+    std::uint8_t la = is_isolate_initiator(w->initial_classes[last]) ? level
+                                                                      : bidi_neighbour_level(w, last, 1, s, e, level);
+    std::uint8_t eos = e0 > la ? e0 & 1 : la & 1;
+    std::uint8_t sos_class = sos ? BIDI_R : BIDI_L;
+
+    // Which classes occur decides which rules can change anything.
+    // W1.
+    if (has & bit(BIDI_NSM)) {
+        std::uint8_t prev = sos_class;
+        for (std::size_t k = 0; k < m; ++k) {
+            std::uint8_t c = wc[ix(k)];
+            if (c == BIDI_NSM) {
+                c = (is_isolate_initiator(prev) || prev == BIDI_PDI) ? BIDI_ON : prev;
+                wc[ix(k)] = c;
+                has |= bit(c);
+            }
+            prev = c;
+        }
+    }
+    // W2, W3.
+    if (has & bit(BIDI_AL)) {
+        std::uint8_t strong = sos_class;
+        for (std::size_t k = 0; k < m; ++k) {
+            std::uint8_t c = wc[ix(k)];
+            if (c == BIDI_L || c == BIDI_R) {
+                strong = c;
+            } else if (c == BIDI_AL) {
+                strong = c;
+                wc[ix(k)] = BIDI_R;
+            } else if (c == BIDI_EN && strong == BIDI_AL) {
+                wc[ix(k)] = BIDI_AN;
+                has |= bit(BIDI_AN);
+            }
+        }
+    }
+    // W4.
+    if ((has & (bit(BIDI_ES) | bit(BIDI_CS))) && (has & (bit(BIDI_EN) | bit(BIDI_AN)))) {
+        for (std::size_t k = 1; k + 1 < m; ++k) {
+            std::uint8_t c = wc[ix(k)];
+            if (c != BIDI_ES && c != BIDI_CS) continue;
+            std::uint8_t a = wc[ix(k - 1)], b = wc[ix(k + 1)];
+            if (c == BIDI_ES && a == BIDI_EN && b == BIDI_EN) wc[ix(k)] = BIDI_EN;
+            else if (c == BIDI_CS && a == b && (a == BIDI_EN || a == BIDI_AN)) wc[ix(k)] = a;
+        }
+    }
+    // W5.
+    if ((has & bit(BIDI_ET)) && (has & bit(BIDI_EN))) {
+        for (std::size_t k = 0; k < m;) {
+            if (wc[ix(k)] != BIDI_ET) {
+                ++k;
+                continue;
+            }
+            std::size_t j = k;
+            while (j < m && wc[ix(j)] == BIDI_ET) ++j;
+            bool en = (k > 0 && wc[ix(k - 1)] == BIDI_EN) || (j < m && wc[ix(j)] == BIDI_EN);
+            if (en)
+                for (std::size_t x = k; x < j; ++x) wc[ix(x)] = BIDI_EN;
+            k = j;
+        }
+    }
+    // W6, W7.
+    if (has & (bit(BIDI_ES) | bit(BIDI_ET) | bit(BIDI_CS) | bit(BIDI_EN))) {
+        std::uint8_t strong = sos_class;
+        for (std::size_t k = 0; k < m; ++k) {
+            std::uint8_t c = wc[ix(k)];
+            if (c == BIDI_ES || c == BIDI_ET || c == BIDI_CS) {
+                wc[ix(k)] = BIDI_ON;
+                has |= bit(BIDI_ON);
+            } else if (c == BIDI_L || c == BIDI_R) {
+                strong = c;
+            } else if (c == BIDI_EN && strong == BIDI_L) {
+                wc[ix(k)] = BIDI_L;
+            }
+        }
+    }
+    // N0: brackets are ON.
+    if (has & bit(BIDI_ON)) resolve_brackets(w, ix, m, e0, sos);
+    // N1, N2.
+    const std::uint32_t neutrals = bit(BIDI_B) | bit(BIDI_S) | bit(BIDI_WS) | bit(BIDI_ON) | bit(BIDI_LRI) |
+                                   bit(BIDI_RLI) | bit(BIDI_FSI) | bit(BIDI_PDI);
+    if (!(has & neutrals)) return;
+    std::uint8_t embedding = e0 & 1;
+    for (std::size_t k = 0; k < m;) {
+        if (!is_neutral_or_isolate(wc[ix(k)])) {
+            ++k;
+            continue;
+        }
+        std::size_t j = k;
+        while (j < m && is_neutral_or_isolate(wc[ix(j)])) ++j;
+        std::uint8_t before = k == 0 ? sos : strong_direction(wc[ix(k - 1)]);
+        std::uint8_t after = j == m ? eos : strong_direction(wc[ix(j)]);
+        std::uint8_t dir = (before == after && before != 255) ? before : embedding;
+        for (std::size_t x = k; x < j; ++x) wc[ix(x)] = dir ? BIDI_R : BIDI_L;
+        k = j;
+    }
+}
+
+// I1, I2: the level increment by working class, for even and odd levels.
+constexpr std::uint8_t implicit_raise(std::uint8_t level, std::uint8_t c) {
+    if (!(level & 1)) return c == BIDI_R ? 1 : (c == BIDI_AN || c == BIDI_EN) ? 2 : 0;
+    return (c == BIDI_L || c == BIDI_EN || c == BIDI_AN) ? 1 : 0;
+}
+
+} // namespace
+
+void bidi_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level) {
+    std::uint8_t* wc = w->working_classes;
     std::uint8_t* lv = w->levels;
+    std::uint32_t has = 0;
+    for (std::size_t i = s; i < e; ++i) has |= bit(w->initial_classes[i]);
+
+    if (!(has & EXPLICIT_OR_REMOVED)) {
+        // No embeddings, isolates or removed characters: one level run,
+        // which is the only isolating run sequence.
+        for (std::size_t i = s; i < e; ++i) lv[i] = level;
+        resolve_sequence(w, RangeIx{s}, e - s, s, e, level, has);
+        for (std::size_t i = s; i < e; ++i) lv[i] = std::uint8_t(level + implicit_raise(level, wc[i]));
+        return;
+    }
+
+    Scratch sc = scratch_of(w);
     bidi_match_isolates(w, s, e);
     bidi_explicit(w, s, e, level);
 
@@ -301,174 +520,29 @@ void bidi_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t leve
         bidi_sequence(w, m, s, e, level);
     }
 
-    // I1, I2.
-    for (std::size_t i = s; i < e; ++i) {
-        std::uint8_t c = wc[i];
-        if (c == BIDI_BN) continue;
-        if (!odd(lv[i])) {
-            if (c == BIDI_R) lv[i] += 1;
-            else if (c == BIDI_AN || c == BIDI_EN) lv[i] += 2;
-        } else if (c == BIDI_L || c == BIDI_EN || c == BIDI_AN) {
-            lv[i] += 1;
-        }
-    }
-
-    // Removed characters take the level before them, so that line steps
-    // and hit tests see a sensible value.
+    // I1, I2; removed characters take the level before them, so that line
+    // steps and hit tests see a sensible value.
     std::uint8_t before = level;
     for (std::size_t i = s; i < e; ++i) {
-        if (wc[i] == BIDI_BN) lv[i] = before;
-        else before = lv[i];
+        std::uint8_t c = wc[i];
+        if (c == BIDI_BN) {
+            lv[i] = before;
+        } else {
+            lv[i] = std::uint8_t(lv[i] + implicit_raise(lv[i], c));
+            before = lv[i];
+        }
     }
 }
 
 void bidi_sequence(BidiWork* w, std::size_t m, std::size_t s, std::size_t e, std::uint8_t level) {
-    if (m == 0) return;
-    Scratch sc = scratch_of(w);
-    const std::uint32_t* seq = sc.sequence;
-    std::uint8_t* wc = w->working_classes;
-    std::uint8_t e0 = w->levels[seq[0]];
-    std::uint8_t lb = bidi_neighbour_level(w, seq[0], -1, s, e, level);
-    std::uint8_t sos = odd(e0 > lb ? e0 : lb);
-    std::uint32_t last = seq[m - 1];
-    std::uint8_t la = is_isolate_initiator(w->initial_classes[last]) ? level
-                                                                      : bidi_neighbour_level(w, last, 1, s, e, level);
-    std::uint8_t eos = odd(e0 > la ? e0 : la);
-    std::uint8_t sos_class = sos ? BIDI_R : BIDI_L;
-
-    // W1.
-    std::uint8_t prev = sos_class;
-    for (std::size_t k = 0; k < m; ++k) {
-        std::uint8_t& c = wc[seq[k]];
-        if (c == BIDI_NSM) c = (is_isolate_initiator(prev) || prev == BIDI_PDI) ? BIDI_ON : prev;
-        prev = c;
-    }
-    // W2, W3.
-    std::uint8_t strong = sos_class;
-    for (std::size_t k = 0; k < m; ++k) {
-        std::uint8_t& c = wc[seq[k]];
-        if (c == BIDI_L || c == BIDI_R || c == BIDI_AL) strong = c;
-        else if (c == BIDI_EN && strong == BIDI_AL) c = BIDI_AN;
-    }
-    for (std::size_t k = 0; k < m; ++k)
-        if (wc[seq[k]] == BIDI_AL) wc[seq[k]] = BIDI_R;
-    // W4.
-    for (std::size_t k = 1; k + 1 < m; ++k) {
-        std::uint8_t c = wc[seq[k]], a = wc[seq[k - 1]], b = wc[seq[k + 1]];
-        if (c == BIDI_ES && a == BIDI_EN && b == BIDI_EN) wc[seq[k]] = BIDI_EN;
-        else if (c == BIDI_CS && a == b && (a == BIDI_EN || a == BIDI_AN)) wc[seq[k]] = a;
-    }
-    // W5.
-    for (std::size_t k = 0; k < m;) {
-        if (wc[seq[k]] != BIDI_ET) {
-            ++k;
-            continue;
-        }
-        std::size_t j = k;
-        while (j < m && wc[seq[j]] == BIDI_ET) ++j;
-        bool en = (k > 0 && wc[seq[k - 1]] == BIDI_EN) || (j < m && wc[seq[j]] == BIDI_EN);
-        if (en)
-            for (std::size_t x = k; x < j; ++x) wc[seq[x]] = BIDI_EN;
-        k = j;
-    }
-    // W6, W7.
-    strong = sos_class;
-    for (std::size_t k = 0; k < m; ++k) {
-        std::uint8_t& c = wc[seq[k]];
-        if (c == BIDI_ES || c == BIDI_ET || c == BIDI_CS) c = BIDI_ON;
-        if (c == BIDI_L || c == BIDI_R) strong = c;
-        else if (c == BIDI_EN && strong == BIDI_L) c = BIDI_L;
-    }
-    // N0.
-    bidi_brackets(w, m, e0, sos);
-    // N1, N2.
-    std::uint8_t embedding = odd(e0);
-    for (std::size_t k = 0; k < m;) {
-        if (!is_neutral_or_isolate(wc[seq[k]])) {
-            ++k;
-            continue;
-        }
-        std::size_t j = k;
-        while (j < m && is_neutral_or_isolate(wc[seq[j]])) ++j;
-        std::uint8_t before = k == 0 ? sos : strong_direction(wc[seq[k - 1]]);
-        std::uint8_t after = j == m ? eos : strong_direction(wc[seq[j]]);
-        std::uint8_t dir = (before == after && before != 255) ? before : embedding;
-        for (std::size_t x = k; x < j; ++x) wc[seq[x]] = dir ? BIDI_R : BIDI_L;
-        k = j;
-    }
+    SeqIx ix{scratch_of(w).sequence};
+    std::uint32_t has = 0;
+    for (std::size_t k = 0; k < m; ++k) has |= bit(w->working_classes[ix(k)]);
+    resolve_sequence(w, ix, m, s, e, level, has);
 }
 
 void bidi_brackets(BidiWork* w, std::size_t m, std::uint8_t e0, std::uint8_t sos) {
-    Scratch sc = scratch_of(w);
-    const std::uint32_t* seq = sc.sequence;
-    std::uint8_t* wc = w->working_classes;
-    std::uint32_t* pairs = sc.bracket_pairs;
-    std::uint32_t* stack = sc.bracket_stack;
-    std::size_t npairs = 0, depth = 0;
-
-    // BD16.
-    for (std::size_t k = 0; k < m; ++k) {
-        std::uint32_t i = seq[k];
-        if (wc[i] != BIDI_ON) continue;
-        std::uint32_t cp = w->code_points[i];
-        std::uint32_t type = bracket_type(w->table, cp);
-        if (type == 1) {
-            if (depth == 63) break;
-            stack[depth * 2] = canonical_bracket(w->table, paired_bracket(w->table, cp));
-            stack[depth * 2 + 1] = std::uint32_t(k);
-            ++depth;
-        } else if (type == 2) {
-            std::uint32_t want = canonical_bracket(w->table, cp);
-            for (std::size_t d = depth; d-- > 0;) {
-                if (stack[d * 2] != want) continue;
-                std::uint32_t open = stack[d * 2 + 1];
-                std::size_t at = npairs;
-                while (at > 0 && pairs[(at - 1) * 2] > open) {
-                    pairs[at * 2] = pairs[(at - 1) * 2];
-                    pairs[at * 2 + 1] = pairs[(at - 1) * 2 + 1];
-                    --at;
-                }
-                pairs[at * 2] = open;
-                pairs[at * 2 + 1] = std::uint32_t(k);
-                ++npairs;
-                depth = d;
-                break;
-            }
-        }
-    }
-
-    // N0 for each pair in order of its opening bracket.
-    std::uint8_t d = e0 & 1;
-    for (std::size_t p = 0; p < npairs; ++p) {
-        std::size_t open = pairs[p * 2], close = pairs[p * 2 + 1];
-        bool same = false, opposite = false;
-        for (std::size_t k = open + 1; k < close && !same; ++k) {
-            std::uint8_t sd = strong_direction(wc[seq[k]]);
-            if (sd == d) same = true;
-            else if (sd == 1 - d) opposite = true;
-        }
-        std::uint8_t dir;
-        if (same) {
-            dir = d;
-        } else if (opposite) {
-            std::uint8_t ctx = sos;
-            for (std::size_t k = open; k-- > 0;) {
-                std::uint8_t sd = strong_direction(wc[seq[k]]);
-                if (sd != 255) {
-                    ctx = sd;
-                    break;
-                }
-            }
-            dir = ctx == 1 - d ? std::uint8_t(1 - d) : d;
-        } else {
-            continue;
-        }
-        std::uint8_t cls = dir ? BIDI_R : BIDI_L;
-        for (std::size_t b : {open, close}) {
-            wc[seq[b]] = cls;
-            for (std::size_t k = b + 1; k < m && w->initial_classes[seq[k]] == BIDI_NSM; ++k) wc[seq[k]] = cls;
-        }
-    }
+    resolve_brackets(w, SeqIx{scratch_of(w).sequence}, m, e0, sos);
 }
 
 void bidi_line_levels(const BidiWork* w, std::size_t start, std::size_t end, std::uint8_t* out) {
