@@ -50,6 +50,9 @@ Scratch scratch_of(const BidiWork* w) {
 
 inline std::uint8_t odd(std::uint8_t level) { return level & 1; }
 
+// One paragraph [s, e) whose initial classes are the bits of has.
+void resolve_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level, std::uint32_t has);
+
 } // namespace
 
 bool needs_bidi(const UnicodeTable* t, const std::uint32_t* cps, std::size_t count, int direction) {
@@ -103,21 +106,32 @@ int first_strong(const std::uint8_t* classes, std::size_t s, std::size_t e, bool
 
 void bidi_resolve(BidiWork* w, int direction) {
     std::size_t n = w->char_count;
+    const UnicodeTable* t = w->table;
+    const std::uint32_t* cps = w->code_points;
+    std::uint8_t* ic = w->initial_classes;
+    std::uint8_t* wc = w->working_classes;
+    std::uint32_t has = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        std::uint8_t c = bidi_class(w->table, w->code_points[i]);
-        w->initial_classes[i] = c;
-        w->working_classes[i] = c;
-        w->levels[i] = 0;
+        std::uint8_t c = bidi_class(t, cps[i]);
+        ic[i] = c;
+        wc[i] = c;
+        has |= 1u << c;
     }
     std::size_t s = 0;
     while (s < n) {
-        std::size_t e = s;
-        while (e < n && w->initial_classes[e] != BIDI_B) ++e;
-        if (e < n) ++e;  // the separator belongs to the paragraph it ends
+        std::size_t e = n;
+        std::uint32_t para_has = has;
+        if (has & (1u << BIDI_B)) {
+            // Several paragraphs: each ends after its separator.
+            e = s;
+            para_has = 0;
+            while (e < n && ic[e] != BIDI_B) para_has |= 1u << ic[e++];
+            if (e < n) para_has |= 1u << ic[e++];
+        }
         bool rtl = false;
         if (direction == 2) rtl = true;
-        else if (direction == 0) rtl = first_strong(w->initial_classes, s, e, false) == 1;
-        bidi_paragraph(w, s, e, rtl ? 1 : 0);
+        else if (direction == 0) rtl = first_strong(ic, s, e, false) == 1;
+        resolve_paragraph(w, s, e, rtl ? 1 : 0, para_has);
         for (std::size_t i = s; i < e; ++i) w->para_rtl[i] = rtl ? 1 : 0;
         s = e;
     }
@@ -280,6 +294,12 @@ constexpr std::uint32_t EXPLICIT_OR_REMOVED = bit(BIDI_BN) | bit(BIDI_LRE) | bit
                                               bit(BIDI_RLO) | bit(BIDI_PDF) | bit(BIDI_LRI) | bit(BIDI_RLI) |
                                               bit(BIDI_FSI) | bit(BIDI_PDI);
 
+// I1, I2: the level increment by working class, for even and odd levels.
+constexpr std::uint8_t implicit_raise(std::uint8_t level, std::uint8_t c) {
+    if (!(level & 1)) return c == BIDI_R ? 1 : (c == BIDI_AN || c == BIDI_EN) ? 2 : 0;
+    return (c == BIDI_L || c == BIDI_EN || c == BIDI_AN) ? 1 : 0;
+}
+
 template <typename Ix>
 void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0, std::uint8_t sos) {
     Scratch sc = scratch_of(w);
@@ -354,9 +374,12 @@ void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0,
 }
 
 // W1-W7, N0-N2 on one isolating run sequence; has: the classes present.
+// With set_levels it also applies I1 and I2, for a sequence that is the
+// whole paragraph; otherwise later sequences still read the embedding
+// levels of their neighbours, and the paragraph raises levels at the end.
 template <typename Ix>
 void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, std::size_t e, std::uint8_t level,
-                      std::uint32_t has) {
+                      std::uint32_t has, bool set_levels) {
     if (m == 0) return;
     std::uint8_t* wc = w->working_classes;
     std::size_t first = ix(0), last = ix(m - 1);
@@ -440,46 +463,55 @@ void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, s
     }
     // N0: brackets are ON.
     if (has & bit(BIDI_ON)) resolve_brackets(w, ix, m, e0, sos);
-    // N1, N2.
-    const std::uint32_t neutrals = bit(BIDI_B) | bit(BIDI_S) | bit(BIDI_WS) | bit(BIDI_ON) | bit(BIDI_LRI) |
-                                   bit(BIDI_RLI) | bit(BIDI_FSI) | bit(BIDI_PDI);
-    if (!(has & neutrals)) return;
+
+    // N1, N2 (and I1, I2) in one pass: after the weak rules every
+    // character is a neutral or L, R, EN or AN. All characters of a
+    // sequence share the level e0.
+    std::uint8_t* lv = w->levels;
+    const std::uint8_t raise_l = implicit_raise(e0, BIDI_L), raise_r = implicit_raise(e0, BIDI_R);
+    std::uint8_t raise[32];
+    for (std::uint8_t c = 0; c < 32; ++c) raise[c] = std::uint8_t(e0 + implicit_raise(e0, c));
     std::uint8_t embedding = e0 & 1;
-    for (std::size_t k = 0; k < m;) {
-        if (!is_neutral_or_isolate(wc[ix(k)])) {
-            ++k;
+    std::uint8_t before = sos;
+    std::size_t pending = m;  // first neutral of the current run, m when none
+    auto settle = [&](std::size_t to, std::uint8_t after) {
+        std::uint8_t dir = (before == after && before != 255) ? before : embedding;
+        std::uint8_t cls = dir ? BIDI_R : BIDI_L;
+        std::uint8_t l = std::uint8_t(e0 + (dir ? raise_r : raise_l));
+        for (std::size_t x = pending; x < to; ++x) {
+            wc[ix(x)] = cls;
+            if (set_levels) lv[ix(x)] = l;
+        }
+        pending = m;
+    };
+    for (std::size_t k = 0; k < m; ++k) {
+        std::size_t i = ix(k);
+        std::uint8_t c = wc[i];
+        if (is_neutral_or_isolate(c)) {
+            if (pending == m) pending = k;
             continue;
         }
-        std::size_t j = k;
-        while (j < m && is_neutral_or_isolate(wc[ix(j)])) ++j;
-        std::uint8_t before = k == 0 ? sos : strong_direction(wc[ix(k - 1)]);
-        std::uint8_t after = j == m ? eos : strong_direction(wc[ix(j)]);
-        std::uint8_t dir = (before == after && before != 255) ? before : embedding;
-        for (std::size_t x = k; x < j; ++x) wc[ix(x)] = dir ? BIDI_R : BIDI_L;
-        k = j;
+        std::uint8_t sd = strong_direction(c);
+        if (pending != m) settle(k, sd);
+        if (set_levels) lv[i] = raise[c];
+        before = sd;
     }
-}
-
-// I1, I2: the level increment by working class, for even and odd levels.
-constexpr std::uint8_t implicit_raise(std::uint8_t level, std::uint8_t c) {
-    if (!(level & 1)) return c == BIDI_R ? 1 : (c == BIDI_AN || c == BIDI_EN) ? 2 : 0;
-    return (c == BIDI_L || c == BIDI_EN || c == BIDI_AN) ? 1 : 0;
+    if (pending != m) settle(m, eos);
 }
 
 } // namespace
 
-void bidi_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level) {
+namespace {
+
+void resolve_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level, std::uint32_t has) {
     std::uint8_t* wc = w->working_classes;
     std::uint8_t* lv = w->levels;
-    std::uint32_t has = 0;
-    for (std::size_t i = s; i < e; ++i) has |= bit(w->initial_classes[i]);
 
     if (!(has & EXPLICIT_OR_REMOVED)) {
         // No embeddings, isolates or removed characters: one level run,
         // which is the only isolating run sequence.
         for (std::size_t i = s; i < e; ++i) lv[i] = level;
-        resolve_sequence(w, RangeIx{s}, e - s, s, e, level, has);
-        for (std::size_t i = s; i < e; ++i) lv[i] = std::uint8_t(level + implicit_raise(level, wc[i]));
+        resolve_sequence(w, RangeIx{s}, e - s, s, e, level, has, true);
         return;
     }
 
@@ -534,11 +566,19 @@ void bidi_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t leve
     }
 }
 
+} // namespace
+
+void bidi_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level) {
+    std::uint32_t has = 0;
+    for (std::size_t i = s; i < e; ++i) has |= bit(w->initial_classes[i]);
+    resolve_paragraph(w, s, e, level, has);
+}
+
 void bidi_sequence(BidiWork* w, std::size_t m, std::size_t s, std::size_t e, std::uint8_t level) {
     SeqIx ix{scratch_of(w).sequence};
     std::uint32_t has = 0;
     for (std::size_t k = 0; k < m; ++k) has |= bit(w->working_classes[ix(k)]);
-    resolve_sequence(w, ix, m, s, e, level, has);
+    resolve_sequence(w, ix, m, s, e, level, has, false);
 }
 
 void bidi_brackets(BidiWork* w, std::size_t m, std::uint8_t e0, std::uint8_t sos) {
@@ -546,18 +586,19 @@ void bidi_brackets(BidiWork* w, std::size_t m, std::uint8_t e0, std::uint8_t sos
 }
 
 void bidi_line_levels(const BidiWork* w, std::size_t start, std::size_t end, std::uint8_t* out) {
-    for (std::size_t i = start; i < end; ++i) out[i - start] = w->levels[i];
+    // 1: segment or paragraph separator, 2: reset only at the line end or
+    // before a separator, 0: anything else.
+    static constexpr std::uint8_t kind[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 1, 2, 0, 2, 2,
+                                              2, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::uint8_t* ic = w->initial_classes;
+    const std::uint8_t* pr = w->para_rtl;
+    const std::uint8_t* lv = w->levels;
     bool trailing = true;
     for (std::size_t i = end; i-- > start;) {
-        std::uint8_t c = w->initial_classes[i];
-        if (c == BIDI_S || c == BIDI_B) {
-            out[i - start] = w->para_rtl[i];
-            trailing = true;
-        } else if (c == BIDI_WS || is_isolate_initiator(c) || c == BIDI_PDI || is_removed_by_x9(c)) {
-            if (trailing) out[i - start] = w->para_rtl[i];
-        } else {
-            trailing = false;
-        }
+        std::uint8_t k = kind[ic[i] & 31];
+        // Branch-free: words and spaces alternate too often to predict.
+        trailing = k == 1 || (trailing && k != 0);
+        out[i - start] = trailing ? pr[i] : lv[i];
     }
 }
 
@@ -565,10 +606,48 @@ void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t*
     std::uint8_t highest = 0, lowest_odd = 255;
     for (std::size_t i = 0; i < n; ++i) {
         map[i] = std::uint32_t(i);
-        if (levels[i] > highest) highest = levels[i];
-        if ((levels[i] & 1) && levels[i] < lowest_odd) lowest_odd = levels[i];
+        std::uint8_t l = levels[i];
+        highest = l > highest ? l : highest;
+        if ((l & 1) && l < lowest_odd) lowest_odd = l;
     }
     if (lowest_odd == 255) return;
+    // Up to the arena's size, reorder whole level runs instead of
+    // characters, then spell the runs out.
+    constexpr std::size_t MAX_RUNS = 4096;
+    if (n <= MAX_RUNS) {
+        std::uint32_t runs[MAX_RUNS];
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (i == 0 || levels[i] != levels[i - 1]) runs[count++] = std::uint32_t(i);
+        for (int l = highest; l >= lowest_odd; --l) {
+            for (std::size_t r = 0; r < count;) {
+                if (levels[runs[r]] < l) {
+                    ++r;
+                    continue;
+                }
+                std::size_t j = r + 1;
+                while (j < count && levels[runs[j]] >= l) ++j;
+                for (std::size_t a = r, b = j - 1; a < b; ++a, --b) {
+                    std::uint32_t t = runs[a];
+                    runs[a] = runs[b];
+                    runs[b] = t;
+                }
+                r = j;
+            }
+        }
+        std::size_t v = 0;
+        for (std::size_t r = 0; r < count; ++r) {
+            std::size_t a = runs[r], b = a + 1;
+            std::uint8_t l = levels[a];
+            while (b < n && levels[b] == l) ++b;
+            if (l & 1) {
+                for (std::size_t i = b; i-- > a;) map[v++] = std::uint32_t(i);
+            } else {
+                for (std::size_t i = a; i < b; ++i) map[v++] = std::uint32_t(i);
+            }
+        }
+        return;
+    }
     for (int l = highest; l >= lowest_odd; --l) {
         for (std::size_t v = 0; v < n;) {
             if (levels[map[v]] < l) {
