@@ -47,7 +47,8 @@ std::vector<std::uint32_t> mixed_bidi(std::size_t n) {
 }
 
 // A long mixed text for line breaking: Latin prose, numbers, CJK, Arabic,
-// Hebrew, emoji and punctuation.
+// Hebrew, emoji and punctuation (no regional indicators: libunibreak 1.1
+// stops on them).
 std::string mixed_lines() {
     static const char* parts[] = {
         "The quick brown fox jumps over the lazy dog. ",
@@ -55,7 +56,7 @@ std::string mixed_lines() {
         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x80\x82",
         "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85 ",
         "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D-\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D ",
-        "emoji \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD and \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA! ",
+        "emoji \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD and \xE2\x98\x95! ",
         "well-known\xE2\x80\x94" "dash, \"quoted\" text\n",
     };
     std::string s;

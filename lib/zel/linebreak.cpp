@@ -84,10 +84,15 @@ std::uint8_t next_base_class(const LineBreakTable* t, const std::uint8_t* text, 
     return LB_NONE;
 }
 
-std::uint8_t pair_rule(std::uint8_t B, std::uint8_t A, std::uint8_t S, std::uint8_t T, std::uint32_t R,
-                       std::uint8_t N, std::uint8_t X, bool PW, bool W, bool PP) {
+namespace {
+
+constexpr bool alpha(std::uint8_t c) { return c == LB_AL || c == LB_HL; }
+constexpr bool hangul(std::uint8_t c) { return c == LB_JL || c == LB_JT || c == LB_JV || c == LB_H2 || c == LB_H3; }
+
+constexpr std::uint8_t rule(std::uint8_t B, std::uint8_t A, std::uint8_t S, std::uint8_t T, std::uint32_t R,
+                            std::uint8_t N, std::uint8_t X, bool PW, bool W, bool PP) {
     std::uint8_t Bs = B == LB_SP ? S : B;
-    auto is = [](std::uint8_t c, std::initializer_list<std::uint8_t> set) {
+    auto is = [](std::uint8_t c, std::initializer_list<std::uint8_t> set) constexpr {
         for (std::uint8_t s : set)
             if (c == s) return true;
         return false;
@@ -107,11 +112,11 @@ std::uint8_t pair_rule(std::uint8_t B, std::uint8_t A, std::uint8_t S, std::uint
     if (T == LB_HL && (B == LB_HY || B == LB_BA)) return 0;                   // LB21a
     if (B == LB_SY && A == LB_HL) return 0;                                   // LB21b
     if (A == LB_IN) return 0;                                                 // LB22
-    if ((is_alphabetic(B) && A == LB_NU) || (B == LB_NU && is_alphabetic(A))) return 0;  // LB23
+    if ((alpha(B) && A == LB_NU) || (B == LB_NU && alpha(A))) return 0;  // LB23
     if (B == LB_PR && is(A, {LB_ID, LB_EB, LB_EM})) return 0;                 // LB23a
     if (is(B, {LB_ID, LB_EB, LB_EM}) && A == LB_PO) return 0;
-    if ((B == LB_PR || B == LB_PO) && is_alphabetic(A)) return 0;             // LB24
-    if (is_alphabetic(B) && (A == LB_PR || A == LB_PO)) return 0;
+    if ((B == LB_PR || B == LB_PO) && alpha(A)) return 0;             // LB24
+    if (alpha(B) && (A == LB_PR || A == LB_PO)) return 0;
     if ((B == LB_PR || B == LB_PO) && (A == LB_NU || (A == LB_OP && X == LB_NU))) return 0;  // LB25
     if ((B == LB_OP || B == LB_HY) && A == LB_NU) return 0;
     if (N == 1 && A == LB_NU) return 0;
@@ -119,10 +124,10 @@ std::uint8_t pair_rule(std::uint8_t B, std::uint8_t A, std::uint8_t S, std::uint
     if (B == LB_JL && is(A, {LB_JL, LB_JV, LB_H2, LB_H3})) return 0;          // LB26
     if ((B == LB_JV || B == LB_H2) && (A == LB_JV || A == LB_JT)) return 0;
     if ((B == LB_JT || B == LB_H3) && A == LB_JT) return 0;
-    if (is_hangul(B) && A == LB_PO) return 0;                                 // LB27
-    if (B == LB_PR && is_hangul(A)) return 0;
-    if (is_alphabetic(B) && is_alphabetic(A)) return 0;                       // LB28
-    if (B == LB_IS && is_alphabetic(A)) return 0;                             // LB29
+    if (hangul(B) && A == LB_PO) return 0;                                 // LB27
+    if (B == LB_PR && hangul(A)) return 0;
+    if (alpha(B) && alpha(A)) return 0;                       // LB28
+    if (B == LB_IS && alpha(A)) return 0;                             // LB29
     if (is(B, {LB_AL, LB_HL, LB_NU}) && A == LB_OP && !W) return 0;           // LB30
     if (B == LB_CP && !PW && is(A, {LB_AL, LB_HL, LB_NU})) return 0;
     if (B == LB_RI && A == LB_RI && (R & 1)) return 0;                        // LB30a
@@ -130,12 +135,72 @@ std::uint8_t pair_rule(std::uint8_t B, std::uint8_t A, std::uint8_t S, std::uint
     return 1;                                                                 // LB31
 }
 
+
+constexpr std::size_t CLASSES = 38;
+
+// Whether the pair rule for (before, after) reads more than the two classes.
+constexpr bool needs_context(std::uint8_t B, std::uint8_t A) {
+    return B == LB_SP || B == LB_HY || B == LB_BA || B == LB_CP || A == LB_NU || A == LB_PO || A == LB_PR ||
+           A == LB_EM || A == LB_OP || (B == LB_RI && A == LB_RI);
+}
+
+// The pair rule's answers for the pairs that need no context; 2 where the
+// full rule must be asked.
+struct PairTable {
+    std::uint8_t v[CLASSES][CLASSES];
+};
+constexpr PairTable make_pairs() {
+    PairTable t{};
+    for (std::uint8_t b = 0; b < CLASSES; ++b)
+        for (std::uint8_t a = 0; a < CLASSES; ++a)
+            t.v[b][a] = needs_context(b, a) ? 2 : rule(b, a, LB_NONE, LB_NONE, 0, 0, LB_NONE, false, false, false);
+    return t;
+}
+constexpr PairTable PAIRS = make_pairs();
+
+} // namespace
+
+std::uint8_t pair_rule(std::uint8_t B, std::uint8_t A, std::uint8_t S, std::uint8_t T, std::uint32_t R,
+                       std::uint8_t N, std::uint8_t X, bool PW, bool W, bool PP) {
+    return rule(B, A, S, T, R, N, X, PW, W, PP);
+}
+
+namespace {
+
+// Remembers recent lookups for one break array: a text repeats few code
+// points, and each would otherwise cost a binary search. Slot = cp & 255;
+// an entry is cp << 8 | value, all ones when empty.
+struct LookupCache {
+    std::uint32_t slot[256];
+    const LineBreakTable* table;
+
+    explicit LookupCache(const LineBreakTable* t) : table(t) { std::memset(slot, 0xFF, sizeof slot); }
+    std::uint8_t get(std::uint32_t cp) {
+        std::uint32_t& e = slot[cp & 255];
+        if ((e >> 8) == cp) return std::uint8_t(e);
+        std::uint8_t v = lookup(table, cp);
+        e = cp << 8 | v;
+        return v;
+    }
+};
+
+inline std::uint32_t decode(const std::uint8_t* text, std::size_t len, std::size_t pos, std::size_t* n) {
+    if (text[pos] < 0x80) {
+        *n = 1;
+        return text[pos];
+    }
+    return utf8_decode(text, len, pos, n);
+}
+
+} // namespace
+
 void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t len, std::uint8_t* out) {
-    for (std::size_t i = 0; i <= len; ++i) out[i] = BREAK_NONE;
+    std::memset(out, BREAK_NONE, len + 1);
     if (len == 0) return;
+    LookupCache cache(t);
 
     std::size_t n;
-    std::uint8_t v = lookup(t, utf8_decode(text, len, 0, &n));
+    std::uint8_t v = cache.get(decode(text, len, 0, &n));
     std::uint8_t raw = v & 63;
     std::uint8_t before = is_cm(raw) ? LB_AL : raw;
     std::uint8_t prev_raw = raw, before_spaces = LB_NONE, two_back = LB_NONE;
@@ -144,7 +209,7 @@ void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t 
     bool prev_wide = (v >> 6) & 1, prev_pict = (v >> 7) & 1;
 
     for (std::size_t p = n; p < len; p += n) {
-        v = lookup(t, utf8_decode(text, len, p, &n));
+        v = cache.get(decode(text, len, p, &n));
         std::uint8_t c = v & 63;
         bool wide = (v >> 6) & 1, pict = (v >> 7) & 1;
         std::uint8_t after = is_cm(c) ? LB_AL : c;
@@ -157,15 +222,17 @@ void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t 
         else if (before == LB_ZW || (before == LB_SP && before_spaces == LB_ZW)) kind = BREAK_ALLOWED;  // LB8
         else if (prev_raw == LB_ZWJ) kind = BREAK_NONE;                                  // LB8a
         else if (is_cm(c) && before != LB_SP && before != LB_ZW) {                       // LB9
-            out[p] = BREAK_NONE;
             prev_raw = c;
             continue;
         } else {
-            std::uint8_t look = LB_NONE;
-            if ((before == LB_PR || before == LB_PO) && (after == LB_OP || after == LB_HY))
-                look = next_base_class(t, text, len, p + n);
-            kind = pair_rule(before, after, before_spaces, two_back, ri_count, num_state, look, prev_wide, wide,
-                             prev_pict);
+            kind = before < CLASSES ? PAIRS.v[before][after] : 2;
+            if (kind == 2) {
+                std::uint8_t look = LB_NONE;
+                if ((before == LB_PR || before == LB_PO) && (after == LB_OP || after == LB_HY))
+                    look = next_base_class(t, text, len, p + n);
+                kind = pair_rule(before, after, before_spaces, two_back, ri_count, num_state, look, prev_wide,
+                                 wide, prev_pict);
+            }
         }
         out[p] = kind;
 

@@ -313,14 +313,17 @@ void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0,
         std::size_t i = ix(k);
         if (wc[i] != BIDI_ON) continue;
         std::uint32_t cp = w->code_points[i];
-        std::uint32_t type = bracket_type(w->table, cp);
+        // One search gives type, pair and canonical form.
+        std::uint64_t entry = pair_entry(w->table, cp);
+        std::uint32_t type = std::uint32_t((entry >> 42) & 3);
         if (type == 1) {
             if (depth == 63) break;
-            stack[depth * 2] = canonical_bracket(w->table, paired_bracket(w->table, cp));
+            stack[depth * 2] = canonical_bracket(w->table, std::uint32_t((entry >> 21) & 0x1FFFFF));
             stack[depth * 2 + 1] = std::uint32_t(k);
             ++depth;
         } else if (type == 2) {
-            std::uint32_t want = canonical_bracket(w->table, cp);
+            std::uint32_t canon = std::uint32_t((entry >> 44) & 0xFFFF);
+            std::uint32_t want = canon ? canon : cp;
             for (std::size_t d = depth; d-- > 0;) {
                 if (stack[d * 2] != want) continue;
                 std::uint32_t open = stack[d * 2 + 1];
@@ -603,22 +606,25 @@ void bidi_line_levels(const BidiWork* w, std::size_t start, std::size_t end, std
 }
 
 void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t* map) {
-    std::uint8_t highest = 0, lowest_odd = 255;
-    for (std::size_t i = 0; i < n; ++i) {
-        map[i] = std::uint32_t(i);
-        std::uint8_t l = levels[i];
-        highest = l > highest ? l : highest;
-        if ((l & 1) && l < lowest_odd) lowest_odd = l;
-    }
-    if (lowest_odd == 255) return;
     // Up to the arena's size, reorder whole level runs instead of
     // characters, then spell the runs out.
     constexpr std::size_t MAX_RUNS = 4096;
+    std::uint8_t highest = 0, lowest_odd = 255;
     if (n <= MAX_RUNS) {
         std::uint32_t runs[MAX_RUNS];
         std::size_t count = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            if (i == 0 || levels[i] != levels[i - 1]) runs[count++] = std::uint32_t(i);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint8_t l = levels[i];
+            if (i == 0 || l != levels[i - 1]) {
+                runs[count++] = std::uint32_t(i);
+                highest = l > highest ? l : highest;
+                if ((l & 1) && l < lowest_odd) lowest_odd = l;
+            }
+        }
+        if (lowest_odd == 255) {
+            for (std::size_t i = 0; i < n; ++i) map[i] = std::uint32_t(i);
+            return;
+        }
         for (int l = highest; l >= lowest_odd; --l) {
             for (std::size_t r = 0; r < count;) {
                 if (levels[runs[r]] < l) {
@@ -648,6 +654,13 @@ void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t*
         }
         return;
     }
+    for (std::size_t i = 0; i < n; ++i) {
+        map[i] = std::uint32_t(i);
+        std::uint8_t l = levels[i];
+        highest = l > highest ? l : highest;
+        if ((l & 1) && l < lowest_odd) lowest_odd = l;
+    }
+    if (lowest_odd == 255) return;
     for (int l = highest; l >= lowest_odd; --l) {
         for (std::size_t v = 0; v < n;) {
             if (levels[map[v]] < l) {
