@@ -144,8 +144,9 @@ constexpr bool needs_context(std::uint8_t B, std::uint8_t A) {
            A == LB_EM || A == LB_OP || (B == LB_RI && A == LB_RI);
 }
 
-// The pair rule's answers for the pairs that need no context; 2 where the
+// The pair rule's answers for the pairs that need no context; ASK where the
 // full rule must be asked.
+constexpr std::uint8_t ASK = 3;
 struct PairTable {
     std::uint8_t v[CLASSES][CLASSES];
 };
@@ -153,10 +154,42 @@ constexpr PairTable make_pairs() {
     PairTable t{};
     for (std::uint8_t b = 0; b < CLASSES; ++b)
         for (std::uint8_t a = 0; a < CLASSES; ++a)
-            t.v[b][a] = needs_context(b, a) ? 2 : rule(b, a, LB_NONE, LB_NONE, 0, 0, LB_NONE, false, false, false);
+            t.v[b][a] = needs_context(b, a) ? ASK : rule(b, a, LB_NONE, LB_NONE, 0, 0, LB_NONE, false, false, false);
     return t;
 }
 constexpr PairTable PAIRS = make_pairs();
+
+// After a space the pair rule reads only the class before the spaces (S,
+// row 38 for none) and the class after them.
+struct SpaceTable {
+    std::uint8_t v[CLASSES + 1][CLASSES];
+};
+constexpr SpaceTable make_space_pairs() {
+    SpaceTable t{};
+    for (std::uint8_t s = 0; s <= CLASSES; ++s)
+        for (std::uint8_t a = 0; a < CLASSES; ++a)
+            t.v[s][a] = rule(LB_SP, a, s == CLASSES ? LB_NONE : s, LB_NONE, 0, 0, LB_NONE, false, false, false);
+    return t;
+}
+constexpr SpaceTable SPACE_PAIRS = make_space_pairs();
+
+// The numeric state after a base character: 1 after NU (SY|IS)*, 2 after
+// NU (SY|IS)* (CL|CP), else 0.
+struct NumTable {
+    std::uint8_t v[3][CLASSES];
+};
+constexpr NumTable make_num_next() {
+    NumTable t{};
+    for (std::uint8_t s = 0; s < 3; ++s)
+        for (std::uint8_t b = 0; b < CLASSES; ++b) {
+            if (b == LB_NU) t.v[s][b] = 1;
+            else if (s == 1 && (b == LB_SY || b == LB_IS)) t.v[s][b] = 1;
+            else if (s == 1 && (b == LB_CL || b == LB_CP)) t.v[s][b] = 2;
+            else t.v[s][b] = 0;
+        }
+    return t;
+}
+constexpr NumTable NUM_NEXT = make_num_next();
 
 } // namespace
 
@@ -184,13 +217,28 @@ struct LookupCache {
     }
 };
 
-inline std::uint32_t decode(const std::uint8_t* text, std::size_t len, std::size_t pos, std::size_t* n) {
-    if (text[pos] < 0x80) {
-        *n = 1;
-        return text[pos];
-    }
-    return utf8_decode(text, len, pos, n);
+struct Decoded {
+    std::uint32_t cp;
+    std::size_t n;
+};
+
+inline Decoded decode(const std::uint8_t* text, std::size_t len, std::size_t pos) {
+    if (text[pos] < 0x80) return {text[pos], 1};
+    Decoded d;
+    d.cp = utf8_decode(text, len, pos, &d.n);
+    return d;
 }
+
+constexpr std::uint64_t bits(std::initializer_list<std::uint8_t> set) {
+    std::uint64_t m = 0;
+    for (std::uint8_t c : set) m |= std::uint64_t(1) << c;
+    return m;
+}
+// Classes that take the steps before the pair rule, as the current
+// character, the previous raw character or the base before it.
+constexpr std::uint64_t EARLY_C = bits({LB_BK, LB_CR, LB_LF, LB_NL, LB_SP, LB_ZW, LB_CM, LB_ZWJ});
+constexpr std::uint64_t EARLY_PREV = bits({LB_BK, LB_CR, LB_LF, LB_NL, LB_ZWJ});
+constexpr std::uint64_t EARLY_BEFORE = bits({LB_ZW, LB_SP});
 
 } // namespace
 
@@ -199,8 +247,8 @@ void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t 
     if (len == 0) return;
     LookupCache cache(t);
 
-    std::size_t n;
-    std::uint8_t v = cache.get(decode(text, len, 0, &n));
+    Decoded d = decode(text, len, 0);
+    std::uint8_t v = cache.get(d.cp);
     std::uint8_t raw = v & 63;
     std::uint8_t before = is_cm(raw) ? LB_AL : raw;
     std::uint8_t prev_raw = raw, before_spaces = LB_NONE, two_back = LB_NONE;
@@ -208,41 +256,53 @@ void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t 
     std::uint8_t num_state = before == LB_NU ? 1 : 0;
     bool prev_wide = (v >> 6) & 1, prev_pict = (v >> 7) & 1;
 
-    for (std::size_t p = n; p < len; p += n) {
-        v = cache.get(decode(text, len, p, &n));
+    for (std::size_t p = d.n; p < len; p += d.n) {
+        d = decode(text, len, p);
+        v = cache.get(d.cp);
         std::uint8_t c = v & 63;
         bool wide = (v >> 6) & 1, pict = (v >> 7) & 1;
         std::uint8_t after = is_cm(c) ? LB_AL : c;
         std::uint8_t kind;
-        if (prev_raw == LB_BK) kind = BREAK_MANDATORY;                                   // LB4
-        else if (prev_raw == LB_CR) kind = c == LB_LF ? BREAK_NONE : BREAK_MANDATORY;    // LB5
-        else if (prev_raw == LB_LF || prev_raw == LB_NL) kind = BREAK_MANDATORY;
-        else if (is_hard_break(c)) kind = BREAK_NONE;                                    // LB6
-        else if (c == LB_SP || c == LB_ZW) kind = BREAK_NONE;                            // LB7
-        else if (before == LB_ZW || (before == LB_SP && before_spaces == LB_ZW)) kind = BREAK_ALLOWED;  // LB8
-        else if (prev_raw == LB_ZWJ) kind = BREAK_NONE;                                  // LB8a
-        else if (is_cm(c) && before != LB_SP && before != LB_ZW) {                       // LB9
-            prev_raw = c;
+        // One test keeps the common case (two ordinary characters) off the
+        // chain of early steps.
+        bool early = ((EARLY_C >> c) | (EARLY_PREV >> prev_raw) | (EARLY_BEFORE >> (before & 63))) & 1;
+        if (!early) {
+            kind = PAIRS.v[before][after];
+        } else if (prev_raw == LB_BK) {
+            kind = BREAK_MANDATORY;  // LB4
+        } else if (prev_raw == LB_CR) {
+            kind = c == LB_LF ? BREAK_NONE : BREAK_MANDATORY;  // LB5
+        } else if (prev_raw == LB_LF || prev_raw == LB_NL) {
+            kind = BREAK_MANDATORY;
+        } else if (is_hard_break(c)) {
+            kind = BREAK_NONE;  // LB6
+        } else if (c == LB_SP || c == LB_ZW) {
+            kind = BREAK_NONE;  // LB7
+        } else if (before == LB_ZW || (before == LB_SP && before_spaces == LB_ZW)) {
+            kind = BREAK_ALLOWED;  // LB8
+        } else if (prev_raw == LB_ZWJ) {
+            kind = BREAK_NONE;  // LB8a
+        } else if (is_cm(c) && before != LB_SP && before != LB_ZW) {
+            prev_raw = c;  // LB9: absorbed into its base
             continue;
+        } else if (before == LB_SP) {
+            kind = SPACE_PAIRS.v[before_spaces < CLASSES ? before_spaces : CLASSES][after];
         } else {
-            kind = before < CLASSES ? PAIRS.v[before][after] : 2;
-            if (kind == 2) {
-                std::uint8_t look = LB_NONE;
-                if ((before == LB_PR || before == LB_PO) && (after == LB_OP || after == LB_HY))
-                    look = next_base_class(t, text, len, p + n);
-                kind = pair_rule(before, after, before_spaces, two_back, ri_count, num_state, look, prev_wide,
-                                 wide, prev_pict);
-            }
+            kind = PAIRS.v[before][after];
+        }
+        if (kind == ASK) {
+            std::uint8_t look = LB_NONE;
+            if ((before == LB_PR || before == LB_PO) && (after == LB_OP || after == LB_HY))
+                look = next_base_class(t, text, len, p + d.n);
+            kind = pair_rule(before, after, before_spaces, two_back, ri_count, num_state, look, prev_wide, wide,
+                             prev_pict);
         }
         out[p] = kind;
 
         std::uint8_t b = after;
         ri_count = b == LB_RI ? (before == LB_RI ? ri_count + 1 : 1) : 0;
         if (b == LB_SP && before != LB_SP) before_spaces = before;
-        if (b == LB_NU) num_state = 1;
-        else if (num_state == 1 && (b == LB_SY || b == LB_IS)) num_state = 1;
-        else if (num_state == 1 && (b == LB_CL || b == LB_CP)) num_state = 2;
-        else num_state = 0;
+        num_state = NUM_NEXT.v[num_state][b];
         two_back = before;
         prev_wide = wide;
         prev_pict = pict;
