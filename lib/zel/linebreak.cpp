@@ -254,13 +254,12 @@ void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t 
     std::uint8_t prev_raw = raw, before_spaces = LB_NONE, two_back = LB_NONE;
     std::uint32_t ri_count = before == LB_RI ? 1 : 0;
     std::uint8_t num_state = before == LB_NU ? 1 : 0;
-    bool prev_wide = (v >> 6) & 1, prev_pict = (v >> 7) & 1;
+    std::uint8_t prev_v = v;  // the flags of before
 
     for (std::size_t p = d.n; p < len; p += d.n) {
         d = decode(text, len, p);
         v = cache.get(d.cp);
         std::uint8_t c = v & 63;
-        bool wide = (v >> 6) & 1, pict = (v >> 7) & 1;
         std::uint8_t after = is_cm(c) ? LB_AL : c;
         std::uint8_t kind;
         // One test keeps the common case (two ordinary characters) off the
@@ -294,18 +293,20 @@ void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t 
             std::uint8_t look = LB_NONE;
             if ((before == LB_PR || before == LB_PO) && (after == LB_OP || after == LB_HY))
                 look = next_base_class(t, text, len, p + d.n);
-            kind = pair_rule(before, after, before_spaces, two_back, ri_count, num_state, look, prev_wide, wide,
-                             prev_pict);
+            kind = pair_rule(before, after, before_spaces, two_back, ri_count, num_state, look, (prev_v >> 6) & 1,
+                             (v >> 6) & 1, (prev_v >> 7) & 1);
         }
         out[p] = kind;
 
         std::uint8_t b = after;
         ri_count = b == LB_RI ? (before == LB_RI ? ri_count + 1 : 1) : 0;
         if (b == LB_SP && before != LB_SP) before_spaces = before;
-        num_state = NUM_NEXT.v[num_state][b];
+        // Mostly 0 and staying 0: a predictable branch beats a table load
+        // on the loop's critical path.
+        if (b == LB_NU) num_state = 1;
+        else if (num_state != 0) num_state = NUM_NEXT.v[num_state][b];
         two_back = before;
-        prev_wide = wide;
-        prev_pict = pict;
+        prev_v = v;
         before = b;
         prev_raw = c;
     }
