@@ -610,16 +610,29 @@ void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t*
     // characters, then spell the runs out.
     constexpr std::size_t MAX_RUNS = 4096;
     std::uint8_t highest = 0, lowest_odd = 255;
+    if (n == 0) return;
     if (n <= MAX_RUNS) {
-        std::uint32_t runs[MAX_RUNS];
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < n; ++i) {
+        std::uint16_t start[MAX_RUNS + 1];  // logical runs: first character, then n
+        std::uint8_t run_level[MAX_RUNS];
+        std::uint16_t order[MAX_RUNS];      // logical run numbers in visual order
+        // Branch-free: the slot past the last run is rewritten until the
+        // level changes.
+        std::size_t count = 1;
+        start[0] = 0;
+        run_level[0] = levels[0];
+        for (std::size_t i = 1; i < n; ++i) {
             std::uint8_t l = levels[i];
-            if (i == 0 || l != levels[i - 1]) {
-                runs[count++] = std::uint32_t(i);
-                highest = l > highest ? l : highest;
-                if ((l & 1) && l < lowest_odd) lowest_odd = l;
-            }
+            start[count] = std::uint16_t(i);
+            run_level[count] = l;
+            count += l != levels[i - 1];
+        }
+        start[count] = std::uint16_t(n);
+        for (std::size_t r = 0; r < count; ++r) {
+            std::uint8_t l = run_level[r];
+            highest = l > highest ? l : highest;
+            std::uint8_t odd_l = (l & 1) ? l : 255;
+            lowest_odd = odd_l < lowest_odd ? odd_l : lowest_odd;
+            order[r] = std::uint16_t(r);
         }
         if (lowest_odd == 255) {
             for (std::size_t i = 0; i < n; ++i) map[i] = std::uint32_t(i);
@@ -627,29 +640,27 @@ void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t*
         }
         for (int l = highest; l >= lowest_odd; --l) {
             for (std::size_t r = 0; r < count;) {
-                if (levels[runs[r]] < l) {
+                if (run_level[order[r]] < l) {
                     ++r;
                     continue;
                 }
                 std::size_t j = r + 1;
-                while (j < count && levels[runs[j]] >= l) ++j;
-                for (std::size_t a = r, b = j - 1; a < b; ++a, --b) {
-                    std::uint32_t t = runs[a];
-                    runs[a] = runs[b];
-                    runs[b] = t;
+                while (j < count && run_level[order[j]] >= l) ++j;
+                for (std::size_t x = r, y = j - 1; x < y; ++x, --y) {
+                    std::uint16_t t = order[x];
+                    order[x] = order[y];
+                    order[y] = t;
                 }
                 r = j;
             }
         }
         std::size_t v = 0;
         for (std::size_t r = 0; r < count; ++r) {
-            std::size_t a = runs[r], b = a + 1;
-            std::uint8_t l = levels[a];
-            while (b < n && levels[b] == l) ++b;
-            if (l & 1) {
-                for (std::size_t i = b; i-- > a;) map[v++] = std::uint32_t(i);
+            std::size_t lr = order[r], x = start[lr], y = start[lr + 1];
+            if (run_level[lr] & 1) {
+                for (std::size_t i = y; i-- > x;) map[v++] = std::uint32_t(i);
             } else {
-                for (std::size_t i = a; i < b; ++i) map[v++] = std::uint32_t(i);
+                for (std::size_t i = x; i < y; ++i) map[v++] = std::uint32_t(i);
             }
         }
         return;
