@@ -377,8 +377,8 @@ void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0,
 }
 
 // W1-W7, N0-N2 on one isolating run sequence; has: the classes present.
-// With set_levels it also applies I1 and I2, for a sequence that is the
-// whole paragraph; otherwise later sequences still read the embedding
+// With set_levels (for a sequence that is the whole paragraph) it also
+// applies I1 and I2; otherwise later sequences still read the embedding
 // levels of their neighbours, and the paragraph raises levels at the end.
 template <typename Ix>
 void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, std::size_t e, std::uint8_t level,
@@ -467,36 +467,55 @@ void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, s
     // N0: brackets are ON.
     if (has & bit(BIDI_ON)) resolve_brackets(w, ix, m, e0, sos);
 
-    // N1, N2 (and I1, I2) in one pass: after the weak rules every
-    // character is a neutral or L, R, EN or AN. All characters of a
-    // sequence share the level e0.
-    std::uint8_t* lv = w->levels;
-    const std::uint8_t raise_l = implicit_raise(e0, BIDI_L), raise_r = implicit_raise(e0, BIDI_R);
-    std::uint8_t raise[32];
-    for (std::uint8_t c = 0; c < 32; ++c) raise[c] = std::uint8_t(e0 + implicit_raise(e0, c));
+    // N1, N2: after the weak rules every character is a neutral or L, R,
+    // EN or AN; all characters of a sequence share the level e0.
     std::uint8_t embedding = e0 & 1;
+    if (set_levels) {
+        // The sequence is the whole paragraph, so its levels are free to hold
+        // the direction of the next strong character while a backward pass
+        // finds it; then one forward pass settles classes and levels (I1,
+        // I2). Both are free of branches on the class: words and spaces
+        // alternate too often to predict.
+        std::uint8_t* lv = w->levels;
+        std::uint8_t next = eos;
+        for (std::size_t k = m; k-- > 0;) {
+            std::size_t i = ix(k);
+            std::uint8_t c = wc[i];
+            lv[i] = next;
+            next = is_neutral_or_isolate(c) ? next : strong_direction(c);
+        }
+        std::uint8_t raise[32];
+        for (std::uint8_t c = 0; c < 32; ++c) raise[c] = std::uint8_t(e0 + implicit_raise(e0, c));
+        std::uint8_t before = sos;
+        for (std::size_t k = 0; k < m; ++k) {
+            std::size_t i = ix(k);
+            std::uint8_t c = wc[i];
+            bool neutral = is_neutral_or_isolate(c);
+            std::uint8_t after = lv[i];
+            std::uint8_t dir = (before == after && before != 255) ? before : embedding;
+            std::uint8_t cls = neutral ? (dir ? BIDI_R : BIDI_L) : c;
+            wc[i] = cls;
+            lv[i] = raise[cls];
+            before = neutral ? before : strong_direction(c);
+        }
+        return;
+    }
     std::uint8_t before = sos;
     std::size_t pending = m;  // first neutral of the current run, m when none
     auto settle = [&](std::size_t to, std::uint8_t after) {
         std::uint8_t dir = (before == after && before != 255) ? before : embedding;
         std::uint8_t cls = dir ? BIDI_R : BIDI_L;
-        std::uint8_t l = std::uint8_t(e0 + (dir ? raise_r : raise_l));
-        for (std::size_t x = pending; x < to; ++x) {
-            wc[ix(x)] = cls;
-            if (set_levels) lv[ix(x)] = l;
-        }
+        for (std::size_t x = pending; x < to; ++x) wc[ix(x)] = cls;
         pending = m;
     };
     for (std::size_t k = 0; k < m; ++k) {
-        std::size_t i = ix(k);
-        std::uint8_t c = wc[i];
+        std::uint8_t c = wc[ix(k)];
         if (is_neutral_or_isolate(c)) {
             if (pending == m) pending = k;
             continue;
         }
         std::uint8_t sd = strong_direction(c);
         if (pending != m) settle(k, sd);
-        if (set_levels) lv[i] = raise[c];
         before = sd;
     }
     if (pending != m) settle(m, eos);
