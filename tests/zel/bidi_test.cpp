@@ -2,6 +2,7 @@
 // paragraphs in one run, deep embeddings, the entry test and line steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "runtime/rt.h"
@@ -88,6 +89,45 @@ TEST_F(BidiCases, LineStepsAndVisualOrder) {
     std::uint8_t even[3] = {0, 2, 2};
     shape::bidi_visual_order(even, 3, map);
     EXPECT_EQ(std::vector<std::uint32_t>(map, map + 3), (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
+// L2 as written: reverse every maximal run at or above each level.
+std::vector<std::uint32_t> reference_order(const std::vector<std::uint8_t>& lv) {
+    std::vector<std::uint32_t> map(lv.size());
+    for (std::size_t i = 0; i < lv.size(); ++i) map[i] = std::uint32_t(i);
+    int hi = 0, lo = 255;
+    for (std::uint8_t l : lv) {
+        hi = std::max<int>(hi, l);
+        if (l & 1) lo = std::min<int>(lo, l);
+    }
+    for (int l = hi; l >= lo; --l)
+        for (std::size_t v = 0; v < map.size();) {
+            if (lv[map[v]] < l) {
+                ++v;
+                continue;
+            }
+            std::size_t j = v;
+            while (j < map.size() && lv[map[j]] >= l) ++j;
+            std::reverse(map.begin() + std::ptrdiff_t(v), map.begin() + std::ptrdiff_t(j));
+            v = j;
+        }
+    return map;
+}
+
+TEST(BidiVisualOrder, MatchesReferenceOnEverySize) {
+    // Both the run-wise path (up to 4,096) and the long-text path.
+    std::uint32_t seed = 12345;
+    for (std::size_t n : {1u, 2u, 17u, 4096u, 4097u, 9000u}) {
+        std::vector<std::uint8_t> lv(n);
+        for (auto& l : lv) {
+            seed = seed * 1103515245u + 12345u;
+            l = std::uint8_t((seed >> 16) % 5);
+            if ((seed >> 8) % 3) l = lv[0];  // mostly one level, so runs form
+        }
+        std::vector<std::uint32_t> map(n);
+        shape::bidi_visual_order(lv.data(), n, map.data());
+        EXPECT_EQ(map, reference_order(lv)) << n;
+    }
 }
 
 TEST_F(BidiCases, NeedsBidi) {
