@@ -184,12 +184,19 @@ BENCHMARK(BM_linebreak_ours);
 BENCHMARK(BM_linebreak_libunibreak);
 BENCHMARK(BM_linebreak_icu);
 
-// Collects the time per iteration of every run for the ratio table.
+// Collects the time per iteration of every case for the ratio table: the
+// median of the repetitions when there are several.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median") ns[r.run_name.str()] = r.GetAdjustedRealTime();
+            } else if (!ns.count(r.run_name.str())) {
+                ns[r.run_name.str()] = r.GetAdjustedRealTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -197,7 +204,15 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Five repetitions by default: the machine is shared, medians are steadier.
+    std::vector<char*> args(argv, argv + argc);
+    std::string reps = "--benchmark_repetitions=5", agg = "--benchmark_report_aggregates_only=true";
+    if (argc == 1) {
+        args.push_back(reps.data());
+        args.push_back(agg.data());
+    }
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
     RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     std::printf("\n%-28s %12s %12s %8s\n", "case (ours vs peer)", "ours ns", "peer ns", "ratio");
