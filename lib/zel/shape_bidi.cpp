@@ -48,8 +48,6 @@ Scratch scratch_of(const BidiWork* w) {
     return s;
 }
 
-inline std::uint8_t odd(std::uint8_t level) { return level & 1; }
-
 // One paragraph [s, e) whose initial classes are the bits of has.
 void resolve_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level, std::uint32_t has);
 
