@@ -1,0 +1,10 @@
+# ICU (libicu-dev) is the oracle of the Unicode data sweep.
+if(PkgConfig_FOUND)
+  pkg_check_modules(ZEL_ICU IMPORTED_TARGET icu-uc)
+endif()
+if(ZEL_ICU_FOUND)
+  target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::ZEL_ICU)
+  target_compile_definitions(${TEST_TARGET} PRIVATE HAVE_ICU=1)
+else()
+  message(STATUS "icu-uc not found: the Unicode data sweep is skipped")
+endif()
