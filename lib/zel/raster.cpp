@@ -165,16 +165,18 @@ bool begin(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy) {
     return true;
 }
 
-void line(Raster* r, double x0, double y0, double x1, double y1) {
-    if (!r->ok) return;
-    add_line_local(r, x0 - r->origin_x, y0 - r->origin_y, x1 - r->origin_x, y1 - r->origin_y);
+namespace {
+
+bool finite4(double a, double b, double c, double d) {
+    // Any NaN or infinity makes the sum of the differences NaN.
+    return (a - a) + (b - b) + (c - c) + (d - d) == 0.0;
 }
 
-void add_line_local(Raster* r, double x0, double y0, double x1, double y1) {
-    if (!r->ok || r->width == 0 || r->height == 0 || r->capacity == 0) return;
+// One edge in cell coordinates; the raster is known to take lines.
+void edge(Raster* r, double x0, double y0, double x1, double y1) {
     if (y0 == y1) return;
     // NaN and infinite end points drop the line.
-    if (!finite(x0) || !finite(y0) || !finite(x1) || !finite(y1)) return;
+    if (!finite4(x0, y0, x1, y1)) return;
     double dir = 1.0;
     double xa = x0, ya = y0, xb = x1, yb = y1;
     if (y0 > y1) {
@@ -185,7 +187,7 @@ void add_line_local(Raster* r, double x0, double y0, double x1, double y1) {
     const double W = double(r->width);
     if (yb <= 0.0 || ya >= H) return;
     double slope = (xb - xa) / (yb - ya);
-    if (!finite(slope)) return;
+    if (!(slope - slope == 0.0)) return;
     if (ya < 0.0) {
         xa += slope * (0.0 - ya);
         ya = 0.0;
@@ -193,16 +195,22 @@ void add_line_local(Raster* r, double x0, double y0, double x1, double y1) {
     if (yb > H) yb = H;
     if (ya >= yb) return;
     double xe = xa + slope * (yb - ya);
-    if (!finite(xa) || !finite(xe)) return;
-    double lo = geom::clamp(xa < xe ? xa : xe, 0.0, W);
-    double hi = geom::clamp(xa < xe ? xe : xa, 0.0, W);
+    if (!(xa - xa == 0.0) || !(xe - xe == 0.0)) return;
+    double lo = xa < xe ? xa : xe, hi = xa < xe ? xe : xa;
+    lo = lo < 0.0 ? 0.0 : (lo > W ? W : lo);
+    hi = hi < 0.0 ? 0.0 : (hi > W ? W : hi);
 
-    std::uint64_t ry0 = ufloor(ya);
-    std::uint64_t ry1 = min_u(uceil(yb), r->height);
-    if (ry1 > ry0) grow_dirty(r, ry0, ry1, ufloor(lo), min_u(uceil(hi) + 2, r->stride));
+    const std::uint64_t ry0 = ufloor(ya);
+    const std::uint64_t ry1 = min_u(uceil(yb), r->height);
+    if (ry1 <= ry0) return;
+    grow_dirty(r, ry0, ry1, ufloor(lo), min_u(uceil(hi) + 2, r->stride));
 
     double* base = r->cells;
     const std::uint64_t stride = r->stride;
+    if (ry1 == ry0 + 1) {  // short edges of flattened curves: one row
+        row_piece(base + ry0 * stride, W, xa, xe, (yb - ya) * dir);
+        return;
+    }
     double x = xa;
     for (std::uint64_t row = ry0; row < ry1; ++row) {
         double top = double(row) > ya ? double(row) : ya;
@@ -215,6 +223,22 @@ void add_line_local(Raster* r, double x0, double y0, double x1, double y1) {
         row_piece(base + row * stride, W, x, xn, dy * dir);
         x = xn;
     }
+}
+
+bool takes_lines(const Raster* r) {
+    return r->ok && r->width != 0 && r->height != 0 && r->capacity != 0;
+}
+
+} // namespace
+
+void line(Raster* r, double x0, double y0, double x1, double y1) {
+    if (!takes_lines(r)) return;
+    edge(r, x0 - r->origin_x, y0 - r->origin_y, x1 - r->origin_x, y1 - r->origin_y);
+}
+
+void add_line_local(Raster* r, double x0, double y0, double x1, double y1) {
+    if (!takes_lines(r)) return;
+    edge(r, x0, y0, x1, y1);
 }
 
 void add_row_span(Raster* r, std::uint64_t row, double xl, double xr, double d) {
@@ -274,13 +298,15 @@ void quad(Raster* r, double x0, double y0, double cx, double cy, double x1, doub
     if (!r->ok) return;
     double len = std::fabs(cx - x0) + std::fabs(cy - y0) + std::fabs(x1 - cx) + std::fabs(y1 - cy);
     std::uint64_t n = curve_segments(len);
-    double px = x0, py = y0;
+    if (!takes_lines(r)) return;
+    const double ox = r->origin_x, oy = r->origin_y;
+    double px = x0 - ox, py = y0 - oy;
     for (std::uint64_t i = 1; i <= n; ++i) {
         double t = double(i) / double(n);
         double u = 1.0 - t;
-        double qx = u * u * x0 + 2.0 * u * t * cx + t * t * x1;
-        double qy = u * u * y0 + 2.0 * u * t * cy + t * t * y1;
-        line(r, px, py, qx, qy);
+        double qx = u * u * x0 + 2.0 * u * t * cx + t * t * x1 - ox;
+        double qy = u * u * y0 + 2.0 * u * t * cy + t * t * y1 - oy;
+        edge(r, px, py, qx, qy);
         px = qx;
         py = qy;
     }
@@ -292,14 +318,16 @@ void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, 
     double len = std::fabs(c1x - x0) + std::fabs(c1y - y0) + std::fabs(c2x - c1x) +
                  std::fabs(c2y - c1y) + std::fabs(x1 - c2x) + std::fabs(y1 - c2y);
     std::uint64_t n = curve_segments(len);
-    double px = x0, py = y0;
+    if (!takes_lines(r)) return;
+    const double ox = r->origin_x, oy = r->origin_y;
+    double px = x0 - ox, py = y0 - oy;
     for (std::uint64_t i = 1; i <= n; ++i) {
         double t = double(i) / double(n);
         double u = 1.0 - t;
         double b0 = u * u * u, b1 = 3.0 * u * u * t, b2 = 3.0 * u * t * t, b3 = t * t * t;
-        double qx = b0 * x0 + b1 * c1x + b2 * c2x + b3 * x1;
-        double qy = b0 * y0 + b1 * c1y + b2 * c2y + b3 * y1;
-        line(r, px, py, qx, qy);
+        double qx = b0 * x0 + b1 * c1x + b2 * c2x + b3 * x1 - ox;
+        double qy = b0 * y0 + b1 * c1y + b2 * c2y + b3 * y1 - oy;
+        edge(r, px, py, qx, qy);
         px = qx;
         py = qy;
     }
@@ -308,40 +336,40 @@ void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, 
 RowScan accumulate_row(Raster* r, std::uint64_t row) {
     double* c = r->cells + row * r->stride;
     const std::uint64_t w = r->width;
-    std::uint64_t x = r->dirty_x0;
+    const std::uint64_t x0 = r->dirty_x0;
     const std::uint64_t stop = min_u(r->dirty_x1, w);
-    std::uint64_t first = UINT64_MAX, last = 0;
-    double sum = 0.0;
-    for (; x < stop; ++x) {
+    std::uint64_t x = x0;
+    double sum = 0.0, v = 0.0;
+    while (x < stop) {
+        // Untouched cells leave the running sum alone: four at a time they
+        // only take the current coverage, off the chain of dependent adds.
+        if (x + 4 <= stop) {
+            std::uint64_t q[4];
+            std::memcpy(q, c + x, sizeof q);
+            if (((q[0] | q[1] | q[2] | q[3]) << 1) == 0) {
+                c[x] = c[x + 1] = c[x + 2] = c[x + 3] = v;
+                x += 4;
+                continue;
+            }
+        }
         sum += c[x];
-        double v = std::fabs(sum);
+        v = std::fabs(sum);
         v = v < 1.0 ? v : 1.0;
         c[x] = v;
-        if (v > 0.0) {
-            if (first == UINT64_MAX) first = x;
-            last = x;
-        }
-    }
-    // An open winding carries past the dirty box: keep going while it matters.
-    while (x < w && std::fabs(sum) >= TAIL_EPS) {
-        sum += c[x];
-        double v = std::fabs(sum);
-        v = v < 1.0 ? v : 1.0;
-        c[x] = v;
-        if (v > 0.0) {
-            if (first == UINT64_MAX) first = x;
-            last = x;
-        }
         ++x;
     }
-    RowScan s;
-    if (first == UINT64_MAX) {
-        s.first = s.end = 0;
-    } else {
-        s.first = first;
-        s.end = last + 1;
+    // An open winding carries past the dirty box (where every cell is 0):
+    // keep going while it matters.
+    if (x < w && std::fabs(sum) >= TAIL_EPS) {
+        for (; x < w; ++x) c[x] = v;
     }
+    RowScan s;
     s.scan_end = x;
+    std::uint64_t a = x0, b = x;
+    while (a < b && c[a] == 0.0) ++a;
+    while (b > a && c[b - 1] == 0.0) --b;
+    s.first = a < b ? a : 0;
+    s.end = a < b ? b : 0;
     return s;
 }
 
