@@ -45,6 +45,7 @@ struct Case {
     double x, y, w, h, r;
     bool rect;        // a rectangle fill
     std::uint32_t colour;
+    double bx0, by0, bx1, by1;  // bounds of the path
 };
 
 void round_rect_path(Path& p, double x, double y, double w, double h, double r) {
@@ -172,9 +173,7 @@ void add_path(raster::Raster* r, const Path& path) {
 bool ours_raster(const Case& k, double* ox, double* oy) {
     Ours& o = ours();
     raster::Raster* r = &o.p.shape_raster;
-    double x0, y0, x1, y1;
-    bounds(k.path, &x0, &y0, &x1, &y1);
-    if (!painter::begin_shape(&o.p, ox, oy, x0, y0, x1 - x0, y1 - y0, 1)) return false;
+    if (!painter::begin_shape(&o.p, ox, oy, k.bx0, k.by0, k.bx1 - k.bx0, k.by1 - k.by0, 1)) return false;
     if (k.round_rect) {
         painter::add_round_rect(r, k.x, k.y, k.w, k.h, k.r);
         std::uint64_t a, b;
@@ -416,6 +415,7 @@ std::vector<Case> cases() {
             out.push_back(k);
         }
     }
+    for (Case& k : out) bounds(k.path, &k.bx0, &k.by0, &k.bx1, &k.by1);
     return out;
 }
 

@@ -186,6 +186,19 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
     const double H = double(r->height);
     const double W = double(r->width);
     if (yb <= 0.0 || ya >= H) return;
+    if (ya >= 0.0 && yb <= H) {
+        // Inside one row (the short edges of flattened curves): no slope,
+        // no clipping, one deposit.
+        const std::uint64_t row = ufloor(ya);
+        if (yb <= double(row + 1)) {
+            double lo = xa < xb ? xa : xb, hi = xa < xb ? xb : xa;
+            lo = lo < 0.0 ? 0.0 : (lo > W ? W : lo);
+            hi = hi < 0.0 ? 0.0 : (hi > W ? W : hi);
+            grow_dirty(r, row, row + 1, ufloor(lo), min_u(uceil(hi) + 2, r->stride));
+            row_piece(r->cells + row * r->stride, W, xa, xb, (yb - ya) * dir);
+            return;
+        }
+    }
     double slope = (xb - xa) / (yb - ya);
     if (!(slope - slope == 0.0)) return;
     if (ya < 0.0) {
