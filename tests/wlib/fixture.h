@@ -19,6 +19,7 @@ namespace wlibtest {
 
 using u32 = std::uint32_t;
 using u64 = std::uint64_t;
+using i64 = std::int64_t;
 
 inline constexpr int W = 128, H = 128;
 
