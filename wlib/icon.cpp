@@ -264,9 +264,9 @@ constexpr std::size_t logo_offset(int k) {
 
 // The artwork: a rounded tile shading from light to deep blue with a white
 // four-pane window on it, drawn from 4 x 4 samples per pixel so that every
-// size has soft edges. Coordinates are in 1/64 of the tile's side.
+// size has soft edges. Coordinates are in 1/256 of the tile's side.
 constexpr bool in_tile(i64 u, i64 v) {
-    constexpr i64 R = 14, LO = 2, HI = 62; // corner radius and edges
+    constexpr i64 R = 56, LO = 8, HI = 248; // corner radius and edges
     if (u < LO || u >= HI || v < LO || v >= HI) return false;
     i64 cu = u < LO + R ? LO + R : u > HI - R ? HI - R : u;
     i64 cv = v < LO + R ? LO + R : v > HI - R ? HI - R : v;
@@ -274,17 +274,17 @@ constexpr bool in_tile(i64 u, i64 v) {
 }
 
 constexpr bool in_panes(i64 u, i64 v) {
-    auto in = [](i64 a) { return (a >= 17 && a < 30) || (a >= 34 && a < 47); };
+    auto in = [](i64 a) { return (a >= 68 && a < 120) || (a >= 136 && a < 188); };
     return in(u) && in(v);
 }
 
 constexpr u64 logo_word(u64 s, u64 x, u64 y) {
-    // Samples at the centres of a 4 x 4 grid, in whole 1/64 of the side.
     int tile = 0, pane = 0;
     for (u64 t = 0; t < 4; ++t) {
         for (u64 q = 0; q < 4; ++q) {
-            i64 u = i64(((x * 8 + q * 2 + 1) * 64) / (s * 8));
-            i64 v = i64(((y * 8 + t * 2 + 1) * 64) / (s * 8));
+            // Sample centres at eighths of the pixel, in 1/256 of the side.
+            i64 u = i64(((x * 8 + q * 2 + 1) * 256) / (s * 8));
+            i64 v = i64(((y * 8 + t * 2 + 1) * 256) / (s * 8));
             if (!in_tile(u, v)) continue;
             ++tile;
             if (in_panes(u, v)) ++pane;
