@@ -27,7 +27,9 @@ bool g_synthetic = false;
 bool g_synthetic = true;
 #endif
 
-bool is_pua(u64 cp) { return cp >= 0xE000 && cp <= 0xF8FF; }
+bool is_pua(u64 cp) {
+    return cp >= 0xE000 && cp <= 0xF8FF;
+}
 
 // Writes the header and reserves the coverage; null when it does not fit.
 std::uint8_t* put_header(std::uint8_t* buf, u64 cap, u64 w, u64 h, i64 left, i64 top, i64 advance) {
@@ -107,7 +109,8 @@ FT_Face face(u64 font) {
         g_lib_failed = true;
     }
     char path[4096];
-    if (!g_lib || !lx::resolve(FILES[font], path, sizeof path) || FT_New_Face(g_lib, path, 0, &g_face[font]) != 0) {
+    if (!g_lib || !lx::resolve(FILES[font], path, sizeof path) ||
+        FT_New_Face(g_lib, path, 0, &g_face[font]) != 0) {
         g_face[font] = nullptr;
         g_face_failed[font] = true;
         host::message("font service: cannot load %s", FILES[font]);
@@ -211,8 +214,12 @@ bool setup_fonts(const scenario::Words& w, std::string* err) {
 
 } // namespace
 
-void set_synthetic(bool on) { g_synthetic = on || !real_available(); }
-bool synthetic() { return g_synthetic; }
+void set_synthetic(bool on) {
+    g_synthetic = on || !real_available();
+}
+bool synthetic() {
+    return g_synthetic;
+}
 
 bool real_available() {
 #ifdef TASKBAR_HAVE_FREETYPE

@@ -13,7 +13,9 @@
 
 namespace wlib {
 
-bool icon_font_ready() { return glyph_lookup(FONT_ICON, u64(screen::icon_size_px()), 0xE000) >= 0; }
+bool icon_font_ready() {
+    return glyph_lookup(FONT_ICON, u64(screen::icon_size_px()), 0xE000) >= 0;
+}
 
 u64 icon_glyph_width(u32 code, u64 size) {
     const GlyphSlot* s = glyph_slot(glyph_lookup(FONT_ICON, size, code));
@@ -85,7 +87,8 @@ namespace {
 constexpr std::uint8_t MAGIC[4] = {'Z', 'I', 'M', 'G'};
 
 std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 std::uint32_t pixel_at(const std::uint8_t* p, u64 w, u64 col, u64 row) {
@@ -118,7 +121,9 @@ bool ink_box(const std::uint8_t* p, std::size_t len, u64* left, u64* top, u64* w
     return true;
 }
 
-u64 scale() { return u64(screen::ui_scale()); }
+u64 scale() {
+    return u64(screen::ui_scale());
+}
 
 } // namespace
 
@@ -126,8 +131,12 @@ bool symbol_valid(const std::uint8_t* p, std::size_t len) {
     return p && len >= SYMBOL_HEADER && std::memcmp(p, MAGIC, 4) == 0;
 }
 
-u64 symbol_width(const std::uint8_t* p, std::size_t len) { return symbol_valid(p, len) ? le32(p + 4) : 0; }
-u64 symbol_height(const std::uint8_t* p, std::size_t len) { return symbol_valid(p, len) ? le32(p + 8) : 0; }
+u64 symbol_width(const std::uint8_t* p, std::size_t len) {
+    return symbol_valid(p, len) ? le32(p + 4) : 0;
+}
+u64 symbol_height(const std::uint8_t* p, std::size_t len) {
+    return symbol_valid(p, len) ? le32(p + 8) : 0;
+}
 
 bool symbol_complete(const std::uint8_t* p, std::size_t len) {
     u64 w = symbol_width(p, len), h = symbol_height(p, len);
@@ -135,7 +144,9 @@ bool symbol_complete(const std::uint8_t* p, std::size_t len) {
     return (len - SYMBOL_HEADER) / 4 / w >= h;
 }
 
-u64 symbol_scaled_width(const std::uint8_t* p, std::size_t len) { return symbol_width(p, len) * scale(); }
+u64 symbol_scaled_width(const std::uint8_t* p, std::size_t len) {
+    return symbol_width(p, len) * scale();
+}
 
 u64 symbol_ink_top(const std::uint8_t* p, std::size_t len) {
     u64 l, t, w, h;
@@ -156,11 +167,16 @@ u64 symbol_ink_width(const std::uint8_t* p, std::size_t len) {
 
 u64 role_colour(u64 role) {
     switch (role) {
-    case 2: return theme::colour(theme::TEXT_MUTED);
-    case 3: return theme::colour(theme::ACCENT);
-    case 4: return theme::colour(theme::FOCUS_RING);
-    case 5: return theme::colour(theme::PANEL_BG);
-    default: return theme::colour(theme::WINDOW_TEXT);
+    case 2:
+        return theme::colour(theme::TEXT_MUTED);
+    case 3:
+        return theme::colour(theme::ACCENT);
+    case 4:
+        return theme::colour(theme::FOCUS_RING);
+    case 5:
+        return theme::colour(theme::PANEL_BG);
+    default:
+        return theme::colour(theme::WINDOW_TEXT);
     }
 }
 
@@ -245,7 +261,9 @@ const std::uint8_t* static_symbol(u64 word, std::size_t* len) {
     return nullptr;
 }
 
-bool is_static_symbol(u64 word) { return static_symbol(word, nullptr) != nullptr; }
+bool is_static_symbol(u64 word) {
+    return static_symbol(word, nullptr) != nullptr;
+}
 
 // ---- the logo ------------------------------------------------------------------------
 
@@ -258,7 +276,8 @@ constexpr std::size_t LOGO_WORDS = 16 * 16 + 24 * 24 + 32 * 32 + 48 * 48 + 64 * 
 
 constexpr std::size_t logo_offset(int k) {
     std::size_t off = 0;
-    for (int i = 0; i < k; ++i) off += std::size_t(LOGO_SIZES[i] * LOGO_SIZES[i]);
+    for (int i = 0; i < k; ++i)
+        off += std::size_t(LOGO_SIZES[i] * LOGO_SIZES[i]);
     return off;
 }
 
@@ -308,7 +327,8 @@ constexpr std::array<u64, LOGO_WORDS> make_logo() {
     for (int k = 0; k < 5; ++k) {
         u64 s = LOGO_SIZES[k];
         for (u64 y = 0; y < s; ++y)
-            for (u64 x = 0; x < s; ++x) a[logo_offset(k) + std::size_t(y * s + x)] = logo_word(s, x, y);
+            for (u64 x = 0; x < s; ++x)
+                a[logo_offset(k) + std::size_t(y * s + x)] = logo_word(s, x, y);
     }
     return a;
 }

@@ -28,7 +28,9 @@ std::uint8_t* g_block = nullptr;
 u64 g_block_left = 0;
 char g_ellipsis[ELLIPSIS_CAP];
 
-bool continuation(char c) { return (std::uint8_t(c) & 0xC0) == 0x80; }
+bool continuation(char c) {
+    return (std::uint8_t(c) & 0xC0) == 0x80;
+}
 
 // Fills slot i for the key; false (slot left empty) when no valid glyph
 // came back.
@@ -64,13 +66,14 @@ bool fill(std::size_t i, u64 key, u64 font, u64 size, u32 code) {
 }
 
 // Pen positions are 26.6; wrapping adds keep hostile advances defined.
-i64 px_of(u64 pen) { return i64(pen) >> 6; }
+i64 px_of(u64 pen) {
+    return i64(pen) >> 6;
+}
 
 // Walks the characters of a text, stopping at n or at a NUL character.
 // step(start, code, slot, &pen) sees each character with the pen after its
 // kerning and before its advance; it answers false to stop there.
-template <typename Step>
-u64 walk(u64 font, u64 size, const char* text, u64 n, u64 pen, Step step) {
+template <typename Step> u64 walk(u64 font, u64 size, const char* text, u64 n, u64 pen, Step step) {
     if (!text) return pen;
     u32 prev = 0;
     u64 i = 0;
@@ -94,10 +97,13 @@ u64 walk(u64 font, u64 size, const char* text, u64 n, u64 pen, Step step) {
 
 void glyph_set_renderer(GlyphRenderFn render, GlyphKernFn kern, void* closure) {
     g_renderer = {render, kern, closure, true};
-    for (GlyphSlot& s : g_slots) s = GlyphSlot{};
+    for (GlyphSlot& s : g_slots)
+        s = GlyphSlot{};
 }
 
-bool glyph_renderer_installed() { return g_renderer.installed; }
+bool glyph_renderer_installed() {
+    return g_renderer.installed;
+}
 
 u64 glyph_key(u64 font, u64 size, u64 code) {
     return (u64(1) << 63) | font << 32 | (size & 0xFF) << 24 | (code & 0xFFFFFF);
@@ -123,7 +129,8 @@ const GlyphSlot* glyph_slot(i64 slot) {
 }
 
 i64 glyph_kern(u64 font, u64 size, u32 left, u32 right) {
-    if (g_renderer.installed && g_renderer.kern) return g_renderer.kern(font, size, left, right, g_renderer.closure);
+    if (g_renderer.installed && g_renderer.kern)
+        return g_renderer.kern(font, size, left, right, g_renderer.closure);
     return kcall::call(SYS_FONT_KERN, font, size, left, right, 0);
 }
 
@@ -252,7 +259,9 @@ u64 text_ascent(u64 font, u64 size) {
     return g_slots[slot].top > 0 ? u64(g_slots[slot].top) : 0;
 }
 
-u64 line_height(u64 size) { return size + size / 4; }
+u64 line_height(u64 size) {
+    return size + size / 4;
+}
 
 u64 digit_width(u64 size) {
     i64 slot = glyph_lookup(FONT_MONO, size, '0');
@@ -269,7 +278,8 @@ u64 fit_prefix(u64 font, u64 size, const char* text, u64 n, u64 max_w) {
     while (k > 0) {
         // The full length is a boundary by itself: the byte at n is not
         // the text's to read.
-        while (k > 0 && k < n && continuation(text[k])) --k;
+        while (k > 0 && k < n && continuation(text[k]))
+            --k;
         if (k == 0) break;
         if (text_width(font, size, text, k) <= max_w) return k;
         --k;
@@ -285,14 +295,17 @@ u64 ellipsize(u64 font, u64 size, const char* text, u64 n, u64 max_w) {
     if (k > ELLIPSIS_KEEP) {
         // Cut at the limit without splitting a character.
         k = ELLIPSIS_KEEP;
-        while (k > 0 && continuation(text[k])) --k;
+        while (k > 0 && continuation(text[k]))
+            --k;
     }
     std::memcpy(g_ellipsis, text, k);
     std::memcpy(g_ellipsis + k, "...", 4);
     return k + 3;
 }
 
-const char* ellipsis_text() { return g_ellipsis; }
+const char* ellipsis_text() {
+    return g_ellipsis;
+}
 
 u64 wrap_point(u64 font, u64 size, const char* text, u64 n, u64 max_w) {
     u64 k = fit_prefix(font, size, text, n, max_w);

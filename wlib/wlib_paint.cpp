@@ -17,7 +17,9 @@ struct Area {
     u64 x0, x1, y0, y1;
 };
 
-u64 at_least_0(i64 v) { return v < 0 ? 0 : u64(v); }
+u64 at_least_0(i64 v) {
+    return v < 0 ? 0 : u64(v);
+}
 
 Area writable() {
     Area a{};
@@ -56,9 +58,13 @@ void span(u64 start, u64 n, u64 lo, u64 hi, u64* i0, u64* i1) {
     *i1 = last;
 }
 
-void store(const Area& a, u64 x, u64 y, u32 word) { a.px[(y - a.origin) * a.stride + x] = word; }
+void store(const Area& a, u64 x, u64 y, u32 word) {
+    a.px[(y - a.origin) * a.stride + x] = word;
+}
 
-void blend_at(u64 x, u64 y, u32 colour, u64 alpha) { put_pixel(x, y, blend(get_pixel(x, y), colour, alpha)); }
+void blend_at(u64 x, u64 y, u32 colour, u64 alpha) {
+    put_pixel(x, y, blend(get_pixel(x, y), colour, alpha));
+}
 
 // Blends a run of pixels along one row with alpha.
 void blend_hrun(u64 x, u64 y, u64 n, u32 colour, u64 alpha) {
@@ -66,7 +72,8 @@ void blend_hrun(u64 x, u64 y, u64 n, u32 colour, u64 alpha) {
     if (y < a.y0 || y >= a.y1) return;
     u64 i0, i1;
     span(x, n, a.x0, a.x1, &i0, &i1);
-    for (u64 i = i0; i < i1; ++i) blend_at(x + i, y, colour, alpha);
+    for (u64 i = i0; i < i1; ++i)
+        blend_at(x + i, y, colour, alpha);
 }
 
 void blend_vrun(u64 x, u64 y, u64 n, u32 colour, u64 alpha) {
@@ -74,13 +81,13 @@ void blend_vrun(u64 x, u64 y, u64 n, u32 colour, u64 alpha) {
     if (x < a.x0 || x >= a.x1) return;
     u64 i0, i1;
     span(y, n, a.y0, a.y1, &i0, &i1);
-    for (u64 i = i0; i < i1; ++i) blend_at(x, y + i, colour, alpha);
+    for (u64 i = i0; i < i1; ++i)
+        blend_at(x, y + i, colour, alpha);
 }
 
 // Blends the four mirrored corner pixels of a box with the coverage that
 // cov(a, b) gives for the pixel a, b whole pixels from the corner centre.
-template <typename Cov>
-void corners(u64 x, u64 y, u64 w, u64 h, u64 r, u32 colour, Cov cov) {
+template <typename Cov> void corners(u64 x, u64 y, u64 w, u64 h, u64 r, u32 colour, Cov cov) {
     for (u64 i = 0; i < r; ++i) {
         for (u64 j = 0; j < r; ++j) {
             u64 c = cov(r - 1 - j, r - 1 - i);
@@ -93,7 +100,9 @@ void corners(u64 x, u64 y, u64 w, u64 h, u64 r, u32 colour, Cov cov) {
     }
 }
 
-bool marks_wanted() { return theme::window_opacity() < 100 && !wm::strut_reserved(); }
+bool marks_wanted() {
+    return theme::window_opacity() < 100 && !wm::strut_reserved();
+}
 
 } // namespace
 
@@ -114,7 +123,9 @@ u32 get_pixel(u64 x, u64 y) {
     return px[(y - origin) * stride + x];
 }
 
-u64 mix_channel(u64 src, u64 dst, u64 alpha) { return (src * alpha + dst * (255 - alpha) + 127) / 255; }
+u64 mix_channel(u64 src, u64 dst, u64 alpha) {
+    return (src * alpha + dst * (255 - alpha) + 127) / 255;
+}
 
 u32 blend(u32 dst, u32 src, u64 alpha) {
     if (alpha == 0) return dst;
@@ -170,11 +181,16 @@ void soft_fill_rect(u64 x, u64 y, u64 w, u64 h, u32 colour) {
     span(x, w, a.x0, a.x1, &i0, &i1);
     span(y, h, a.y0, a.y1, &k0, &k1);
     for (u64 k = k0; k < k1; ++k)
-        for (u64 i = i0; i < i1; ++i) store(a, x + i, y + k, colour);
+        for (u64 i = i0; i < i1; ++i)
+            store(a, x + i, y + k, colour);
 }
 
-void soft_hline(u64 x, u64 y, u64 length, u32 colour) { soft_fill_rect(x, y, length, 1, colour); }
-void soft_vline(u64 x, u64 y, u64 length, u32 colour) { soft_fill_rect(x, y, 1, length, colour); }
+void soft_hline(u64 x, u64 y, u64 length, u32 colour) {
+    soft_fill_rect(x, y, length, 1, colour);
+}
+void soft_vline(u64 x, u64 y, u64 length, u32 colour) {
+    soft_fill_rect(x, y, 1, length, colour);
+}
 
 void soft_rect_outline(u64 x, u64 y, u64 w, u64 h, u32 colour) {
     if (w < 2 || h < 2) return;
@@ -258,11 +274,15 @@ void soft_shadow(u64 x, u64 y, u64 w, u64 h, u64 radius, u64 percent, u64 n, u32
         // Grown by g and moved one pixel down; what falls left of or above
         // 0 is cut off the size.
         u64 left = x, cut_x = 0;
-        if (x >= g) left = x - g;
-        else left = 0, cut_x = g - x;
+        if (x >= g)
+            left = x - g;
+        else
+            left = 0, cut_x = g - x;
         u64 top = y + 1, cut_y = 0;
-        if (top >= g) top -= g;
-        else cut_y = g - top, top = 0;
+        if (top >= g)
+            top -= g;
+        else
+            cut_y = g - top, top = 0;
         u64 gw = w + 2 * g, gh = h + 2 * g;
         gw = gw > cut_x ? gw - cut_x : 0;
         gh = gh > cut_y ? gh - cut_y : 0;
@@ -289,7 +309,8 @@ void mark_rect(u64 x, u64 y, u64 w, u64 h) {
     span(x, w, a.x0, a.x1, &i0, &i1);
     span(y, h, a.y0, a.y1, &k0, &k1);
     for (u64 k = k0; k < k1; ++k)
-        for (u64 i = i0; i < i1; ++i) put_pixel(x + i, y + k, (get_pixel(x + i, y + k) & 0x00FFFFFF) | TEXT_MARK);
+        for (u64 i = i0; i < i1; ++i)
+            put_pixel(x + i, y + k, (get_pixel(x + i, y + k) & 0x00FFFFFF) | TEXT_MARK);
 }
 
 void mark_text(u64 x, u64 y, u64 w, u64 h) {

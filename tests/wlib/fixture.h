@@ -24,7 +24,7 @@ using i64 = std::int64_t;
 inline constexpr int W = 128, H = 128;
 
 class Strip : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string base = std::string(TEST_BINARY_DIR) + "/wlib-roots";
         std::filesystem::create_directories(base);
@@ -58,13 +58,15 @@ protected:
     }
 
     static void fill(u32 c) {
-        for (int i = 0; i < W * H; ++i) screen::strip_pixels()[i] = c;
+        for (int i = 0; i < W * H; ++i)
+            screen::strip_pixels()[i] = c;
     }
     static u32 px(int x, int y) { return screen::strip_pixels()[y * W + x]; }
     // Pixels that differ from c.
     static int count_not(u32 c) {
         int n = 0;
-        for (int i = 0; i < W * H; ++i) n += screen::strip_pixels()[i] != c;
+        for (int i = 0; i < W * H; ++i)
+            n += screen::strip_pixels()[i] != c;
         return n;
     }
     static std::vector<u32> snapshot() {

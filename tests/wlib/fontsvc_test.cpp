@@ -97,7 +97,8 @@ TEST(FontService, ScenarioSwitch) {
 TEST(FontService, RealFacesScaleTo26Dot6) {
     std::string root = std::string(TEST_SOURCE_DIR) + "/sysroot";
     if (!host::fontsvc::real_available()) GTEST_SKIP() << "host built without FreeType";
-    if (!std::filesystem::exists(root + "/lib/sans.ttf")) GTEST_SKIP() << "no fonts linked (scripts/link-fonts)";
+    if (!std::filesystem::exists(root + "/lib/sans.ttf"))
+        GTEST_SKIP() << "no fonts linked (scripts/link-fonts)";
     lx::set_root(root.c_str());
     host::fontsvc::set_synthetic(false);
 

@@ -77,11 +77,12 @@ TEST_F(Glyphs, KerningIn26Dot6) {
 
 TEST_F(Glyphs, TableOf512) {
     start();
-    for (u64 i = 0; i < wlib::GLYPH_SLOTS; ++i) ASSERT_GE(wlib::glyph_lookup(0, S, 0x100 + i), 0) << i;
+    for (u64 i = 0; i < wlib::GLYPH_SLOTS; ++i)
+        ASSERT_GE(wlib::glyph_lookup(0, S, 0x100 + i), 0) << i;
     EXPECT_EQ(-1, wlib::glyph_lookup(0, S, 0x100 + wlib::GLYPH_SLOTS));
     // Cached glyphs are still found; the 513th is neither drawn nor measured.
     EXPECT_GE(wlib::glyph_lookup(0, S, 0x100), 0);
-    EXPECT_EQ(0u, width("\xCC\x80")); // U+0300
+    EXPECT_EQ(0u, width("\xCC\x80"));  // U+0300
     EXPECT_EQ(ADV, width("\xC9\x80")); // U+0240 is held
     fill(0);
     Exact e("\xCC\x80");
@@ -131,12 +132,12 @@ TEST(GlyphUtf8, Decoding) {
         std::vector<u32> want;
     } cases[] = {
         {"a\xC3\xA9", {'a', 0xE9}},
-        {"\xC3\x28", {0xFFFD, '('}},                     // a lead byte without its tail
+        {"\xC3\x28", {0xFFFD, '('}}, // a lead byte without its tail
         {"\xE2\x82\xAC", {0x20AC}},
-        {"\xE2\x82", {0xFFFD}},                          // cut by the length: one U+FFFD
+        {"\xE2\x82", {0xFFFD}}, // cut by the length: one U+FFFD
         {"\xF0\x9F\x98\x80x", {0x1F600, 'x'}},
-        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},      // a surrogate
-        {"\xC0\x80", {0xFFFD, 0xFFFD}},                  // overlong
+        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},             // a surrogate
+        {"\xC0\x80", {0xFFFD, 0xFFFD}},                         // overlong
         {"\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}}, // above U+10FFFF
         {"\x80\xBF", {0xFFFD, 0xFFFD}},
         {"\xF0\x9F\x98", {0xFFFD}},
@@ -155,7 +156,7 @@ TEST(GlyphUtf8, Decoding) {
 
 TEST_F(Glyphs, Utf8TextMeasures) {
     start();
-    EXPECT_EQ(2 * ADV, width("\xC3\x28"));     // U+FFFD and '('
+    EXPECT_EQ(2 * ADV, width("\xC3\x28")); // U+FFFD and '('
     std::string nul("ab\0cd", 5);
     EXPECT_EQ(2 * ADV, width(nul));
     Exact e(nul);
@@ -169,11 +170,13 @@ TEST_F(Glyphs, HitTesting) {
     struct Case {
         u64 offset, index;
     } cases[] = {{0, 0}, {9, 0}, {10, 1}, {19, 1}, {20, 3}, {29, 3}, {30, 4}, {1000, 4}};
-    for (const Case& c : cases) EXPECT_EQ(c.index, wlib::text_index_at(0, S, e.p.get(), e.n, c.offset)) << c.offset;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.index, wlib::text_index_at(0, S, e.p.get(), e.n, c.offset)) << c.offset;
     struct XCase {
         u64 index, x;
     } xs[] = {{0, 0}, {1, 10}, {2, 30}, {3, 20}, {4, 30}, {99, 30}}; // 2 is inside a character
-    for (const XCase& c : xs) EXPECT_EQ(c.x, wlib::text_x_of_index(0, S, e.p.get(), e.n, c.index)) << c.index;
+    for (const XCase& c : xs)
+        EXPECT_EQ(c.x, wlib::text_x_of_index(0, S, e.p.get(), e.n, c.index)) << c.index;
     // Malformed bytes each take a place.
     Exact bad("\xC3(\xFF");
     EXPECT_EQ(2u, wlib::text_index_at(0, S, bad.p.get(), bad.n, 25));
@@ -208,8 +211,8 @@ TEST_F(Glyphs, TextIsMarkedWhileTranslucent) {
 
 struct Fake {
     int renders = 0, kerns = 0;
-    u64 answer = 0;    // 0 declines; else the bytes to answer
-    u64 w = 4, h = 4;  // header written
+    u64 answer = 0;   // 0 declines; else the bytes to answer
+    u64 w = 4, h = 4; // header written
     i64 kern = 0;
 };
 
@@ -260,8 +263,8 @@ TEST_F(Glyphs, BadRendererAnswersLeaveTheGlyphMissing) {
     struct Case {
         u64 answer, w, h;
     } cases[] = {
-        {47, 4, 4},       // shorter than the header
-        {48 + 15, 4, 4},  // too few coverage bytes
+        {47, 4, 4},         // shorter than the header
+        {48 + 15, 4, 4},    // too few coverage bytes
         {48 + 300, 300, 1}, // wider than 256
         {48 + 300, 1, 300}, // taller than 256
     };
@@ -330,7 +333,8 @@ TEST_F(Glyphs, EllipsisCutsOnABoundary) {
     EXPECT_STREQ("a...", wlib::ellipsis_text());
     // 'a' then 100 two-byte characters: 188 would split one; 187 is kept.
     std::string s = "a";
-    for (int i = 0; i < 100; ++i) s += "\xC3\xA9";
+    for (int i = 0; i < 100; ++i)
+        s += "\xC3\xA9";
     Exact e(s);
     u64 r = wlib::ellipsize(0, S, e.p.get(), e.n, 101 * ADV - 1);
     EXPECT_EQ(187u + 3, r);

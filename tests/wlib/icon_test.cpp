@@ -43,10 +43,11 @@ TEST_F(Icons, BlockScaledPixelKinds) {
     struct Role {
         u64 t;
         int slot;
-    } roles[] = {{1, theme::WINDOW_TEXT}, {2, theme::TEXT_MUTED}, {3, theme::ACCENT},
-                 {4, theme::FOCUS_RING},  {5, theme::PANEL_BG},    {6, theme::WINDOW_TEXT},
+    } roles[] = {{1, theme::WINDOW_TEXT},   {2, theme::TEXT_MUTED}, {3, theme::ACCENT},
+                 {4, theme::FOCUS_RING},    {5, theme::PANEL_BG},   {6, theme::WINDOW_TEXT},
                  {0xFE, theme::WINDOW_TEXT}};
-    for (const Role& r : roles) EXPECT_EQ(theme::colour(r.slot), icon::role_colour(r.t)) << r.t;
+    for (const Role& r : roles)
+        EXPECT_EQ(theme::colour(r.slot), icon::role_colour(r.t)) << r.t;
 }
 
 TEST_F(Icons, BlockScale) {
@@ -119,14 +120,16 @@ TEST_F(Icons, SmoothAveragesAreas) {
     // Half of every 2 x 2 block transparent: red at alpha 127 over black.
     Symbol half(32, 32, 0u);
     for (u32 y = 0; y < 32; ++y)
-        for (u32 x = 0; x < 32; x += 2) half.set(32, x, y, 0xFFFF0000u);
+        for (u32 x = 0; x < 32; x += 2)
+            half.set(32, x, y, 0xFFFF0000u);
     EXPECT_TRUE(icon::symbol_draw_smooth(half.p.get(), half.n, 0, 0, 16));
     EXPECT_EQ(0x7F0000u, px(3, 3));
     // Upscaling spreads a source pixel over several targets; a 3:2 ratio
     // weighs partial overlaps.
     fill(0);
     Symbol stripes(48, 32, 0u);
-    for (u32 y = 0; y < 32; ++y) stripes.set(48, 0, y, 0xFF0000FFu);
+    for (u32 y = 0; y < 32; ++y)
+        stripes.set(48, 0, y, 0xFF0000FFu);
     EXPECT_TRUE(icon::symbol_draw_smooth(stripes.p.get(), stripes.n, 0, 0, 32));
     // Target column 0 covers source columns 0 and half of 1: 2/3 of it blue.
     EXPECT_EQ(0x0000AAu, px(0, 0));
@@ -165,15 +168,17 @@ TEST(IconStatic, RegistryDecidesWithoutReadingTheWord) {
 TEST(IconLogo, SizesAndPixels) {
     struct Case {
         u64 px, size;
-    } cases[] = {{0, 16}, {23, 16}, {24, 24}, {31, 24}, {32, 32}, {47, 32}, {48, 48}, {63, 48}, {64, 64}, {100, 64}};
-    for (const Case& c : cases) EXPECT_EQ(c.size, icon::logo_size(c.px)) << c.px;
+    } cases[] = {{0, 16},  {23, 16}, {24, 24}, {31, 24}, {32, 32},
+                 {47, 32}, {48, 48}, {63, 48}, {64, 64}, {100, 64}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.size, icon::logo_size(c.px)) << c.px;
     EXPECT_EQ(0u, icon::logo_pixel(20, 0, 0));
     for (u64 s : {16, 24, 32, 48, 64}) {
         EXPECT_EQ(0u, icon::logo_pixel(s, s, 0));
         EXPECT_EQ(0u, icon::logo_pixel(s, 0, s));
         EXPECT_EQ(0u, icon::logo_pixel(s, 0, 0) >> 24) << s; // rounded corner: transparent
         u64 mid = icon::logo_pixel(s, s / 2, s / 2);
-        EXPECT_EQ(0xFFu, mid >> 24) << s;                        // the tile is opaque inside
+        EXPECT_EQ(0xFFu, mid >> 24) << s; // the tile is opaque inside
         EXPECT_EQ(0u, mid >> 32);
         // The panes are white.
         u64 pane = icon::logo_pixel(s, s * 23 / 64, s * 23 / 64);

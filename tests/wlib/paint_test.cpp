@@ -23,35 +23,36 @@ TEST(PaintBlend, EndsAndRounding) {
         u32 want;
     } cases[] = {
         {0x01123456, 0xABCDEF, 0, 0x01123456}, // alpha 0 keeps the whole word, mark and all
-        {0x000000, 0xABCDEF, 255, 0xABCDEF},
-        {0x000000, 0xABCDEF, 300, 0xABCDEF},
-        {0x000000, WHITE, 128, 0x808080},      // (255 * 128 + 127) / 255
-        {0x01000000, WHITE, 128, 0x808080},    // a partial blend drops the mark
-        {0xFFFFFF, 0x000000, 1, 0xFEFEFE},
-        {0x102030, 0x405060, 64, 0x1C2C3C},
+        {0x000000, 0xABCDEF, 255, 0xABCDEF},   {0x000000, 0xABCDEF, 300, 0xABCDEF},
+        {0x000000, WHITE, 128, 0x808080},   // (255 * 128 + 127) / 255
+        {0x01000000, WHITE, 128, 0x808080}, // a partial blend drops the mark
+        {0xFFFFFF, 0x000000, 1, 0xFEFEFE},     {0x102030, 0x405060, 64, 0x1C2C3C},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.want, wlib::blend(c.dst, c.src, c.alpha)) << std::hex << c.dst << " " << c.alpha;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.want, wlib::blend(c.dst, c.src, c.alpha)) << std::hex << c.dst << " " << c.alpha;
     // Blending a channel with itself never drifts, at any alpha.
     for (u64 v = 0; v < 256; ++v)
-        for (u64 a = 0; a < 256; ++a) ASSERT_EQ(v, wlib::mix_channel(v, v, a)) << v << " " << a;
+        for (u64 a = 0; a < 256; ++a)
+            ASSERT_EQ(v, wlib::mix_channel(v, v, a)) << v << " " << a;
 }
 
 TEST(PaintCoverage, CornerTable) {
     struct Case {
         u64 a, b, r, want;
     } cases[] = {
-        {0, 0, 0, 255}, {0, 0, 1, 207},                  // radius 1: its one pixel
-        {1, 1, 2, 95},  {0, 1, 2, 239},  {1, 0, 2, 239}, // radius 2: corner and neighbours
-        {2, 2, 3, 0},   {1, 2, 3, 143},  {0, 2, 3, 239}, // radius 3 along the outer row
-        {3, 3, 4, 0},   {2, 3, 4, 47},   {1, 3, 4, 175}, // radius 4 along the outer row
-        {0, 0, 4, 255}, {5, 0, 4, 0},    {NEG, 0, 4, 0}, // inside; outside; far outside
+        {0, 0, 0, 255}, {0, 0, 1, 207},                 // radius 1: its one pixel
+        {1, 1, 2, 95},  {0, 1, 2, 239}, {1, 0, 2, 239}, // radius 2: corner and neighbours
+        {2, 2, 3, 0},   {1, 2, 3, 143}, {0, 2, 3, 239}, // radius 3 along the outer row
+        {3, 3, 4, 0},   {2, 3, 4, 47},  {1, 3, 4, 175}, // radius 4 along the outer row
+        {0, 0, 4, 255}, {5, 0, 4, 0},   {NEG, 0, 4, 0}, // inside; outside; far outside
     };
-    for (const Case& c : cases) EXPECT_EQ(c.want, wlib::corner_coverage(c.a, c.b, c.r)) << c.a << "," << c.b << " r" << c.r;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.want, wlib::corner_coverage(c.a, c.b, c.r)) << c.a << "," << c.b << " r" << c.r;
     // Sixteen samples give multiples of 255 / 16.
     EXPECT_EQ(255u, wlib::disc_coverage(3, 3, 4, 4, 0));
     EXPECT_EQ(255u, wlib::disc_coverage(3, 3, 4, 4, 2));
     EXPECT_EQ(0u, wlib::disc_coverage(10, 10, 0, 0, 2));
-    EXPECT_EQ(207u, wlib::disc_coverage(0, 0, 0, 0, 1)); // 13 of 16 samples
+    EXPECT_EQ(207u, wlib::disc_coverage(0, 0, 0, 0, 1));     // 13 of 16 samples
     EXPECT_EQ(0u, wlib::disc_coverage(NEG, NEG, 0, 0, NEG)); // no overflow on huge values
 }
 
@@ -161,7 +162,7 @@ TEST_F(Paint, LayeredShadow) {
     EXPECT_EQ(grey(127), px(40, 29));
     EXPECT_EQ(grey(191), px(40, 30));
     EXPECT_EQ(0u, px(40, 27));
-    EXPECT_EQ(0u, px(40, 40)); // the box itself is left alone
+    EXPECT_EQ(0u, px(40, 40));        // the box itself is left alone
     EXPECT_EQ(grey(191), px(40, 51)); // bottom row of layer 1: rows 30..51
     EXPECT_EQ(grey(63), px(27, 40));
     // At x = 1 the outer layers start at 0 and lose the cut on the right.
@@ -273,7 +274,7 @@ TEST_F(Paint, NoStripNoWrites) {
 // ---- text marks ----
 
 class Marks : public Strip {
-protected:
+  protected:
     void translucent() {
         put("/etc/theme.conf", "transparency=strong\nwindow_alpha=90\n");
         start(0x202020);
@@ -301,7 +302,7 @@ TEST_F(Marks, NearTheEdgeAndAcrossTheClip) {
     screen::set_clip(0, 0, 2, 2);
     wlib::mark_text(0, 1, 4, 4); // sample (0, 1); the text pixel is outside the box
     EXPECT_EQ(0, count_not(0x202020) - 1);
-    wlib::mark_text(0, 0, 4, 4); // sample (0, 0) is the white pixel itself
+    wlib::mark_text(0, 0, 4, 4);   // sample (0, 0) is the white pixel itself
     EXPECT_EQ(1u, px(0, 0) >> 24); // every other pixel differs: all marked within the clip
     EXPECT_EQ(1u, px(1, 1) >> 24);
     EXPECT_EQ(0u, px(2, 0) >> 24);
@@ -324,18 +325,21 @@ TEST_F(Marks, NothingWhileOpaque) {
     screen::strip_pixels()[20 * W + 20] = WHITE;
     wlib::mark_text(10, 10, 20, 20);
     wlib::mark_rect(0, 0, W, H);
-    for (int i = 0; i < W * H; ++i) ASSERT_EQ(0u, screen::strip_pixels()[i] >> 24);
+    for (int i = 0; i < W * H; ++i)
+        ASSERT_EQ(0u, screen::strip_pixels()[i] >> 24);
 }
 
 TEST_F(Marks, NothingOnceAStrutIsReserved) {
     translucent();
-    std::int64_t win = kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(50, 20), kcall::ptr("bar"), 0, 0);
+    std::int64_t win =
+        kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(50, 20), kcall::ptr("bar"), 0, 0);
     ASSERT_GT(win, 0);
     ASSERT_EQ(0, wm::set_strut(std::uint64_t(win), wm::EDGE_BOTTOM, 20));
     screen::strip_pixels()[20 * W + 20] = WHITE;
     wlib::mark_text(10, 10, 20, 20);
     wlib::mark_rect(0, 0, W, H);
-    for (int i = 0; i < W * H; ++i) ASSERT_EQ(0u, screen::strip_pixels()[i] >> 24);
+    for (int i = 0; i < W * H; ++i)
+        ASSERT_EQ(0u, screen::strip_pixels()[i] >> 24);
 }
 
 } // namespace

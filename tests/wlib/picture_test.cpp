@@ -37,7 +37,8 @@ void logo(u64 s, u64 x, u64 y) {
     for (u64 j = 0; j < s; ++j) {
         for (u64 i = 0; i < s; ++i) {
             u64 argb = icon::logo_pixel(s, i, j);
-            wlib::put_pixel(x + i, y + j, wlib::blend(wlib::get_pixel(x + i, y + j), u32(argb & 0xFFFFFF), argb >> 24));
+            wlib::put_pixel(x + i, y + j,
+                            wlib::blend(wlib::get_pixel(x + i, y + j), u32(argb & 0xFFFFFF), argb >> 24));
         }
     }
 }
@@ -125,14 +126,16 @@ void paint(std::uint64_t win, std::int64_t band) {
 std::vector<u32> window_pixels(std::uint64_t win) {
     std::vector<u32> v;
     for (int y = 0; y < WIN_H; ++y)
-        for (int x = 0; x < WIN_W; ++x) v.push_back(host::wserver::pixel(win, x, y) & 0xFFFFFF);
+        for (int x = 0; x < WIN_W; ++x)
+            v.push_back(host::wserver::pixel(win, x, y) & 0xFFFFFF);
     return v;
 }
 
 TEST(WlibPicture, SheetThroughTheStripIntoAWindow) {
     std::string root = std::string(TEST_SOURCE_DIR) + "/sysroot";
     if (!host::fontsvc::real_available()) GTEST_SKIP() << "built without FreeType";
-    if (!std::filesystem::exists(root + "/lib/sans.ttf")) GTEST_SKIP() << "no fonts linked (scripts/link-fonts)";
+    if (!std::filesystem::exists(root + "/lib/sans.ttf"))
+        GTEST_SKIP() << "no fonts linked (scripts/link-fonts)";
     lx::set_root(root.c_str());
     host::fontsvc::set_synthetic(false);
     host::screen::set_size(720, 560);
@@ -166,11 +169,17 @@ TEST(WlibPicture, SheetThroughTheStripIntoAWindow) {
     EXPECT_LE(wlib::text_ascent(0, 15), 15u);
     int inked = 0;
     for (int y = 100; y < 120; ++y)
-        for (int x = 20; x < 300; ++x) inked += wide[std::size_t(y) * WIN_W + std::size_t(x)] != BG;
+        for (int x = 20; x < 300; ++x)
+            inked += wide[std::size_t(y) * WIN_W + std::size_t(x)] != BG;
     EXPECT_GT(inked, 200);
-    // The icon face answers the status symbols at every UI scale's size.
+    // The icon face answers the status symbols at every UI scale's size
+    // (when the icon font is linked; the DejaVu stand-in has none).
+    std::error_code ec;
+    std::string icons = std::filesystem::read_symlink(root + "/lib/icons.ttf", ec).string();
+    if (icons.find("MaterialIcons") == std::string::npos) return;
     EXPECT_TRUE(wlib::icon_font_ready());
-    for (u64 size : {16, 32, 48, 64}) EXPECT_GT(wlib::icon_glyph_height(0xE000, size), size / 2) << size;
+    for (u64 size : {16, 32, 48, 64})
+        EXPECT_GT(wlib::icon_glyph_height(0xE000, size), size / 2) << size;
 }
 
 } // namespace
