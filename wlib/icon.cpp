@@ -262,7 +262,9 @@ const std::uint8_t* static_symbol(u64 word, std::size_t* len) {
 }
 
 bool is_static_symbol(u64 word) {
-    return static_symbol(word, nullptr) != nullptr;
+    std::size_t len = 0;
+    const std::uint8_t* p = static_symbol(word, &len);
+    return p && symbol_valid(p, len);
 }
 
 // ---- the logo ------------------------------------------------------------------------
