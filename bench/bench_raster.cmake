@@ -1,0 +1,15 @@
+# Peers of the rasteriser benchmark: FreeType's smooth rasteriser, cairo and
+# pixman, each optional.
+if(PkgConfig_FOUND)
+  foreach(peer freetype2 cairo pixman-1)
+    string(MAKE_C_IDENTIFIER ${peer} id)
+    string(TOUPPER ${id} id)
+    pkg_check_modules(PEER_${id} IMPORTED_TARGET ${peer})
+    if(PEER_${id}_FOUND)
+      target_link_libraries(${BENCH_TARGET} PRIVATE PkgConfig::PEER_${id})
+      target_compile_definitions(${BENCH_TARGET} PRIVATE HAVE_${id}=1)
+    else()
+      message(STATUS "bench_raster: ${peer} not found, its column stays empty")
+    endif()
+  endforeach()
+endif()

@@ -1,0 +1,232 @@
+#include "host/fontsvc.h"
+
+#include <cstring>
+#include <string>
+
+#include "host/gateway.h"
+#include "host/host.h"
+#include "host/scenario.h"
+#include "runtime/lx.h"
+
+#ifdef TASKBAR_HAVE_FREETYPE
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#endif
+
+namespace host::fontsvc {
+namespace {
+
+using u64 = std::uint64_t;
+using i64 = std::int64_t;
+
+constexpr u64 HEADER = 48, MAX_SIDE = 256, FONTS = 3, MAX_SIZE = 512;
+
+#ifdef TASKBAR_HAVE_FREETYPE
+bool g_synthetic = false;
+#else
+bool g_synthetic = true;
+#endif
+
+bool is_pua(u64 cp) {
+    return cp >= 0xE000 && cp <= 0xF8FF;
+}
+
+// Writes the header and reserves the coverage; null when it does not fit.
+std::uint8_t* put_header(std::uint8_t* buf, u64 cap, u64 w, u64 h, i64 left, i64 top, i64 advance) {
+    if (w > MAX_SIDE || h > MAX_SIDE || cap < HEADER || (cap - HEADER) < w * h) return nullptr;
+    u64 words[6] = {w, h, u64(left), u64(top), u64(advance), w * h};
+    std::memcpy(buf, words, sizeof words);
+    return buf + HEADER;
+}
+
+i64 synth_glyph(u64 font, u64 size, u64 cp, std::uint8_t* buf, u64 cap) {
+    if (font == 2 ? !is_pua(cp) : is_pua(cp)) return gateway::E_NOENT;
+    u64 w, h;
+    i64 left, top, advance;
+    if (font == 2) {
+        w = h = size, left = 0, top = i64(size), advance = i64(size * 64);
+    } else {
+        w = size / 2 > 0 ? size / 2 : 1;
+        h = size * 3 / 4 > 0 ? size * 3 / 4 : 1;
+        left = 1, top = i64(h);
+        advance = font == 0 ? i64((w + 2) * 64) : i64(size * 40);
+        if (cp == ' ') w = h = 0, left = top = 0;
+    }
+    std::uint8_t* cov = put_header(buf, cap, w, h, left, top, advance);
+    if (!cov) return E_TOOBIG;
+    for (u64 y = 0; y < h; ++y) {
+        for (u64 x = 0; x < w; ++x) {
+            bool frame = w >= 3 && h >= 3 && (x == 0 || y == 0 || x == w - 1 || y == h - 1);
+            cov[y * w + x] = frame ? SYNTH_FRAME : 255;
+        }
+    }
+    return i64(HEADER + w * h);
+}
+
+i64 synth_kern(u64 font, u64 size, u64 l, u64 r) {
+    if (font > 1) return 0;
+    if ((l == 'A' && r == 'V') || (l == 'V' && r == 'A')) return -i64(size * 4);
+    if (l == 'T' && r == 'o') return -i64(size * 2);
+    return 0;
+}
+
+#ifdef TASKBAR_HAVE_FREETYPE
+
+const char* const FILES[FONTS] = {"/lib/sans.ttf", "/lib/mono.ttf", "/lib/icons.ttf"};
+
+// The system's status symbols and the icon font's pictures for them.
+struct IconMap {
+    std::uint32_t system, font;
+};
+constexpr IconMap ICONS[] = {
+    {0xE000, 0xE63E}, // network online: wifi
+    {0xE001, 0xE648}, // no carrier: wifi off
+    {0xE002, 0xE2C1}, // no route: cloud off
+    {0xE004, 0xE1DA}, // no address: signal off
+    {0xE010, 0xE050}, // volume high
+    {0xE011, 0xE04D}, // volume low
+    {0xE012, 0xE04E}, // volume zero
+    {0xE013, 0xE04F}, // muted
+    {0xE020, 0xE1A4}, // battery full
+    {0xE021, 0xE1A5}, // battery standard
+    {0xE022, 0xEBDD}, // battery low
+    {0xE023, 0xE19C}, // battery alert
+    {0xE024, 0xE1A3}, // charging
+    {0xE025, 0xE1A6}, // no battery
+    {0xE028, 0xE63C}, // on external power
+};
+
+FT_Library g_lib = nullptr;
+bool g_lib_failed = false;
+FT_Face g_face[FONTS] = {};
+bool g_face_failed[FONTS] = {};
+
+FT_Face face(u64 font) {
+    if (font >= FONTS || g_face_failed[font]) return nullptr;
+    if (g_face[font]) return g_face[font];
+    if (!g_lib && !g_lib_failed && FT_Init_FreeType(&g_lib) != 0) {
+        g_lib = nullptr;
+        g_lib_failed = true;
+    }
+    char path[4096];
+    if (!g_lib || !lx::resolve(FILES[font], path, sizeof path) ||
+        FT_New_Face(g_lib, path, 0, &g_face[font]) != 0) {
+        g_face[font] = nullptr;
+        g_face_failed[font] = true;
+        host::message("font service: cannot load %s", FILES[font]);
+        return nullptr;
+    }
+    return g_face[font];
+}
+
+FT_UInt glyph_index(FT_Face f, u64 font, u64 cp) {
+    if (font == 2) {
+        for (const IconMap& m : ICONS) {
+            if (m.system != cp) continue;
+            FT_UInt i = FT_Get_Char_Index(f, m.font);
+            if (i != 0) return i;
+        }
+    }
+    return FT_Get_Char_Index(f, FT_ULong(cp));
+}
+
+i64 real_glyph(u64 font, u64 size, u64 cp, std::uint8_t* buf, u64 cap) {
+    FT_Face f = face(font);
+    if (!f) return gateway::E_NOENT;
+    FT_UInt gi = glyph_index(f, font, cp);
+    if (gi == 0) return gateway::E_NOENT;
+    if (FT_Set_Pixel_Sizes(f, 0, FT_UInt(size)) != 0) return gateway::E_INVAL;
+    if (FT_Load_Glyph(f, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return gateway::E_NOENT;
+    FT_GlyphSlot g = f->glyph;
+    const FT_Bitmap& bm = g->bitmap;
+    u64 w = bm.width, h = bm.rows;
+    if (w == 0 || h == 0) w = h = 0;
+    // The unhinted advance, 16.16 -> 26.6, so kerning and advances agree.
+    i64 advance = i64(g->linearHoriAdvance) >> 10;
+    std::uint8_t* cov = put_header(buf, cap, w, h, g->bitmap_left, g->bitmap_top, advance);
+    if (!cov) return E_TOOBIG;
+    for (u64 y = 0; y < h; ++y) {
+        const unsigned char* row = bm.buffer + i64(y) * bm.pitch;
+        for (u64 x = 0; x < w; ++x) {
+            std::uint8_t c;
+            if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+                c = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+            else
+                c = row[x];
+            cov[y * w + x] = c;
+        }
+    }
+    return i64(HEADER + w * h);
+}
+
+i64 real_kern(u64 font, u64 size, u64 l, u64 r) {
+    FT_Face f = face(font);
+    if (!f || !FT_HAS_KERNING(f)) return 0;
+    FT_UInt a = glyph_index(f, font, l), b = glyph_index(f, font, r);
+    if (a == 0 || b == 0 || FT_Set_Pixel_Sizes(f, 0, FT_UInt(size)) != 0) return 0;
+    FT_Vector v;
+    if (FT_Get_Kerning(f, a, b, FT_KERNING_UNFITTED, &v) != 0) return 0;
+    return i64(v.x);
+}
+
+#endif
+
+// Call 1801: (font, size, code point, buffer, capacity).
+i64 sys_glyph(const u64 a[6]) {
+    u64 font = a[0], size = a[1], cp = a[2], cap = a[4];
+    auto* buf = reinterpret_cast<std::uint8_t*>(a[3]);
+    if (font >= FONTS || size == 0 || size > MAX_SIZE || cp == 0 || cp > 0x10FFFF) return gateway::E_INVAL;
+    if (!buf) return gateway::E_FAULT;
+    if (cap < HEADER) return E_TOOBIG;
+#ifdef TASKBAR_HAVE_FREETYPE
+    if (!g_synthetic) return real_glyph(font, size, cp, buf, cap);
+#endif
+    return synth_glyph(font, size, cp, buf, cap);
+}
+
+// Call 1802: (font, size, left, right).
+i64 sys_kern(const u64 a[6]) {
+    u64 font = a[0], size = a[1];
+    if (font >= FONTS || size == 0 || size > MAX_SIZE) return 0;
+#ifdef TASKBAR_HAVE_FREETYPE
+    if (!g_synthetic) return real_kern(font, size, a[2], a[3]);
+#endif
+    return synth_kern(font, size, a[2], a[3]);
+}
+
+// Scenario: "fonts synthetic" or "fonts real".
+bool setup_fonts(const scenario::Words& w, std::string* err) {
+    if (!scenario::expect_words(w, 2, err)) return false;
+    if (w[1] == "synthetic") {
+        set_synthetic(true);
+        return true;
+    }
+    if (w[1] == "real" && real_available()) {
+        set_synthetic(false);
+        return true;
+    }
+    *err = w[1] == "real" ? "fonts: built without FreeType" : "fonts: synthetic or real";
+    return false;
+}
+
+[[maybe_unused]] const bool g_reg = gateway::add(1801, sys_glyph) && gateway::add(1802, sys_kern) &&
+                                    scenario::add_setup("fonts", setup_fonts);
+
+} // namespace
+
+void set_synthetic(bool on) {
+    g_synthetic = on || !real_available();
+}
+bool synthetic() {
+    return g_synthetic;
+}
+
+bool real_available() {
+#ifdef TASKBAR_HAVE_FREETYPE
+    return true;
+#else
+    return false;
+#endif
+}
+
+} // namespace host::fontsvc

@@ -1,0 +1,40 @@
+// Host stand-in: the kernel's font service (private calls 1801 and 1802).
+//
+// 1801 (font, size, code point, buffer, capacity) writes a glyph record
+// into the buffer: six 64-bit words (width, height, left, top, advance in
+// 26.6 pixels, coverage byte count), then width x height coverage bytes
+// row by row. It answers the bytes written, or an error: -22 for a bad
+// font, size or code point, -2 when the face has no glyph for it (or its
+// file is missing), -14 for no buffer, -7 when the record does not fit the
+// capacity. 1802 (font, size, left, right) answers the pair's kerning in
+// 26.6 pixels.
+//
+// Fonts: 0 /lib/sans.ttf, 1 /lib/mono.ttf, 2 /lib/icons.ttf under the
+// system root, rendered with FreeType. The icon face answers the system's
+// status symbols (U+E000 network, U+E010 volume, U+E020 battery ...) with
+// the matching pictures of the icon font installed as icons.ttf.
+//
+// Synthetic mode (the only one without FreeType; scenario "fonts synthetic")
+// draws boxes whose sizes follow the pixel size, for tests that must not
+// depend on a font file:
+//   fonts 0 and 1: every code point outside U+E000..U+F8FF; a blank (32)
+//     is empty; others are w = max(1, size / 2) by h = max(1, size * 3 / 4),
+//     left 1, top h. Advance: font 0 (w + 2) * 64, font 1 size * 40.
+//   font 2: only U+E000..U+F8FF, size by size, left 0, top size, advance
+//     size * 64.
+//   Coverage 255, except a frame of 32 around every box of sides >= 3.
+//   Kerning: font 0 and 1, "AV" and "VA" -size * 4, "To" -size * 2.
+#pragma once
+#include <cstdint>
+
+namespace host::fontsvc {
+
+inline constexpr std::int64_t E_TOOBIG = -7;
+inline constexpr std::uint32_t SYNTH_FRAME = 32;
+
+void set_synthetic(bool on);
+bool synthetic();
+// FreeType was built in.
+bool real_available();
+
+} // namespace host::fontsvc

@@ -1,0 +1,460 @@
+#include "zel/canvas.h"
+
+#include <cstring>
+
+#include "runtime/rt.h"
+#include "zel/geom.h"
+
+namespace canvas {
+
+namespace {
+
+constexpr double FULL = 0.999999;  // coverage treated as whole
+constexpr std::uint64_t LANE_LO = 0x00FF00FF00FF00FFull;
+
+bool normal_mode(std::uint32_t m) { return m == BLEND_NORMAL || m > BLEND_EXCLUSION; }
+
+// The colour as a stored pixel word (bytes R, G, B, A in memory).
+std::uint32_t store_word(std::uint32_t colour, std::uint32_t alpha) {
+    return alpha << 24 | (colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+
+// The four bytes of a pixel word in four 16-bit lanes, and back.
+std::uint64_t spread(std::uint32_t w) {
+    std::uint64_t v = w;
+    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+    v = (v | v << 8) & LANE_LO;
+    return v;
+}
+std::uint32_t gather(std::uint64_t v) {
+    v &= LANE_LO;
+    v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
+    v = (v | v >> 16) & 0xFFFFFFFFull;
+    return std::uint32_t(v);
+}
+
+std::uint32_t load(const std::uint8_t* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+void store(std::uint8_t* p, std::uint32_t w) { std::memcpy(p, &w, 4); }
+
+std::uint8_t* pixel_at(const Canvas* c, std::uint64_t x, std::uint64_t y) {
+    return c->pixels + (y * std::uint64_t(c->width) + x) * 4;
+}
+
+std::uint64_t mask_bytes(const Canvas* c) {
+    return std::uint64_t(c->width) * std::uint64_t(c->height);
+}
+
+void free_mask(Canvas* c, std::uint64_t entry) {
+    if (c->clip_mask[entry]) {
+        rt::mem_free(c->clip_mask[entry], mask_bytes(c));
+        c->clip_mask[entry] = nullptr;
+    }
+}
+
+std::uint8_t* copy_mask(const Canvas* c, const std::uint8_t* src) {
+    std::uint64_t n = mask_bytes(c);
+    if (n == 0) return nullptr;
+    auto* m = static_cast<std::uint8_t*>(rt::mem_alloc(n));
+    if (m) std::memcpy(m, src, n);
+    return m;
+}
+
+} // namespace
+
+Canvas* clear_record(Canvas* c) {
+    std::memset(c, 0, sizeof *c);
+    for (std::uint64_t i = 0; i < CLIP_DEPTH; ++i) {
+        c->clip_x0[i] = c->clip_y0[i] = c->clip_x1[i] = c->clip_y1[i] = 0.0;
+        c->clip_mask[i] = nullptr;
+    }
+    c->pixels = nullptr;
+    c->renderer = nullptr;
+    return c;
+}
+
+bool init(Canvas* c, std::int64_t w, std::int64_t h) {
+    c->pixels = nullptr;
+    c->ok = 0;
+    c->width = c->height = c->byte_size = 0;
+    std::size_t cells = 0, bytes = 0;
+    if (w <= 0 || h <= 0 || !rt::mul_size(std::size_t(w), std::size_t(h), &cells) ||
+        !rt::mul_size(cells, 4, &bytes) || bytes > std::size_t(INT64_MAX))
+        return false;
+    c->pixels = static_cast<std::uint8_t*>(rt::mem_alloc(bytes));
+    if (!c->pixels) return false;
+    c->width = w;
+    c->height = h;
+    c->byte_size = std::int64_t(bytes);
+    c->clip_top = 0;
+    c->clip_x0[0] = 0.0;
+    c->clip_y0[0] = 0.0;
+    c->clip_x1[0] = double(w);
+    c->clip_y1[0] = double(h);
+    c->clip_mask[0] = nullptr;
+    c->blend_mode = BLEND_NORMAL;
+    c->ok = 1;
+    return true;
+}
+
+void free(Canvas* c) {
+    std::uint64_t top = c->clip_top < CLIP_DEPTH ? c->clip_top : CLIP_DEPTH - 1;
+    for (std::uint64_t i = 0; i <= top; ++i) free_mask(c, i);
+    if (c->pixels) rt::mem_free(c->pixels, std::size_t(c->byte_size));
+    c->pixels = nullptr;
+    c->ok = 0;
+}
+
+bool is_ok(const Canvas* c) { return c->ok != 0; }
+std::int64_t width(const Canvas* c) { return c->width; }
+std::int64_t height(const Canvas* c) { return c->height; }
+std::uint8_t* pixels(const Canvas* c) { return c->pixels; }
+void set_gpu_renderer(Canvas* c, gpu::GpuRenderer* g) { c->renderer = g; }
+gpu::GpuRenderer* gpu_renderer(const Canvas* c) { return c->renderer; }
+void set_blend_mode(Canvas* c, std::uint32_t mode) { c->blend_mode = mode; }
+
+bool set_clip_mask(Canvas* c, const std::uint8_t* mask) {
+    free_mask(c, c->clip_top);
+    if (!mask) return true;
+    if (!c->ok) return false;
+    c->clip_mask[c->clip_top] = copy_mask(c, mask);
+    return c->clip_mask[c->clip_top] != nullptr;
+}
+
+double clip_x0(const Canvas* c) { return c->clip_x0[c->clip_top]; }
+double clip_y0(const Canvas* c) { return c->clip_y0[c->clip_top]; }
+double clip_x1(const Canvas* c) { return c->clip_x1[c->clip_top]; }
+double clip_y1(const Canvas* c) { return c->clip_y1[c->clip_top]; }
+
+bool push_clip(Canvas* c, double x0, double y0, double x1, double y1) {
+    std::uint64_t t = c->clip_top;
+    if (t + 1 >= CLIP_DEPTH) return false;
+    std::uint64_t n = t + 1;
+    c->clip_x0[n] = x0 > c->clip_x0[t] ? x0 : c->clip_x0[t];
+    c->clip_y0[n] = y0 > c->clip_y0[t] ? y0 : c->clip_y0[t];
+    c->clip_x1[n] = x1 < c->clip_x1[t] ? x1 : c->clip_x1[t];
+    c->clip_y1[n] = y1 < c->clip_y1[t] ? y1 : c->clip_y1[t];
+    c->clip_mask[n] = c->clip_mask[t] ? copy_mask(c, c->clip_mask[t]) : nullptr;
+    c->clip_top = n;
+    return true;
+}
+
+void pop_clip(Canvas* c) {
+    if (c->clip_top == 0) return;
+    free_mask(c, c->clip_top);
+    c->clip_top -= 1;
+}
+
+double overlap(double a, double b, double c, double d) {
+    double lo = a > c ? a : c;
+    double hi = b < d ? b : d;
+    return hi > lo ? hi - lo : 0.0;
+}
+
+std::int64_t floor_index(std::int64_t n, double v) {
+    if (!(v > 0.0)) return 0;
+    std::int64_t t = geom::sat_i64(v);
+    return t < n ? t : n;
+}
+
+std::int64_t ceil_index(std::int64_t n, double v) {
+    if (!(v > 0.0)) return 0;
+    std::int64_t t = geom::sat_i64(v + 0.9999999);
+    return t < n ? t : n;
+}
+
+double clip_coverage(const Canvas* c, std::uint64_t x, std::uint64_t y) {
+    std::uint64_t t = c->clip_top;
+    double fx = overlap(double(x), double(x) + 1.0, c->clip_x0[t], c->clip_x1[t]);
+    if (fx <= 0.0) return 0.0;
+    double fy = overlap(double(y), double(y) + 1.0, c->clip_y0[t], c->clip_y1[t]);
+    if (fy <= 0.0) return 0.0;
+    double f = fx * fy;
+    if (c->clip_mask[t] && x < std::uint64_t(c->width) && y < std::uint64_t(c->height))
+        f *= c->clip_mask[t][y * std::uint64_t(c->width) + x] / 255.0;
+    return f;
+}
+
+std::uint32_t unit_to_byte(double v) {
+    double t = v * 255.0 + 0.5;
+    if (!(t >= 0.0)) return 0;
+    if (t >= 255.0) return 255;
+    return std::uint32_t(t);
+}
+
+std::uint64_t div255_lanes(std::uint64_t v) {
+    std::uint64_t t = v + 0x0080008000800080ull;
+    // The mask keeps each lane's high byte from spilling into its neighbour.
+    return ((t + ((t >> 8) & LANE_LO)) >> 8) & LANE_LO;
+}
+
+void over_int(std::uint8_t* px, std::uint32_t colour) {
+    std::uint64_t as = colour >> 24;
+    std::uint64_t s = spread(store_word(colour, 255));
+    std::uint64_t d = spread(load(px));
+    std::uint64_t t = s * as + d * (255 - as);
+    store(px, gather(div255_lanes(t)));
+}
+
+double blend_mode_apply(std::uint32_t mode, double s, double d) {
+    switch (mode) {
+    case BLEND_MULTIPLY: return s * d;
+    case BLEND_SCREEN: return s + d - s * d;
+    case BLEND_OVERLAY: return d <= 0.5 ? 2.0 * s * d : 1.0 - 2.0 * (1.0 - s) * (1.0 - d);
+    case BLEND_DARKEN: return s < d ? s : d;
+    case BLEND_LIGHTEN: return s > d ? s : d;
+    case BLEND_DIFFERENCE: return s > d ? s - d : d - s;
+    case BLEND_EXCLUSION: return s + d - 2.0 * s * d;
+    default: return s;
+    }
+}
+
+void blend_px(const Canvas* c, std::uint8_t* px, std::uint32_t colour, double f) {
+    if (!(f > 0.0)) return;
+    if (f > 1.0) f = 1.0;
+    std::uint32_t as = colour >> 24;
+    std::uint32_t mode = c->blend_mode;
+    if (f >= FULL && normal_mode(mode)) {
+        if (as == 255) store(px, store_word(colour, 255));
+        else if (as != 0) over_int(px, colour);
+        return;
+    }
+    double a = as / 255.0 * f;
+    if (a <= 0.0) return;
+    double da = px[3] / 255.0;
+    double src[3] = {red_of(colour) / 255.0, green_of(colour) / 255.0, blue_of(colour) / 255.0};
+    for (int i = 0; i < 3; ++i) {
+        double d = px[i] / 255.0;
+        double s = src[i];
+        if (!normal_mode(mode) && da > 0.0) s = (1.0 - da) * s + da * blend_mode_apply(mode, s, d / da);
+        px[i] = std::uint8_t(unit_to_byte(s * a + d * (1.0 - a)));
+    }
+    px[3] = std::uint8_t(unit_to_byte(a + da * (1.0 - a)));
+}
+
+void blend_px_at(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour,
+                 double coverage) {
+    if (!c->ok || x >= std::uint64_t(c->width) || y >= std::uint64_t(c->height)) return;
+    blend_px(c, pixel_at(c, x, y), colour, coverage);
+}
+
+void blend_px_masked(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour,
+                     double coverage) {
+    if (!c->ok || x >= std::uint64_t(c->width) || y >= std::uint64_t(c->height)) return;
+    const std::uint8_t* m = c->clip_mask[c->clip_top];
+    if (m) coverage *= m[y * std::uint64_t(c->width) + x] / 255.0;
+    if (!(coverage > 0.0)) return;
+    blend_px(c, pixel_at(c, x, y), colour, coverage);
+}
+
+void blend_unit_over(std::uint8_t* px, double r, double g, double b, double cov) {
+    double k = 1.0 - cov;
+    px[0] = std::uint8_t(unit_to_byte(r * cov + px[0] / 255.0 * k));
+    px[1] = std::uint8_t(unit_to_byte(g * cov + px[1] / 255.0 * k));
+    px[2] = std::uint8_t(unit_to_byte(b * cov + px[2] / 255.0 * k));
+    px[3] = std::uint8_t(unit_to_byte(cov + px[3] / 255.0 * k));
+}
+
+void plot(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour, double coverage) {
+    if (!c->ok || x >= std::uint64_t(c->width) || y >= std::uint64_t(c->height)) return;
+    if (c->renderer) return;
+    blend_px(c, pixel_at(c, x, y), colour, coverage * clip_coverage(c, x, y));
+}
+
+void fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1, double y1) {
+    if (!c->ok || !(x0 < x1) || !(y0 < y1) || c->renderer) return;
+    std::uint64_t t = c->clip_top;
+    double X0 = x0 > c->clip_x0[t] ? x0 : c->clip_x0[t];
+    double Y0 = y0 > c->clip_y0[t] ? y0 : c->clip_y0[t];
+    double X1 = x1 < c->clip_x1[t] ? x1 : c->clip_x1[t];
+    double Y1 = y1 < c->clip_y1[t] ? y1 : c->clip_y1[t];
+    if (!(X0 < X1) || !(Y0 < Y1)) return;
+    const std::int64_t W = c->width, H = c->height;
+    std::int64_t px0 = floor_index(W, X0), px1 = ceil_index(W, X1);
+    std::int64_t py0 = floor_index(H, Y0), py1 = ceil_index(H, Y1);
+    std::int64_t ix0 = 0, ix1 = 0, iy0 = 0, iy1 = 0;
+    bool solid = (colour >> 24) == 255 && !c->clip_mask[t] && normal_mode(c->blend_mode);
+    if (solid) {
+        ix0 = ceil_index(W, X0), ix1 = floor_index(W, X1);
+        iy0 = ceil_index(H, Y0), iy1 = floor_index(H, Y1);
+        if (ix1 > ix0 && iy1 > iy0) {
+            std::uint32_t word = store_word(colour, 255);
+            for (std::int64_t y = iy0; y < iy1; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(pixel_at(c, 0, std::uint64_t(y)));
+                for (std::int64_t x = ix0; x < ix1; ++x) row[x] = word;
+            }
+        } else {
+            ix0 = ix1 = iy0 = iy1 = 0;
+        }
+    }
+    for (std::int64_t y = py0; y < py1; ++y) {
+        double fy = overlap(double(y), double(y) + 1.0, Y0, Y1);
+        bool inner_row = y >= iy0 && y < iy1;
+        for (std::int64_t x = px0; x < px1; ++x) {
+            if (inner_row && x >= ix0 && x < ix1) {
+                x = ix1 - 1;
+                continue;
+            }
+            double f = overlap(double(x), double(x) + 1.0, X0, X1) * fy;
+            if (f > 0.0) blend_px_masked(c, std::uint64_t(x), std::uint64_t(y), colour, f);
+        }
+    }
+}
+
+void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint64_t n,
+               std::uint32_t colour, std::uint32_t word, bool fast) {
+    if (fast) {
+        const double r = red_of(colour) / 255.0, g = green_of(colour) / 255.0,
+                     b = blue_of(colour) / 255.0;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            double v = cov[i];
+            if (v >= FULL) px[i] = word;
+            else if (v > 0.0) blend_unit_over(reinterpret_cast<std::uint8_t*>(px + i), r, g, b, v);
+        }
+        return;
+    }
+    std::uint32_t memo_in = 0, memo_out = 0;
+    double memo_cov = -1.0;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        double v = cov[i];
+        if (!(v > 0.0)) continue;
+        std::uint32_t old = px[i];
+        if (old == memo_in && v == memo_cov) {
+            px[i] = memo_out;
+            continue;
+        }
+        blend_px(c, reinterpret_cast<std::uint8_t*>(px + i), colour, v);
+        memo_in = old;
+        memo_cov = v;
+        memo_out = px[i];
+    }
+}
+
+void coverage_runs(CoverageRuns* runs, const double* cov, std::uint64_t start, std::uint64_t end,
+                   bool merge_full) {
+    runs->count = 0;
+    std::uint64_t x = start;
+    while (x < end) {
+        double v = cov[x];
+        if (!(v > 0.0)) {
+            ++x;
+            continue;
+        }
+        if (runs->count == 64) {
+            runs->count = RUNS_INVALID;
+            return;
+        }
+        std::uint64_t e = x + 1;
+        if (merge_full && v >= FULL) {
+            while (e < end && cov[e] >= FULL) ++e;
+        } else {
+            while (e < end && cov[e] == v) ++e;
+        }
+        runs->run_start[runs->count] = std::uint32_t(x);
+        runs->run_end[runs->count] = std::uint32_t(e);
+        runs->run_value[runs->count] = v;
+        runs->count += 1;
+        x = e;
+    }
+}
+
+void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const CoverageRuns* runs,
+                std::uint32_t colour, std::uint32_t word, bool fast) {
+    if (runs->count > 64) return;
+    const double r = red_of(colour) / 255.0, g = green_of(colour) / 255.0,
+                 b = blue_of(colour) / 255.0;
+    std::uint32_t memo_in = 0, memo_out = 0;
+    double memo_cov = -1.0;
+    for (std::uint64_t k = 0; k < runs->count; ++k) {
+        std::uint32_t* p = px + (runs->run_start[k] - base);
+        std::uint64_t n = runs->run_end[k] - runs->run_start[k];
+        double v = runs->run_value[k];
+        if (fast && v >= FULL) {
+            for (std::uint64_t i = 0; i < n; ++i) p[i] = word;
+        } else if (fast) {
+            for (std::uint64_t i = 0; i < n; ++i)
+                blend_unit_over(reinterpret_cast<std::uint8_t*>(p + i), r, g, b, v);
+        } else {
+            for (std::uint64_t i = 0; i < n; ++i) {
+                std::uint32_t old = p[i];
+                if (old == memo_in && v == memo_cov) {
+                    p[i] = memo_out;
+                    continue;
+                }
+                blend_px(c, reinterpret_cast<std::uint8_t*>(p + i), colour, v);
+                memo_in = old;
+                memo_cov = v;
+                memo_out = p[i];
+            }
+        }
+    }
+}
+
+void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int64_t dy,
+                   std::uint32_t colour) {
+    if (!c->ok || c->renderer || !r->ok || r->cells == nullptr) return;
+    const std::int64_t sx0 = std::int64_t(raster::span_x0(r)), sx1 = std::int64_t(raster::span_x1(r));
+    const std::int64_t sy0 = std::int64_t(raster::span_y0(r)), sy1 = std::int64_t(raster::span_y1(r));
+    if (sx1 <= sx0 || sy1 <= sy0) return;
+    const std::int64_t W = c->width, H = c->height;
+    const std::uint64_t t = c->clip_top;
+    std::int64_t cx0 = ceil_index(W, c->clip_x0[t]), cx1 = floor_index(W, c->clip_x1[t]);
+    std::int64_t cy0 = ceil_index(H, c->clip_y0[t]), cy1 = floor_index(H, c->clip_y1[t]);
+    if (c->clip_mask[t]) cx0 = cx1 = cy0 = cy1 = 0;  // every pixel takes the masked plot
+    const bool fast = (colour >> 24) == 255 && normal_mode(c->blend_mode);
+    const std::uint32_t word = store_word(colour, 255);
+    CoverageRuns runs;
+    runs.count = RUNS_INVALID;
+
+    // Columns whose pixels lie wholly inside the clip, shared by all inner rows.
+    const bool left_clipped = cx0 - dx > sx0;
+    const bool right_clipped = cx1 - dx < sx1;
+    std::int64_t lo = left_clipped ? cx0 - dx : sx0;
+    std::int64_t hi = right_clipped ? cx1 - dx : sx1;
+    if (hi < lo) hi = lo;
+    if (lo > sx1) lo = hi = sx1;
+
+    auto plot_cols = [&](const double* cov, std::int64_t ty, std::int64_t a, std::int64_t b) {
+        for (std::int64_t x = a; x < b; ++x) {
+            if (cov[x] > 0.0) {
+                std::int64_t tx = dx + x;
+                if (tx >= 0 && tx < W) plot(c, std::uint64_t(tx), std::uint64_t(ty), colour, cov[x]);
+            }
+        }
+    };
+
+    for (std::int64_t ry = sy0; ry < sy1; ++ry) {
+        const std::int64_t ty = dy + ry;
+        if (ty < 0 || ty >= H) continue;
+        const double* cov = raster::row(r, std::uint64_t(ry));
+        if (ty >= cy0 && ty < cy1) {
+            plot_cols(cov, ty, sx0, lo);
+            plot_cols(cov, ty, hi, sx1);
+            if (hi > lo) {
+                auto* px = reinterpret_cast<std::uint32_t*>(c->pixels) + ty * W + (dx + lo);
+                if (raster::row_is_alias(r, std::uint64_t(ry)) && runs.count != RUNS_INVALID) {
+                    blend_runs(c, px, std::uint64_t(lo), &runs, colour, word, fast);
+                } else {
+                    blend_row(c, px, cov + lo, std::uint64_t(hi - lo), colour, word, fast);
+                    if (raster::row_is_alias(r, std::uint64_t(ry + 1)))
+                        coverage_runs(&runs, cov, std::uint64_t(lo), std::uint64_t(hi), fast);
+                }
+            }
+        } else {
+            plot_cols(cov, ty, sx0, sx1);
+        }
+    }
+}
+
+std::uint32_t byte_get(const std::uint8_t* p) { return *p; }
+double byte_unit(const std::uint8_t* p) { return *p / 255.0; }
+void byte_put(std::uint8_t* p, std::uint32_t v) { *p = std::uint8_t(v); }
+std::uint32_t alpha_of(std::uint32_t colour) { return colour >> 24; }
+std::uint32_t red_of(std::uint32_t colour) { return (colour >> 16) & 0xFF; }
+std::uint32_t green_of(std::uint32_t colour) { return (colour >> 8) & 0xFF; }
+std::uint32_t blue_of(std::uint32_t colour) { return colour & 0xFF; }
+
+} // namespace canvas

@@ -1,0 +1,517 @@
+#include "zel/raster.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "zel/geom.h"
+
+namespace raster {
+
+namespace {
+
+constexpr double TAIL_EPS = 1.0 / 512.0;
+
+bool finite(double v) { return v - v == 0.0; }
+
+std::uint64_t min_u(std::uint64_t a, std::uint64_t b) { return a < b ? a : b; }
+std::uint64_t max_u(std::uint64_t a, std::uint64_t b) { return a > b ? a : b; }
+
+// Cell index of a value already known to lie in [0, 2^53).
+std::uint64_t ufloor(double v) { return std::uint64_t(v); }
+std::uint64_t uceil(double v) {
+    std::uint64_t t = std::uint64_t(v);
+    return double(t) < v ? t + 1 : t;
+}
+
+// The area of an edge piece over [xl, xr] in one row, both inside
+// [0, width]: every touched cell lies inside the row's stride.
+void deposit(double* c, double xl, double xr, double d) {
+    std::uint64_t i0 = ufloor(xl);
+    std::uint64_t i1 = uceil(xr);
+    if (i1 <= i0 + 1) {
+        double m = (xl + xr) * 0.5 - double(i0);
+        c[i0] += d * (1.0 - m);
+        c[i0 + 1] += d * m;
+        return;
+    }
+    double s = 1.0 / (xr - xl);
+    double f0 = xl - double(i0);
+    double a0 = s * (1.0 - f0) * (1.0 - f0) * 0.5;
+    double f1 = xr - double(i1) + 1.0;
+    double a1 = s * f1 * f1 * 0.5;
+    c[i0] += d * a0;
+    if (i1 == i0 + 2) {
+        c[i0 + 1] += d * (1.0 - a0 - a1);
+    } else {
+        double b = s * (1.5 - f0);
+        c[i0 + 1] += d * (b - a0);
+        double ds = d * s;
+        for (std::uint64_t i = i0 + 2; i < i1 - 1; ++i) c[i] += ds;
+        c[i1 - 1] += d * (1.0 - (b + double(i1 - i0 - 3) * s) - a1);
+    }
+    c[i1] += d * a1;
+}
+
+// One edge piece in one row, x running linearly from xs to xe over the
+// signed height d. The parts left of 0 or right of the width are split off
+// and deposited at the bound: left of the box an edge covers every pixel of
+// the row, right of it none, so each pixel keeps its exact area.
+void row_piece(double* c, double width, double xs, double xe, double d) {
+    double lo = xs < xe ? xs : xe;
+    double hi = xs < xe ? xe : xs;
+    if (lo >= 0.0 && hi <= width) {
+        deposit(c, lo, hi, d);
+        return;
+    }
+    if (hi <= 0.0) {
+        c[0] += d;
+        return;
+    }
+    std::uint64_t w = std::uint64_t(width);
+    if (lo >= width) {
+        c[w] += d;
+        return;
+    }
+    // The piece crosses a bound, so hi > lo here.
+    double span = hi - lo;
+    double left = lo < 0.0 ? (0.0 - lo) / span : 0.0;
+    double right = hi > width ? (hi - width) / span : 0.0;
+    double a = lo < 0.0 ? 0.0 : lo;
+    double b = hi > width ? width : hi;
+    if (left > 0.0) c[0] += d * left;
+    if (right > 0.0) c[w] += d * right;
+    double mid = d * (1.0 - left - right);
+    if (b > a) deposit(c, a, b, mid);
+    else if (mid != 0.0) c[ufloor(a) < w ? ufloor(a) : w] += mid;
+}
+
+void set_empty_box(Raster* r) {
+    r->dirty_x0 = r->dirty_y0 = r->dirty_x1 = r->dirty_y1 = 0;
+}
+
+} // namespace
+
+Raster* clear_record(Raster* r) {
+    std::memset(r, 0, sizeof *r);
+    r->origin_x = 0.0;
+    r->origin_y = 0.0;
+    r->ok = 1;
+    return r;
+}
+
+std::uint64_t bytes_needed(std::uint64_t w, std::uint64_t h) {
+    std::uint64_t stride = 0, cells = 0, bytes = 0;
+    if (__builtin_add_overflow(w, std::uint64_t(2), &stride) ||
+        __builtin_mul_overflow(stride, h, &cells) ||
+        __builtin_mul_overflow(cells, std::uint64_t(8), &bytes))
+        return UINT64_MAX;
+    return bytes;
+}
+
+void init(Raster* r, void* buffer, std::uint64_t capacity) {
+    r->cells = static_cast<double*>(buffer);
+    r->capacity = buffer ? capacity : 0;
+    r->zeroed = 0;
+    r->dirty_stride = 0;
+    set_empty_box(r);
+    r->cov_valid = 0;
+    r->band_start = r->band_end = r->band_source = 0;
+}
+
+void wrap_coverage(Raster* r, const double* coverage, std::uint64_t w, std::uint64_t h) {
+    // The view is only ever read; nothing writes through this pointer.
+    r->cells = const_cast<double*>(coverage);
+    r->capacity = 0;
+    r->width = w;
+    r->height = h;
+    r->stride = w;
+    r->origin_x = r->origin_y = 0.0;
+    r->ok = 1;
+    r->zeroed = 0;
+    r->dirty_stride = w;
+    r->dirty_x0 = r->dirty_y0 = 0;
+    r->dirty_x1 = w;
+    r->dirty_y1 = h;
+    r->cov_x0 = r->cov_y0 = 0;
+    r->cov_x1 = w;
+    r->cov_y1 = h;
+    r->cov_valid = 1;
+    r->band_start = r->band_end = r->band_source = 0;
+}
+
+bool begin(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy) {
+    clear_dirty(r);
+    r->origin_x = ox;
+    r->origin_y = oy;
+    r->width = w;
+    r->height = h;
+    r->stride = w + 2;
+    if (w == 0 || h == 0) {
+        r->ok = 1;
+        return true;
+    }
+    std::uint64_t need = bytes_needed(w, h);
+    if (r->cells == nullptr || need > r->capacity) {
+        r->ok = 0;
+        return false;
+    }
+    r->ok = 1;
+    r->dirty_stride = r->stride;
+    std::uint64_t cells = need / 8;
+    if (cells > r->zeroed) {
+        zero_cells(r->cells + r->zeroed, (cells - r->zeroed) * 8);
+        r->zeroed = cells;
+    }
+    return true;
+}
+
+namespace {
+
+bool finite4(double a, double b, double c, double d) {
+    // Any NaN or infinity makes the sum of the differences NaN.
+    return (a - a) + (b - b) + (c - c) + (d - d) == 0.0;
+}
+
+// One edge in cell coordinates; the raster is known to take lines.
+void edge(Raster* r, double x0, double y0, double x1, double y1) {
+    if (y0 == y1) return;
+    // NaN and infinite end points drop the line.
+    if (!finite4(x0, y0, x1, y1)) return;
+    double dir = 1.0;
+    double xa = x0, ya = y0, xb = x1, yb = y1;
+    if (y0 > y1) {
+        dir = -1.0;
+        xa = x1, ya = y1, xb = x0, yb = y0;
+    }
+    const double H = double(r->height);
+    const double W = double(r->width);
+    if (yb <= 0.0 || ya >= H) return;
+    if (ya >= 0.0 && yb <= H) {
+        // Inside one row (the short edges of flattened curves): no slope,
+        // no clipping, one deposit.
+        const std::uint64_t row = ufloor(ya);
+        if (yb <= double(row + 1)) {
+            double lo = xa < xb ? xa : xb, hi = xa < xb ? xb : xa;
+            lo = lo < 0.0 ? 0.0 : (lo > W ? W : lo);
+            hi = hi < 0.0 ? 0.0 : (hi > W ? W : hi);
+            grow_dirty(r, row, row + 1, ufloor(lo), min_u(uceil(hi) + 2, r->stride));
+            row_piece(r->cells + row * r->stride, W, xa, xb, (yb - ya) * dir);
+            return;
+        }
+    }
+    double slope = (xb - xa) / (yb - ya);
+    if (!(slope - slope == 0.0)) return;
+    if (ya < 0.0) {
+        xa += slope * (0.0 - ya);
+        ya = 0.0;
+    }
+    if (yb > H) yb = H;
+    if (ya >= yb) return;
+    double xe = xa + slope * (yb - ya);
+    if (!(xa - xa == 0.0) || !(xe - xe == 0.0)) return;
+    double lo = xa < xe ? xa : xe, hi = xa < xe ? xe : xa;
+    lo = lo < 0.0 ? 0.0 : (lo > W ? W : lo);
+    hi = hi < 0.0 ? 0.0 : (hi > W ? W : hi);
+
+    const std::uint64_t ry0 = ufloor(ya);
+    const std::uint64_t ry1 = min_u(uceil(yb), r->height);
+    if (ry1 <= ry0) return;
+    grow_dirty(r, ry0, ry1, ufloor(lo), min_u(uceil(hi) + 2, r->stride));
+
+    double* base = r->cells;
+    const std::uint64_t stride = r->stride;
+    if (ry1 == ry0 + 1) {  // short edges of flattened curves: one row
+        row_piece(base + ry0 * stride, W, xa, xe, (yb - ya) * dir);
+        return;
+    }
+    double x = xa;
+    for (std::uint64_t row = ry0; row < ry1; ++row) {
+        double top = double(row) > ya ? double(row) : ya;
+        double bottom = double(row + 1) < yb ? double(row + 1) : yb;
+        double dy = bottom - top;
+        if (dy <= 0.0) continue;
+        // x at the bottom of this row piece, computed from the start so that
+        // no error builds up along a long edge.
+        double xn = bottom == yb ? xe : xa + slope * (bottom - ya);
+        row_piece(base + row * stride, W, x, xn, dy * dir);
+        x = xn;
+    }
+}
+
+bool takes_lines(const Raster* r) {
+    return r->ok && r->width != 0 && r->height != 0 && r->capacity != 0;
+}
+
+} // namespace
+
+void line(Raster* r, double x0, double y0, double x1, double y1) {
+    if (!takes_lines(r)) return;
+    edge(r, x0 - r->origin_x, y0 - r->origin_y, x1 - r->origin_x, y1 - r->origin_y);
+}
+
+void add_line_local(Raster* r, double x0, double y0, double x1, double y1) {
+    if (!takes_lines(r)) return;
+    edge(r, x0, y0, x1, y1);
+}
+
+void add_row_span(Raster* r, std::uint64_t row, double xl, double xr, double d) {
+    if (!r->ok || r->capacity == 0 || row >= r->height) return;
+    if (!finite(xl) || !finite(xr) || !finite(d)) return;
+    if (xl > xr) {
+        double t = xl;
+        xl = xr;
+        xr = t;
+    }
+    double* c = r->cells + row * r->stride;
+    if (xl >= 0.0 && xr <= double(r->width)) {
+        deposit(c, xl, xr, d);
+        return;
+    }
+    // Out of the box: the plain deposit with cells outside the row skipped.
+    const std::int64_t n = std::int64_t(r->stride);
+    auto put = [&](std::int64_t i, double v) {
+        if (i >= 0 && i < n) c[i] += v;
+    };
+    double fl = geom::floor(xl), cr = geom::ceil(xr);
+    std::int64_t i0 = std::int64_t(fl), i1 = std::int64_t(cr);
+    if (i1 <= i0 + 1) {
+        double m = (xl + xr) * 0.5 - fl;
+        put(i0, d * (1.0 - m));
+        put(i0 + 1, d * m);
+        return;
+    }
+    double s = 1.0 / (xr - xl);
+    double f0 = xl - fl;
+    double a0 = s * (1.0 - f0) * (1.0 - f0) * 0.5;
+    double f1 = xr - cr + 1.0;
+    double a1 = s * f1 * f1 * 0.5;
+    put(i0, d * a0);
+    if (i1 == i0 + 2) {
+        put(i0 + 1, d * (1.0 - a0 - a1));
+    } else {
+        double b = s * (1.5 - f0);
+        put(i0 + 1, d * (b - a0));
+        std::int64_t from = i0 + 2 > 0 ? i0 + 2 : 0;
+        std::int64_t to = i1 - 1 < n ? i1 - 1 : n;
+        for (std::int64_t i = from; i < to; ++i) c[i] += d * s;
+        put(i1 - 1, d * (1.0 - (b + double(i1 - i0 - 3) * s) - a1));
+    }
+    put(i1, d * a1);
+}
+
+std::uint64_t curve_segments(double len) {
+    if (!(len > 0.0)) return 1;
+    double v = std::sqrt(3.5 * len) + 1.0;
+    if (!(v < 400.0)) return 400;
+    std::uint64_t n = std::uint64_t(v);
+    return n < 1 ? 1 : n;
+}
+
+void quad(Raster* r, double x0, double y0, double cx, double cy, double x1, double y1) {
+    if (!r->ok) return;
+    double len = std::fabs(cx - x0) + std::fabs(cy - y0) + std::fabs(x1 - cx) + std::fabs(y1 - cy);
+    std::uint64_t n = curve_segments(len);
+    if (!takes_lines(r)) return;
+    const double ox = r->origin_x, oy = r->origin_y;
+    double px = x0 - ox, py = y0 - oy;
+    for (std::uint64_t i = 1; i <= n; ++i) {
+        double t = double(i) / double(n);
+        double u = 1.0 - t;
+        double qx = u * u * x0 + 2.0 * u * t * cx + t * t * x1 - ox;
+        double qy = u * u * y0 + 2.0 * u * t * cy + t * t * y1 - oy;
+        edge(r, px, py, qx, qy);
+        px = qx;
+        py = qy;
+    }
+}
+
+void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y,
+           double x1, double y1) {
+    if (!r->ok) return;
+    double len = std::fabs(c1x - x0) + std::fabs(c1y - y0) + std::fabs(c2x - c1x) +
+                 std::fabs(c2y - c1y) + std::fabs(x1 - c2x) + std::fabs(y1 - c2y);
+    std::uint64_t n = curve_segments(len);
+    if (!takes_lines(r)) return;
+    const double ox = r->origin_x, oy = r->origin_y;
+    double px = x0 - ox, py = y0 - oy;
+    for (std::uint64_t i = 1; i <= n; ++i) {
+        double t = double(i) / double(n);
+        double u = 1.0 - t;
+        double b0 = u * u * u, b1 = 3.0 * u * u * t, b2 = 3.0 * u * t * t, b3 = t * t * t;
+        double qx = b0 * x0 + b1 * c1x + b2 * c2x + b3 * x1 - ox;
+        double qy = b0 * y0 + b1 * c1y + b2 * c2y + b3 * y1 - oy;
+        edge(r, px, py, qx, qy);
+        px = qx;
+        py = qy;
+    }
+}
+
+RowScan accumulate_row(Raster* r, std::uint64_t row) {
+    double* c = r->cells + row * r->stride;
+    const std::uint64_t w = r->width;
+    const std::uint64_t x0 = r->dirty_x0;
+    const std::uint64_t stop = min_u(r->dirty_x1, w);
+    std::uint64_t x = x0;
+    double sum = 0.0, v = 0.0;
+    while (x < stop) {
+        // Untouched cells leave the running sum alone: four at a time they
+        // only take the current coverage, off the chain of dependent adds.
+        if (x + 4 <= stop) {
+            std::uint64_t q[4];
+            std::memcpy(q, c + x, sizeof q);
+            if (((q[0] | q[1] | q[2] | q[3]) << 1) == 0) {
+                c[x] = c[x + 1] = c[x + 2] = c[x + 3] = v;
+                x += 4;
+                continue;
+            }
+        }
+        sum += c[x];
+        v = std::fabs(sum);
+        v = v < 1.0 ? v : 1.0;
+        c[x] = v;
+        ++x;
+    }
+    // An open winding carries past the dirty box (where every cell is 0):
+    // keep going while it matters.
+    if (x < w && std::fabs(sum) >= TAIL_EPS) {
+        for (; x < w; ++x) c[x] = v;
+    }
+    RowScan s;
+    s.scan_end = x;
+    std::uint64_t a = x0, b = x;
+    while (a < b && c[a] == 0.0) ++a;
+    while (b > a && c[b - 1] == 0.0) --b;
+    s.first = a < b ? a : 0;
+    s.end = a < b ? b : 0;
+    return s;
+}
+
+void finish(Raster* r) { finish_banded(r, 0, 0); }
+
+void finish_banded(Raster* r, std::uint64_t a, std::uint64_t b) {
+    if (!r->ok || r->capacity == 0) return;
+    std::uint64_t a2 = max_u(a, r->dirty_y0);
+    std::uint64_t b2 = min_u(b, r->dirty_y1);
+    bool band = b2 > a2 + 1;
+    if (!band) a2 = b2 = r->dirty_y1;
+    std::uint64_t cx0 = UINT64_MAX, cx1 = 0, cy0 = UINT64_MAX, cy1 = 0;
+    std::uint64_t scanned = r->dirty_x1;
+    for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1;) {
+        RowScan s = accumulate_row(r, y);
+        if (s.scan_end > scanned) scanned = s.scan_end;
+        if (s.end > s.first) {
+            if (s.first < cx0) cx0 = s.first;
+            if (s.end > cx1) cx1 = s.end;
+            if (y < cy0) cy0 = y;
+            std::uint64_t through = (band && y == a2) ? b2 : y + 1;
+            if (through > cy1) cy1 = through;
+        }
+        y = (band && y == a2) ? b2 : y + 1;
+    }
+    if (cx0 == UINT64_MAX) {
+        r->cov_x0 = r->cov_y0 = r->cov_x1 = r->cov_y1 = 0;
+    } else {
+        r->cov_x0 = cx0;
+        r->cov_x1 = cx1;
+        r->cov_y0 = cy0;
+        r->cov_y1 = cy1;
+    }
+    r->dirty_x1 = scanned;
+    if (band) {
+        r->band_start = a2 + 1;
+        r->band_end = b2;
+        r->band_source = a2;
+    } else {
+        r->band_start = r->band_end = r->band_source = 0;
+    }
+    r->cov_valid = 1;
+}
+
+std::uint64_t row_alias(const Raster* r, std::uint64_t y) {
+    return (y >= r->band_start && y < r->band_end) ? r->band_source : y;
+}
+
+bool row_is_alias(const Raster* r, std::uint64_t y) {
+    return y >= r->band_start && y < r->band_end && y > r->band_source;
+}
+
+double* row(const Raster* r, std::uint64_t y) { return r->cells + row_alias(r, y) * r->stride; }
+
+double coverage_at(const Raster* r, std::uint64_t x, std::uint64_t y) {
+    if (!r->ok || x >= r->width || y >= r->height || r->cells == nullptr) return 0.0;
+    return row(r, y)[x];
+}
+
+std::uint64_t box_x0(const Raster* r) { return r->cov_valid ? r->cov_x0 : r->dirty_x0; }
+std::uint64_t box_y0(const Raster* r) { return r->cov_valid ? r->cov_y0 : r->dirty_y0; }
+std::uint64_t box_x1(const Raster* r) { return r->cov_valid ? r->cov_x1 : r->dirty_x1; }
+std::uint64_t box_y1(const Raster* r) { return r->cov_valid ? r->cov_y1 : r->dirty_y1; }
+
+namespace {
+bool box_has_rows(const Raster* r) { return box_y1(r) > box_y0(r); }
+} // namespace
+
+std::uint64_t span_x0(const Raster* r) { return box_has_rows(r) ? min_u(box_x0(r), r->width) : 0; }
+std::uint64_t span_x1(const Raster* r) { return box_has_rows(r) ? min_u(box_x1(r), r->width) : 0; }
+std::uint64_t span_y0(const Raster* r) { return box_has_rows(r) ? box_y0(r) : 0; }
+std::uint64_t span_y1(const Raster* r) { return box_has_rows(r) ? min_u(box_y1(r), r->height) : 0; }
+
+void mark_covered(Raster* r, std::uint64_t x0, std::uint64_t y0, std::uint64_t x1,
+                  std::uint64_t y1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    x1 = min_u(x1, r->stride);
+    y1 = min_u(y1, r->height);
+    if (x1 <= x0 || y1 <= y0) return;
+    grow_dirty(r, y0, y1, x0, x1);
+    if (!r->cov_valid || r->cov_y1 <= r->cov_y0) {
+        r->cov_x0 = x0;
+        r->cov_y0 = y0;
+        r->cov_x1 = x1;
+        r->cov_y1 = y1;
+        r->cov_valid = 1;
+    } else {
+        r->cov_x0 = min_u(r->cov_x0, x0);
+        r->cov_y0 = min_u(r->cov_y0, y0);
+        r->cov_x1 = max_u(r->cov_x1, x1);
+        r->cov_y1 = max_u(r->cov_y1, y1);
+    }
+}
+
+void grow_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
+                std::uint64_t x1) {
+    if (y1 <= y0 || x1 <= x0) return;
+    if (r->dirty_y1 <= r->dirty_y0) {
+        r->dirty_x0 = x0;
+        r->dirty_y0 = y0;
+        r->dirty_x1 = x1;
+        r->dirty_y1 = y1;
+        return;
+    }
+    r->dirty_x0 = min_u(r->dirty_x0, x0);
+    r->dirty_y0 = min_u(r->dirty_y0, y0);
+    r->dirty_x1 = max_u(r->dirty_x1, x1);
+    r->dirty_y1 = max_u(r->dirty_y1, y1);
+}
+
+void clear_dirty(Raster* r) {
+    r->cov_valid = 0;
+    r->band_start = r->band_end = r->band_source = 0;
+    // A view's cells are the caller's coverage: never zeroed.
+    if (r->dirty_y1 > r->dirty_y0 && r->cells != nullptr && r->capacity != 0 &&
+        r->dirty_x1 > r->dirty_x0) {
+        std::uint64_t n = r->dirty_x1 - r->dirty_x0;
+        for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1; ++y)
+            zero_cells(r->cells + y * r->dirty_stride + r->dirty_x0, n * 8);
+    }
+    set_empty_box(r);
+}
+
+void zero_cells(double* p, std::uint64_t bytes) {
+    if (p != nullptr && bytes != 0) std::memset(p, 0, bytes);
+}
+
+bool is_ok(const Raster* r) { return r->ok != 0; }
+std::uint64_t width(const Raster* r) { return r->width; }
+std::uint64_t height(const Raster* r) { return r->height; }
+
+} // namespace raster

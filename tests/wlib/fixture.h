@@ -1,0 +1,80 @@
+// A small screen whose paint strip holds every row, over a private system
+// root that each test fills with the theme files it needs.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/fontsvc.h"
+#include "host/screen.h"
+#include "runtime/lx.h"
+#include "sys/screen.h"
+
+namespace wlibtest {
+
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+using i64 = std::int64_t;
+
+inline constexpr int W = 128, H = 128;
+
+class Strip : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string base = std::string(TEST_BINARY_DIR) + "/wlib-roots";
+        std::filesystem::create_directories(base);
+        std::string tmpl = base + "/rootXXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(tmpl.data()));
+        dir_ = tmpl;
+        std::filesystem::create_directories(dir_ + "/etc/shapes");
+        lx::set_root(dir_.c_str());
+        host::fontsvc::set_synthetic(true);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    void put(const std::string& path, const std::string& text) {
+        std::ofstream f(dir_ + path, std::ios::binary | std::ios::trunc);
+        f << text;
+    }
+
+    // Sets the screen up (loading the theme files written so far), the
+    // strip from row 0, the clip over the whole screen, and paints bg.
+    void start(u32 bg = 0, int ui_scale = 1) {
+        host::screen::set_size(W, H);
+        host::screen::set_ui_scale(ui_scale);
+        ASSERT_TRUE(screen::init(false));
+        ASSERT_EQ(H, screen::strip_rows());
+        screen::set_strip_origin_row(0);
+        screen::set_clip(0, 0, W, H);
+        fill(bg);
+    }
+
+    static void fill(u32 c) {
+        for (int i = 0; i < W * H; ++i)
+            screen::strip_pixels()[i] = c;
+    }
+    static u32 px(int x, int y) { return screen::strip_pixels()[y * W + x]; }
+    // Pixels that differ from c.
+    static int count_not(u32 c) {
+        int n = 0;
+        for (int i = 0; i < W * H; ++i)
+            n += screen::strip_pixels()[i] != c;
+        return n;
+    }
+    static std::vector<u32> snapshot() {
+        return std::vector<u32>(screen::strip_pixels(), screen::strip_pixels() + W * H);
+    }
+    static u32 grey(u64 a) { return u32(a << 16 | a << 8 | a); }
+
+    std::string dir_;
+};
+
+} // namespace wlibtest

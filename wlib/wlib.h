@@ -1,0 +1,141 @@
+// The window library: windows, widgets, the frame loop and the small drawing
+// interface the bar paints with. This header grows with the library; so far
+// it holds the software painter on
+// 0x00RRGGBB pixels, the glyph cache with its text functions, and the icon-
+// font glyph operations.
+//
+// Pixels are 32-bit words 0x00RRGGBB; a top byte of 1 marks a text pixel for
+// the window server. Coordinates and sizes are unsigned: a coordinate that
+// went negative by subtraction is huge and lies outside every clip.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace wlib {
+
+using u64 = std::uint64_t;
+using i64 = std::int64_t;
+using u32 = std::uint32_t;
+
+// ---- software painter ----------------------------------------------------
+
+inline constexpr u32 TEXT_MARK = 0x01000000u;
+inline constexpr u64 MAX_RADIUS = 24;
+
+// Stores a word inside the paint clip and the strip; else nothing.
+void put_pixel(u64 x, u64 y, u32 word);
+// The stored word inside the strip (the clip does not apply), else 0.
+u32 get_pixel(u64 x, u64 y);
+// (src * alpha + dst * (255 - alpha) + 127) / 255
+u64 mix_channel(u64 src, u64 dst, u64 alpha);
+// alpha 0 keeps dst whole (a text mark too); 255 or more gives src.
+u32 blend(u32 dst, u32 src, u64 alpha);
+
+void soft_fill_rect(u64 x, u64 y, u64 w, u64 h, u32 colour);
+void soft_hline(u64 x, u64 y, u64 length, u32 colour);
+void soft_vline(u64 x, u64 y, u64 length, u32 colour);
+void soft_rect_outline(u64 x, u64 y, u64 w, u64 h, u32 colour);
+void soft_round_rect(u64 x, u64 y, u64 w, u64 h, u64 radius, u32 colour);
+void soft_round_rect_bordered(u64 x, u64 y, u64 w, u64 h, u64 radius, u64 border_width, u32 border_colour,
+                              u32 fill_colour);
+void soft_round_ring(u64 x, u64 y, u64 w, u64 h, u64 radius, u64 thickness, u32 colour);
+void soft_shadow(u64 x, u64 y, u64 w, u64 h, u64 radius, u64 opacity_percent, u64 layers, u32 colour);
+void soft_shadow_ring(u64 x, u64 y, u64 w, u64 h, u64 radius, u32 colour, u64 alpha);
+void soft_divider(u64 x, u64 y, u64 length, u32 colour);
+
+// The radius a rounded shape of this painter draws with: at most 24, then
+// at most half the width, then at most half the height.
+u64 radius_cap(u64 r, u64 w, u64 h);
+// Coverage 0..255 of pixel (px, py) by the disc of radius r around (cx, cy),
+// from a 4 x 4 grid of samples.
+u64 disc_coverage(u64 px, u64 py, u64 cx, u64 cy, u64 r);
+// Coverage of a rounded-corner pixel a, b whole pixels from the corner
+// circle's centre.
+u64 corner_coverage(u64 a, u64 b, u64 r);
+
+// Text marks: only while windows are translucent and no strut is reserved.
+void mark_rect(u64 x, u64 y, u64 w, u64 h);
+void mark_text(u64 x, u64 y, u64 w, u64 h);
+
+// ---- glyph cache and text --------------------------------------------------
+
+inline constexpr std::size_t GLYPH_SLOTS = 512;
+inline constexpr u64 GLYPH_HEADER = 48;
+inline constexpr u64 GLYPH_MAX_SIDE = 256;
+// The fill buffer holds the largest glyph the record allows.
+inline constexpr u64 GLYPH_BUFFER = GLYPH_HEADER + GLYPH_MAX_SIDE * GLYPH_MAX_SIDE;
+// Sizes the cache key can hold; larger sizes have no glyphs.
+inline constexpr u64 GLYPH_SIZE_LIMIT = 256;
+inline constexpr u64 FONT_UI = 0, FONT_MONO = 1, FONT_ICON = 2;
+// The kernel's font service.
+inline constexpr u64 SYS_FONT_GLYPH = 1801, SYS_FONT_KERN = 1802;
+
+// The record the font service or a renderer writes: this header, then
+// width * height coverage bytes row by row.
+struct KernelGlyph {
+    u64 width, height;
+    i64 left, top;
+    i64 advance; // 26.6 pixels
+    u64 bytes;
+};
+static_assert(sizeof(KernelGlyph) == 48);
+
+struct GlyphSlot {
+    u64 key; // 0 = empty
+    u64 width, height;
+    i64 left, top;
+    i64 advance; // 26.6
+    const std::uint8_t* bitmap;
+};
+
+// A renderer answers the bytes written (a KernelGlyph) or 0 to decline,
+// which sends the request to the kernel.
+using GlyphRenderFn = u64 (*)(u64 font, u64 size, u32 code, std::uint8_t* buf, u64 cap, void* closure);
+using GlyphKernFn = i64 (*)(u64 font, u64 size, u32 left, u32 right, void* closure);
+
+// Installs the renderer and empties every slot (bitmaps stay allocated).
+void glyph_set_renderer(GlyphRenderFn render, GlyphKernFn kern, void* closure);
+bool glyph_renderer_installed();
+
+u64 glyph_key(u64 font, u64 size, u64 code);
+// Slot index, or -1 when the glyph is missing or the table is full.
+i64 glyph_lookup(u64 font, u64 size, u64 code);
+const GlyphSlot* glyph_slot(i64 slot); // null outside the table
+i64 glyph_kern(u64 font, u64 size, u32 left, u32 right);
+// Bump allocation from 64 KiB blocks, 16-byte granules; null above 64 KiB
+// or when no block can be mapped.
+std::uint8_t* glyph_alloc(u64 n);
+void glyph_blit(i64 slot, u64 x, u64 baseline, u32 colour);
+
+// Decodes one character of UTF-8 at text[i], never reading at or past n;
+// a maximal ill-formed subsequence becomes U+FFFD. Answers the code point
+// and stores the sequence length in *len (at least 1 while i < n).
+u32 utf8_decode(const char* text, u64 n, u64 i, u64* len);
+
+u64 text_draw(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 n, u32 colour);
+u64 text_width(u64 font, u64 size, const char* text, u64 n);
+u64 text_x_of_index(u64 font, u64 size, const char* text, u64 n, u64 index);
+u64 text_index_at(u64 font, u64 size, const char* text, u64 n, u64 offset);
+u64 text_ascent(u64 font, u64 size);
+u64 line_height(u64 size);
+u64 digit_width(u64 size);
+
+// Text shortening: prefixes end on character boundaries inside n bytes.
+inline constexpr std::size_t ELLIPSIS_KEEP = 188;
+u64 fit_prefix(u64 font, u64 size, const char* text, u64 n, u64 max_w);
+// 0 when the text fits (draw it unchanged); else the length of the
+// shortened text with "..." in ellipsis_text().
+u64 ellipsize(u64 font, u64 size, const char* text, u64 n, u64 max_w);
+const char* ellipsis_text();
+u64 wrap_point(u64 font, u64 size, const char* text, u64 n, u64 max_w);
+
+// ---- icon-font glyphs ------------------------------------------------------
+
+bool icon_font_ready();
+u64 icon_glyph_width(u32 code, u64 size);
+u64 icon_glyph_height(u32 code, u64 size);
+bool icon_glyph_draw(u32 code, u64 x, u64 y, u64 size, u32 colour);
+bool icon_glyph_draw_vcentred(u32 code, u64 x, u64 y, u64 h, u64 size, u32 colour);
+bool icon_glyph_draw_centered(u32 code, u64 x, u64 y, u64 w, u64 h, u64 size, u32 colour);
+
+} // namespace wlib

@@ -1,0 +1,318 @@
+// The glyph cache and text: coverage bitmaps keyed by font, pixel size and
+// code point, filled from an installed renderer or the kernel's font
+// service, and the UTF-8 pen walks that draw, measure and hit-test text.
+#include <cstring>
+
+#include "runtime/kcall.h"
+#include "runtime/lx.h"
+#include "wlib/wlib.h"
+
+namespace wlib {
+namespace {
+
+constexpr u64 BLOCK = 65536;
+constexpr std::size_t ELLIPSIS_CAP = 192;
+
+struct Renderer {
+    GlyphRenderFn render;
+    GlyphKernFn kern;
+    void* closure;
+    bool installed;
+};
+
+GlyphSlot g_slots[GLYPH_SLOTS];
+// One buffer shared by all fills, big enough for a 256 x 256 glyph.
+alignas(8) std::uint8_t g_buf[GLYPH_BUFFER];
+Renderer g_renderer{};
+std::uint8_t* g_block = nullptr;
+u64 g_block_left = 0;
+char g_ellipsis[ELLIPSIS_CAP];
+
+bool continuation(char c) {
+    return (std::uint8_t(c) & 0xC0) == 0x80;
+}
+
+// Fills slot i for the key; false (slot left empty) when no valid glyph
+// came back.
+bool fill(std::size_t i, u64 key, u64 font, u64 size, u32 code) {
+    i64 r = 0;
+    if (g_renderer.installed && g_renderer.render)
+        r = i64(g_renderer.render(font, size, code, g_buf, GLYPH_BUFFER, g_renderer.closure));
+    if (r == 0) r = kcall::call(SYS_FONT_GLYPH, font, size, code, kcall::ptr(g_buf), GLYPH_BUFFER);
+    if (kcall::is_error(r) || r < i64(GLYPH_HEADER) || u64(r) > GLYPH_BUFFER) return false;
+    KernelGlyph h;
+    std::memcpy(&h, g_buf, sizeof h);
+    if (h.width > GLYPH_MAX_SIDE || h.height > GLYPH_MAX_SIDE) return false;
+    if (h.width > 0 && (u64(r) - GLYPH_HEADER) / h.width < h.height) return false;
+    GlyphSlot& s = g_slots[i];
+    s.key = key;
+    s.width = h.width;
+    s.height = h.height;
+    s.left = h.left;
+    s.top = h.top;
+    s.advance = h.advance;
+    s.bitmap = nullptr;
+    u64 n = h.width * h.height;
+    if (n > 0) {
+        std::uint8_t* p = glyph_alloc(n);
+        if (p) {
+            std::memcpy(p, g_buf + GLYPH_HEADER, n);
+            s.bitmap = p;
+        } else {
+            s.width = s.height = 0; // keeps its advance, draws nothing
+        }
+    }
+    return true;
+}
+
+// Pen positions are 26.6; wrapping adds keep hostile advances defined.
+i64 px_of(u64 pen) {
+    return i64(pen) >> 6;
+}
+
+// Walks the characters of a text, stopping at n or at a NUL character.
+// step(start, code, slot, &pen) sees each character with the pen after its
+// kerning and before its advance; it answers false to stop there.
+template <typename Step> u64 walk(u64 font, u64 size, const char* text, u64 n, u64 pen, Step step) {
+    if (!text) return pen;
+    u32 prev = 0;
+    u64 i = 0;
+    while (i < n) {
+        u64 len = 1;
+        u32 cp = utf8_decode(text, n, i, &len);
+        if (cp == 0) break;
+        if (prev != 0) pen += u64(glyph_kern(font, size, prev, cp));
+        i64 slot = glyph_lookup(font, size, cp);
+        if (!step(i, cp, slot, &pen)) return pen;
+        if (slot >= 0) pen += u64(g_slots[slot].advance);
+        prev = cp;
+        i += len;
+    }
+    return pen;
+}
+
+} // namespace
+
+// ---- the cache ---------------------------------------------------------------
+
+void glyph_set_renderer(GlyphRenderFn render, GlyphKernFn kern, void* closure) {
+    g_renderer = {render, kern, closure, true};
+    for (GlyphSlot& s : g_slots)
+        s = GlyphSlot{};
+}
+
+bool glyph_renderer_installed() {
+    return g_renderer.installed;
+}
+
+u64 glyph_key(u64 font, u64 size, u64 code) {
+    return (u64(1) << 63) | font << 32 | (size & 0xFF) << 24 | (code & 0xFFFFFF);
+}
+
+i64 glyph_lookup(u64 font, u64 size, u64 code) {
+    // What the key cannot hold has no glyph, rather than another's.
+    if (size >= GLYPH_SIZE_LIMIT || code > 0xFFFFFF || font > 0x7FFFFFFF) return -1;
+    u64 key = glyph_key(font, size, code);
+    u64 h = key * 0x100000001b3ull;
+    std::size_t i = std::size_t((h ^ (h >> 29)) & (GLYPH_SLOTS - 1));
+    for (std::size_t probe = 0; probe < GLYPH_SLOTS; ++probe) {
+        if (g_slots[i].key == key) return i64(i);
+        if (g_slots[i].key == 0) return fill(i, key, font, size, u32(code)) ? i64(i) : -1;
+        i = (i + 1) & (GLYPH_SLOTS - 1);
+    }
+    return -1;
+}
+
+const GlyphSlot* glyph_slot(i64 slot) {
+    if (slot < 0 || u64(slot) >= GLYPH_SLOTS) return nullptr;
+    return &g_slots[slot];
+}
+
+i64 glyph_kern(u64 font, u64 size, u32 left, u32 right) {
+    if (g_renderer.installed && g_renderer.kern)
+        return g_renderer.kern(font, size, left, right, g_renderer.closure);
+    return kcall::call(SYS_FONT_KERN, font, size, left, right, 0);
+}
+
+std::uint8_t* glyph_alloc(u64 n) {
+    if (n > BLOCK) return nullptr;
+    n = (n + 15) & ~u64(15);
+    if (!g_block || g_block_left < n) {
+        long r = lx::mmap(nullptr, BLOCK, lx::prot_rw, lx::map_private_anon, -1, 0);
+        if (lx::is_error(r) || r == 0) return nullptr;
+        g_block = reinterpret_cast<std::uint8_t*>(r);
+        g_block_left = BLOCK;
+    }
+    std::uint8_t* p = g_block;
+    g_block += n;
+    g_block_left -= n;
+    return p;
+}
+
+void glyph_blit(i64 slot, u64 x, u64 baseline, u32 colour) {
+    const GlyphSlot* s = glyph_slot(slot);
+    if (!s || s->width == 0 || s->height == 0 || !s->bitmap) return;
+    u64 x0 = x + u64(s->left), y0 = baseline - u64(s->top);
+    for (u64 row = 0; row < s->height; ++row) {
+        u64 y = y0 + row;
+        if (i64(y) < 0) continue;
+        const std::uint8_t* line = s->bitmap + row * s->width;
+        for (u64 col = 0; col < s->width; ++col) {
+            u64 px = x0 + col;
+            if (i64(px) < 0 || line[col] == 0) continue;
+            put_pixel(px, y, blend(get_pixel(px, y), colour, line[col]));
+        }
+    }
+}
+
+// ---- text ----------------------------------------------------------------------
+
+u32 utf8_decode(const char* text, u64 n, u64 i, u64* len) {
+    constexpr u32 BAD = 0xFFFD;
+    *len = 1;
+    if (!text || i >= n) return 0;
+    std::uint8_t b0 = std::uint8_t(text[i]);
+    if (b0 < 0x80) return b0;
+    u64 need;
+    u32 cp;
+    std::uint8_t lo = 0x80, hi = 0xBF; // the second byte's range
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1, cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2, cp = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F; // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3, cp = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F; // nothing above U+10FFFF
+    } else {
+        return BAD;
+    }
+    for (u64 k = 1; k <= need; ++k) {
+        if (i + k >= n) {
+            *len = k;
+            return BAD;
+        }
+        std::uint8_t b = std::uint8_t(text[i + k]);
+        std::uint8_t l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+        if (b < l || b > h) {
+            *len = k; // the maximal ill-formed part ends before this byte
+            return BAD;
+        }
+        cp = cp << 6 | (b & 0x3F);
+    }
+    *len = need + 1;
+    return cp;
+}
+
+u64 text_draw(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 n, u32 colour) {
+    u64 pen = walk(font, size, text, n, x << 6, [&](u64, u32, i64 slot, u64* p) {
+        if (slot >= 0) glyph_blit(slot, u64(px_of(*p)), baseline, colour);
+        return true;
+    });
+    i64 end = px_of(pen);
+    if (end > i64(x)) {
+        u64 ascent = text_ascent(font, size);
+        u64 top = baseline > ascent + 1 ? baseline - ascent - 1 : 0;
+        mark_text(x, top, u64(end) - x + 1, line_height(size) + 2);
+    }
+    return u64(end);
+}
+
+u64 text_width(u64 font, u64 size, const char* text, u64 n) {
+    i64 w = px_of(walk(font, size, text, n, 0, [](u64, u32, i64, u64*) { return true; }));
+    return w > 0 ? u64(w) : 0;
+}
+
+u64 text_x_of_index(u64 font, u64 size, const char* text, u64 n, u64 index) {
+    bool found = false;
+    u64 pen = walk(font, size, text, n, 0, [&](u64 start, u32, i64, u64*) {
+        if (start == index) found = true;
+        return !found;
+    });
+    i64 x = px_of(pen);
+    return x > 0 ? u64(x) : 0;
+}
+
+u64 text_index_at(u64 font, u64 size, const char* text, u64 n, u64 offset) {
+    if (!text) return 0;
+    u32 prev = 0;
+    u64 pen = 0, i = 0;
+    while (i < n) {
+        u64 len = 1;
+        u32 cp = utf8_decode(text, n, i, &len);
+        if (cp == 0) return i;
+        if (prev != 0) pen += u64(glyph_kern(font, size, prev, cp));
+        i64 slot = glyph_lookup(font, size, cp);
+        if (slot >= 0) pen += u64(g_slots[slot].advance);
+        if (u64(px_of(pen)) > offset) return i;
+        prev = cp;
+        i += len;
+    }
+    return n;
+}
+
+u64 text_ascent(u64 font, u64 size) {
+    i64 slot = glyph_lookup(font, size, 'l');
+    if (slot < 0) return size;
+    return g_slots[slot].top > 0 ? u64(g_slots[slot].top) : 0;
+}
+
+u64 line_height(u64 size) {
+    return size + size / 4;
+}
+
+u64 digit_width(u64 size) {
+    i64 slot = glyph_lookup(FONT_MONO, size, '0');
+    if (slot < 0) return size;
+    i64 a = g_slots[slot].advance;
+    return a > 0 ? u64((a + 63) >> 6) : 0;
+}
+
+// ---- shortening ------------------------------------------------------------------
+
+u64 fit_prefix(u64 font, u64 size, const char* text, u64 n, u64 max_w) {
+    if (!text) return 0;
+    u64 k = n;
+    while (k > 0) {
+        // The full length is a boundary by itself: the byte at n is not
+        // the text's to read.
+        while (k > 0 && k < n && continuation(text[k]))
+            --k;
+        if (k == 0) break;
+        if (text_width(font, size, text, k) <= max_w) return k;
+        --k;
+    }
+    return 0;
+}
+
+u64 ellipsize(u64 font, u64 size, const char* text, u64 n, u64 max_w) {
+    if (!text || n == 0) return 0;
+    if (text_width(font, size, text, n) <= max_w) return 0;
+    u64 dots = text_width(font, size, "...", 3);
+    u64 k = fit_prefix(font, size, text, n, max_w > dots ? max_w - dots : 0);
+    if (k > ELLIPSIS_KEEP) {
+        // Cut at the limit without splitting a character.
+        k = ELLIPSIS_KEEP;
+        while (k > 0 && continuation(text[k]))
+            --k;
+    }
+    std::memcpy(g_ellipsis, text, k);
+    std::memcpy(g_ellipsis + k, "...", 4);
+    return k + 3;
+}
+
+const char* ellipsis_text() {
+    return g_ellipsis;
+}
+
+u64 wrap_point(u64 font, u64 size, const char* text, u64 n, u64 max_w) {
+    u64 k = fit_prefix(font, size, text, n, max_w);
+    if (k == 0 || k >= n) return n;
+    for (u64 i = k; i >= 1; --i)
+        if (text[i] == ' ') return i;
+    return k;
+}
+
+} // namespace wlib
