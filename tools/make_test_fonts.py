@@ -298,7 +298,10 @@ def glyph_font():
     gl[22] = simple_glyph([pts])
     gl[23] = b""  # empty, like a space
     gl[24] = simple_glyph([rect(0, 0, 50, 50)])
-    glyphs = [gl[i] for i in range(25)]
+    # A scaled composite of a composite: the inner offset is scaled by the
+    # outer transform, the outer offset by nothing.
+    gl[25] = composite([(0x0001 | 0x0002 | 0x0008, 4, words(0, 30), f2dot14(0.5))])
+    glyphs = [gl[i] for i in range(26)]
     write("glyphs.ttf", font(glyphs, cmap_table([(3, 1, cmap4([(0x41, 0x58, (1 - 0x41) & 0xFFFF, None),
                                                               (0x20, 0x20, (23 - 0x20) & 0xFFFF, None)]))])))
     # 16-bit loca.

@@ -217,7 +217,7 @@ TEST(TtfFixture, SimpleGlyphsAndBoxes) {
     EXPECT_EQ(b[2], 600);
     EXPECT_EQ(b[3], 500);
     EXPECT_FALSE(ttf::glyph_box(&f.face, 23, &b[0], &b[1], &b[2], &b[3]));  // empty
-    EXPECT_FALSE(ttf::glyph_box(&f.face, 25, &b[0], &b[1], &b[2], &b[3]));  // beyond the count
+    EXPECT_FALSE(ttf::glyph_box(&f.face, 26, &b[0], &b[1], &b[2], &b[3]));  // beyond the count
     EXPECT_FALSE(ttf::glyph_box(&f.face, 0x3000001, &b[0], &b[1], &b[2], &b[3]));
 
     const double s = 0.05, ox = 2, oy = 60;
@@ -243,7 +243,7 @@ TEST(TtfFixture, SimpleGlyphsAndBoxes) {
     EXPECT_LT(max_diff(implied, spelled), 1e-9);
 
     // The space and missing faces: success with nothing drawn.
-    for (ttf::GlyphId g : {23u, 25u, 0x1000001u, 0x3000001u}) {
+    for (ttf::GlyphId g : {23u, 26u, 0x1000001u, 0x3000001u}) {
         bool ok = false;
         EXPECT_EQ(total(glyph_cells(f, g, s, ox, oy, 64, 64, &ok)), 0.0) << g;
         EXPECT_TRUE(ok) << g;
@@ -278,6 +278,7 @@ TEST(TtfFixture, CompositeTransforms) {
         {6, 200, 100, 700, 600},   // quarter turn, offset (700, 0)
         {7, 50, 0, 300, 250},      // 0x0008 with 0x0080: the single scale
         {8, 100, 0, 600, 500},     // no 0x0002: at its own origin
+        {25, 125, 80, 250, 205},   // 0.5 of glyph 4, moved up 30: its offset halves
     };
     for (const Case& c : cases) {
         bool ok = false;
