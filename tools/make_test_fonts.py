@@ -492,8 +492,8 @@ def kern_fonts():
     table = gpos([("kern", idx)], [lookup(2, [])] * 20)
     write("gpos_many_lookups.ttf", font(g, kcmap, extra={"GPOS": table}))
 
-    # Crafted: kerning lookups with hundreds of subtables. Lookup 0 holds
-    # A-V only in its 200th subtable, lookup 1 only in its 100th.
+    # Crafted: kerning lookups with a thousand subtables. Lookup 0 holds
+    # A-V only in its 1000th subtable, lookup 1 only in its 100th.
     miss = pairpos1(coverage1([A]), 0x0004, 0, [[(X, -1)]])
     hit0 = pairpos1(coverage1([A]), 0x0004, 0, [[(V, -40)]])
     hit1 = pairpos1(coverage1([A]), 0x0004, 0, [[(V, -2)]])
@@ -504,7 +504,7 @@ def kern_fonts():
         base = 6 + 2 * count
         offs = b"".join(u16(base + (len(miss) if k == hit_at else 0)) for k in range(count))
         return out + offs + miss + hit
-    table = gpos([("kern", [0, 1])], [shared_lookup(200, 199, hit0), shared_lookup(100, 99, hit1)])
+    table = gpos([("kern", [0, 1])], [shared_lookup(1000, 999, hit0), shared_lookup(100, 99, hit1)])
     write("gpos_many_subtables.ttf", font(g, kcmap, extra={"GPOS": table}))
 
 

@@ -153,7 +153,7 @@ std::int32_t value_x_advance(const FontFace* face, std::uint32_t format, std::ui
 // Work limits of one pair query: subtables searched in the kern table, and
 // GPOS subtables tried over all kerning lookups.
 inline constexpr std::uint32_t MAX_KERN_SUBTABLES = 64;
-inline constexpr std::uint32_t MAX_GPOS_SUBTABLES = 256;
+inline constexpr std::uint32_t MAX_GPOS_SUBTABLES = 1024;
 // Lookup indices read while collecting the kerning lookups at open.
 inline constexpr std::uint32_t MAX_KERN_INDEX_READS = 1u << 16;
 

@@ -435,7 +435,7 @@ TEST(TtfFixture, KerningWorkIsBounded) {
     EXPECT_EQ(flood.face.kern_lookups[1], 3u);
 
     // A pair query tries a bounded number of subtables: lookup 0's hit in its
-    // 200th subtable counts, lookup 1's in its 100th lies past the limit.
+    // 1000th subtable counts, lookup 1's in its 100th lies past the limit.
     Font many = load("gpos_many_subtables.ttf");
     ASSERT_EQ(many.face.kern_lookup_count, 2u);
     EXPECT_EQ(ttf::gpos_kern(&many.face, 1, 2), -40);
