@@ -1,0 +1,162 @@
+// Glyph rendering: for DejaVu Sans at 13, 16, 24 and 48 px, the time to map,
+// load, outline and rasterise every printable ASCII glyph into 8-bit
+// coverage, ours against FreeType (unhinted, its exact-area rasteriser) and
+// stb_truetype (its exact-area rasteriser), with the ratios.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "zel/geom.h"
+#include "zel/raster.h"
+#include "zel/ttf.h"
+
+#if BENCH_FONTS_PEERS
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <stb_truetype.h>
+#endif
+
+namespace {
+
+const char* const FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::vector<std::uint8_t> g_font;
+std::vector<std::uint8_t> g_out(256 * 256);
+volatile std::uint64_t g_sink;
+
+struct Ours {
+    ttf::FontFace face;
+    raster::Raster r;
+    std::vector<double> cells = std::vector<double>(8192);
+    std::vector<std::uint8_t> work = std::vector<std::uint8_t>(16384);
+    Ours() {
+        ttf::face_init(&face);
+        ttf::open(&face, g_font.data(), g_font.size());
+        raster::clear_record(&r);
+        raster::init(&r, cells.data(), cells.size() * 8);
+    }
+    // As the glyph renderer does it: box, raster, outline, coverage bytes.
+    void run(double size) {
+        std::uint64_t sum = 0;
+        double s = size / double(face.upem);
+        for (std::uint32_t cp = 0x20; cp < 0x7F; ++cp) {
+            ttf::GlyphId g = ttf::glyph_index(&face, cp);
+            std::int32_t x0, y0, x1, y1;
+            if (!ttf::glyph_box(&face, g, &x0, &y0, &x1, &y1) || x1 <= x0 || y1 <= y0) continue;
+            double left = geom::floor(x0 * s), top = geom::ceil(y1 * s);
+            std::uint64_t w = std::uint64_t(geom::ceil(x1 * s) - left);
+            std::uint64_t h = std::uint64_t(top - geom::floor(y0 * s));
+            if (!raster::begin(&r, w, h, left, -top)) continue;
+            ttf::render_glyph_scaled(&face, g, &r, work.data(), work.size(), 0, 0, 0, s);
+            raster::finish(&r);
+            std::uint8_t* out = g_out.data();
+            for (std::uint64_t y = 0; y < h; ++y) {
+                const double* row = raster::row(&r, y);
+                for (std::uint64_t x = 0; x < w; ++x) {
+                    double c = row[x] < 1.0 ? row[x] : 1.0;
+                    *out++ = std::uint8_t(c * 255.0 + 0.5);
+                }
+            }
+            sum += g_out[(w * h) / 2];
+        }
+        g_sink = g_sink + sum;
+    }
+};
+
+#if BENCH_FONTS_PEERS
+struct FreeType {
+    FT_Library lib;
+    FT_Face face;
+    FreeType() {
+        FT_Init_FreeType(&lib);
+        FT_New_Memory_Face(lib, g_font.data(), FT_Long(g_font.size()), 0, &face);
+    }
+    ~FreeType() {
+        FT_Done_Face(face);
+        FT_Done_FreeType(lib);
+    }
+    void run(double size) {
+        FT_Set_Char_Size(face, 0, FT_F26Dot6(size * 64), 72, 72);
+        std::uint64_t sum = 0;
+        for (std::uint32_t cp = 0x20; cp < 0x7F; ++cp) {
+            FT_UInt g = FT_Get_Char_Index(face, cp);
+            FT_Load_Glyph(face, g, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+            const FT_Bitmap& b = face->glyph->bitmap;
+            if (b.rows) sum += b.buffer[(b.rows / 2) * unsigned(b.pitch)];
+        }
+        g_sink = g_sink + sum;
+    }
+};
+
+struct Stb {
+    stbtt_fontinfo info;
+    Stb() { stbtt_InitFont(&info, g_font.data(), 0); }
+    void run(double size) {
+        float scale = stbtt_ScaleForMappingEmToPixels(&info, float(size));
+        std::uint64_t sum = 0;
+        for (std::uint32_t cp = 0x20; cp < 0x7F; ++cp) {
+            int g = stbtt_FindGlyphIndex(&info, int(cp));
+            int x0, y0, x1, y1;
+            stbtt_GetGlyphBitmapBoxSubpixel(&info, g, scale, scale, 0, 0, &x0, &y0, &x1, &y1);
+            int w = x1 - x0, h = y1 - y0;
+            if (w <= 0 || h <= 0) continue;
+            stbtt_MakeGlyphBitmapSubpixel(&info, g_out.data(), w, h, w, scale, scale, 0, 0, g);
+            sum += g_out[std::size_t(w * h / 2)];
+        }
+        g_sink = g_sink + sum;
+    }
+};
+#endif
+
+// Microseconds for one pass over the ASCII glyphs: the best of several
+// timed batches.
+template <class F>
+double time_us(F&& pass) {
+    for (int i = 0; i < 20; ++i) pass();
+    double best = 1e300;
+    for (int round = 0; round < 7; ++round) {
+        int n = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        double el = 0;
+        do {
+            pass();
+            ++n;
+            el = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        } while (el < 0.05);
+        best = std::min(best, el / n * 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+int main() {
+    std::ifstream in(FONT, std::ios::binary);
+    g_font.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (g_font.empty()) {
+        std::printf("bench_fonts: %s missing\n", FONT);
+        return 0;
+    }
+    Ours ours;
+#if BENCH_FONTS_PEERS
+    FreeType ft;
+    Stb stb;
+    std::printf("DejaVu Sans, all 95 printable ASCII glyphs: map, load, outline, rasterise to 8-bit coverage\n");
+    std::printf("%6s %12s %14s %12s %14s %14s\n", "size", "ours us", "FreeType us", "stb us",
+                "FreeType/ours", "stb/ours");
+    for (double size : {13.0, 16.0, 24.0, 48.0}) {
+        double a = time_us([&] { ours.run(size); });
+        double b = time_us([&] { ft.run(size); });
+        double c = time_us([&] { stb.run(size); });
+        std::printf("%4.0fpx %12.1f %14.1f %12.1f %14.2f %14.2f\n", size, a, b, c, b / a, c / a);
+    }
+#else
+    for (double size : {13.0, 16.0, 24.0, 48.0})
+        std::printf("%4.0fpx ours %.1f us\n", size, time_us([&] { ours.run(size); }));
+#endif
+    return 0;
+}

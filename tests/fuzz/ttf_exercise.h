@@ -1,0 +1,88 @@
+// Opens one font image and uses everything the engine offers on it: the
+// character map over the code points text uses, metrics, every mapped glyph
+// drawn into a raster, and kerning between mapped glyphs. Shared by the
+// broken-font corpus test and the fuzz target; it must never fault or hang,
+// whatever the bytes.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "zel/geom.h"
+#include "zel/raster.h"
+#include "zel/ttf.h"
+
+namespace ttfexercise {
+
+struct Scratch {
+    std::vector<double> cells = std::vector<double>(98 * 96);
+    std::vector<std::uint8_t> work = std::vector<std::uint8_t>(16384);
+    std::vector<std::uint8_t> seen = std::vector<std::uint8_t>(65536);
+    std::vector<ttf::GlyphId> glyphs;
+    raster::Raster r;
+};
+
+// Draws one glyph at the given pixel size into a raster around its box,
+// as the glyph renderer does. Returns a checksum of the coverage.
+inline double draw(ttf::FontFace* face, ttf::GlyphId g, double size, Scratch& s) {
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double scale = size / double(ttf::face_upem(face));
+    double left = 0, top = 0;
+    std::uint64_t w = 64, h = 64;
+    if (ttf::glyph_box(face, g, &x0, &y0, &x1, &y1) && x1 > x0 && y1 > y0) {
+        left = geom::floor(x0 * scale);
+        top = geom::ceil(y1 * scale);
+        double right = geom::ceil(x1 * scale), bottom = geom::floor(y0 * scale);
+        w = std::uint64_t(geom::clamp(right - left, 1, 96));
+        h = std::uint64_t(geom::clamp(top - bottom, 1, 96));
+    }
+    raster::clear_record(&s.r);
+    raster::init(&s.r, s.cells.data(), s.cells.size() * 8);
+    if (!raster::begin(&s.r, w, h, left, -top)) return 0;
+    ttf::render_glyph_scaled(face, g, &s.r, s.work.data(), s.work.size(), 0, 0, 0, scale);
+    raster::finish(&s.r);
+    double sum = 0;
+    for (std::uint64_t y = raster::span_y0(&s.r); y < raster::span_y1(&s.r); ++y)
+        for (std::uint64_t x = raster::span_x0(&s.r); x < raster::span_x1(&s.r); ++x)
+            sum += raster::coverage_at(&s.r, x, y);
+    return sum;
+}
+
+// Returns a value that depends on everything read, so nothing is skipped.
+inline double exercise(const std::uint8_t* data, std::uint64_t size, Scratch& s) {
+    ttf::FontFace face;
+    ttf::face_init(&face);
+    if (!ttf::open(&face, data, size)) return 0;
+    face.loaded = 1;
+    double acc = ttf::ascent_px(&face, 16) + ttf::descent_px(&face, 16);
+    std::fill(s.seen.begin(), s.seen.end(), 0);
+    s.glyphs.clear();
+    auto add = [&](ttf::GlyphId g) {
+        if (g < s.seen.size() && !s.seen[g]) {
+            s.seen[g] = 1;
+            s.glyphs.push_back(g);
+        }
+    };
+    for (std::uint32_t cp = 0; cp < 0x3000; ++cp) add(ttf::glyph_index(&face, cp));
+    for (std::uint32_t cp = 0x1F300; cp < 0x1F700; ++cp) add(ttf::glyph_index(&face, cp));
+    for (std::uint32_t cp : {0xE000u, 0xF000u, 0xFFFFu, 0x10000u, 0x10FFFFu, 0xFFFFFFFFu})
+        add(ttf::glyph_index(&face, cp));
+    for (std::uint32_t g = 0; g < 256 && g < face.glyph_count; ++g) add(g);
+    for (ttf::GlyphId g : s.glyphs) {
+        acc += ttf::advance_units(&face, g);
+        acc += draw(&face, g, 24, s);
+    }
+    // Italic shear and a large size on a few glyphs.
+    for (std::size_t i = 0; i < s.glyphs.size() && i < 8; ++i) {
+        raster::begin(&s.r, 96, 96, -8, -80);
+        ttf::render_glyph(&face, s.glyphs[i], &s.r, s.work.data(), s.work.size(), 0, 0, 0, 0.05,
+                          1, 0, 0.21, 1, 0, 0);
+        acc += draw(&face, s.glyphs[i], 90, s);
+    }
+    std::size_t n = s.glyphs.size() < 48 ? s.glyphs.size() : 48;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) acc += ttf::kern_glyphs(&face, s.glyphs[i], s.glyphs[j]);
+    acc += ttf::kern_px(&face, 'A', 'V', 16) + ttf::advance_px(&face, 'A', 16);
+    return acc;
+}
+
+} // namespace ttfexercise
