@@ -309,10 +309,25 @@ void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint6
     if (fast) {
         const double r = red_of(colour) / 255.0, g = green_of(colour) / 255.0,
                      b = blue_of(colour) / 255.0;
+        // Partial pixels remember their last result: edges along a row over
+        // a plain background repeat the same (destination, coverage) pair.
+        std::uint32_t memo_in = 0, memo_out = 0;
+        double memo_cov = -1.0;
         for (std::uint64_t i = 0; i < n; ++i) {
             double v = cov[i];
-            if (v >= FULL) px[i] = word;
-            else if (v > 0.0) blend_unit_over(reinterpret_cast<std::uint8_t*>(px + i), r, g, b, v);
+            if (v >= FULL) {
+                px[i] = word;
+            } else if (v > 0.0) {
+                std::uint32_t old = px[i];
+                if (old == memo_in && v == memo_cov) {
+                    px[i] = memo_out;
+                    continue;
+                }
+                blend_unit_over(reinterpret_cast<std::uint8_t*>(px + i), r, g, b, v);
+                memo_in = old;
+                memo_cov = v;
+                memo_out = px[i];
+            }
         }
         return;
     }
@@ -375,8 +390,17 @@ void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const Co
         if (fast && v >= FULL) {
             for (std::uint64_t i = 0; i < n; ++i) p[i] = word;
         } else if (fast) {
-            for (std::uint64_t i = 0; i < n; ++i)
+            for (std::uint64_t i = 0; i < n; ++i) {
+                std::uint32_t old = p[i];
+                if (old == memo_in && v == memo_cov) {
+                    p[i] = memo_out;
+                    continue;
+                }
                 blend_unit_over(reinterpret_cast<std::uint8_t*>(p + i), r, g, b, v);
+                memo_in = old;
+                memo_cov = v;
+                memo_out = p[i];
+            }
         } else {
             for (std::uint64_t i = 0; i < n; ++i) {
                 std::uint32_t old = p[i];

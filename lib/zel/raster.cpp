@@ -116,6 +116,7 @@ void init(Raster* r, void* buffer, std::uint64_t capacity) {
     set_empty_box(r);
     r->cov_valid = 0;
     r->band_start = r->band_end = r->band_source = 0;
+    r->band_clean = 0;
 }
 
 void wrap_coverage(Raster* r, const double* coverage, std::uint64_t w, std::uint64_t h) {
@@ -137,6 +138,7 @@ void wrap_coverage(Raster* r, const double* coverage, std::uint64_t w, std::uint
     r->cov_y1 = h;
     r->cov_valid = 1;
     r->band_start = r->band_end = r->band_source = 0;
+    r->band_clean = 0;
 }
 
 bool begin(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy) {
@@ -394,6 +396,30 @@ void finish_banded(Raster* r, std::uint64_t a, std::uint64_t b) {
     std::uint64_t b2 = min_u(b, r->dirty_y1);
     bool band = b2 > a2 + 1;
     if (!band) a2 = b2 = r->dirty_y1;
+    r->band_clean = 0;
+    if (band) {
+        // The band rows hold the same deltas as the source row: note where
+        // those are non-zero and zero them in every band row now, so that
+        // the next shape need not clear the long, empty middle of each.
+        constexpr std::uint64_t MAX_EDGES = 64;
+        std::uint64_t at[MAX_EDGES];
+        std::uint64_t n = 0;
+        const double* src = r->cells + a2 * r->stride;
+        bool few = true;
+        for (std::uint64_t x = r->dirty_x0; x < r->dirty_x1 && few; ++x) {
+            if (src[x] != 0.0) {
+                if (n == MAX_EDGES) few = false;
+                else at[n++] = x;
+            }
+        }
+        if (few) {
+            for (std::uint64_t y = a2 + 1; y < b2; ++y) {
+                double* c = r->cells + y * r->stride;
+                for (std::uint64_t k = 0; k < n; ++k) c[at[k]] = 0.0;
+            }
+            r->band_clean = 1;
+        }
+    }
     std::uint64_t cx0 = UINT64_MAX, cx1 = 0, cy0 = UINT64_MAX, cy1 = 0;
     std::uint64_t scanned = r->dirty_x1;
     for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1;) {
@@ -494,14 +520,20 @@ void grow_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
 }
 
 void clear_dirty(Raster* r) {
+    // Band rows already zeroed by finishing are skipped.
+    std::uint64_t skip0 = 0, skip1 = 0;
+    if (r->band_clean) skip0 = r->band_start, skip1 = r->band_end;
     r->cov_valid = 0;
     r->band_start = r->band_end = r->band_source = 0;
+    r->band_clean = 0;
     // A view's cells are the caller's coverage: never zeroed.
     if (r->dirty_y1 > r->dirty_y0 && r->cells != nullptr && r->capacity != 0 &&
         r->dirty_x1 > r->dirty_x0) {
         std::uint64_t n = r->dirty_x1 - r->dirty_x0;
-        for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1; ++y)
+        for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1; ++y) {
+            if (y >= skip0 && y < skip1) continue;
             zero_cells(r->cells + y * r->dirty_stride + r->dirty_x0, n * 8);
+        }
     }
     set_empty_box(r);
 }
