@@ -306,45 +306,38 @@ void fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1,
 
 void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint64_t n,
                std::uint32_t colour, std::uint32_t word, bool fast) {
-    if (fast) {
-        const double r = red_of(colour) / 255.0, g = green_of(colour) / 255.0,
-                     b = blue_of(colour) / 255.0;
-        // Partial pixels remember their last result: edges along a row over
-        // a plain background repeat the same (destination, coverage) pair.
-        std::uint32_t memo_in = 0, memo_out = 0;
-        double memo_cov = -1.0;
-        for (std::uint64_t i = 0; i < n; ++i) {
-            double v = cov[i];
-            if (v >= FULL) {
-                px[i] = word;
-            } else if (v > 0.0) {
-                std::uint32_t old = px[i];
-                if (old == memo_in && v == memo_cov) {
-                    px[i] = memo_out;
-                    continue;
-                }
-                blend_unit_over(reinterpret_cast<std::uint8_t*>(px + i), r, g, b, v);
-                memo_in = old;
-                memo_cov = v;
-                memo_out = px[i];
-            }
-        }
-        return;
-    }
+    // The memo remembers the last (destination, coverage) -> result: along
+    // a row over a plain background most pixels repeat it, and a repeat is
+    // a plain store. The inner loops run while the repeat lasts.
     std::uint32_t memo_in = 0, memo_out = 0;
     double memo_cov = -1.0;
-    for (std::uint64_t i = 0; i < n; ++i) {
+    const double r = red_of(colour) / 255.0, g = green_of(colour) / 255.0,
+                 b = blue_of(colour) / 255.0;
+    std::uint64_t i = 0;
+    while (i < n) {
         double v = cov[i];
-        if (!(v > 0.0)) continue;
-        std::uint32_t old = px[i];
-        if (old == memo_in && v == memo_cov) {
-            px[i] = memo_out;
+        if (fast && v >= FULL) {
+            do px[i++] = word;
+            while (i < n && cov[i] >= FULL);
             continue;
         }
-        blend_px(c, reinterpret_cast<std::uint8_t*>(px + i), colour, v);
+        if (!(v > 0.0)) {
+            ++i;
+            continue;
+        }
+        std::uint32_t old = px[i];
+        if (old == memo_in && v == memo_cov) {
+            do px[i++] = memo_out;
+            while (i < n && px[i] == memo_in && cov[i] == memo_cov);
+            continue;
+        }
+        auto* p = reinterpret_cast<std::uint8_t*>(px + i);
+        if (fast) blend_unit_over(p, r, g, b, v);
+        else blend_px(c, p, colour, v);
         memo_in = old;
         memo_cov = v;
         memo_out = px[i];
+        ++i;
     }
 }
 
@@ -385,34 +378,27 @@ void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const Co
     double memo_cov = -1.0;
     for (std::uint64_t k = 0; k < runs->count; ++k) {
         std::uint32_t* p = px + (runs->run_start[k] - base);
-        std::uint64_t n = runs->run_end[k] - runs->run_start[k];
-        double v = runs->run_value[k];
+        const std::uint64_t n = runs->run_end[k] - runs->run_start[k];
+        const double v = runs->run_value[k];
         if (fast && v >= FULL) {
             for (std::uint64_t i = 0; i < n; ++i) p[i] = word;
-        } else if (fast) {
-            for (std::uint64_t i = 0; i < n; ++i) {
-                std::uint32_t old = p[i];
-                if (old == memo_in && v == memo_cov) {
-                    p[i] = memo_out;
-                    continue;
-                }
-                blend_unit_over(reinterpret_cast<std::uint8_t*>(p + i), r, g, b, v);
-                memo_in = old;
-                memo_cov = v;
-                memo_out = p[i];
+            continue;
+        }
+        std::uint64_t i = 0;
+        while (i < n) {
+            std::uint32_t old = p[i];
+            if (old == memo_in && v == memo_cov) {
+                do p[i++] = memo_out;
+                while (i < n && p[i] == memo_in);
+                continue;
             }
-        } else {
-            for (std::uint64_t i = 0; i < n; ++i) {
-                std::uint32_t old = p[i];
-                if (old == memo_in && v == memo_cov) {
-                    p[i] = memo_out;
-                    continue;
-                }
-                blend_px(c, reinterpret_cast<std::uint8_t*>(p + i), colour, v);
-                memo_in = old;
-                memo_cov = v;
-                memo_out = p[i];
-            }
+            auto* q = reinterpret_cast<std::uint8_t*>(p + i);
+            if (fast) blend_unit_over(q, r, g, b, v);
+            else blend_px(c, q, colour, v);
+            memo_in = old;
+            memo_cov = v;
+            memo_out = p[i];
+            ++i;
         }
     }
 }
