@@ -353,12 +353,16 @@ void quad(Raster* r, double x0, double y0, double cx, double cy, double x1, doub
     Polyline p;
     p.x[0] = x0 - ox;
     p.y[0] = y0 - oy;
-    for (std::uint64_t i = 1; i <= n; ++i) {
-        double t = dbl(i) / dbl(n);
+    // t = i/n; the last point is the end point itself (t = 1 exactly).
+    const double step = 1.0 / dbl(n);
+    for (std::uint64_t i = 1; i < n; ++i) {
+        double t = dbl(i) * step;
         double u = 1.0 - t;
         p.x[i] = u * u * x0 + 2.0 * u * t * cx + t * t * x1 - ox;
         p.y[i] = u * u * y0 + 2.0 * u * t * cy + t * t * y1 - oy;
     }
+    p.x[n] = x1 - ox;
+    p.y[n] = y1 - oy;
     p.n = n + 1;
     add_polyline(r, p);
 }
@@ -373,13 +377,16 @@ void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, 
     Polyline p;
     p.x[0] = x0 - ox;
     p.y[0] = y0 - oy;
-    for (std::uint64_t i = 1; i <= n; ++i) {
-        double t = dbl(i) / dbl(n);
+    const double step = 1.0 / dbl(n);
+    for (std::uint64_t i = 1; i < n; ++i) {
+        double t = dbl(i) * step;
         double u = 1.0 - t;
         double b0 = u * u * u, b1 = 3.0 * u * u * t, b2 = 3.0 * u * t * t, b3 = t * t * t;
         p.x[i] = b0 * x0 + b1 * c1x + b2 * c2x + b3 * x1 - ox;
         p.y[i] = b0 * y0 + b1 * c1y + b2 * c2y + b3 * y1 - oy;
     }
+    p.x[n] = x1 - ox;
+    p.y[n] = y1 - oy;
     p.n = n + 1;
     add_polyline(r, p);
 }
