@@ -12,6 +12,16 @@ namespace {
 constexpr double FULL = 0.999999;  // coverage treated as whole
 constexpr std::uint64_t LANE_LO = 0x00FF00FF00FF00FFull;
 
+// v / 255.0 for every byte, computed once: the same doubles as dividing,
+// without a division per channel in the blends.
+struct UnitTable {
+    double v[256];
+    constexpr UnitTable() : v() {
+        for (int i = 0; i < 256; ++i) v[i] = i / 255.0;
+    }
+};
+constexpr UnitTable UNIT;
+
 bool normal_mode(std::uint32_t m) { return m == BLEND_NORMAL || m > BLEND_EXCLUSION; }
 
 // The colour as a stored pixel word (bytes R, G, B, A in memory).
@@ -174,7 +184,7 @@ double clip_coverage(const Canvas* c, std::uint64_t x, std::uint64_t y) {
     if (fy <= 0.0) return 0.0;
     double f = fx * fy;
     if (c->clip_mask[t] && x < std::uint64_t(c->width) && y < std::uint64_t(c->height))
-        f *= c->clip_mask[t][y * std::uint64_t(c->width) + x] / 255.0;
+        f *= UNIT.v[c->clip_mask[t][y * std::uint64_t(c->width) + x]];
     return f;
 }
 
@@ -222,12 +232,12 @@ void blend_px(const Canvas* c, std::uint8_t* px, std::uint32_t colour, double f)
         else if (as != 0) over_int(px, colour);
         return;
     }
-    double a = as / 255.0 * f;
+    double a = UNIT.v[as] * f;
     if (a <= 0.0) return;
-    double da = px[3] / 255.0;
-    double src[3] = {red_of(colour) / 255.0, green_of(colour) / 255.0, blue_of(colour) / 255.0};
+    double da = UNIT.v[px[3]];
+    double src[3] = {UNIT.v[red_of(colour)], UNIT.v[green_of(colour)], UNIT.v[blue_of(colour)]};
     for (int i = 0; i < 3; ++i) {
-        double d = px[i] / 255.0;
+        double d = UNIT.v[px[i]];
         double s = src[i];
         if (!normal_mode(mode) && da > 0.0) s = (1.0 - da) * s + da * blend_mode_apply(mode, s, d / da);
         px[i] = std::uint8_t(unit_to_byte(s * a + d * (1.0 - a)));
@@ -245,17 +255,17 @@ void blend_px_masked(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t 
                      double coverage) {
     if (!c->ok || x >= std::uint64_t(c->width) || y >= std::uint64_t(c->height)) return;
     const std::uint8_t* m = c->clip_mask[c->clip_top];
-    if (m) coverage *= m[y * std::uint64_t(c->width) + x] / 255.0;
+    if (m) coverage *= UNIT.v[m[y * std::uint64_t(c->width) + x]];
     if (!(coverage > 0.0)) return;
     blend_px(c, pixel_at(c, x, y), colour, coverage);
 }
 
 void blend_unit_over(std::uint8_t* px, double r, double g, double b, double cov) {
     double k = 1.0 - cov;
-    px[0] = std::uint8_t(unit_to_byte(r * cov + px[0] / 255.0 * k));
-    px[1] = std::uint8_t(unit_to_byte(g * cov + px[1] / 255.0 * k));
-    px[2] = std::uint8_t(unit_to_byte(b * cov + px[2] / 255.0 * k));
-    px[3] = std::uint8_t(unit_to_byte(cov + px[3] / 255.0 * k));
+    px[0] = std::uint8_t(unit_to_byte(r * cov + UNIT.v[px[0]] * k));
+    px[1] = std::uint8_t(unit_to_byte(g * cov + UNIT.v[px[1]] * k));
+    px[2] = std::uint8_t(unit_to_byte(b * cov + UNIT.v[px[2]] * k));
+    px[3] = std::uint8_t(unit_to_byte(cov + UNIT.v[px[3]] * k));
 }
 
 void plot(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour, double coverage) {
@@ -311,14 +321,20 @@ void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint6
     // a plain store. The inner loops run while the repeat lasts.
     std::uint32_t memo_in = 0, memo_out = 0;
     double memo_cov = -1.0;
-    const double r = red_of(colour) / 255.0, g = green_of(colour) / 255.0,
-                 b = blue_of(colour) / 255.0;
+    const double r = UNIT.v[red_of(colour)], g = UNIT.v[green_of(colour)],
+                 b = UNIT.v[blue_of(colour)];
     std::uint64_t i = 0;
     while (i < n) {
         double v = cov[i];
         if (fast && v >= FULL) {
-            do px[i++] = word;
-            while (i < n && cov[i] >= FULL);
+            // Whole words across the covered stretch, four at a time.
+            px[i++] = word;
+            while (i + 4 <= n && cov[i] >= FULL && cov[i + 1] >= FULL && cov[i + 2] >= FULL &&
+                   cov[i + 3] >= FULL) {
+                px[i] = px[i + 1] = px[i + 2] = px[i + 3] = word;
+                i += 4;
+            }
+            while (i < n && cov[i] >= FULL) px[i++] = word;
             continue;
         }
         if (!(v > 0.0)) {
@@ -372,8 +388,8 @@ void coverage_runs(CoverageRuns* runs, const double* cov, std::uint64_t start, s
 void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const CoverageRuns* runs,
                 std::uint32_t colour, std::uint32_t word, bool fast) {
     if (runs->count > 64) return;
-    const double r = red_of(colour) / 255.0, g = green_of(colour) / 255.0,
-                 b = blue_of(colour) / 255.0;
+    const double r = UNIT.v[red_of(colour)], g = UNIT.v[green_of(colour)],
+                 b = UNIT.v[blue_of(colour)];
     std::uint32_t memo_in = 0, memo_out = 0;
     double memo_cov = -1.0;
     for (std::uint64_t k = 0; k < runs->count; ++k) {
@@ -460,7 +476,7 @@ void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int
 }
 
 std::uint32_t byte_get(const std::uint8_t* p) { return *p; }
-double byte_unit(const std::uint8_t* p) { return *p / 255.0; }
+double byte_unit(const std::uint8_t* p) { return UNIT.v[*p]; }
 void byte_put(std::uint8_t* p, std::uint32_t v) { *p = std::uint8_t(v); }
 std::uint32_t alpha_of(std::uint32_t colour) { return colour >> 24; }
 std::uint32_t red_of(std::uint32_t colour) { return (colour >> 16) & 0xFF; }
