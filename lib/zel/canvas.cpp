@@ -300,12 +300,39 @@ void fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1,
             ix0 = ix1 = iy0 = iy1 = 0;
         }
     }
+    // Columns whose whole width lies inside [X0, X1): their coverage is the
+    // row's alone, so without a mask a row of them blends through the memo.
+    std::int64_t fx0 = px1, fx1 = px1;
+    if (!c->clip_mask[t]) {
+        fx0 = geom::sat_i64(geom::ceil(X0));
+        fx1 = geom::sat_i64(geom::floor(X1));
+        fx0 = fx0 < px0 ? px0 : (fx0 > px1 ? px1 : fx0);
+        fx1 = fx1 < fx0 ? fx0 : (fx1 > px1 ? px1 : fx1);
+    }
     for (std::int64_t y = py0; y < py1; ++y) {
         double fy = overlap(double(y), double(y) + 1.0, Y0, Y1);
         bool inner_row = y >= iy0 && y < iy1;
         for (std::int64_t x = px0; x < px1; ++x) {
             if (inner_row && x >= ix0 && x < ix1) {
                 x = ix1 - 1;
+                continue;
+            }
+            if (x == fx0 && fx1 > fx0 && !inner_row && fy > 0.0) {
+                auto* row = reinterpret_cast<std::uint32_t*>(pixel_at(c, 0, std::uint64_t(y)));
+                std::uint32_t memo_in = 0, memo_out = 0;
+                bool memo = false;
+                for (std::int64_t k = fx0; k < fx1; ++k) {
+                    std::uint32_t old = row[k];
+                    if (memo && old == memo_in) {
+                        row[k] = memo_out;
+                        continue;
+                    }
+                    blend_px(c, reinterpret_cast<std::uint8_t*>(row + k), colour, fy);
+                    memo = true;
+                    memo_in = old;
+                    memo_out = row[k];
+                }
+                x = fx1 - 1;
                 continue;
             }
             double f = overlap(double(x), double(x) + 1.0, X0, X1) * fy;
