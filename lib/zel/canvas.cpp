@@ -73,6 +73,17 @@ std::uint8_t* copy_mask(const Canvas* c, const std::uint8_t* src) {
     return m;
 }
 
+// From index k on, replaces pixels equal to old by out until one differs;
+// returns where it stopped. Scans first, then stores the run whole.
+std::uint64_t fill_repeats(std::uint32_t* px, std::uint64_t k, std::uint64_t n, std::uint32_t old,
+                           std::uint32_t out) {
+    std::uint64_t e = k;
+    while (e + 4 <= n && px[e] == old && px[e + 1] == old && px[e + 2] == old && px[e + 3] == old) e += 4;
+    while (e < n && px[e] == old) ++e;
+    for (std::uint64_t i = k; i < e; ++i) px[i] = out;
+    return e;
+}
+
 } // namespace
 
 Canvas* clear_record(Canvas* c) {
@@ -319,18 +330,11 @@ void fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1,
             }
             if (x == fx0 && fx1 > fx0 && !inner_row && fy > 0.0) {
                 auto* row = reinterpret_cast<std::uint32_t*>(pixel_at(c, 0, std::uint64_t(y)));
-                std::uint32_t memo_in = 0, memo_out = 0;
-                bool memo = false;
-                for (std::int64_t k = fx0; k < fx1; ++k) {
-                    std::uint32_t old = row[k];
-                    if (memo && old == memo_in) {
-                        row[k] = memo_out;
-                        continue;
-                    }
+                for (std::int64_t k = fx0; k < fx1;) {
+                    const std::uint32_t old = row[k];
                     blend_px(c, reinterpret_cast<std::uint8_t*>(row + k), colour, fy);
-                    memo = true;
-                    memo_in = old;
-                    memo_out = row[k];
+                    const std::uint32_t out = row[k++];
+                    k = fill_repeats(row, k, std::uint64_t(fx1), old, out);
                 }
                 x = fx1 - 1;
                 continue;
@@ -431,8 +435,7 @@ void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const Co
         while (i < n) {
             std::uint32_t old = p[i];
             if (old == memo_in && v == memo_cov) {
-                do p[i++] = memo_out;
-                while (i < n && p[i] == memo_in);
+                i = fill_repeats(p, i, n, memo_in, memo_out);
                 continue;
             }
             auto* q = reinterpret_cast<std::uint8_t*>(p + i);
