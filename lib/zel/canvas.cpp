@@ -84,6 +84,18 @@ std::uint64_t fill_repeats(std::uint32_t* px, std::uint64_t k, std::uint64_t n, 
     return e;
 }
 
+// blend_unit_over for channels from the byte table and a coverage in
+// (0, 1] (the source-over of the float path): every result mixes two unit
+// values, so t = v * 255 + 0.5 lies in [0.5, 255.5] (an ulp above at most)
+// and truncates to the same byte as unit_to_byte without its clamps.
+inline void mix_unit_over(std::uint8_t* px, double r, double g, double b, double cov) {
+    const double k = 1.0 - cov;
+    px[0] = std::uint8_t(std::int32_t((r * cov + UNIT.v[px[0]] * k) * 255.0 + 0.5));
+    px[1] = std::uint8_t(std::int32_t((g * cov + UNIT.v[px[1]] * k) * 255.0 + 0.5));
+    px[2] = std::uint8_t(std::int32_t((b * cov + UNIT.v[px[2]] * k) * 255.0 + 0.5));
+    px[3] = std::uint8_t(std::int32_t((cov + UNIT.v[px[3]] * k) * 255.0 + 0.5));
+}
+
 } // namespace
 
 Canvas* clear_record(Canvas* c) {
@@ -245,6 +257,11 @@ void blend_px(const Canvas* c, std::uint8_t* px, std::uint32_t colour, double f)
     }
     double a = UNIT.v[as] * f;
     if (a <= 0.0) return;
+    if (normal_mode(mode)) {
+        // a lies in (0, 1]: the same mix of unit values as the compositor's.
+        mix_unit_over(px, UNIT.v[red_of(colour)], UNIT.v[green_of(colour)], UNIT.v[blue_of(colour)], a);
+        return;
+    }
     double da = UNIT.v[px[3]];
     double src[3] = {UNIT.v[red_of(colour)], UNIT.v[green_of(colour)], UNIT.v[blue_of(colour)]};
     for (int i = 0; i < 3; ++i) {
@@ -379,7 +396,7 @@ void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint6
             continue;
         }
         auto* p = reinterpret_cast<std::uint8_t*>(px + i);
-        if (fast) blend_unit_over(p, r, g, b, v);
+        if (fast) mix_unit_over(p, r, g, b, v);
         else blend_px(c, p, colour, v);
         memo_in = old;
         memo_cov = v;
@@ -439,7 +456,7 @@ void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const Co
                 continue;
             }
             auto* q = reinterpret_cast<std::uint8_t*>(p + i);
-            if (fast) blend_unit_over(q, r, g, b, v);
+            if (fast) mix_unit_over(q, r, g, b, v);
             else blend_px(c, q, colour, v);
             memo_in = old;
             memo_cov = v;
