@@ -181,6 +181,25 @@ bool finite4(double a, double b, double c, double d) {
 // grow the dirty box here (curves grow it once for all their pieces).
 template <bool Track>
 void edge(Raster* r, double x0, double y0, double x1, double y1) {
+    const double H = dbl(r->height);
+    const double W = dbl(r->width);
+    {
+        // The common case first, in straight-line code: both ends inside the
+        // box and within one row (the short pieces of flattened curves). The
+        // range tests also fail for NaN and infinities.
+        const bool down = y0 < y1;
+        const double ya = down ? y0 : y1, yb = down ? y1 : y0;
+        const double lo = x0 < x1 ? x0 : x1, hi = x0 < x1 ? x1 : x0;
+        if (ya >= 0.0 && yb <= H && lo >= 0.0 && hi <= W) {
+            const std::uint64_t row = ufloor(ya);
+            if (yb <= dbl(row + 1)) {
+                if (ya == yb) return;
+                if (Track) grow_dirty(r, row, row + 1, ufloor(lo), min_u(uceil(hi) + 2, r->stride));
+                deposit(r->cells + row * r->stride, lo, hi, down ? yb - ya : ya - yb);
+                return;
+            }
+        }
+    }
     if (y0 == y1) return;
     // NaN and infinite end points drop the line.
     if (!finite4(x0, y0, x1, y1)) return;
@@ -190,12 +209,9 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
         dir = -1.0;
         xa = x1, ya = y1, xb = x0, yb = y0;
     }
-    const double H = dbl(r->height);
-    const double W = dbl(r->width);
     if (yb <= 0.0 || ya >= H) return;
     if (ya >= 0.0 && yb <= H) {
-        // Inside one row (the short edges of flattened curves): no slope,
-        // no clipping, one deposit.
+        // Inside one row, partly outside the columns: no slope, no clipping.
         const std::uint64_t row = ufloor(ya);
         if (yb <= dbl(row + 1)) {
             double lo = xa < xb ? xa : xb, hi = xa < xb ? xb : xa;
