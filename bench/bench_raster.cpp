@@ -461,7 +461,12 @@ std::map<std::string, Row> g_rows;
 
 template <class F>
 void reg(const std::string& name, F fn) {
-    benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kNanosecond)->MinTime(0.1);
+    // Three runs each, the median reported: the machine is shared.
+    benchmark::RegisterBenchmark(name.c_str(), fn)
+        ->Unit(benchmark::kNanosecond)
+        ->MinTime(0.1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
 }
 std::vector<std::string> g_order;
 
@@ -470,16 +475,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs) {
+            // With repetitions, the median stands for the case.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            // "case/impl/min_time:.../repeats:..._median": case names hold no '/'.
             std::string n = r.benchmark_name();
-            auto slash = n.rfind('/');
+            auto slash = n.find('/');
             if (slash == std::string::npos) continue;
             std::string kase = n.substr(0, slash), impl = n.substr(slash + 1);
-            // Strip Google Benchmark's own suffixes ("min_time:...").
-            if (auto colon = impl.find(':'); colon != std::string::npos) {
-                kase = kase.substr(0, kase.rfind('/'));
-                impl = n.substr(kase.size() + 1);
-                impl = impl.substr(0, impl.find('/'));
-            }
+            impl = impl.substr(0, impl.find('/'));
             double ns = r.GetAdjustedRealTime();
             Row& row = g_rows[kase];
             if (impl == "ours_raster") row.ours_raster = ns;
