@@ -455,7 +455,7 @@ std::vector<Case> cases() {
 
 struct Row {
     double ours_raster = -1, ft = -1, ft_lines = -1, ours_comp = -1, pixman = -1, ours_fill = -1, cairo = -1;
-    double cairo_err = -1, ft_err = -1;
+    double cairo_err = -1, ft_err = -1, ft_lines_err = -1;
 };
 std::map<std::string, Row> g_rows;
 
@@ -562,6 +562,12 @@ int main(int argc, char** argv) {
             Ft* fl = new Ft;
             fts.push_back(fl);
             ft_prepare(*fl, flattened(k.path));
+            ft_render(*fl);
+            double worst_lines = 0;
+            for (int y = 0; y < bh; ++y)
+                for (int x = 0; x < bw; ++x)
+                    worst_lines = std::max(worst_lines, std::fabs(ft_at(*fl, int(ox) + x, int(oy) + y) - exact[std::size_t(y) * bw + x]));
+            row.ft_lines_err = worst_lines;
             reg((k.name + "/freetype_lines").c_str(), [fl](benchmark::State& st) {
                 for (auto _ : st) ft_render(*fl);
             });
@@ -602,16 +608,18 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nSide by side, nanoseconds per shape (ratio = peer time / our time; above 1 we are faster)\n");
-    std::printf("%-24s %8s %8s %5s %8s %5s %7s | %9s %8s %5s | %9s %8s %5s %9s\n", "case", "raster", "FT",
-                "ratio", "FT lines", "ratio", "FT err", "composite", "pixman", "ratio", "fill", "cairo", "ratio", "cairo err");
+    std::printf("%-24s %7s %7s %5s %8s %5s %7s %7s | %9s %7s %5s | %7s %7s %5s %9s\n", "case", "raster", "FT",
+                "ratio", "FT lines", "ratio", "FT err", "FTl err", "composite", "pixman", "ratio", "fill", "cairo",
+                "ratio", "cairo err");
     for (const auto& name : g_order) {
         const Row& r = g_rows[name];
-        char fe[16] = "-", ce[16] = "-";
+        char fe[16] = "-", fle[16] = "-", ce[16] = "-";
         if (r.ft_err >= 0) std::snprintf(fe, sizeof fe, "%.4f", r.ft_err);
+        if (r.ft_lines_err >= 0) std::snprintf(fle, sizeof fle, "%.4f", r.ft_lines_err);
         if (r.cairo_err >= 0) std::snprintf(ce, sizeof ce, "%.4f", r.cairo_err);
-        std::printf("%-24s %8s %8s %5s %8s %5s %7s | %9s %8s %5s | %9s %8s %5s %9s\n", name.c_str(),
+        std::printf("%-24s %7s %7s %5s %8s %5s %7s %7s | %9s %7s %5s | %7s %7s %5s %9s\n", name.c_str(),
                     cell(r.ours_raster).c_str(), cell(r.ft).c_str(), ratio(r.ours_raster, r.ft).c_str(),
-                    cell(r.ft_lines).c_str(), ratio(r.ours_raster, r.ft_lines).c_str(), fe,
+                    cell(r.ft_lines).c_str(), ratio(r.ours_raster, r.ft_lines).c_str(), fe, fle,
                     cell(r.ours_comp).c_str(), cell(r.pixman).c_str(), ratio(r.ours_comp, r.pixman).c_str(),
                     cell(r.ours_fill).c_str(), cell(r.cairo).c_str(), ratio(r.ours_fill, r.cairo).c_str(), ce);
     }
@@ -620,7 +628,8 @@ int main(int argc, char** argv) {
                 "lines our rasteriser draws, so both do the same work at the same flattening.\n"
                 "composite: finished coverage onto RGBA pixels (pixman: solid OVER through an a8 mask of our coverage).\n"
                 "fill: both steps (cairo: cairo_fill on an ARGB32 image surface, default antialiasing).\n"
-                "err: largest |peer coverage - exact coverage| over the shape box; FreeType stores 8 bits,\n"
+                "err: largest |peer coverage - our exact coverage| over the shape box (FTl: FreeType on our\n"
+                "lines, so only its own arithmetic differs); FreeType stores 8 bits and 26.6 points,\n"
                 "so 1/510 = 0.0020 is its rounding floor. Rectangles: pixman fills the whole-pixel\n"
                 "rectangle without a mask (it has no fractional edges).\n");
     return 0;
