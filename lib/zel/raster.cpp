@@ -75,10 +75,11 @@ void row_piece(double* c, double width, double xs, double xe, double d) {
         c[w] += d;
         return;
     }
-    // The piece crosses a bound, so hi > lo here.
-    double span = hi - lo;
-    double left = lo < 0.0 ? (0.0 - lo) / span : 0.0;
-    double right = hi > width ? (hi - width) / span : 0.0;
+    // The piece crosses a bound, so hi > lo here. Halved, the span of two
+    // huge coordinates cannot overflow.
+    double span = hi * 0.5 - lo * 0.5;
+    double left = lo < 0.0 ? (0.0 - lo * 0.5) / span : 0.0;
+    double right = hi > width ? (hi * 0.5 - width * 0.5) / span : 0.0;
     double a = lo < 0.0 ? 0.0 : lo;
     double b = hi > width ? width : hi;
     if (left > 0.0) c[0] += d * left;

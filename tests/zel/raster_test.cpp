@@ -325,6 +325,14 @@ TEST(Raster, HugeCoordinatesStayExact) {
     EXPECT_NEAR(1.0, raster::coverage_at(&b.r, 2, 1), 1e-9);
     EXPECT_NEAR(0.5, raster::coverage_at(&b.r, 3, 2), 1e-9);
     EXPECT_EQ(0.0, raster::coverage_at(&b.r, 4, 2));
+
+    // Edges spanning nearly the whole double range keep their split exact.
+    std::vector<Contour> wide = {{{-1e307, 0.0}, {1e307, 4.0}, {-1e307, 4.0}}};
+    ASSERT_TRUE(raster::begin(&b.r, 6, 4, 0, 0));
+    add_shape(&b.r, wide);
+    raster::finish(&b.r);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) ASSERT_NEAR(reference(wide, x, y), raster::coverage_at(&b.r, x, y), 1e-9);
 }
 
 TEST(Raster, CurveSegmentsAndRounding) {
