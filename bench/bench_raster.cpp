@@ -128,6 +128,40 @@ void bounds(const Path& p, double* x0, double* y0, double* x1, double* y1) {
     }
 }
 
+// The same path with every curve replaced by the lines our rasteriser
+// draws for it (same count, same points).
+Path flattened(const Path& in) {
+    Path out;
+    double cx = 0, cy = 0;
+    for (const auto& c : in) {
+        if (c.kind == Cmd::QUAD || c.kind == Cmd::CUBIC) {
+            bool q = c.kind == Cmd::QUAD;
+            double len = q ? std::fabs(c.p[0] - cx) + std::fabs(c.p[1] - cy) + std::fabs(c.p[2] - c.p[0]) + std::fabs(c.p[3] - c.p[1])
+                           : std::fabs(c.p[0] - cx) + std::fabs(c.p[1] - cy) + std::fabs(c.p[2] - c.p[0]) +
+                                 std::fabs(c.p[3] - c.p[1]) + std::fabs(c.p[4] - c.p[2]) + std::fabs(c.p[5] - c.p[3]);
+            std::uint64_t n = raster::curve_segments(len);
+            for (std::uint64_t i = 1; i <= n; ++i) {
+                double t = double(i) / double(n), u = 1 - t;
+                Cmd l{Cmd::LINE, {}};
+                if (q) {
+                    l.p[0] = u * u * cx + 2 * u * t * c.p[0] + t * t * c.p[2];
+                    l.p[1] = u * u * cy + 2 * u * t * c.p[1] + t * t * c.p[3];
+                } else {
+                    l.p[0] = u * u * u * cx + 3 * u * u * t * c.p[0] + 3 * u * t * t * c.p[2] + t * t * t * c.p[4];
+                    l.p[1] = u * u * u * cy + 3 * u * u * t * c.p[1] + 3 * u * t * t * c.p[3] + t * t * t * c.p[5];
+                }
+                out.push_back(l);
+            }
+            cx = q ? c.p[2] : c.p[4];
+            cy = q ? c.p[3] : c.p[5];
+            continue;
+        }
+        out.push_back(c);
+        if (c.kind == Cmd::MOVE || c.kind == Cmd::LINE) cx = c.p[0], cy = c.p[1];
+    }
+    return out;
+}
+
 // ---- ours ----
 
 struct Ours {
@@ -420,14 +454,19 @@ std::vector<Case> cases() {
 }
 
 struct Row {
-    double ours_raster = -1, ft = -1, ours_comp = -1, pixman = -1, ours_fill = -1, cairo = -1;
-    double cairo_err = -1, ft_err = -1;
+    double ours_raster = -1, ft = -1, ft_lines = -1, ours_comp = -1, pixman = -1, ours_fill = -1, cairo = -1;
+    double cairo_err = -1, ft_err = -1, ft_lines_err = -1;
 };
 std::map<std::string, Row> g_rows;
 
 template <class F>
 void reg(const std::string& name, F fn) {
-    benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kNanosecond)->MinTime(0.1);
+    // Three runs each, the median reported: the machine is shared.
+    benchmark::RegisterBenchmark(name.c_str(), fn)
+        ->Unit(benchmark::kNanosecond)
+        ->MinTime(0.1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
 }
 std::vector<std::string> g_order;
 
@@ -436,20 +475,19 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs) {
+            // With repetitions, the median stands for the case.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            // "case/impl/min_time:.../repeats:..._median": case names hold no '/'.
             std::string n = r.benchmark_name();
-            auto slash = n.rfind('/');
+            auto slash = n.find('/');
             if (slash == std::string::npos) continue;
             std::string kase = n.substr(0, slash), impl = n.substr(slash + 1);
-            // Strip Google Benchmark's own suffixes ("min_time:...").
-            if (auto colon = impl.find(':'); colon != std::string::npos) {
-                kase = kase.substr(0, kase.rfind('/'));
-                impl = n.substr(kase.size() + 1);
-                impl = impl.substr(0, impl.find('/'));
-            }
+            impl = impl.substr(0, impl.find('/'));
             double ns = r.GetAdjustedRealTime();
             Row& row = g_rows[kase];
             if (impl == "ours_raster") row.ours_raster = ns;
             if (impl == "freetype") row.ft = ns;
+            if (impl == "freetype_lines") row.ft_lines = ns;
             if (impl == "ours_composite") row.ours_comp = ns;
             if (impl == "pixman") row.pixman = ns;
             if (impl == "ours_fill") row.ours_fill = ns;
@@ -520,6 +558,19 @@ int main(int argc, char** argv) {
             reg((k.name + "/freetype").c_str(), [f](benchmark::State& st) {
                 for (auto _ : st) ft_render(*f);
             });
+            // The same lines as ours: equal work and equal flattening.
+            Ft* fl = new Ft;
+            fts.push_back(fl);
+            ft_prepare(*fl, flattened(k.path));
+            ft_render(*fl);
+            double worst_lines = 0;
+            for (int y = 0; y < bh; ++y)
+                for (int x = 0; x < bw; ++x)
+                    worst_lines = std::max(worst_lines, std::fabs(ft_at(*fl, int(ox) + x, int(oy) + y) - exact[std::size_t(y) * bw + x]));
+            row.ft_lines_err = worst_lines;
+            reg((k.name + "/freetype_lines").c_str(), [fl](benchmark::State& st) {
+                for (auto _ : st) ft_render(*fl);
+            });
         }
 #endif
 #ifdef HAVE_CAIRO
@@ -557,22 +608,28 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nSide by side, nanoseconds per shape (ratio = peer time / our time; above 1 we are faster)\n");
-    std::printf("%-26s %10s %10s %6s %8s | %10s %10s %6s | %10s %10s %6s %9s\n", "case", "raster", "FreeType",
-                "ratio", "FT err", "composite", "pixman", "ratio", "fill", "cairo", "ratio", "cairo err");
+    std::printf("%-24s %7s %7s %5s %8s %5s %7s %7s | %9s %7s %5s | %7s %7s %5s %9s\n", "case", "raster", "FT",
+                "ratio", "FT lines", "ratio", "FT err", "FTl err", "composite", "pixman", "ratio", "fill", "cairo",
+                "ratio", "cairo err");
     for (const auto& name : g_order) {
         const Row& r = g_rows[name];
-        char fe[16] = "-", ce[16] = "-";
+        char fe[16] = "-", fle[16] = "-", ce[16] = "-";
         if (r.ft_err >= 0) std::snprintf(fe, sizeof fe, "%.4f", r.ft_err);
+        if (r.ft_lines_err >= 0) std::snprintf(fle, sizeof fle, "%.4f", r.ft_lines_err);
         if (r.cairo_err >= 0) std::snprintf(ce, sizeof ce, "%.4f", r.cairo_err);
-        std::printf("%-26s %10s %10s %6s %8s | %10s %10s %6s | %10s %10s %6s %9s\n", name.c_str(),
-                    cell(r.ours_raster).c_str(), cell(r.ft).c_str(), ratio(r.ours_raster, r.ft).c_str(), fe,
+        std::printf("%-24s %7s %7s %5s %8s %5s %7s %7s | %9s %7s %5s | %7s %7s %5s %9s\n", name.c_str(),
+                    cell(r.ours_raster).c_str(), cell(r.ft).c_str(), ratio(r.ours_raster, r.ft).c_str(),
+                    cell(r.ft_lines).c_str(), ratio(r.ours_raster, r.ft_lines).c_str(), fe, fle,
                     cell(r.ours_comp).c_str(), cell(r.pixman).c_str(), ratio(r.ours_comp, r.pixman).c_str(),
                     cell(r.ours_fill).c_str(), cell(r.cairo).c_str(), ratio(r.ours_fill, r.cairo).c_str(), ce);
     }
-    std::printf("raster: outline to finished coverage (FreeType: FT_Outline_Render into 8-bit gray, 26.6 input).\n"
+    std::printf("raster: outline to finished coverage. FT: FT_Outline_Render into 8-bit gray from the same\n"
+                "curves (26.6 input; FreeType flattens them more coarsely); FT lines: FreeType fed the very\n"
+                "lines our rasteriser draws, so both do the same work at the same flattening.\n"
                 "composite: finished coverage onto RGBA pixels (pixman: solid OVER through an a8 mask of our coverage).\n"
                 "fill: both steps (cairo: cairo_fill on an ARGB32 image surface, default antialiasing).\n"
-                "err: largest |peer coverage - exact coverage| over the shape box; FreeType stores 8 bits,\n"
+                "err: largest |peer coverage - our exact coverage| over the shape box (FTl: FreeType on our\n"
+                "lines, so only its own arithmetic differs); FreeType stores 8 bits and 26.6 points,\n"
                 "so 1/510 = 0.0020 is its rounding floor. Rectangles: pixman fills the whole-pixel\n"
                 "rectangle without a mask (it has no fractional edges).\n");
     return 0;

@@ -12,6 +12,16 @@ namespace {
 constexpr double FULL = 0.999999;  // coverage treated as whole
 constexpr std::uint64_t LANE_LO = 0x00FF00FF00FF00FFull;
 
+// v / 255.0 for every byte, computed once: the same doubles as dividing,
+// without a division per channel in the blends.
+struct UnitTable {
+    double v[256];
+    constexpr UnitTable() : v() {
+        for (int i = 0; i < 256; ++i) v[i] = i / 255.0;
+    }
+};
+constexpr UnitTable UNIT;
+
 bool normal_mode(std::uint32_t m) { return m == BLEND_NORMAL || m > BLEND_EXCLUSION; }
 
 // The colour as a stored pixel word (bytes R, G, B, A in memory).
@@ -61,6 +71,29 @@ std::uint8_t* copy_mask(const Canvas* c, const std::uint8_t* src) {
     auto* m = static_cast<std::uint8_t*>(rt::mem_alloc(n));
     if (m) std::memcpy(m, src, n);
     return m;
+}
+
+// From index k on, replaces pixels equal to old by out until one differs;
+// returns where it stopped. Scans first, then stores the run whole.
+std::uint64_t fill_repeats(std::uint32_t* px, std::uint64_t k, std::uint64_t n, std::uint32_t old,
+                           std::uint32_t out) {
+    std::uint64_t e = k;
+    while (e + 4 <= n && px[e] == old && px[e + 1] == old && px[e + 2] == old && px[e + 3] == old) e += 4;
+    while (e < n && px[e] == old) ++e;
+    for (std::uint64_t i = k; i < e; ++i) px[i] = out;
+    return e;
+}
+
+// blend_unit_over for channels from the byte table and a coverage in
+// (0, 1] (the source-over of the float path): every result mixes two unit
+// values, so t = v * 255 + 0.5 lies in [0.5, 255.5] (an ulp above at most)
+// and truncates to the same byte as unit_to_byte without its clamps.
+inline void mix_unit_over(std::uint8_t* px, double r, double g, double b, double cov) {
+    const double k = 1.0 - cov;
+    px[0] = std::uint8_t(std::int32_t((r * cov + UNIT.v[px[0]] * k) * 255.0 + 0.5));
+    px[1] = std::uint8_t(std::int32_t((g * cov + UNIT.v[px[1]] * k) * 255.0 + 0.5));
+    px[2] = std::uint8_t(std::int32_t((b * cov + UNIT.v[px[2]] * k) * 255.0 + 0.5));
+    px[3] = std::uint8_t(std::int32_t((cov + UNIT.v[px[3]] * k) * 255.0 + 0.5));
 }
 
 } // namespace
@@ -174,7 +207,7 @@ double clip_coverage(const Canvas* c, std::uint64_t x, std::uint64_t y) {
     if (fy <= 0.0) return 0.0;
     double f = fx * fy;
     if (c->clip_mask[t] && x < std::uint64_t(c->width) && y < std::uint64_t(c->height))
-        f *= c->clip_mask[t][y * std::uint64_t(c->width) + x] / 255.0;
+        f *= UNIT.v[c->clip_mask[t][y * std::uint64_t(c->width) + x]];
     return f;
 }
 
@@ -222,12 +255,17 @@ void blend_px(const Canvas* c, std::uint8_t* px, std::uint32_t colour, double f)
         else if (as != 0) over_int(px, colour);
         return;
     }
-    double a = as / 255.0 * f;
+    double a = UNIT.v[as] * f;
     if (a <= 0.0) return;
-    double da = px[3] / 255.0;
-    double src[3] = {red_of(colour) / 255.0, green_of(colour) / 255.0, blue_of(colour) / 255.0};
+    if (normal_mode(mode)) {
+        // a lies in (0, 1]: the same mix of unit values as the compositor's.
+        mix_unit_over(px, UNIT.v[red_of(colour)], UNIT.v[green_of(colour)], UNIT.v[blue_of(colour)], a);
+        return;
+    }
+    double da = UNIT.v[px[3]];
+    double src[3] = {UNIT.v[red_of(colour)], UNIT.v[green_of(colour)], UNIT.v[blue_of(colour)]};
     for (int i = 0; i < 3; ++i) {
-        double d = px[i] / 255.0;
+        double d = UNIT.v[px[i]];
         double s = src[i];
         if (!normal_mode(mode) && da > 0.0) s = (1.0 - da) * s + da * blend_mode_apply(mode, s, d / da);
         px[i] = std::uint8_t(unit_to_byte(s * a + d * (1.0 - a)));
@@ -245,17 +283,17 @@ void blend_px_masked(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t 
                      double coverage) {
     if (!c->ok || x >= std::uint64_t(c->width) || y >= std::uint64_t(c->height)) return;
     const std::uint8_t* m = c->clip_mask[c->clip_top];
-    if (m) coverage *= m[y * std::uint64_t(c->width) + x] / 255.0;
+    if (m) coverage *= UNIT.v[m[y * std::uint64_t(c->width) + x]];
     if (!(coverage > 0.0)) return;
     blend_px(c, pixel_at(c, x, y), colour, coverage);
 }
 
 void blend_unit_over(std::uint8_t* px, double r, double g, double b, double cov) {
     double k = 1.0 - cov;
-    px[0] = std::uint8_t(unit_to_byte(r * cov + px[0] / 255.0 * k));
-    px[1] = std::uint8_t(unit_to_byte(g * cov + px[1] / 255.0 * k));
-    px[2] = std::uint8_t(unit_to_byte(b * cov + px[2] / 255.0 * k));
-    px[3] = std::uint8_t(unit_to_byte(cov + px[3] / 255.0 * k));
+    px[0] = std::uint8_t(unit_to_byte(r * cov + UNIT.v[px[0]] * k));
+    px[1] = std::uint8_t(unit_to_byte(g * cov + UNIT.v[px[1]] * k));
+    px[2] = std::uint8_t(unit_to_byte(b * cov + UNIT.v[px[2]] * k));
+    px[3] = std::uint8_t(unit_to_byte(cov + UNIT.v[px[3]] * k));
 }
 
 void plot(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour, double coverage) {
@@ -290,12 +328,32 @@ void fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1,
             ix0 = ix1 = iy0 = iy1 = 0;
         }
     }
+    // Columns whose whole width lies inside [X0, X1): their coverage is the
+    // row's alone, so without a mask a row of them blends through the memo.
+    std::int64_t fx0 = px1, fx1 = px1;
+    if (!c->clip_mask[t]) {
+        fx0 = geom::sat_i64(geom::ceil(X0));
+        fx1 = geom::sat_i64(geom::floor(X1));
+        fx0 = fx0 < px0 ? px0 : (fx0 > px1 ? px1 : fx0);
+        fx1 = fx1 < fx0 ? fx0 : (fx1 > px1 ? px1 : fx1);
+    }
     for (std::int64_t y = py0; y < py1; ++y) {
         double fy = overlap(double(y), double(y) + 1.0, Y0, Y1);
         bool inner_row = y >= iy0 && y < iy1;
         for (std::int64_t x = px0; x < px1; ++x) {
             if (inner_row && x >= ix0 && x < ix1) {
                 x = ix1 - 1;
+                continue;
+            }
+            if (x == fx0 && fx1 > fx0 && !inner_row && fy > 0.0) {
+                auto* row = reinterpret_cast<std::uint32_t*>(pixel_at(c, 0, std::uint64_t(y)));
+                for (std::int64_t k = fx0; k < fx1;) {
+                    const std::uint32_t old = row[k];
+                    blend_px(c, reinterpret_cast<std::uint8_t*>(row + k), colour, fy);
+                    const std::uint32_t out = row[k++];
+                    k = fill_repeats(row, k, std::uint64_t(fx1), old, out);
+                }
+                x = fx1 - 1;
                 continue;
             }
             double f = overlap(double(x), double(x) + 1.0, X0, X1) * fy;
@@ -306,30 +364,44 @@ void fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1,
 
 void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint64_t n,
                std::uint32_t colour, std::uint32_t word, bool fast) {
-    if (fast) {
-        const double r = red_of(colour) / 255.0, g = green_of(colour) / 255.0,
-                     b = blue_of(colour) / 255.0;
-        for (std::uint64_t i = 0; i < n; ++i) {
-            double v = cov[i];
-            if (v >= FULL) px[i] = word;
-            else if (v > 0.0) blend_unit_over(reinterpret_cast<std::uint8_t*>(px + i), r, g, b, v);
-        }
-        return;
-    }
+    // The memo remembers the last (destination, coverage) -> result: along
+    // a row over a plain background most pixels repeat it, and a repeat is
+    // a plain store. The inner loops run while the repeat lasts.
     std::uint32_t memo_in = 0, memo_out = 0;
     double memo_cov = -1.0;
-    for (std::uint64_t i = 0; i < n; ++i) {
+    const double r = UNIT.v[red_of(colour)], g = UNIT.v[green_of(colour)],
+                 b = UNIT.v[blue_of(colour)];
+    std::uint64_t i = 0;
+    while (i < n) {
         double v = cov[i];
-        if (!(v > 0.0)) continue;
-        std::uint32_t old = px[i];
-        if (old == memo_in && v == memo_cov) {
-            px[i] = memo_out;
+        if (fast && v >= FULL) {
+            // Whole words across the covered stretch, four at a time.
+            px[i++] = word;
+            while (i + 4 <= n && cov[i] >= FULL && cov[i + 1] >= FULL && cov[i + 2] >= FULL &&
+                   cov[i + 3] >= FULL) {
+                px[i] = px[i + 1] = px[i + 2] = px[i + 3] = word;
+                i += 4;
+            }
+            while (i < n && cov[i] >= FULL) px[i++] = word;
             continue;
         }
-        blend_px(c, reinterpret_cast<std::uint8_t*>(px + i), colour, v);
+        if (!(v > 0.0)) {
+            ++i;
+            continue;
+        }
+        std::uint32_t old = px[i];
+        if (old == memo_in && v == memo_cov) {
+            do px[i++] = memo_out;
+            while (i < n && px[i] == memo_in && cov[i] == memo_cov);
+            continue;
+        }
+        auto* p = reinterpret_cast<std::uint8_t*>(px + i);
+        if (fast) mix_unit_over(p, r, g, b, v);
+        else blend_px(c, p, colour, v);
         memo_in = old;
         memo_cov = v;
         memo_out = px[i];
+        ++i;
     }
 }
 
@@ -364,31 +436,32 @@ void coverage_runs(CoverageRuns* runs, const double* cov, std::uint64_t start, s
 void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const CoverageRuns* runs,
                 std::uint32_t colour, std::uint32_t word, bool fast) {
     if (runs->count > 64) return;
-    const double r = red_of(colour) / 255.0, g = green_of(colour) / 255.0,
-                 b = blue_of(colour) / 255.0;
+    const double r = UNIT.v[red_of(colour)], g = UNIT.v[green_of(colour)],
+                 b = UNIT.v[blue_of(colour)];
     std::uint32_t memo_in = 0, memo_out = 0;
     double memo_cov = -1.0;
     for (std::uint64_t k = 0; k < runs->count; ++k) {
         std::uint32_t* p = px + (runs->run_start[k] - base);
-        std::uint64_t n = runs->run_end[k] - runs->run_start[k];
-        double v = runs->run_value[k];
+        const std::uint64_t n = runs->run_end[k] - runs->run_start[k];
+        const double v = runs->run_value[k];
         if (fast && v >= FULL) {
             for (std::uint64_t i = 0; i < n; ++i) p[i] = word;
-        } else if (fast) {
-            for (std::uint64_t i = 0; i < n; ++i)
-                blend_unit_over(reinterpret_cast<std::uint8_t*>(p + i), r, g, b, v);
-        } else {
-            for (std::uint64_t i = 0; i < n; ++i) {
-                std::uint32_t old = p[i];
-                if (old == memo_in && v == memo_cov) {
-                    p[i] = memo_out;
-                    continue;
-                }
-                blend_px(c, reinterpret_cast<std::uint8_t*>(p + i), colour, v);
-                memo_in = old;
-                memo_cov = v;
-                memo_out = p[i];
+            continue;
+        }
+        std::uint64_t i = 0;
+        while (i < n) {
+            std::uint32_t old = p[i];
+            if (old == memo_in && v == memo_cov) {
+                i = fill_repeats(p, i, n, memo_in, memo_out);
+                continue;
             }
+            auto* q = reinterpret_cast<std::uint8_t*>(p + i);
+            if (fast) mix_unit_over(q, r, g, b, v);
+            else blend_px(c, q, colour, v);
+            memo_in = old;
+            memo_cov = v;
+            memo_out = p[i];
+            ++i;
         }
     }
 }
@@ -450,7 +523,7 @@ void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int
 }
 
 std::uint32_t byte_get(const std::uint8_t* p) { return *p; }
-double byte_unit(const std::uint8_t* p) { return *p / 255.0; }
+double byte_unit(const std::uint8_t* p) { return UNIT.v[*p]; }
 void byte_put(std::uint8_t* p, std::uint32_t v) { *p = std::uint8_t(v); }
 std::uint32_t alpha_of(std::uint32_t colour) { return colour >> 24; }
 std::uint32_t red_of(std::uint32_t colour) { return (colour >> 16) & 0xFF; }

@@ -16,11 +16,14 @@ bool finite(double v) { return v - v == 0.0; }
 std::uint64_t min_u(std::uint64_t a, std::uint64_t b) { return a < b ? a : b; }
 std::uint64_t max_u(std::uint64_t a, std::uint64_t b) { return a > b ? a : b; }
 
+// Cell indices and counts stay far below 2^53: converting through signed
+// integers is one instruction each way (unsigned 64-bit needs a branch).
+double dbl(std::uint64_t v) { return double(std::int64_t(v)); }
 // Cell index of a value already known to lie in [0, 2^53).
-std::uint64_t ufloor(double v) { return std::uint64_t(v); }
+std::uint64_t ufloor(double v) { return std::uint64_t(std::int64_t(v)); }
 std::uint64_t uceil(double v) {
-    std::uint64_t t = std::uint64_t(v);
-    return double(t) < v ? t + 1 : t;
+    std::int64_t t = std::int64_t(v);
+    return std::uint64_t(double(t) < v ? t + 1 : t);
 }
 
 // The area of an edge piece over [xl, xr] in one row, both inside
@@ -29,15 +32,15 @@ void deposit(double* c, double xl, double xr, double d) {
     std::uint64_t i0 = ufloor(xl);
     std::uint64_t i1 = uceil(xr);
     if (i1 <= i0 + 1) {
-        double m = (xl + xr) * 0.5 - double(i0);
+        double m = (xl + xr) * 0.5 - dbl(i0);
         c[i0] += d * (1.0 - m);
         c[i0 + 1] += d * m;
         return;
     }
     double s = 1.0 / (xr - xl);
-    double f0 = xl - double(i0);
+    double f0 = xl - dbl(i0);
     double a0 = s * (1.0 - f0) * (1.0 - f0) * 0.5;
-    double f1 = xr - double(i1) + 1.0;
+    double f1 = xr - dbl(i1) + 1.0;
     double a1 = s * f1 * f1 * 0.5;
     c[i0] += d * a0;
     if (i1 == i0 + 2) {
@@ -47,7 +50,7 @@ void deposit(double* c, double xl, double xr, double d) {
         c[i0 + 1] += d * (b - a0);
         double ds = d * s;
         for (std::uint64_t i = i0 + 2; i < i1 - 1; ++i) c[i] += ds;
-        c[i1 - 1] += d * (1.0 - (b + double(i1 - i0 - 3) * s) - a1);
+        c[i1 - 1] += d * (1.0 - (b + dbl(i1 - i0 - 3) * s) - a1);
     }
     c[i1] += d * a1;
 }
@@ -67,15 +70,16 @@ void row_piece(double* c, double width, double xs, double xe, double d) {
         c[0] += d;
         return;
     }
-    std::uint64_t w = std::uint64_t(width);
+    std::uint64_t w = std::uint64_t(std::int64_t(width));
     if (lo >= width) {
         c[w] += d;
         return;
     }
-    // The piece crosses a bound, so hi > lo here.
-    double span = hi - lo;
-    double left = lo < 0.0 ? (0.0 - lo) / span : 0.0;
-    double right = hi > width ? (hi - width) / span : 0.0;
+    // The piece crosses a bound, so hi > lo here. Halved, the span of two
+    // huge coordinates cannot overflow.
+    double span = hi * 0.5 - lo * 0.5;
+    double left = lo < 0.0 ? (0.0 - lo * 0.5) / span : 0.0;
+    double right = hi > width ? (hi * 0.5 - width * 0.5) / span : 0.0;
     double a = lo < 0.0 ? 0.0 : lo;
     double b = hi > width ? width : hi;
     if (left > 0.0) c[0] += d * left;
@@ -116,6 +120,7 @@ void init(Raster* r, void* buffer, std::uint64_t capacity) {
     set_empty_box(r);
     r->cov_valid = 0;
     r->band_start = r->band_end = r->band_source = 0;
+    r->band_clean = 0;
 }
 
 void wrap_coverage(Raster* r, const double* coverage, std::uint64_t w, std::uint64_t h) {
@@ -137,6 +142,7 @@ void wrap_coverage(Raster* r, const double* coverage, std::uint64_t w, std::uint
     r->cov_y1 = h;
     r->cov_valid = 1;
     r->band_start = r->band_end = r->band_source = 0;
+    r->band_clean = 0;
 }
 
 bool begin(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy) {
@@ -172,8 +178,29 @@ bool finite4(double a, double b, double c, double d) {
     return (a - a) + (b - b) + (c - c) + (d - d) == 0.0;
 }
 
-// One edge in cell coordinates; the raster is known to take lines.
+// One edge in cell coordinates; the raster is known to take lines. Track:
+// grow the dirty box here (curves grow it once for all their pieces).
+template <bool Track>
 void edge(Raster* r, double x0, double y0, double x1, double y1) {
+    const double H = dbl(r->height);
+    const double W = dbl(r->width);
+    {
+        // The common case first, in straight-line code: both ends inside the
+        // box and within one row (the short pieces of flattened curves). The
+        // range tests also fail for NaN and infinities.
+        const bool down = y0 < y1;
+        const double ya = down ? y0 : y1, yb = down ? y1 : y0;
+        const double lo = x0 < x1 ? x0 : x1, hi = x0 < x1 ? x1 : x0;
+        if (ya >= 0.0 && yb <= H && lo >= 0.0 && hi <= W) {
+            const std::uint64_t row = ufloor(ya);
+            if (yb <= dbl(row + 1)) {
+                if (ya == yb) return;
+                if (Track) grow_dirty(r, row, row + 1, ufloor(lo), min_u(uceil(hi) + 2, r->stride));
+                deposit(r->cells + row * r->stride, lo, hi, down ? yb - ya : ya - yb);
+                return;
+            }
+        }
+    }
     if (y0 == y1) return;
     // NaN and infinite end points drop the line.
     if (!finite4(x0, y0, x1, y1)) return;
@@ -183,18 +210,15 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
         dir = -1.0;
         xa = x1, ya = y1, xb = x0, yb = y0;
     }
-    const double H = double(r->height);
-    const double W = double(r->width);
     if (yb <= 0.0 || ya >= H) return;
     if (ya >= 0.0 && yb <= H) {
-        // Inside one row (the short edges of flattened curves): no slope,
-        // no clipping, one deposit.
+        // Inside one row, partly outside the columns: no slope, no clipping.
         const std::uint64_t row = ufloor(ya);
-        if (yb <= double(row + 1)) {
+        if (yb <= dbl(row + 1)) {
             double lo = xa < xb ? xa : xb, hi = xa < xb ? xb : xa;
             lo = lo < 0.0 ? 0.0 : (lo > W ? W : lo);
             hi = hi < 0.0 ? 0.0 : (hi > W ? W : hi);
-            grow_dirty(r, row, row + 1, ufloor(lo), min_u(uceil(hi) + 2, r->stride));
+            if (Track) grow_dirty(r, row, row + 1, ufloor(lo), min_u(uceil(hi) + 2, r->stride));
             row_piece(r->cells + row * r->stride, W, xa, xb, (yb - ya) * dir);
             return;
         }
@@ -216,7 +240,7 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
     const std::uint64_t ry0 = ufloor(ya);
     const std::uint64_t ry1 = min_u(uceil(yb), r->height);
     if (ry1 <= ry0) return;
-    grow_dirty(r, ry0, ry1, ufloor(lo), min_u(uceil(hi) + 2, r->stride));
+    if (Track) grow_dirty(r, ry0, ry1, ufloor(lo), min_u(uceil(hi) + 2, r->stride));
 
     double* base = r->cells;
     const std::uint64_t stride = r->stride;
@@ -226,8 +250,8 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
     }
     double x = xa;
     for (std::uint64_t row = ry0; row < ry1; ++row) {
-        double top = double(row) > ya ? double(row) : ya;
-        double bottom = double(row + 1) < yb ? double(row + 1) : yb;
+        double top = dbl(row) > ya ? dbl(row) : ya;
+        double bottom = dbl(row + 1) < yb ? dbl(row + 1) : yb;
         double dy = bottom - top;
         if (dy <= 0.0) continue;
         // x at the bottom of this row piece, computed from the start so that
@@ -238,6 +262,37 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
     }
 }
 
+// The flattened points of one curve, in cell coordinates.
+struct Polyline {
+    double x[401], y[401];
+    std::uint64_t n;  // points
+};
+
+// Joins the points. The dirty box is grown once, by the box of all points
+// cut to the raster, which holds every cell any of the pieces touches.
+void add_polyline(Raster* r, const Polyline& p) {
+    double x0 = p.x[0], x1 = p.x[0], y0 = p.y[0], y1 = p.y[0];
+    for (std::uint64_t i = 1; i < p.n; ++i) {
+        x0 = p.x[i] < x0 ? p.x[i] : x0;
+        x1 = p.x[i] > x1 ? p.x[i] : x1;
+        y0 = p.y[i] < y0 ? p.y[i] : y0;
+        y1 = p.y[i] > y1 ? p.y[i] : y1;
+    }
+    const double W = dbl(r->width), H = dbl(r->height);
+    if (!finite4(x0, x1, y0, y1)) {
+        // Some point is not finite: each piece decides for itself.
+        for (std::uint64_t i = 1; i < p.n; ++i) edge<true>(r, p.x[i - 1], p.y[i - 1], p.x[i], p.y[i]);
+        return;
+    }
+    if (y1 <= 0.0 || y0 >= H) return;
+    y0 = y0 < 0.0 ? 0.0 : y0;
+    y1 = y1 > H ? H : y1;
+    x0 = x0 < 0.0 ? 0.0 : (x0 > W ? W : x0);
+    x1 = x1 < 0.0 ? 0.0 : (x1 > W ? W : x1);
+    grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), ufloor(x0), min_u(uceil(x1) + 2, r->stride));
+    for (std::uint64_t i = 1; i < p.n; ++i) edge<false>(r, p.x[i - 1], p.y[i - 1], p.x[i], p.y[i]);
+}
+
 bool takes_lines(const Raster* r) {
     return r->ok && r->width != 0 && r->height != 0 && r->capacity != 0;
 }
@@ -246,12 +301,12 @@ bool takes_lines(const Raster* r) {
 
 void line(Raster* r, double x0, double y0, double x1, double y1) {
     if (!takes_lines(r)) return;
-    edge(r, x0 - r->origin_x, y0 - r->origin_y, x1 - r->origin_x, y1 - r->origin_y);
+    edge<true>(r, x0 - r->origin_x, y0 - r->origin_y, x1 - r->origin_x, y1 - r->origin_y);
 }
 
 void add_line_local(Raster* r, double x0, double y0, double x1, double y1) {
     if (!takes_lines(r)) return;
-    edge(r, x0, y0, x1, y1);
+    edge<true>(r, x0, y0, x1, y1);
 }
 
 void add_row_span(Raster* r, std::uint64_t row, double xl, double xr, double d) {
@@ -263,7 +318,7 @@ void add_row_span(Raster* r, std::uint64_t row, double xl, double xr, double d) 
         xr = t;
     }
     double* c = r->cells + row * r->stride;
-    if (xl >= 0.0 && xr <= double(r->width)) {
+    if (xl >= 0.0 && xr <= dbl(r->width)) {
         deposit(c, xl, xr, d);
         return;
     }
@@ -294,7 +349,7 @@ void add_row_span(Raster* r, std::uint64_t row, double xl, double xr, double d) 
         std::int64_t from = i0 + 2 > 0 ? i0 + 2 : 0;
         std::int64_t to = i1 - 1 < n ? i1 - 1 : n;
         for (std::int64_t i = from; i < to; ++i) c[i] += d * s;
-        put(i1 - 1, d * (1.0 - (b + double(i1 - i0 - 3) * s) - a1));
+        put(i1 - 1, d * (1.0 - (b + dbl(i1 - i0 - 3) * s) - a1));
     }
     put(i1, d * a1);
 }
@@ -308,42 +363,49 @@ std::uint64_t curve_segments(double len) {
 }
 
 void quad(Raster* r, double x0, double y0, double cx, double cy, double x1, double y1) {
-    if (!r->ok) return;
+    if (!takes_lines(r)) return;
     double len = std::fabs(cx - x0) + std::fabs(cy - y0) + std::fabs(x1 - cx) + std::fabs(y1 - cy);
     std::uint64_t n = curve_segments(len);
-    if (!takes_lines(r)) return;
     const double ox = r->origin_x, oy = r->origin_y;
-    double px = x0 - ox, py = y0 - oy;
-    for (std::uint64_t i = 1; i <= n; ++i) {
-        double t = double(i) / double(n);
+    Polyline p;
+    p.x[0] = x0 - ox;
+    p.y[0] = y0 - oy;
+    // t = i/n; the last point is the end point itself (t = 1 exactly).
+    const double step = 1.0 / dbl(n);
+    for (std::uint64_t i = 1; i < n; ++i) {
+        double t = dbl(i) * step;
         double u = 1.0 - t;
-        double qx = u * u * x0 + 2.0 * u * t * cx + t * t * x1 - ox;
-        double qy = u * u * y0 + 2.0 * u * t * cy + t * t * y1 - oy;
-        edge(r, px, py, qx, qy);
-        px = qx;
-        py = qy;
+        p.x[i] = u * u * x0 + 2.0 * u * t * cx + t * t * x1 - ox;
+        p.y[i] = u * u * y0 + 2.0 * u * t * cy + t * t * y1 - oy;
     }
+    p.x[n] = x1 - ox;
+    p.y[n] = y1 - oy;
+    p.n = n + 1;
+    add_polyline(r, p);
 }
 
 void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y,
            double x1, double y1) {
-    if (!r->ok) return;
+    if (!takes_lines(r)) return;
     double len = std::fabs(c1x - x0) + std::fabs(c1y - y0) + std::fabs(c2x - c1x) +
                  std::fabs(c2y - c1y) + std::fabs(x1 - c2x) + std::fabs(y1 - c2y);
     std::uint64_t n = curve_segments(len);
-    if (!takes_lines(r)) return;
     const double ox = r->origin_x, oy = r->origin_y;
-    double px = x0 - ox, py = y0 - oy;
-    for (std::uint64_t i = 1; i <= n; ++i) {
-        double t = double(i) / double(n);
+    Polyline p;
+    p.x[0] = x0 - ox;
+    p.y[0] = y0 - oy;
+    const double step = 1.0 / dbl(n);
+    for (std::uint64_t i = 1; i < n; ++i) {
+        double t = dbl(i) * step;
         double u = 1.0 - t;
         double b0 = u * u * u, b1 = 3.0 * u * u * t, b2 = 3.0 * u * t * t, b3 = t * t * t;
-        double qx = b0 * x0 + b1 * c1x + b2 * c2x + b3 * x1 - ox;
-        double qy = b0 * y0 + b1 * c1y + b2 * c2y + b3 * y1 - oy;
-        edge(r, px, py, qx, qy);
-        px = qx;
-        py = qy;
+        p.x[i] = b0 * x0 + b1 * c1x + b2 * c2x + b3 * x1 - ox;
+        p.y[i] = b0 * y0 + b1 * c1y + b2 * c2y + b3 * y1 - oy;
     }
+    p.x[n] = x1 - ox;
+    p.y[n] = y1 - oy;
+    p.n = n + 1;
+    add_polyline(r, p);
 }
 
 RowScan accumulate_row(Raster* r, std::uint64_t row) {
@@ -394,6 +456,30 @@ void finish_banded(Raster* r, std::uint64_t a, std::uint64_t b) {
     std::uint64_t b2 = min_u(b, r->dirty_y1);
     bool band = b2 > a2 + 1;
     if (!band) a2 = b2 = r->dirty_y1;
+    r->band_clean = 0;
+    if (band) {
+        // The band rows hold the same deltas as the source row: note where
+        // those are non-zero and zero them in every band row now, so that
+        // the next shape need not clear the long, empty middle of each.
+        constexpr std::uint64_t MAX_EDGES = 64;
+        std::uint64_t at[MAX_EDGES];
+        std::uint64_t n = 0;
+        const double* src = r->cells + a2 * r->stride;
+        bool few = true;
+        for (std::uint64_t x = r->dirty_x0; x < r->dirty_x1 && few; ++x) {
+            if (src[x] != 0.0) {
+                if (n == MAX_EDGES) few = false;
+                else at[n++] = x;
+            }
+        }
+        if (few) {
+            for (std::uint64_t y = a2 + 1; y < b2; ++y) {
+                double* c = r->cells + y * r->stride;
+                for (std::uint64_t k = 0; k < n; ++k) c[at[k]] = 0.0;
+            }
+            r->band_clean = 1;
+        }
+    }
     std::uint64_t cx0 = UINT64_MAX, cx1 = 0, cy0 = UINT64_MAX, cy1 = 0;
     std::uint64_t scanned = r->dirty_x1;
     for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1;) {
@@ -494,14 +580,20 @@ void grow_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
 }
 
 void clear_dirty(Raster* r) {
+    // Band rows already zeroed by finishing are skipped.
+    std::uint64_t skip0 = 0, skip1 = 0;
+    if (r->band_clean) skip0 = r->band_start, skip1 = r->band_end;
     r->cov_valid = 0;
     r->band_start = r->band_end = r->band_source = 0;
+    r->band_clean = 0;
     // A view's cells are the caller's coverage: never zeroed.
     if (r->dirty_y1 > r->dirty_y0 && r->cells != nullptr && r->capacity != 0 &&
         r->dirty_x1 > r->dirty_x0) {
         std::uint64_t n = r->dirty_x1 - r->dirty_x0;
-        for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1; ++y)
+        for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1; ++y) {
+            if (y >= skip0 && y < skip1) continue;
             zero_cells(r->cells + y * r->dirty_stride + r->dirty_x0, n * 8);
+        }
     }
     set_empty_box(r);
 }

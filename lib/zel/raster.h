@@ -21,6 +21,9 @@ struct Raster {
     std::uint64_t cov_x0, cov_y0, cov_x1, cov_y1;          // cells with coverage > 0
     std::uint64_t cov_valid;
     std::uint64_t band_start, band_end, band_source;       // repeated-row band
+    // 1 when finishing already zeroed the band rows' deltas (they repeat
+    // the source row's few edge cells), so clearing can skip those rows.
+    std::uint64_t band_clean;
 };
 
 // What prefix-summing one row found: first and last+1 column with coverage

@@ -168,6 +168,32 @@ TEST(Canvas, FractionalRectangleCoverage) {
         }
 }
 
+// The rectangle fill's fast paths (opaque interior, repeated results)
+// equal blending every pixel with its exact overlap.
+TEST(Canvas, FillRectEqualsPerPixelBlend) {
+    std::mt19937_64 rng(12);
+    std::uniform_real_distribution<double> u(-3, 23);
+    for (int iter = 0; iter < 200; ++iter) {
+        double x0 = u(rng), y0 = u(rng), x1 = x0 + u(rng) + 3, y1 = y0 + u(rng) + 3;
+        if (iter % 3 == 0) x0 = std::floor(x0), x1 = std::floor(x1);
+        std::uint32_t colour = iter % 2 ? 0xFF4080C0u : 0x7020A060u;
+        Cv a(20, 16), b(20, 16);
+        a.fill_all({90, 80, 70, 255});
+        b.fill_all({90, 80, 70, 255});
+        double c0 = std::fabs(u(rng)) / 4, c1 = 14 + std::fabs(u(rng)) / 4;
+        canvas::push_clip(&a.c, c0, c0, c1, c1);
+        canvas::push_clip(&b.c, c0, c0, c1, c1);
+        canvas::fill_rect(&a.c, colour, x0, y0, x1, y1);
+        double X0 = std::max(x0, c0), Y0 = std::max(y0, c0), X1 = std::min(x1, c1), Y1 = std::min(y1, c1);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 20; ++x) {
+                double f = canvas::overlap(x, x + 1, X0, X1) * canvas::overlap(y, y + 1, Y0, Y1);
+                if (f > 0) canvas::blend_px_at(&b.c, x, y, colour, f);
+            }
+        ASSERT_EQ(0, std::memcmp(a.c.pixels, b.c.pixels, std::size_t(a.c.byte_size))) << iter;
+    }
+}
+
 TEST(Canvas, ClipStack) {
     Cv k(8, 8);
     EXPECT_EQ(0.0, canvas::clip_x0(&k.c));

@@ -251,8 +251,17 @@ TEST(Raster, BigShapeThenSmallEqualsFreshRaster) {
     raster::line(&used.r, 10.5, 3.0, 11.0, 50.0);
     raster::finish(&used.r);
     std::vector<Contour> small = {{{2.3, 1.2}, {9.8, 2.9}, {4.1, 7.7}}};
-    for (int shape = 0; shape < 2; ++shape) {
-        std::uint64_t w = shape ? 12 : 30, h = shape ? 9 : 40;  // narrower stride, then wider
+    for (int shape = 0; shape < 4; ++shape) {
+        if (shape == 2) {
+            // A banded big shape: its band rows are cleared by finishing.
+            ASSERT_TRUE(raster::begin(&used.r, 80, 60, 0, 0));
+            painter::add_round_rect(&used.r, 1.5, 1.25, 75, 55, 9);
+            std::uint64_t a, b;
+            painter::round_rect_band(&a, &b, 1.5, 1.25, 75, 55, 9, 0);
+            raster::finish_banded(&used.r, a, b);
+            ASSERT_EQ(1u, used.r.band_clean);
+        }
+        std::uint64_t w = shape % 2 ? 12 : 30, h = shape % 2 ? 9 : 40;  // narrower stride, then wider
         ASSERT_TRUE(raster::begin(&used.r, w, h, 0.5, 0.25));
         ASSERT_TRUE(raster::begin(&fresh.r, w, h, 0.5, 0.25));
         add_shape(&used.r, small);
@@ -316,6 +325,14 @@ TEST(Raster, HugeCoordinatesStayExact) {
     EXPECT_NEAR(1.0, raster::coverage_at(&b.r, 2, 1), 1e-9);
     EXPECT_NEAR(0.5, raster::coverage_at(&b.r, 3, 2), 1e-9);
     EXPECT_EQ(0.0, raster::coverage_at(&b.r, 4, 2));
+
+    // Edges spanning nearly the whole double range keep their split exact.
+    std::vector<Contour> wide = {{{-1e307, 0.0}, {1e307, 4.0}, {-1e307, 4.0}}};
+    ASSERT_TRUE(raster::begin(&b.r, 6, 4, 0, 0));
+    add_shape(&b.r, wide);
+    raster::finish(&b.r);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) ASSERT_NEAR(reference(wide, x, y), raster::coverage_at(&b.r, x, y), 1e-9);
 }
 
 TEST(Raster, CurveSegmentsAndRounding) {
