@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "zel/canvas.h"
 #include "zel/palette.h"
 
 namespace {
@@ -182,6 +183,26 @@ TEST(Elevation, RowsAndLevelsBeyondFour) {
         EXPECT_EQ(32, elevation_spread(l));
         EXPECT_EQ(16, elevation_drop(l));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The accent role drawn by a real canvas whose pixels are window-library
+// words reads back as the colour a person sees.
+TEST(PaletteColours, AccentDrawnThroughARealCanvasReadsAsTheDisplayColour) {
+    palette::Palette p;
+    std::memset(&p, 0, sizeof p);
+    palette::init(&p, 0);
+    canvas::Canvas c;
+    canvas::clear_record(&c);
+    ASSERT_TRUE(canvas::init(&c, 4, 2));
+    canvas::fill_rect(&c, palette::opaque(p.colours[palette::accent]), 0, 0, 4, 2);
+    std::uint32_t word;
+    std::memcpy(&word, canvas::pixels(&c) + 4 * 5, 4);
+    EXPECT_EQ(0x0067C0u, word & 0xFFFFFF);
+    canvas::free(&c);
 }
 
 } // namespace
