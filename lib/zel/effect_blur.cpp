@@ -1,0 +1,337 @@
+// Packed-pixel arithmetic and the blurs of softened backdrops: running-sum
+// box passes on four 16-bit lanes per word, and a separable gaussian whose
+// 16.16 taps sum to exactly 65536.
+#include <cstring>
+
+#include "runtime/rt.h"
+#include "zel/effect.h"
+
+namespace effect {
+
+namespace {
+
+constexpr std::uint64_t LANE_LO = 0x00FF00FF00FF00FFull;
+constexpr std::uint64_t PAIR = 0x0000FFFF0000FFFFull;
+
+inline std::int64_t clamp_radius(std::int64_t r, std::int64_t hi) {
+    return r < 0 ? 0 : r > hi ? hi : r;
+}
+
+// Lanes 0 and 2, and lanes 1 and 3, divided in one 64-bit product each.
+inline std::uint32_t div_lanes(std::uint64_t v, std::uint64_t inv) {
+    constexpr std::uint64_t HALF = 0x0000800000008000ull;
+    std::uint64_t lo = (((v & PAIR) * inv + HALF) >> 16) & 0x000000FF000000FFull;
+    std::uint64_t hi = ((((v >> 16) & PAIR) * inv + HALF) >> 16) & 0x000000FF000000FFull;
+    std::uint64_t both = lo | hi << 8;  // bytes 0, 1 in the low half, 2, 3 in the high
+    return std::uint32_t(both | both >> 16);
+}
+
+// A pixel's bytes 0 and 2 in the 32-bit halves of one word, 1 and 3 in another.
+inline std::uint64_t even_bytes(std::uint32_t px) {
+    return (px & 0xFFu) | std::uint64_t(px & 0xFF0000u) << 16;
+}
+inline std::uint64_t odd_bytes(std::uint32_t px) {
+    return ((px >> 8) & 0xFFu) | std::uint64_t((px >> 24) & 0xFFu) << 32;
+}
+// Sums of at most 255 * 65536 per half, so each rounded byte stays in place.
+inline std::uint32_t join_sums(std::uint64_t even, std::uint64_t odd) {
+    constexpr std::uint64_t HALF = 0x0000800000008000ull;
+    even = ((even + HALF) >> 16) & 0x000000FF000000FFull;
+    odd = ((odd + HALF) >> 16) & 0x000000FF000000FFull;
+    std::uint64_t w = even | odd << 8;
+    return std::uint32_t(w | w >> 16);
+}
+
+// Taps that the two-halves path adds exactly: none negative, total at most 65536.
+bool kernel_in_range(const std::int64_t* k, std::int64_t radius) {
+    std::int64_t sum = 0;
+    for (std::int64_t i = 0; i <= 2 * radius; ++i) {
+        if (k[i] < 0 || k[i] > 65536) return false;
+        sum += k[i];
+    }
+    return sum <= 65536;
+}
+
+inline std::int64_t clamp_index(std::int64_t i, std::int64_t n) {
+    return i < 0 ? 0 : i >= n ? n - 1 : i;
+}
+
+// The plain form, byte by byte, for any taps.
+void gauss_pass_bytes(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width,
+                      std::int64_t height, std::int64_t radius, const std::int64_t* kernel,
+                      bool vertical) {
+    for (std::int64_t y = 0; y < height; ++y) {
+        for (std::int64_t x = 0; x < width; ++x) {
+            std::int64_t sum[4] = {0, 0, 0, 0};
+            for (std::int64_t i = -radius; i <= radius; ++i) {
+                std::int64_t sx = vertical ? x : clamp_index(x + i, width);
+                std::int64_t sy = vertical ? clamp_index(y + i, height) : y;
+                std::uint32_t px = src[sy * width + sx];
+                for (int b = 0; b < 4; ++b)
+                    sum[b] += std::int64_t((px >> (8 * b)) & 0xFF) * kernel[i + radius];
+            }
+            std::uint32_t out = 0;
+            for (int b = 0; b < 4; ++b)
+                out |= (std::uint32_t((sum[b] + 0x8000) >> 16) & 0xFF) << (8 * b);
+            dst[y * width + x] = out;
+        }
+    }
+}
+
+} // namespace
+
+std::uint32_t load_u32(const void* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+void store_u32(void* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+std::uint64_t load_u64(const void* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+void store_u64(void* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+std::uint8_t load_u8(const void* p) { return *static_cast<const std::uint8_t*>(p); }
+void store_u8(void* p, std::uint8_t v) { *static_cast<std::uint8_t*>(p) = v; }
+
+void bytebuf_clear(ByteBuf* b) {
+    b->ptr = nullptr;
+    b->cap = 0;
+}
+
+bool bytebuf_reserve(ByteBuf* b, std::uint64_t bytes) {
+    if (b->ptr && b->cap >= bytes) return true;
+    bytebuf_free(b);
+    if (bytes == 0) return true;
+    b->ptr = static_cast<std::uint8_t*>(rt::mem_alloc(bytes));
+    if (!b->ptr) return false;
+    b->cap = bytes;
+    return true;
+}
+
+void bytebuf_free(ByteBuf* b) {
+    if (b->ptr) rt::mem_free(b->ptr, b->cap);
+    bytebuf_clear(b);
+}
+
+std::uint64_t lanes_unpack(std::uint32_t px) {
+    std::uint64_t v = px;
+    v = (v | v << 16) & PAIR;
+    return (v | v << 8) & LANE_LO;
+}
+
+std::uint32_t lanes_pack(std::uint64_t lanes) {
+    std::uint64_t v = lanes & LANE_LO;
+    v = (v | v >> 8) & PAIR;
+    return std::uint32_t((v | v >> 16) & 0xFFFFFFFFu);
+}
+
+std::uint32_t lanes_div(std::uint64_t lanes, std::uint64_t inverse) {
+    return div_lanes(lanes, inverse);
+}
+
+std::uint64_t lanes_scale255(std::uint64_t lanes, std::uint64_t f) {
+    std::uint64_t t = (lanes & LANE_LO) * f + 0x0080008000800080ull;
+    return ((t + ((t >> 8) & LANE_LO)) >> 8) & LANE_LO;
+}
+
+std::uint64_t lanes_lerp256(std::uint64_t a, std::uint64_t b, std::uint64_t t) {
+    if (t > 256) t = 256;
+    // Lanes hold bytes, so each product stays below 2^16.
+    return (((a & LANE_LO) * (256 - t) + (b & LANE_LO) * t) >> 8) & LANE_LO;
+}
+
+double sqrt_approx(double x) {
+    if (!(x > 0.0)) return 0.0;
+    double g = x;
+    if (x > 1.0) {
+        double m = x, s = 1.0;
+        while (m > 4.0) {
+            m /= 4.0;
+            s *= 2.0;
+        }
+        g = s * (0.5 + 0.5 * m);
+    }
+    for (int i = 0; i < 3; ++i) g = (g + x / g) / 2.0;
+    return g;
+}
+
+double exp_neg(double x) {
+    if (!(x > 0.0)) return 1.0;
+    int n = 0;
+    while (x > 0.5 && n < 1100) {
+        x /= 2.0;
+        ++n;
+    }
+    double r = 1.0 - x + x * x / 2.0 - x * x * x / 6.0 + x * x * x * x / 24.0 -
+               x * x * x * x * x / 120.0;
+    for (int i = 0; i < n; ++i) r *= r;
+    return r;
+}
+
+void box2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width, std::int64_t height,
+          std::int64_t radius) {
+    if (width <= 0 || height <= 0) return;
+    const std::int64_t r = clamp_radius(radius, BOX_RADIUS_MAX);
+    const std::uint64_t inv = std::uint64_t((r + 65536) / (2 * r + 1));
+    const std::int64_t last = width - 1;
+    for (std::int64_t y = 0; y < height; ++y) {
+        const std::uint32_t* s = src + y * width;
+        std::uint32_t* d = dst + y * width;
+        std::uint64_t sum = lanes_unpack(s[0]) * std::uint64_t(r + 1);
+        for (std::int64_t i = 1; i <= r; ++i) sum += lanes_unpack(s[i < last ? i : last]);
+        // Edges, where the window reaches past either end, are clamped; the
+        // middle runs without index tests.
+        auto clamped = [&](std::int64_t x) {
+            d[x] = div_lanes(sum, inv);
+            sum += lanes_unpack(s[x + r + 1 < last ? x + r + 1 : last]);
+            sum -= lanes_unpack(s[x - r > 0 ? x - r : 0]);
+        };
+        const std::int64_t a = r < width ? r : width;
+        std::int64_t b = width - r - 1;  // the middle ends where x + r + 1 reaches the end
+        if (b < a) b = a;
+        std::int64_t x = 0;
+        for (; x < a; ++x) clamped(x);
+        for (; x < b; ++x) {
+            d[x] = div_lanes(sum, inv);
+            sum += lanes_unpack(s[x + r + 1]);
+            sum -= lanes_unpack(s[x - r]);
+        }
+        for (; x < width; ++x) clamped(x);
+    }
+}
+
+void box2_vertical(const std::uint32_t* src, std::uint32_t* dst, std::uint64_t* sums,
+                   std::int64_t width, std::int64_t height, std::int64_t radius) {
+    if (width <= 0 || height <= 0) return;
+    const std::int64_t r = clamp_radius(radius, BOX_RADIUS_MAX);
+    const std::uint64_t inv = std::uint64_t((r + 65536) / (2 * r + 1));
+    const std::int64_t last = height - 1;
+    for (std::int64_t x = 0; x < width; ++x) sums[x] = lanes_unpack(src[x]) * std::uint64_t(r + 1);
+    for (std::int64_t i = 1; i <= r; ++i) {
+        const std::uint32_t* row = src + (i < last ? i : last) * width;
+        for (std::int64_t x = 0; x < width; ++x) sums[x] += lanes_unpack(row[x]);
+    }
+    for (std::int64_t y = 0; y < height; ++y) {
+        std::uint32_t* d = dst + y * width;
+        const std::uint32_t* add = src + (y + r + 1 < last ? y + r + 1 : last) * width;
+        const std::uint32_t* sub = src + (y - r > 0 ? y - r : 0) * width;
+        for (std::int64_t x = 0; x < width; ++x) {
+            std::uint64_t s = sums[x];
+            d[x] = div_lanes(s, inv);
+            sums[x] = s + lanes_unpack(add[x]) - lanes_unpack(sub[x]);
+        }
+    }
+}
+
+void box_blur3(std::uint32_t* a, std::uint32_t* b, std::uint64_t* sums, std::int64_t width,
+               std::int64_t height, std::int64_t radius) {
+    if (radius <= 0 || width <= 0 || height <= 0) return;
+    std::int64_t r = radius > BOX_RADIUS_MAX ? BOX_RADIUS_MAX : radius;
+    box2(a, b, width, height, r);
+    box2(b, a, width, height, r);
+    box2(a, b, width, height, r);
+    box2_vertical(b, a, sums, width, height, r);
+    box2_vertical(a, b, sums, width, height, r);
+    box2_vertical(b, a, sums, width, height, r);
+}
+
+std::int64_t gauss_kernel(std::int64_t kernel[GAUSS_TAPS], double sigma) {
+    double rr = 3.0 * sigma + 0.999;
+    std::int64_t R = rr >= double(GAUSS_RADIUS_MAX) ? GAUSS_RADIUS_MAX
+                     : rr >= 1.0                    ? std::int64_t(rr)
+                                                    : 1;
+    double weight[GAUSS_TAPS];
+    double S = 0.0;
+    for (std::int64_t i = -R; i <= R; ++i) {
+        weight[i + R] = exp_neg(double(i * i) / (2.0 * sigma * sigma));
+        S += weight[i + R];
+    }
+    std::int64_t total = 0;
+    for (std::int64_t i = 0; i <= 2 * R; ++i) {
+        double t = weight[i] / S * 65536.0 + 0.5;
+        kernel[i] = t >= 1.0 ? std::int64_t(t) : 0;  // NaN (sigma NaN) counts as 0
+        total += kernel[i];
+    }
+    kernel[R] += 65536 - total;
+    return R;
+}
+
+void gauss_pass(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width,
+                std::int64_t height, std::int64_t radius, const std::int64_t* kernel,
+                bool vertical) {
+    if (width <= 0 || height <= 0) return;
+    const std::int64_t R = clamp_radius(radius, GAUSS_RADIUS_MAX);
+    if (!kernel_in_range(kernel, R)) {
+        gauss_pass_bytes(src, dst, width, height, R, kernel, vertical);
+        return;
+    }
+    // Two bytes per 64-bit word, each in a 32-bit half: the same sums as byte
+    // by byte, two multiplications per tap instead of four.
+    if (!vertical) {
+        for (std::int64_t y = 0; y < height; ++y) {
+            const std::uint32_t* s = src + y * width;
+            std::uint32_t* d = dst + y * width;
+            for (std::int64_t x = 0; x < width; ++x) {
+                std::uint64_t even = 0, odd = 0;
+                if (x >= R && x + R < width) {
+                    const std::uint32_t* p = s + x - R;
+                    for (std::int64_t i = 0; i <= 2 * R; ++i) {
+                        std::uint64_t k = std::uint64_t(kernel[i]);
+                        even += even_bytes(p[i]) * k;
+                        odd += odd_bytes(p[i]) * k;
+                    }
+                } else {
+                    for (std::int64_t i = -R; i <= R; ++i) {
+                        std::uint32_t px = s[clamp_index(x + i, width)];
+                        std::uint64_t k = std::uint64_t(kernel[i + R]);
+                        even += even_bytes(px) * k;
+                        odd += odd_bytes(px) * k;
+                    }
+                }
+                d[x] = join_sums(even, odd);
+            }
+        }
+        return;
+    }
+    // Vertical: whole rows at a time in column chunks, reading memory in order.
+    constexpr std::int64_t CHUNK = 256;
+    std::uint64_t even[CHUNK], odd[CHUNK];
+    for (std::int64_t y = 0; y < height; ++y) {
+        for (std::int64_t x0 = 0; x0 < width; x0 += CHUNK) {
+            const std::int64_t n = width - x0 < CHUNK ? width - x0 : CHUNK;
+            for (std::int64_t x = 0; x < n; ++x) even[x] = odd[x] = 0;
+            for (std::int64_t i = -R; i <= R; ++i) {
+                const std::uint32_t* row = src + clamp_index(y + i, height) * width + x0;
+                const std::uint64_t k = std::uint64_t(kernel[i + R]);
+                for (std::int64_t x = 0; x < n; ++x) {
+                    even[x] += even_bytes(row[x]) * k;
+                    odd[x] += odd_bytes(row[x]) * k;
+                }
+            }
+            std::uint32_t* d = dst + y * width + x0;
+            for (std::int64_t x = 0; x < n; ++x) d[x] = join_sums(even[x], odd[x]);
+        }
+    }
+}
+
+bool gauss_blur(std::uint32_t* image, std::int64_t width, std::int64_t height, double sigma) {
+    if (!(sigma > 0.0) || width <= 0 || height <= 0) return true;
+    std::size_t cells = 0, bytes = 0;
+    if (!rt::mul_size(std::size_t(width), std::size_t(height), &cells) ||
+        !rt::mul_size(cells, 4, &bytes))
+        return false;
+    ByteBuf tmp;
+    bytebuf_clear(&tmp);
+    if (!bytebuf_reserve(&tmp, bytes)) return false;
+    std::int64_t kernel[GAUSS_TAPS];
+    std::int64_t R = gauss_kernel(kernel, sigma);
+    auto* t = reinterpret_cast<std::uint32_t*>(tmp.ptr);
+    gauss_pass(image, t, width, height, R, kernel, false);
+    gauss_pass(t, image, width, height, R, kernel, true);
+    bytebuf_free(&tmp);
+    return true;
+}
+
+} // namespace effect
