@@ -62,7 +62,10 @@ double sin_poly(double x) {
 
 double cos_poly(double x) {
     double s = x * x;
-    double t = (0.0 - 1.0 / 87178291200.0) * s;  // 14!
+    // The series runs to x^16: stopping at x^14 leaves an error of 1e-15
+    // near pi/4, five units in the last place.
+    double t = (1.0 / 20922789888000.0) * s;      // 16!
+    t = (t - 1.0 / 87178291200.0) * s;            // 14!
     t = (t + 1.0 / 479001600.0) * s;              // 12!
     t = (t - 1.0 / 3628800.0) * s;                // 10!
     t = (t + 1.0 / 40320.0) * s;                  // 8!
