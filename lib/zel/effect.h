@@ -77,7 +77,7 @@ struct Blob {
 
 void blob_init(Blob* b, double merge_width);
 std::uint64_t blob_count(const Blob* b);
-// False when full or when w or h is not above 0.
+// False when full, when w or h is not above 0, or when the box is not finite.
 bool blob_add(Blob* b, double x, double y, double w, double h, double radius);
 void blob_set_colour(Blob* b, std::uint64_t i, std::uint32_t colour);
 void blob_fill(painter::Painter* p, const Blob* b, std::uint32_t colour);

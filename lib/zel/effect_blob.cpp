@@ -32,6 +32,9 @@ std::uint64_t blob_count(const Blob* b) { return b->count; }
 
 bool blob_add(Blob* b, double x, double y, double w, double h, double radius) {
     if (b->count >= BLOB_MAX || !(w > 0.0) || !(h > 0.0)) return false;
+    // A NaN or infinite box would read as "inside" everywhere and flood the canvas.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
+        return false;
     std::uint64_t i = b->count++;
     b->cx[i] = x + w / 2.0;
     b->cy[i] = y + h / 2.0;
