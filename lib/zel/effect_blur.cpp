@@ -3,6 +3,10 @@
 // 16.16 taps sum to exactly 65536.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/rt.h"
 #include "zel/effect.h"
 
@@ -170,36 +174,104 @@ double exp_neg(double x) {
     return r;
 }
 
+namespace {
+
+// One row of the horizontal pass with a running sum of lane words. Edges,
+// where the window reaches past either end, are clamped; the middle runs
+// without index tests.
+void box_row(const std::uint32_t* s, std::uint32_t* d, std::int64_t width, std::int64_t r,
+             std::uint64_t inv) {
+    const std::int64_t last = width - 1;
+    std::uint64_t sum = lanes_unpack(s[0]) * std::uint64_t(r + 1);
+    for (std::int64_t i = 1; i <= r; ++i) sum += lanes_unpack(s[i < last ? i : last]);
+    auto clamped = [&](std::int64_t x) {
+        d[x] = div_lanes(sum, inv);
+        sum += lanes_unpack(s[x + r + 1 < last ? x + r + 1 : last]);
+        sum -= lanes_unpack(s[x - r > 0 ? x - r : 0]);
+    };
+    const std::int64_t a = r < width ? r : width;
+    std::int64_t b = width - r - 1;  // the middle ends where x + r + 1 reaches the end
+    if (b < a) b = a;
+    std::int64_t x = 0;
+    for (; x < a; ++x) clamped(x);
+    for (; x < b; ++x) {
+        d[x] = div_lanes(sum, inv);
+        sum += lanes_unpack(s[x + r + 1]);
+        sum -= lanes_unpack(s[x - r]);
+    }
+    for (; x < width; ++x) clamped(x);
+}
+
+#if defined(__SSE2__)
+// The same sums in the 16-bit lanes of one vector, two rows side by side
+// (every x86-64 processor has these instructions). A window holds at most
+// 121 bytes of 255, so a lane never passes 65535, and with the reciprocal
+// below 65536 the rounded quotient (lane * inv + 0x8000) >> 16 is the high
+// half of the product plus bit 15 of its low half: the same bytes exactly.
+inline __m128i pair_px(std::uint32_t a, std::uint32_t b) {
+    __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b)));
+    return _mm_unpacklo_epi8(v, _mm_setzero_si128());
+}
+inline __m128i div_vec(__m128i sum, __m128i vinv) {
+    __m128i hi = _mm_mulhi_epu16(sum, vinv);
+    __m128i lo = _mm_mullo_epi16(sum, vinv);
+    return _mm_add_epi16(hi, _mm_srli_epi16(lo, 15));
+}
+
+void box_rows2(const std::uint32_t* sa, const std::uint32_t* sb, std::uint32_t* da,
+               std::uint32_t* db, std::int64_t width, std::int64_t r, std::uint64_t inv) {
+    const std::int64_t last = width - 1;
+    const __m128i vinv = _mm_set1_epi16(short(inv));
+    __m128i sum = _mm_mullo_epi16(pair_px(sa[0], sb[0]), _mm_set1_epi16(short(r + 1)));
+    for (std::int64_t i = 1; i <= r; ++i) {
+        std::int64_t k = i < last ? i : last;
+        sum = _mm_add_epi16(sum, pair_px(sa[k], sb[k]));
+    }
+    auto out = [&](std::int64_t x) {
+        __m128i q = _mm_packus_epi16(div_vec(sum, vinv), _mm_setzero_si128());
+        da[x] = std::uint32_t(_mm_cvtsi128_si32(q));
+        db[x] = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(q, 4)));
+    };
+    auto step = [&](std::int64_t add, std::int64_t sub) {
+        sum = _mm_sub_epi16(_mm_add_epi16(sum, pair_px(sa[add], sb[add])), pair_px(sa[sub], sb[sub]));
+    };
+    const std::int64_t a = r < width ? r : width;
+    std::int64_t b = width - r - 1;
+    if (b < a) b = a;
+    std::int64_t x = 0;
+    for (; x < a; ++x) {
+        out(x);
+        step(x + r + 1 < last ? x + r + 1 : last, x - r > 0 ? x - r : 0);
+    }
+    for (; x < b; ++x) {
+        out(x);
+        step(x + r + 1, x - r);
+    }
+    for (; x < width; ++x) {
+        out(x);
+        step(last, x - r > 0 ? x - r : 0);
+    }
+}
+#endif
+
+} // namespace
+
 void box2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width, std::int64_t height,
           std::int64_t radius) {
     if (width <= 0 || height <= 0) return;
     const std::int64_t r = clamp_radius(radius, BOX_RADIUS_MAX);
-    const std::uint64_t inv = std::uint64_t((r + 65536) / (2 * r + 1));
-    const std::int64_t last = width - 1;
-    for (std::int64_t y = 0; y < height; ++y) {
-        const std::uint32_t* s = src + y * width;
-        std::uint32_t* d = dst + y * width;
-        std::uint64_t sum = lanes_unpack(s[0]) * std::uint64_t(r + 1);
-        for (std::int64_t i = 1; i <= r; ++i) sum += lanes_unpack(s[i < last ? i : last]);
-        // Edges, where the window reaches past either end, are clamped; the
-        // middle runs without index tests.
-        auto clamped = [&](std::int64_t x) {
-            d[x] = div_lanes(sum, inv);
-            sum += lanes_unpack(s[x + r + 1 < last ? x + r + 1 : last]);
-            sum -= lanes_unpack(s[x - r > 0 ? x - r : 0]);
-        };
-        const std::int64_t a = r < width ? r : width;
-        std::int64_t b = width - r - 1;  // the middle ends where x + r + 1 reaches the end
-        if (b < a) b = a;
-        std::int64_t x = 0;
-        for (; x < a; ++x) clamped(x);
-        for (; x < b; ++x) {
-            d[x] = div_lanes(sum, inv);
-            sum += lanes_unpack(s[x + r + 1]);
-            sum -= lanes_unpack(s[x - r]);
-        }
-        for (; x < width; ++x) clamped(x);
+    if (r == 0) {  // a window of one pixel: a copy
+        if (src != dst) std::memmove(dst, src, std::size_t(width) * std::size_t(height) * 4);
+        return;
     }
+    const std::uint64_t inv = std::uint64_t((r + 65536) / (2 * r + 1));
+    std::int64_t y = 0;
+#if defined(__SSE2__)
+    for (; y + 1 < height; y += 2)
+        box_rows2(src + y * width, src + (y + 1) * width, dst + y * width, dst + (y + 1) * width,
+                  width, r, inv);
+#endif
+    for (; y < height; ++y) box_row(src + y * width, dst + y * width, width, r, inv);
 }
 
 void box2_vertical(const std::uint32_t* src, std::uint32_t* dst, std::uint64_t* sums,
@@ -217,7 +289,23 @@ void box2_vertical(const std::uint32_t* src, std::uint32_t* dst, std::uint64_t* 
         std::uint32_t* d = dst + y * width;
         const std::uint32_t* add = src + (y + r + 1 < last ? y + r + 1 : last) * width;
         const std::uint32_t* sub = src + (y - r > 0 ? y - r : 0) * width;
-        for (std::int64_t x = 0; x < width; ++x) {
+        std::int64_t x = 0;
+#if defined(__SSE2__)
+        if (r > 0) {
+            // Two columns per vector; the column sums keep their lane-word form.
+            const __m128i vinv = _mm_set1_epi16(short(inv));
+            const __m128i zero = _mm_setzero_si128();
+            for (; x + 1 < width; x += 2) {
+                __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x));
+                __m128i q = _mm_packus_epi16(div_vec(s, vinv), zero);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), q);
+                __m128i ad = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(add + x)), zero);
+                __m128i sb = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sub + x)), zero);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), _mm_sub_epi16(_mm_add_epi16(s, ad), sb));
+            }
+        }
+#endif
+        for (; x < width; ++x) {
             std::uint64_t s = sums[x];
             d[x] = div_lanes(s, inv);
             sums[x] = s + lanes_unpack(add[x]) - lanes_unpack(sub[x]);
