@@ -243,6 +243,33 @@ void box_rows2(const std::uint32_t* sa, const std::uint32_t* sb, std::uint32_t* 
         out(x);
         step(x + r + 1 < last ? x + r + 1 : last, x - r > 0 ? x - r : 0);
     }
+    // The middle four pixels at a time: one load per row for the pixels
+    // that enter and one for those that leave, four quotients packed back
+    // into a row each.
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= b; x += 4) {
+        auto pairs = [&](std::int64_t at, __m128i p[4]) {
+            __m128i ra = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sa + at));
+            __m128i rb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb + at));
+            __m128i lo = _mm_unpacklo_epi32(ra, rb), hi = _mm_unpackhi_epi32(ra, rb);
+            p[0] = _mm_unpacklo_epi8(lo, zero);
+            p[1] = _mm_unpackhi_epi8(lo, zero);
+            p[2] = _mm_unpacklo_epi8(hi, zero);
+            p[3] = _mm_unpackhi_epi8(hi, zero);
+        };
+        __m128i in[4], off[4], q[4];
+        pairs(x + r + 1, in);
+        pairs(x - r, off);
+        for (int k = 0; k < 4; ++k) {
+            q[k] = div_vec(sum, vinv);
+            sum = _mm_sub_epi16(_mm_add_epi16(sum, in[k]), off[k]);
+        }
+        // Packed words come as a0 b0 a1 b1 and a2 b2 a3 b3.
+        __m128i p01 = _mm_shuffle_epi32(_mm_packus_epi16(q[0], q[1]), _MM_SHUFFLE(3, 1, 2, 0));
+        __m128i p23 = _mm_shuffle_epi32(_mm_packus_epi16(q[2], q[3]), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(da + x), _mm_unpacklo_epi64(p01, p23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(db + x), _mm_unpackhi_epi64(p01, p23));
+    }
     for (; x < b; ++x) {
         out(x);
         step(x + r + 1, x - r);
