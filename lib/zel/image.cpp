@@ -270,49 +270,49 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
     const std::uint32_t tint_rgb = tint != 0 ? (tint | 0xFF000000u) : 0;
     Plotter pl = make_plotter(c);
 
-    // Everything that depends on the column alone is worked out once.
-    const std::int64_t n = x1 - x0;
-    std::size_t bytes = 0;
-    if (!rt::mul_size(std::size_t(n), sizeof(Span), &bytes)) return;
-    auto* cols = static_cast<Span*>(rt::mem_alloc(bytes));
-    if (!cols) return;
-    for (std::int64_t k = 0; k < n; ++k) {
-        const double cx = double(x0 + k);
-        const double left = (cx - x) * sx, right = (cx + 1.0 - x) * sx;
-        if (area) {
-            cols[k] = make_span(left, right, iw);
-        } else {
-            // Bilinear: j0, j1 hold the two clamped taps and w0 the fraction.
-            const double u = (left + right) / 2.0 - 0.5;
-            const double ix = floor(u);
-            cols[k] = Span{clamp_index(ix, p->width), clamp_index(ix + 1.0, p->width), u - ix,
-                           0.0, false};
-        }
-    }
-    for (std::int64_t r = y0; r < y1; ++r) {
-        const double top = (double(r) - y) * sy, bottom = (double(r) + 1.0 - y) * sy;
-        Span rows{};
-        std::int64_t ty0 = 0, ty1 = 0;
-        double fy = 0.0;
-        if (area) {
-            rows = make_span(top, bottom, ih);
-        } else {
-            const double v = (top + bottom) / 2.0 - 0.5;
-            const double iy = floor(v);
-            ty0 = clamp_index(iy, p->height);
-            ty1 = clamp_index(iy + 1.0, p->height);
-            fy = v - iy;
-        }
+    // Everything that depends on the column alone is worked out once per
+    // block of columns, in a table on the stack: no allocation per draw.
+    constexpr std::int64_t BLOCK = 256;
+    Span cols[BLOCK];
+    for (std::int64_t bx = x0; bx < x1; bx += BLOCK) {
+        const std::int64_t n = x1 - bx < BLOCK ? x1 - bx : BLOCK;
         for (std::int64_t k = 0; k < n; ++k) {
-            const Span& col = cols[k];
-            const std::uint32_t s = area ? area_mean(p, col, rows)
-                                         : bilinear_taps(p, col.j0, col.j1, col.w0, ty0, ty1, fy);
-            const std::uint32_t a = s >> 24;
-            if (a == 0) continue;
-            pl.put(x0 + k, r, tint != 0 ? tint_rgb : (s | 0xFF000000u), g_unit.v[a]);
+            const double cx = double(bx + k);
+            const double left = (cx - x) * sx, right = (cx + 1.0 - x) * sx;
+            if (area) {
+                cols[k] = make_span(left, right, iw);
+            } else {
+                // Bilinear: j0, j1 hold the two clamped taps and w0 the fraction.
+                const double u = (left + right) / 2.0 - 0.5;
+                const double ix = floor(u);
+                cols[k] = Span{clamp_index(ix, p->width), clamp_index(ix + 1.0, p->width), u - ix,
+                               0.0, false};
+            }
+        }
+        for (std::int64_t r = y0; r < y1; ++r) {
+            const double top = (double(r) - y) * sy, bottom = (double(r) + 1.0 - y) * sy;
+            Span rows{};
+            std::int64_t ty0 = 0, ty1 = 0;
+            double fy = 0.0;
+            if (area) {
+                rows = make_span(top, bottom, ih);
+            } else {
+                const double v = (top + bottom) / 2.0 - 0.5;
+                const double iy = floor(v);
+                ty0 = clamp_index(iy, p->height);
+                ty1 = clamp_index(iy + 1.0, p->height);
+                fy = v - iy;
+            }
+            for (std::int64_t k = 0; k < n; ++k) {
+                const Span& col = cols[k];
+                const std::uint32_t s = area ? area_mean(p, col, rows)
+                                             : bilinear_taps(p, col.j0, col.j1, col.w0, ty0, ty1, fy);
+                const std::uint32_t a = s >> 24;
+                if (a == 0) continue;
+                pl.put(bx + k, r, tint != 0 ? tint_rgb : (s | 0xFF000000u), g_unit.v[a]);
+            }
         }
     }
-    rt::mem_free(cols, bytes);
 }
 
 } // namespace image

@@ -128,6 +128,17 @@ TEST(Image, DrawingMatchesLiteralSamplerLoop) {
     }
 }
 
+TEST(Image, WideDrawsMatchAcrossColumnBlocks) {
+    for (int iw : {16, 1500}) {
+        Img im = noise_image(iw, 3, unsigned(iw));
+        image::Pixmap p = view(im);
+        Surface a(600, 4), b(600, 4);
+        image::draw_scaled(&a.p, &p, 0, 3.5, 0.25, 590.25, 3.5);
+        reference_draw(b, &p, 0, 3.5, 0.25, 590.25, 3.5);
+        EXPECT_EQ(b.bytes(), a.bytes()) << iw;
+    }
+}
+
 TEST(Image, TintsAndSkippedSamples) {
     Img im(1, 1);
     im.set(0, 0, {10, 200, 30, 255});
