@@ -82,6 +82,98 @@ void gauss_pass_bytes(const std::uint32_t* src, std::uint32_t* dst, std::int64_t
     }
 }
 
+// One output pixel of a gaussian pass, neighbours clamped into the image.
+std::uint32_t gauss_one(const std::uint32_t* src, std::int64_t width, std::int64_t height,
+                        std::int64_t x, std::int64_t y, std::int64_t R, const std::int64_t* k,
+                        bool vertical) {
+    std::uint64_t even = 0, odd = 0;
+    for (std::int64_t i = -R; i <= R; ++i) {
+        std::uint32_t px = vertical ? src[clamp_index(y + i, height) * width + x]
+                                    : src[y * width + clamp_index(x + i, width)];
+        even += even_bytes(px) * std::uint64_t(k[i + R]);
+        odd += odd_bytes(px) * std::uint64_t(k[i + R]);
+    }
+    return join_sums(even, odd);
+}
+
+#if defined(__SSE2__)
+bool taps_fit_i16(const std::int64_t* k, std::int64_t R) {
+    for (std::int64_t i = 0; i <= 2 * R; ++i)
+        if (k[i] > 32767) return false;
+    return true;
+}
+
+// Two taps at once: the bytes of the pixels under taps 2j and 2j + 1 side
+// by side in 16-bit lanes, multiplied and added pairwise into 32-bit sums.
+// The sums are the byte-by-byte ones exactly (all below 2^31).
+struct GaussQuad {
+    __m128i acc[4];  // four pixels, each channels 0..3 in 32-bit lanes
+    void clear() {
+        for (__m128i& a : acc) a = _mm_setzero_si128();
+    }
+    void add(__m128i a, __m128i b, __m128i k) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+        __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
+        acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi16(alo, blo), k));
+        acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi16(alo, blo), k));
+        acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_unpacklo_epi16(ahi, bhi), k));
+        acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi16(ahi, bhi), k));
+    }
+    __m128i pixels() const {
+        const __m128i half = _mm_set1_epi32(0x8000);
+        __m128i r[4];
+        for (int i = 0; i < 4; ++i) r[i] = _mm_srli_epi32(_mm_add_epi32(acc[i], half), 16);
+        return _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
+    }
+};
+
+void gauss_pass_sse2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width,
+                     std::int64_t height, std::int64_t R, const std::int64_t* k, bool vertical) {
+    const std::int64_t T = 2 * R + 1, P = (T + 1) / 2;  // tap pairs, the last padded with 0
+    __m128i kp[GAUSS_RADIUS_MAX + 1];
+    for (std::int64_t j = 0; j < P; ++j) {
+        std::uint32_t lo = std::uint32_t(k[2 * j]), hi = 2 * j + 1 < T ? std::uint32_t(k[2 * j + 1]) : 0;
+        kp[j] = _mm_set1_epi32(int(lo | hi << 16));
+    }
+    GaussQuad q;
+    if (!vertical) {
+        // Four pixels at x read up to x + 3 - R + 2P - 1 (the padded tap).
+        const std::int64_t xmax = width - 3 - 2 * P + R;  // last x that fits
+        for (std::int64_t y = 0; y < height; ++y) {
+            const std::uint32_t* s = src + y * width;
+            std::uint32_t* d = dst + y * width;
+            std::int64_t x = 0;
+            for (; x < R && x < width; ++x) d[x] = gauss_one(src, width, height, x, y, R, k, false);
+            for (; x <= xmax && x + 4 <= width; x += 4) {
+                q.clear();
+                const std::uint32_t* p = s + x - R;
+                for (std::int64_t j = 0; j < P; ++j)
+                    q.add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j + 1)), kp[j]);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), q.pixels());
+            }
+            for (; x < width; ++x) d[x] = gauss_one(src, width, height, x, y, R, k, false);
+        }
+        return;
+    }
+    const std::uint32_t* rows[2 * (GAUSS_RADIUS_MAX + 1)];
+    for (std::int64_t y = 0; y < height; ++y) {
+        for (std::int64_t i = 0; i < 2 * P; ++i) rows[i] = src + clamp_index(y - R + i, height) * width;
+        std::uint32_t* d = dst + y * width;
+        std::int64_t x = 0;
+        for (; x + 4 <= width; x += 4) {
+            q.clear();
+            for (std::int64_t j = 0; j < P; ++j)
+                q.add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * j] + x)),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * j + 1] + x)), kp[j]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), q.pixels());
+        }
+        for (; x < width; ++x) d[x] = gauss_one(src, width, height, x, y, R, k, true);
+    }
+}
+#endif
+
 } // namespace
 
 std::uint32_t load_u32(const void* p) {
@@ -382,6 +474,12 @@ void gauss_pass(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width
         gauss_pass_bytes(src, dst, width, height, R, kernel, vertical);
         return;
     }
+#if defined(__SSE2__)
+    if (taps_fit_i16(kernel, R)) {
+        gauss_pass_sse2(src, dst, width, height, R, kernel, vertical);
+        return;
+    }
+#endif
     // Two bytes per 64-bit word, each in a 32-bit half: the same sums as byte
     // by byte, two multiplications per tap instead of four.
     if (!vertical) {

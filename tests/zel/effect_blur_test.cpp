@@ -188,7 +188,7 @@ TEST(BlurGauss, PassesMatchByteReferenceAndStayUniform) {
     std::int64_t k[effect::GAUSS_TAPS];
     for (double sigma : {0.6, 3.0, 25.0}) {
         std::int64_t R = effect::gauss_kernel(k, sigma);
-        for (std::int64_t w : {1, 9, 70}) {
+        for (std::int64_t w : {1, 9, 70, 300}) {
             const std::int64_t h = 11;
             auto src = noise(w, h, unsigned(w + R));
             std::vector<std::uint32_t> dst(src.size());
