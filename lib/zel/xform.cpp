@@ -70,6 +70,28 @@ bool quad_finite(const Quad& q) {
     return true;
 }
 
+// The columns [xa, xb) (within [lo, hi)) whose centres may lie inside the
+// convex quad on the line y = cy, one pixel wider on each side; false when
+// the line misses the quad.
+bool row_span(const Quad& q, double cy, std::int64_t lo, std::int64_t hi, std::int64_t* xa,
+              std::int64_t* xb) {
+    double a = INFINITY, b = -INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) & 3;
+        const double y0 = q.y[i], y1 = q.y[j];
+        if ((cy < y0 && cy < y1) || (cy > y0 && cy > y1)) continue;
+        double xx0 = q.x[i], xx1 = q.x[j];
+        if (y0 != y1) xx0 = xx1 = q.x[i] + (cy - y0) / (y1 - y0) * (q.x[j] - q.x[i]);
+        a = min(a, min(xx0, xx1));
+        b = max(b, max(xx0, xx1));
+    }
+    if (!(a <= b)) return false;
+    const double fa = std::floor(a - 0.5) - 1.0, fb = std::ceil(b - 0.5) + 2.0;
+    *xa = fa > double(lo) ? (fa < double(hi) ? std::int64_t(fa) : hi) : lo;
+    *xb = fb < double(hi) ? (fb > double(lo) ? std::int64_t(fb) : lo) : hi;
+    return *xb > *xa;
+}
+
 void mask_fill(painter::Painter* p, MaskRaster* m, std::uint32_t colour) {
     raster::finish(&m->raster);
     painter::fill_raster(p, &m->raster, m->origin_x, m->origin_y, colour);
@@ -294,9 +316,17 @@ void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::P
     const double sy = std::sqrt(inv.b * inv.b + inv.d * inv.d);
     if (!(sx > 0.0) || !(sy > 0.0)) return;
     const std::uint32_t tint_rgb = tint | 0xFF000000u;
+    // Only pixels whose centre lies in the rectangle grown by 1.5 canvas
+    // pixels (in the measure of d) can get coverage; each row visits the
+    // span where its centre line crosses that outline, plus a pixel of
+    // margin, so the skipped pixels are ones the test below would reject.
+    const Quad grown = map_rect(m, x - 1.5 * sx, y - 1.5 * sy, w + 3.0 * sx, h + 3.0 * sy);
+    const bool spans = quad_finite(grown);
     for (std::int64_t Y = by0; Y < by1; ++Y) {
         const double cy = double(Y) + 0.5;
-        for (std::int64_t X = bx0; X < bx1; ++X) {
+        std::int64_t xa = bx0, xb = bx1;
+        if (spans && !row_span(grown, cy, bx0, bx1, &xa, &xb)) continue;
+        for (std::int64_t X = xa; X < xb; ++X) {
             const double cx = double(X) + 0.5;
             const double u = geom::affine_apply_x(&inv, cx, cy);
             const double v = geom::affine_apply_y(&inv, cx, cy);

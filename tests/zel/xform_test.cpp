@@ -175,6 +175,59 @@ TEST(XformPixmap, QuarterTurnsArePixelPermutations) {
         for (int i = 0; i < 6; ++i) EXPECT_EQ(image_px(sq, i, j), b.get(2 + 5 - j, 2 + i));
 }
 
+// The inverse-mapped drawing written out over every canvas pixel: the
+// drawing code, which visits only a span per row, must give the same bytes.
+void reference_pixmap(Surface& s, const geom::Affine& m, const image::Pixmap* p, std::uint32_t tint,
+                      double x, double y, double w, double h, double opacity) {
+    geom::Affine inv;
+    bool ok = false;
+    geom::affine_invert(&inv, &m, &ok);
+    const double sx = std::sqrt(inv.a * inv.a + inv.c * inv.c), sy = std::sqrt(inv.b * inv.b + inv.d * inv.d);
+    for (int Y = 0; Y < s.c.height; ++Y)
+        for (int X = 0; X < s.c.width; ++X) {
+            double u = geom::affine_apply_x(&inv, X + 0.5, Y + 0.5), v = geom::affine_apply_y(&inv, X + 0.5, Y + 0.5);
+            double d = std::min(std::min((u - x) / sx, (x + w - u) / sx), std::min((v - y) / sy, (y + h - v) / sy));
+            double cov = std::min(d + 0.5, 1.0);
+            if (!(cov > 0.0)) continue;
+            std::uint32_t smp = image::sample_bilinear(p, (u - x) / w * p->width - 0.5, (v - y) / h * p->height - 0.5);
+            double alpha = double(smp >> 24) / 255.0 * opacity * cov;
+            if (!(alpha > 0.0)) continue;
+            canvas::plot(&s.c, X, Y, tint ? (tint | 0xFF000000u) : (smp | 0xFF000000u), alpha);
+        }
+}
+
+TEST(XformPixmap, MatchesLiteralInverseMapping) {
+    Img im(23, 17);
+    std::mt19937 rng(3);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x) im.set(x, y, {int(rng() % 256), int(rng() % 256), int(rng() % 256), int(rng() % 256)});
+    image::Pixmap p;
+    image::pixmap_init(&p, im.px.data(), 23, 17, 0);
+    struct Case {
+        double deg, sx, sy, shear, tx, ty;
+    } cases[] = {{30, 1, 1, 0, 0, 0},      {-17.3, 1.5, 0.7, 0, 3, -2}, {45, 2, 2, 0, -20, 10},
+                 {0, 1, 1, 0.8, 0, 0},      {123, 0.4, 3, 0.2, 5, 5},    {90, 1, 1, 0, 0.5, 0.25},
+                 {200, 3, 3, 0, -40, -30}};
+    for (const Case& k : cases) {
+        xform::XformStack st = fresh();
+        xform::translate(&st, k.tx, k.ty);
+        xform::rotate_about(&st, k.deg, 30, 25);
+        xform::scale_about(&st, k.sx, k.sy, 30, 25);
+        geom::Affine shear{1, 0, k.shear, 1, 0, 0};
+        xform::multiply(&st, &shear);
+        geom::Affine m;
+        xform::top(&m, &st);
+        for (std::uint32_t tint : {0u, 0x20C08040u}) {
+            Surface a(64, 50), b(64, 50);
+            a.fill({30, 60, 90, 255});
+            b.fill({30, 60, 90, 255});
+            xform::draw_pixmap_tinted(&a.p, &st, &p, tint, 12.5, 10, 35, 28, 0.8);
+            reference_pixmap(b, m, &p, tint, 12.5, 10, 35, 28, 0.8);
+            ASSERT_EQ(b.bytes(), a.bytes()) << k.deg << " tint " << tint;
+        }
+    }
+}
+
 TEST(XformHits, EdgesAndSingularMatrices) {
     xform::XformStack s = fresh();
     xform::rotate_about(&s, 90, 10, 10);
