@@ -72,10 +72,12 @@ void set_convolution(pixman_image_t* img, double scale_x, double scale_y, pixman
 }
 #endif
 
-void blur_section() {
-    const int W = 1024, H = 1024;
+// Per pass against a memory copy of the same image: a band as small as a
+// softened backdrop's, one that sits in the last-level cache, and one far
+// beyond every cache.
+void blur_passes(int W, int H) {
     const double px = double(W) * H;
-    std::printf("\n== blur, %dx%d, per pass (horizontal or vertical) unless noted\n", W, H);
+    std::printf("\n== blur, %dx%d, per pass\n", W, H);
     auto src = noise(std::size_t(W) * H, 1, false), dst = src;
     std::vector<std::uint64_t> sums(W);
     double copy = best_ns([&] {
@@ -103,7 +105,16 @@ void blur_section() {
         std::snprintf(name, sizeof name, "gauss pass vert sigma=%.0f", sigma);
         row(name, v, px, "memory copy", copy);
     }
+}
 
+void blur_section() {
+    blur_passes(256, 64);
+    blur_passes(1024, 1024);
+    blur_passes(4096, 4096);
+    const int W = 1024, H = 1024;
+    const double px = double(W) * H;
+    std::vector<std::uint64_t> sums(W);
+    std::int64_t k[effect::GAUSS_TAPS];
 #ifdef HAVE_PIXMAN
     // Both directions at once against pixman's separable convolution (which
     // applies the x and y kernels together in one composite).
