@@ -157,19 +157,43 @@ void gauss_pass_sse2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t 
         }
         return;
     }
-    const std::uint32_t* rows[2 * (GAUSS_RADIUS_MAX + 1)];
+    // Sums of a stretch of an output row kept in a small table, the tap rows
+    // added one pair at a time: every source row is then read front to
+    // back, which keeps rows a power of two apart from fighting over the
+    // same cache sets.
+    constexpr std::int64_t STRETCH = 256;
+    alignas(16) __m128i acc[STRETCH];
+    const std::int64_t vec_end = width & ~std::int64_t(3);
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(0x8000);
     for (std::int64_t y = 0; y < height; ++y) {
-        for (std::int64_t i = 0; i < 2 * P; ++i) rows[i] = src + clamp_index(y - R + i, height) * width;
         std::uint32_t* d = dst + y * width;
-        std::int64_t x = 0;
-        for (; x + 4 <= width; x += 4) {
-            q.clear();
-            for (std::int64_t j = 0; j < P; ++j)
-                q.add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * j] + x)),
-                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * j + 1] + x)), kp[j]);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), q.pixels());
+        for (std::int64_t x0 = 0; x0 < vec_end; x0 += STRETCH) {
+            const std::int64_t n = vec_end - x0 < STRETCH ? vec_end - x0 : STRETCH;
+            for (std::int64_t i = 0; i < n; ++i) acc[i] = zero;
+            for (std::int64_t j = 0; j < P; ++j) {
+                const std::uint32_t* ra = src + clamp_index(y - R + 2 * j, height) * width + x0;
+                const std::uint32_t* rb = src + clamp_index(y - R + 2 * j + 1, height) * width + x0;
+                const __m128i kk = kp[j];
+                for (std::int64_t x = 0; x < n; x += 4) {
+                    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + x));
+                    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + x));
+                    __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+                    __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
+                    __m128i* s4 = acc + x;
+                    s4[0] = _mm_add_epi32(s4[0], _mm_madd_epi16(_mm_unpacklo_epi16(alo, blo), kk));
+                    s4[1] = _mm_add_epi32(s4[1], _mm_madd_epi16(_mm_unpackhi_epi16(alo, blo), kk));
+                    s4[2] = _mm_add_epi32(s4[2], _mm_madd_epi16(_mm_unpacklo_epi16(ahi, bhi), kk));
+                    s4[3] = _mm_add_epi32(s4[3], _mm_madd_epi16(_mm_unpackhi_epi16(ahi, bhi), kk));
+                }
+            }
+            for (std::int64_t x = 0; x < n; x += 4) {
+                __m128i r[4];
+                for (int i = 0; i < 4; ++i) r[i] = _mm_srli_epi32(_mm_add_epi32(acc[x + i], half), 16);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x0 + x),
+                                 _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3])));
+            }
         }
-        for (; x < width; ++x) d[x] = gauss_one(src, width, height, x, y, R, k, true);
+        for (std::int64_t x = vec_end; x < width; ++x) d[x] = gauss_one(src, width, height, x, y, R, k, true);
     }
 }
 #endif
