@@ -199,7 +199,10 @@ std::uint32_t clamp_byte(double v) {
 }
 
 double floor(double x) {
-    double t = std::trunc(x);
+    // Within +-2^52 the integer conversion is the truncation, without a
+    // library call; beyond, every double is whole already.
+    double t = x > -4503599627370496.0 && x < 4503599627370496.0 ? double(std::int64_t(x))
+                                                                 : std::trunc(x);
     return t > x ? t - 1.0 : t;
 }
 double min(double a, double b) { return b > a ? a : b; }

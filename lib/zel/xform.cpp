@@ -322,6 +322,17 @@ void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::P
     // margin, so the skipped pixels are ones the test below would reject.
     const Quad grown = map_rect(m, x - 1.5 * sx, y - 1.5 * sy, w + 3.0 * sx, h + 3.0 * sy);
     const bool spans = quad_finite(grown);
+    // Pixels wholly inside a clip without a mask blend without the clip product.
+    std::int64_t ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
+    if (!c->clip_mask[c->clip_top]) {
+        auto inside = [](double v, std::int64_t n) -> std::int64_t {
+            return v > 0.0 ? (v < double(n) ? std::int64_t(v) : n) : 0;
+        };
+        ix0 = inside(std::ceil(canvas::clip_x0(c)), cw);
+        iy0 = inside(std::ceil(canvas::clip_y0(c)), ch);
+        ix1 = inside(std::floor(canvas::clip_x1(c)), cw);
+        iy1 = inside(std::floor(canvas::clip_y1(c)), ch);
+    }
     for (std::int64_t Y = by0; Y < by1; ++Y) {
         const double cy = double(Y) + 0.5;
         std::int64_t xa = bx0, xb = bx1;
@@ -337,8 +348,12 @@ void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::P
             const std::uint32_t smp = sample_pixmap(pm, (u - x) / w * iw - 0.5, (v - y) / h * ih - 0.5);
             const double alpha = double(smp >> 24) / 255.0 * opacity * cov;
             if (!(alpha > 0.0)) continue;
-            canvas::plot(c, std::uint64_t(X), std::uint64_t(Y),
-                         tint != 0 ? tint_rgb : (smp | 0xFF000000u), alpha);
+            const std::uint32_t colour = tint != 0 ? tint_rgb : (smp | 0xFF000000u);
+            if (X >= ix0 && X < ix1 && Y >= iy0 && Y < iy1)  // clip coverage exactly 1
+                canvas::blend_px(c, c->pixels + (std::uint64_t(Y) * std::uint64_t(cw) + std::uint64_t(X)) * 4,
+                                 colour, alpha);
+            else
+                canvas::plot(c, std::uint64_t(X), std::uint64_t(Y), colour, alpha);
         }
     }
 }

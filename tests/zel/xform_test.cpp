@@ -221,6 +221,10 @@ TEST(XformPixmap, MatchesLiteralInverseMapping) {
             Surface a(64, 50), b(64, 50);
             a.fill({30, 60, 90, 255});
             b.fill({30, 60, 90, 255});
+            if (tint) {  // a fractional clip: edge pixels take the clip's share
+                canvas::push_clip(&a.c, 5.5, 3.25, 50.75, 44.5);
+                canvas::push_clip(&b.c, 5.5, 3.25, 50.75, 44.5);
+            }
             xform::draw_pixmap_tinted(&a.p, &st, &p, tint, 12.5, 10, 35, 28, 0.8);
             reference_pixmap(b, m, &p, tint, 12.5, 10, 35, 28, 0.8);
             ASSERT_EQ(b.bytes(), a.bytes()) << k.deg << " tint " << tint;
