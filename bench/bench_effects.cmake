@@ -1,0 +1,11 @@
+# pixman is the peer of the blur, scaling and rotation timings.
+find_package(PkgConfig)
+if(PkgConfig_FOUND)
+  pkg_check_modules(PIXMAN IMPORTED_TARGET pixman-1)
+endif()
+if(PIXMAN_FOUND)
+  target_link_libraries(${BENCH_TARGET} PRIVATE PkgConfig::PIXMAN)
+  target_compile_definitions(${BENCH_TARGET} PRIVATE HAVE_PIXMAN=1)
+else()
+  message(STATUS "bench_effects: pixman not found, timings without the peer")
+endif()
