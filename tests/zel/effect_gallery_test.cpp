@@ -122,8 +122,13 @@ TEST(EffectGallery, WritesSheet) {
     // Transformed text through the small fake face.
     xform::FontOps ops{};
     ops.face_is_loaded = loaded;
+    ops.units_per_em = [](const ttf::FontFace*) { return 1000.0; };
+    ops.glyph_index = [](ttf::FontFace*, std::uint32_t cp) { return cp; };
     ops.render_glyph = render;
     ops.advance_px = advance;
+    ops.kern_px = [](ttf::FontFace*, std::uint32_t, std::uint32_t, double) { return 0.0; };
+    ops.plain_ascent = [](painter::Painter*, double size) { return 0.8 * size; };
+    ops.plain_descent = [](painter::Painter*, double size) { return 0.2 * size; };
     ops.plain_width = [](painter::Painter*, const char*, std::uint64_t len, double size) {
         return 0.6 * size * double(len);
     };
