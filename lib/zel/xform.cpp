@@ -4,6 +4,7 @@
 
 #include "runtime/rt.h"
 #include "zel/canvas.h"
+#include "zel/element.h"
 #include "zel/gpu.h"
 #include "zel/image.h"
 #include "zel/painter.h"
@@ -442,6 +443,17 @@ bool point_in_rect(const XformStack* s, double x, double y, double w, double h, 
     if (!ok) return false;
     const double u = geom::affine_apply_x(&inv, px, py), v = geom::affine_apply_y(&inv, px, py);
     return x <= u && u < x + w && y <= v && v < y + h;
+}
+
+bool hit_rect(const XformStack* s, const element::Element* e, double px, double py) {
+    if (!e || element::is_disabled(e)) return false;
+    return point_in_rect(s, element::x(e), element::y(e), element::w(e), element::h(e), px, py);
+}
+
+bool hit_callback(const XformHitContext* ctx, const element::Element* e, double px, double py) {
+    if (!e) return false;
+    if (!ctx || ctx->element != e) return element::contains(e, px, py);
+    return hit_rect(ctx->stack, e, px, py);
 }
 
 } // namespace xform

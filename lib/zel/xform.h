@@ -19,6 +19,10 @@ namespace ttf {
 struct FontFace;
 }
 
+namespace element {
+struct Element;
+}
+
 namespace xform {
 
 inline constexpr std::int64_t STACK_DEPTH = 16;
@@ -68,6 +72,17 @@ double draw_text(painter::Painter* p, const XformStack* s, std::uint32_t colour,
 // Left and top edges inside, right and bottom outside; false without an inverse.
 bool point_in_rect(const XformStack* s, double x, double y, double w, double h, double px,
                    double py);
+
+// The context of hit_callback: a stack and one element (null: any element).
+struct XformHitContext {
+    const XformStack* stack;
+    const element::Element* element;
+};
+// point_in_rect over an element's box; a disabled element is never hit.
+bool hit_rect(const XformStack* s, const element::Element* e, double px, double py);
+// The body of a hit-test closure: the transformed test for the context's
+// element, element::contains for every other element or without a context.
+bool hit_callback(const XformHitContext* ctx, const element::Element* e, double px, double py);
 
 // The box is the shape's bounding box in canvas pixels, cut to the canvas
 // plus one pixel on every side; non-finite bounds give no mask.

@@ -7,6 +7,7 @@
 #include "draw_fixture.h"
 #include "runtime/rt.h"
 #include "zel/image.h"
+#include "zel/element.h"
 #include "zel/xform.h"
 
 namespace {
@@ -230,6 +231,28 @@ TEST(XformPixmap, MatchesLiteralInverseMapping) {
             ASSERT_EQ(b.bytes(), a.bytes()) << k.deg << " tint " << tint;
         }
     }
+}
+
+TEST(XformHits, ElementsThroughTheStackAndTheCallback) {
+    xform::XformStack s = fresh();
+    xform::rotate_about(&s, 90, 10, 10);
+    element::Element e, other;
+    element::init(&e, element::button);
+    element::init(&other, element::button);
+    element::set_rect(&e, 10, 10, 4, 2);
+    element::set_rect(&other, 10, 10, 4, 2);
+    // Turned, the box covers canvas x 8..10, y 10..14; untouched it is 10..14 x 10..12.
+    EXPECT_TRUE(xform::hit_rect(&s, &e, 9, 12));
+    EXPECT_FALSE(xform::hit_rect(&s, &e, 12, 11));
+    const xform::XformHitContext ctx{&s, &e};
+    EXPECT_TRUE(xform::hit_callback(&ctx, &e, 9, 12));
+    EXPECT_FALSE(xform::hit_callback(&ctx, &other, 9, 12));  // not the context's element: plain box
+    EXPECT_TRUE(xform::hit_callback(&ctx, &other, 12, 11));
+    EXPECT_TRUE(xform::hit_callback(nullptr, &e, 12, 11));
+    element::set_disabled(&e, 1);
+    EXPECT_FALSE(xform::hit_rect(&s, &e, 9, 12));
+    EXPECT_FALSE(xform::hit_callback(&ctx, &e, 9, 12));
+    EXPECT_FALSE(xform::hit_callback(nullptr, &e, 12, 11));
 }
 
 TEST(XformHits, EdgesAndSingularMatrices) {
