@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "draw_fixture.h"
+#include "ttf_util.h"
 #include "host/png.h"
 #include "zel/effect.h"
 #include "zel/image.h"
@@ -30,31 +31,6 @@ Img picture(int w, int h) {
     return im;
 }
 
-// The fake face of the transformed text: each glyph a ring (outer box with
-// a reversed inner box), enough to see placement, turning and kerning.
-struct Face {
-    int marker;
-} g_face{1};
-ttf::FontFace* face() { return reinterpret_cast<ttf::FontFace*>(&g_face); }
-bool loaded(const ttf::FontFace* f) { return f == face(); }
-bool render(ttf::FontFace*, std::uint32_t glyph, raster::Raster* r, std::uint8_t*, std::uint64_t,
-            std::uint32_t, double ox, double oy, double scale, double xx, double yx, double xy,
-            double yy, double, double) {
-    if (glyph == ' ') return false;
-    auto ring = [&](double x0, double y0, double x1, double y1) {
-        const double gx[4] = {x0, x1, x1, x0}, gy[4] = {y0, y0, y1, y1};
-        for (int i = 0; i < 4; ++i) {
-            int j = (i + 1) % 4;
-            raster::line(r, ox + (gx[i] * xx + gy[i] * xy) * scale, oy - (gx[i] * yx + gy[i] * yy) * scale,
-                         ox + (gx[j] * xx + gy[j] * xy) * scale, oy - (gx[j] * yx + gy[j] * yy) * scale);
-        }
-    };
-    const double top = 500 + (glyph % 5) * 50;
-    ring(40, 0, 500, top);
-    ring(140, 500 * 0.25, 400, top - 110);  // winding back out
-    return true;
-}
-double advance(ttf::FontFace*, std::uint32_t, double size) { return 0.6 * size; }
 
 TEST(EffectGallery, WritesSheet) {
     const int W = 720, H = 420;
@@ -119,32 +95,17 @@ TEST(EffectGallery, WritesSheet) {
     xform::draw_pixmap(p, &st, &pb, 350, 270, 100, 75, 0.9);
     xform::fill_round_rect(p, &st, 0x40000000u, 350, 350, 100, 20, 10);
 
-    // Transformed text through the small fake face.
-    xform::FontOps ops{};
-    ops.face_is_loaded = loaded;
-    ops.units_per_em = [](const ttf::FontFace*) { return 1000.0; };
-    ops.glyph_index = [](ttf::FontFace*, std::uint32_t cp) { return cp; };
-    ops.render_glyph = render;
-    ops.advance_px = advance;
-    ops.kern_px = [](ttf::FontFace*, std::uint32_t, std::uint32_t, double) { return 0.0; };
-    ops.plain_ascent = [](painter::Painter*, double size) { return 0.8 * size; };
-    ops.plain_descent = [](painter::Painter*, double size) { return 0.2 * size; };
-    ops.plain_width = [](painter::Painter*, const char*, std::uint64_t len, double size) {
-        return 0.6 * size * double(len);
-    };
-    ops.plain_index_at = [](painter::Painter*, const char*, std::uint64_t len, double size, double x) {
-        std::uint64_t n = std::uint64_t(x / (0.6 * size));
-        return n < len ? n : len;
-    };
-    xform::set_font_ops(&ops);
-    painter::set_font(p, face());
+    // Transformed text in a real face.
+    ttftest::Font font(ttftest::read_file(ttftest::dejavu("DejaVuSans.ttf")));
+    ASSERT_TRUE(font.opened);
+    font.face.loaded = 1;
+    painter::set_font(p, &font.face);
     for (int i = 0; i < 3; ++i) {
         xform::stack_new(&st);
         xform::rotate_about(&st, -20.0 + 25.0 * i, 560, 330);
         xform::scale_about(&st, 1.0 + 0.3 * i, 1.0, 560, 330);
         xform::draw_text(p, &st, 0xFF203040u + 0x300000u * i, "Zel gallery", 11, 1, 480, 340, 160, 18);
     }
-    xform::set_font_ops(nullptr);
 
     std::vector<std::uint32_t> out(std::size_t(W) * H);
     for (int y = 0; y < H; ++y)

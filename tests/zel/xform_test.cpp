@@ -7,6 +7,7 @@
 #include "draw_fixture.h"
 #include "runtime/rt.h"
 #include "zel/image.h"
+#include "ttf_util.h"
 #include "zel/element.h"
 #include "zel/xform.h"
 
@@ -432,6 +433,32 @@ TEST_F(FakeFont, NothingWithoutFaceSizeOrInverse) {
     EXPECT_EQ(9.0, xform::draw_text(&a.p, &s, 0xFFFFFFFFu, "A", 1, 0, 3, 12, 50, 10));
     rt::mem_fail_next(0);
     EXPECT_EQ(before, a.bytes());
+}
+
+// Transformed text with a real face (DejaVu Sans) and the real measures.
+TEST(RealFont, TurnedTextIsTheUprightTextTurned) {
+    ttftest::Font font(ttftest::read_file(ttftest::dejavu("DejaVuSans.ttf")));
+    ASSERT_TRUE(font.opened);
+    font.face.loaded = 1;
+    Surface up(64, 64), turned(64, 64);
+    painter::set_font(&up.p, &font.face);
+    painter::set_font(&turned.p, &font.face);
+    xform::XformStack s = fresh();
+    const double end = xform::draw_text(&up.p, &s, 0xFF000000u, "Ag", 2, 0, 10, 40, 60, 24);
+    // The pen ends after the two advances of the face.
+    EXPECT_NEAR(10 + ttf::advance_px(&font.face, 'A', 24) + ttf::advance_px(&font.face, 'g', 24) +
+                    ttf::kern_px(&font.face, 'A', 'g', 24),
+                end, 1e-9);
+    xform::rotate_about(&s, 90, 32, 32);
+    xform::draw_text(&turned.p, &s, 0xFF000000u, "Ag", 2, 0, 10, 40, 60, 24);
+    int inked = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            ASSERT_EQ(up.get(x, y), turned.get(63 - y, x)) << x << "," << y;
+            inked += up.get(x, y).a != 0;
+        }
+    EXPECT_GT(inked, 100);  // real glyphs were drawn
+    EXPECT_EQ(NONE, up.get(5, 5));
 }
 
 } // namespace
