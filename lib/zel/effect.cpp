@@ -13,18 +13,6 @@ namespace {
 constexpr std::uint64_t LANE_LO = 0x00FF00FF00FF00FFull;
 
 // Pixel word (bytes R, G, B, A in memory) into four 16-bit lanes.
-inline std::uint64_t spread(std::uint32_t w) {
-    std::uint64_t v = w;
-    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
-    v = (v | v << 8) & LANE_LO;
-    return v;
-}
-inline std::uint32_t gather(std::uint64_t v) {
-    v &= LANE_LO;
-    v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
-    v = (v | v >> 16) & 0xFFFFFFFFull;
-    return std::uint32_t(v);
-}
 // Rounded division by 255 of each lane (each at most 255 * 255 + 255); the
 // mask keeps a lane's high byte out of its neighbour.
 inline std::uint64_t div255(std::uint64_t v) {
@@ -53,7 +41,7 @@ void over(std::uint8_t* pixel, std::uint32_t colour, double coverage) {
     std::uint64_t k = std::uint64_t(v);
     std::uint32_t d;
     std::memcpy(&d, pixel, 4);
-    std::uint32_t r = gather(div255(spread(s) * k + spread(d) * (255 - k)));
+    std::uint32_t r = lanes_pack(div255(lanes_unpack(s) * k + lanes_unpack(d) * (255 - k)));
     std::memcpy(pixel, &r, 4);
 }
 

@@ -235,18 +235,6 @@ void bytebuf_free(ByteBuf* b) {
     bytebuf_clear(b);
 }
 
-std::uint64_t lanes_unpack(std::uint32_t px) {
-    std::uint64_t v = px;
-    v = (v | v << 16) & PAIR;
-    return (v | v << 8) & LANE_LO;
-}
-
-std::uint32_t lanes_pack(std::uint64_t lanes) {
-    std::uint64_t v = lanes & LANE_LO;
-    v = (v | v >> 8) & PAIR;
-    return std::uint32_t((v | v >> 16) & 0xFFFFFFFFu);
-}
-
 std::uint32_t lanes_div(std::uint64_t lanes, std::uint64_t inverse) {
     return div_lanes(lanes, inverse);
 }

@@ -4,6 +4,7 @@
 
 #include "runtime/rt.h"
 #include "zel/effect.h"
+#include "zel/geom.h"
 #include "zel/gpu.h"
 #include "zel/painter.h"
 
@@ -11,37 +12,15 @@ namespace effect {
 
 namespace {
 
-constexpr std::uint64_t LANE_LO = 0x00FF00FF00FF00FFull;
-
 canvas::Canvas* g_pool = nullptr;  // LAYER_LEVELS records in one block, never freed
 std::uint64_t g_top = 0;           // pushes not yet popped, refused ones included
 canvas::Canvas* g_saved[LAYER_LEVELS];
 std::int64_t g_bounds[LAYER_LEVELS][4];
 std::uint32_t g_refused[LAYER_LEVELS];
 
-inline std::uint64_t spread(std::uint32_t w) {
-    std::uint64_t v = w;
-    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
-    v = (v | v << 8) & LANE_LO;
-    return v;
-}
-inline std::uint32_t gather(std::uint64_t v) {
-    v &= LANE_LO;
-    v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
-    v = (v | v >> 16) & 0xFFFFFFFFull;
-    return std::uint32_t(v);
-}
 // Each byte of the word times f / 255, rounded.
 inline std::uint32_t scale_word(std::uint32_t w, std::uint64_t f) {
-    std::uint64_t t = spread(w) * f + 0x0080008000800080ull;
-    return gather((t + ((t >> 8) & LANE_LO)) >> 8);
-}
-
-std::int64_t trunc_i(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 9e18) return INT64_MAX;
-    if (v <= -9e18) return INT64_MIN;
-    return std::int64_t(v);
+    return lanes_pack(lanes_scale255(lanes_unpack(w), f));
 }
 
 } // namespace
@@ -78,10 +57,10 @@ bool layer_push(painter::Painter* p, double x, double y, double w, double h, dou
     if (!layer->pixels) {
         if (!canvas::init(layer, W, H)) return false;  // fresh pixels come zeroed
     }
-    std::int64_t x0 = clamp_i(trunc_i(x - extent), 0, W);
-    std::int64_t y0 = clamp_i(trunc_i(y - extent), 0, H);
-    std::int64_t x1 = clamp_i(trunc_i(x + w + extent + 1.0), 0, W);
-    std::int64_t y1 = clamp_i(trunc_i(y + h + extent + 1.0), 0, H);
+    std::int64_t x0 = clamp_i(geom::sat_i64(x - extent), 0, W);
+    std::int64_t y0 = clamp_i(geom::sat_i64(y - extent), 0, H);
+    std::int64_t x1 = clamp_i(geom::sat_i64(x + w + extent + 1.0), 0, W);
+    std::int64_t y1 = clamp_i(geom::sat_i64(y + h + extent + 1.0), 0, H);
     g_bounds[level][0] = x0, g_bounds[level][1] = y0;
     g_bounds[level][2] = x1, g_bounds[level][3] = y1;
     if (x1 > x0) {
@@ -119,10 +98,10 @@ void layer_pop(painter::Painter* p, std::uint32_t alpha) {
     }
     if (!target->pixels) return;
     // The clip rectangle with edges rounded to whole pixels; masks do not apply.
-    std::int64_t cx0 = clamp_i(trunc_i(canvas::clip_x0(target) + 0.5), 0, target->width);
-    std::int64_t cy0 = clamp_i(trunc_i(canvas::clip_y0(target) + 0.5), 0, target->height);
-    std::int64_t cx1 = clamp_i(trunc_i(canvas::clip_x1(target) + 0.5), 0, target->width);
-    std::int64_t cy1 = clamp_i(trunc_i(canvas::clip_y1(target) + 0.5), 0, target->height);
+    std::int64_t cx0 = clamp_i(geom::sat_i64(canvas::clip_x0(target) + 0.5), 0, target->width);
+    std::int64_t cy0 = clamp_i(geom::sat_i64(canvas::clip_y0(target) + 0.5), 0, target->height);
+    std::int64_t cx1 = clamp_i(geom::sat_i64(canvas::clip_x1(target) + 0.5), 0, target->width);
+    std::int64_t cy1 = clamp_i(geom::sat_i64(canvas::clip_y1(target) + 0.5), 0, target->height);
     if (x0 < cx0) x0 = cx0;
     if (y0 < cy0) y0 = cy0;
     if (x1 > cx1) x1 = cx1;
