@@ -1,6 +1,7 @@
 #include "zel/canvas.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 #include "runtime/rt.h"
 #include "zel/geom.h"
@@ -94,6 +95,48 @@ inline void mix_unit_over(std::uint8_t* px, double r, double g, double b, double
     px[1] = std::uint8_t(std::int32_t((g * cov + UNIT.v[px[1]] * k) * 255.0 + 0.5));
     px[2] = std::uint8_t(std::int32_t((b * cov + UNIT.v[px[2]] * k) * 255.0 + 0.5));
     px[3] = std::uint8_t(std::int32_t((cov + UNIT.v[px[3]] * k) * 255.0 + 0.5));
+}
+
+// mix_unit_over two channels per instruction: the same IEEE operations in
+// the same order (no contraction), so the bytes are the same. rg holds
+// (r, g), b1 holds (b, 1): the alpha lane's 1 * cov is cov exactly.
+inline void mix_unit_over2(std::uint32_t* px, __m128d rg, __m128d b1, double cov) {
+    const __m128d c = _mm_set1_pd(cov);
+    const __m128d k = _mm_set1_pd(1.0 - cov);
+    const std::uint32_t w = *px;
+    const __m128d d01 = _mm_set_pd(UNIT.v[(w >> 8) & 0xFF], UNIT.v[w & 0xFF]);
+    const __m128d d23 = _mm_set_pd(UNIT.v[w >> 24], UNIT.v[(w >> 16) & 0xFF]);
+    const __m128d s255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
+    const __m128d t01 =
+        _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(rg, c), _mm_mul_pd(d01, k)), s255), half);
+    const __m128d t23 =
+        _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(b1, c), _mm_mul_pd(d23, k)), s255), half);
+    // Truncation as the scalar cast; every value lies in [0, 255].
+    __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(t01), _mm_cvttpd_epi32(t23));
+    v = _mm_packs_epi32(v, v);
+    v = _mm_packus_epi16(v, v);
+    *px = std::uint32_t(_mm_cvtsi128_si32(v));
+}
+
+// First index from i on (below n) whose coverage is at least FULL, or n.
+inline std::uint64_t full_run_end(const double* cov, std::uint64_t i, std::uint64_t n) {
+    const __m128d full = _mm_set1_pd(FULL);
+    while (i + 2 <= n && _mm_movemask_pd(_mm_cmpge_pd(_mm_loadu_pd(cov + i), full)) == 3) i += 2;
+    while (i < n && cov[i] >= FULL) ++i;
+    return i;
+}
+
+// First index from i on (below n) with coverage above 0, or n.
+inline std::uint64_t zero_run_end(const double* cov, std::uint64_t i, std::uint64_t n) {
+    const __m128d zero = _mm_setzero_pd();
+    while (i + 4 <= n) {
+        __m128d a = _mm_cmpgt_pd(_mm_loadu_pd(cov + i), zero);
+        __m128d b = _mm_cmpgt_pd(_mm_loadu_pd(cov + i + 2), zero);
+        if (_mm_movemask_pd(_mm_or_pd(a, b)) != 0) break;
+        i += 4;
+    }
+    while (i < n && !(cov[i] > 0.0)) ++i;
+    return i;
 }
 
 } // namespace
@@ -369,24 +412,24 @@ void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint6
     // a plain store. The inner loops run while the repeat lasts.
     std::uint32_t memo_in = 0, memo_out = 0;
     double memo_cov = -1.0;
-    const double r = UNIT.v[red_of(colour)], g = UNIT.v[green_of(colour)],
-                 b = UNIT.v[blue_of(colour)];
+    const __m128d rg = _mm_set_pd(UNIT.v[green_of(colour)], UNIT.v[red_of(colour)]);
+    const __m128d b1 = _mm_set_pd(1.0, UNIT.v[blue_of(colour)]);
+    // A translucent colour in normal mode takes blend_px's float path
+    // inline: alpha times coverage, mixed as the opaque one.
+    const std::uint32_t as = colour >> 24;
+    const bool plain = !fast && normal_mode(c->blend_mode);
+    const double ua = UNIT.v[as];
     std::uint64_t i = 0;
     while (i < n) {
         double v = cov[i];
         if (fast && v >= FULL) {
-            // Whole words across the covered stretch, four at a time.
-            px[i++] = word;
-            while (i + 4 <= n && cov[i] >= FULL && cov[i + 1] >= FULL && cov[i + 2] >= FULL &&
-                   cov[i + 3] >= FULL) {
-                px[i] = px[i + 1] = px[i + 2] = px[i + 3] = word;
-                i += 4;
-            }
-            while (i < n && cov[i] >= FULL) px[i++] = word;
+            // Whole words across the covered stretch.
+            std::uint64_t e = full_run_end(cov, i + 1, n);
+            for (; i < e; ++i) px[i] = word;
             continue;
         }
         if (!(v > 0.0)) {
-            ++i;
+            i = zero_run_end(cov, i + 1, n);
             continue;
         }
         std::uint32_t old = px[i];
@@ -395,9 +438,14 @@ void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint6
             while (i < n && px[i] == memo_in && cov[i] == memo_cov);
             continue;
         }
-        auto* p = reinterpret_cast<std::uint8_t*>(px + i);
-        if (fast) mix_unit_over(p, r, g, b, v);
-        else blend_px(c, p, colour, v);
+        if (fast) {
+            mix_unit_over2(px + i, rg, b1, v);
+        } else if (plain && v < FULL) {
+            const double a = ua * v;  // v lies in (0, FULL)
+            if (a > 0.0) mix_unit_over2(px + i, rg, b1, a);
+        } else {
+            blend_px(c, reinterpret_cast<std::uint8_t*>(px + i), colour, v);
+        }
         memo_in = old;
         memo_cov = v;
         memo_out = px[i];
@@ -436,8 +484,8 @@ void coverage_runs(CoverageRuns* runs, const double* cov, std::uint64_t start, s
 void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const CoverageRuns* runs,
                 std::uint32_t colour, std::uint32_t word, bool fast) {
     if (runs->count > 64) return;
-    const double r = UNIT.v[red_of(colour)], g = UNIT.v[green_of(colour)],
-                 b = UNIT.v[blue_of(colour)];
+    const __m128d rg = _mm_set_pd(UNIT.v[green_of(colour)], UNIT.v[red_of(colour)]);
+    const __m128d b1 = _mm_set_pd(1.0, UNIT.v[blue_of(colour)]);
     std::uint32_t memo_in = 0, memo_out = 0;
     double memo_cov = -1.0;
     for (std::uint64_t k = 0; k < runs->count; ++k) {
@@ -455,9 +503,8 @@ void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const Co
                 i = fill_repeats(p, i, n, memo_in, memo_out);
                 continue;
             }
-            auto* q = reinterpret_cast<std::uint8_t*>(p + i);
-            if (fast) mix_unit_over(q, r, g, b, v);
-            else blend_px(c, q, colour, v);
+            if (fast) mix_unit_over2(p + i, rg, b1, v);
+            else blend_px(c, reinterpret_cast<std::uint8_t*>(p + i), colour, v);
             memo_in = old;
             memo_cov = v;
             memo_out = p[i];
