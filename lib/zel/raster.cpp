@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "zel/geom.h"
 
@@ -28,7 +29,7 @@ std::uint64_t uceil(double v) {
 
 // The area of an edge piece over [xl, xr] in one row, both inside
 // [0, width]: every touched cell lies inside the row's stride.
-void deposit(double* c, double xl, double xr, double d) {
+inline __attribute__((always_inline)) void deposit(double* c, double xl, double xr, double d) {
     std::uint64_t i0 = ufloor(xl);
     std::uint64_t i1 = uceil(xr);
     if (i1 <= i0 + 1) {
@@ -59,7 +60,8 @@ void deposit(double* c, double xl, double xr, double d) {
 // signed height d. The parts left of 0 or right of the width are split off
 // and deposited at the bound: left of the box an edge covers every pixel of
 // the row, right of it none, so each pixel keeps its exact area.
-void row_piece(double* c, double width, double xs, double xe, double d) {
+inline __attribute__((always_inline)) void row_piece(double* c, double width, double xs, double xe,
+                                                     double d) {
     double lo = xs < xe ? xs : xe;
     double hi = xs < xe ? xe : xs;
     if (lo >= 0.0 && hi <= width) {
@@ -262,35 +264,86 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
     }
 }
 
-// The flattened points of one curve, in cell coordinates.
+// The flattened points of one curve, in cell coordinates: x, y pairs.
 struct Polyline {
-    double x[401], y[401];
+    alignas(16) double xy[2 * 401];
     std::uint64_t n;  // points
 };
+
+// One edge with both ends known inside the box: edge() without its
+// clipping and checks, the same arithmetic, so the same cells.
+void edge_inside(double* base, std::uint64_t stride, double W, double x0, double y0, double x1,
+                 double y1) {
+    const bool down = y0 < y1;
+    const double ya = down ? y0 : y1, yb = down ? y1 : y0;
+    const std::uint64_t ry0 = ufloor(ya);
+    if (yb <= dbl(ry0 + 1)) {
+        if (ya == yb) return;
+        const double lo = x0 < x1 ? x0 : x1, hi = x0 < x1 ? x1 : x0;
+        deposit(base + ry0 * stride, lo, hi, down ? yb - ya : ya - yb);
+        return;
+    }
+    const double dir = down ? 1.0 : -1.0;
+    const double xa = down ? x0 : x1, xb = down ? x1 : x0;
+    const double slope = (xb - xa) / (yb - ya);
+    const double xe = xa + slope * (yb - ya);
+    const std::uint64_t ry1 = uceil(yb);
+    double* c = base + ry0 * stride;
+    // First row from ya, whole rows, last row to yb.
+    double bottom = dbl(ry0 + 1);
+    double xn = xa + slope * (bottom - ya);
+    row_piece(c, W, xa, xn, (bottom - ya) * dir);
+    double x = xn;
+    for (std::uint64_t row = ry0 + 1; row + 1 < ry1; ++row) {
+        c += stride;
+        bottom = dbl(row + 1);
+        xn = xa + slope * (bottom - ya);
+        row_piece(c, W, x, xn, dir);
+        x = xn;
+    }
+    c += stride;
+    const double top = dbl(ry1 - 1);
+    if (yb - top > 0.0) row_piece(c, W, x, xe, (yb - top) * dir);
+}
 
 // Joins the points. The dirty box is grown once, by the box of all points
 // cut to the raster, which holds every cell any of the pieces touches.
 void add_polyline(Raster* r, const Polyline& p) {
-    double x0 = p.x[0], x1 = p.x[0], y0 = p.y[0], y1 = p.y[0];
+    const double* q = p.xy;
+    __m128d lo = _mm_load_pd(q), hi = lo;
+    // Any NaN or infinity among the points makes this sum NaN.
+    __m128d bad = _mm_setzero_pd();
     for (std::uint64_t i = 1; i < p.n; ++i) {
-        x0 = p.x[i] < x0 ? p.x[i] : x0;
-        x1 = p.x[i] > x1 ? p.x[i] : x1;
-        y0 = p.y[i] < y0 ? p.y[i] : y0;
-        y1 = p.y[i] > y1 ? p.y[i] : y1;
+        const __m128d v = _mm_load_pd(q + 2 * i);
+        lo = _mm_min_pd(lo, v);
+        hi = _mm_max_pd(hi, v);
+        bad = _mm_add_pd(bad, _mm_sub_pd(v, v));
     }
     const double W = dbl(r->width), H = dbl(r->height);
-    if (!finite4(x0, x1, y0, y1)) {
+    double x0 = _mm_cvtsd_f64(lo), y0 = _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
+    double x1 = _mm_cvtsd_f64(hi), y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+    if (!(_mm_cvtsd_f64(bad) + _mm_cvtsd_f64(_mm_unpackhi_pd(bad, bad)) == 0.0)) {
         // Some point is not finite: each piece decides for itself.
-        for (std::uint64_t i = 1; i < p.n; ++i) edge<true>(r, p.x[i - 1], p.y[i - 1], p.x[i], p.y[i]);
+        for (std::uint64_t i = 1; i < p.n; ++i)
+            edge<true>(r, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
         return;
     }
     if (y1 <= 0.0 || y0 >= H) return;
+    if (x0 >= 0.0 && x1 <= W && y0 >= 0.0 && y1 <= H) {
+        // Wholly inside (the usual case): no piece needs clipping.
+        grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), ufloor(x0),
+                   min_u(uceil(x1) + 2, r->stride));
+        for (std::uint64_t i = 1; i < p.n; ++i)
+            edge_inside(r->cells, r->stride, W, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
+        return;
+    }
     y0 = y0 < 0.0 ? 0.0 : y0;
     y1 = y1 > H ? H : y1;
     x0 = x0 < 0.0 ? 0.0 : (x0 > W ? W : x0);
     x1 = x1 < 0.0 ? 0.0 : (x1 > W ? W : x1);
     grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), ufloor(x0), min_u(uceil(x1) + 2, r->stride));
-    for (std::uint64_t i = 1; i < p.n; ++i) edge<false>(r, p.x[i - 1], p.y[i - 1], p.x[i], p.y[i]);
+    for (std::uint64_t i = 1; i < p.n; ++i)
+        edge<false>(r, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
 }
 
 bool takes_lines(const Raster* r) {
@@ -366,20 +419,21 @@ void quad(Raster* r, double x0, double y0, double cx, double cy, double x1, doub
     if (!takes_lines(r)) return;
     double len = std::fabs(cx - x0) + std::fabs(cy - y0) + std::fabs(x1 - cx) + std::fabs(y1 - cy);
     std::uint64_t n = curve_segments(len);
-    const double ox = r->origin_x, oy = r->origin_y;
+    // Both coordinates at once: the same operations per lane.
+    const __m128d o = _mm_set_pd(r->origin_y, r->origin_x);
+    const __m128d a = _mm_set_pd(y0, x0), c = _mm_set_pd(cy, cx), b = _mm_set_pd(y1, x1);
     Polyline p;
-    p.x[0] = x0 - ox;
-    p.y[0] = y0 - oy;
+    _mm_store_pd(p.xy, _mm_sub_pd(a, o));
     // t = i/n; the last point is the end point itself (t = 1 exactly).
     const double step = 1.0 / dbl(n);
     for (std::uint64_t i = 1; i < n; ++i) {
         double t = dbl(i) * step;
         double u = 1.0 - t;
-        p.x[i] = u * u * x0 + 2.0 * u * t * cx + t * t * x1 - ox;
-        p.y[i] = u * u * y0 + 2.0 * u * t * cy + t * t * y1 - oy;
+        __m128d v = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(u * u), a), _mm_mul_pd(_mm_set1_pd(2.0 * u * t), c));
+        v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(t * t), b));
+        _mm_store_pd(p.xy + 2 * i, _mm_sub_pd(v, o));
     }
-    p.x[n] = x1 - ox;
-    p.y[n] = y1 - oy;
+    _mm_store_pd(p.xy + 2 * n, _mm_sub_pd(b, o));
     p.n = n + 1;
     add_polyline(r, p);
 }
@@ -390,20 +444,22 @@ void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, 
     double len = std::fabs(c1x - x0) + std::fabs(c1y - y0) + std::fabs(c2x - c1x) +
                  std::fabs(c2y - c1y) + std::fabs(x1 - c2x) + std::fabs(y1 - c2y);
     std::uint64_t n = curve_segments(len);
-    const double ox = r->origin_x, oy = r->origin_y;
+    const __m128d o = _mm_set_pd(r->origin_y, r->origin_x);
+    const __m128d a = _mm_set_pd(y0, x0), c1 = _mm_set_pd(c1y, c1x), c2 = _mm_set_pd(c2y, c2x),
+                  b = _mm_set_pd(y1, x1);
     Polyline p;
-    p.x[0] = x0 - ox;
-    p.y[0] = y0 - oy;
+    _mm_store_pd(p.xy, _mm_sub_pd(a, o));
     const double step = 1.0 / dbl(n);
     for (std::uint64_t i = 1; i < n; ++i) {
         double t = dbl(i) * step;
         double u = 1.0 - t;
         double b0 = u * u * u, b1 = 3.0 * u * u * t, b2 = 3.0 * u * t * t, b3 = t * t * t;
-        p.x[i] = b0 * x0 + b1 * c1x + b2 * c2x + b3 * x1 - ox;
-        p.y[i] = b0 * y0 + b1 * c1y + b2 * c2y + b3 * y1 - oy;
+        __m128d v = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(b0), a), _mm_mul_pd(_mm_set1_pd(b1), c1));
+        v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(b2), c2));
+        v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(b3), b));
+        _mm_store_pd(p.xy + 2 * i, _mm_sub_pd(v, o));
     }
-    p.x[n] = x1 - ox;
-    p.y[n] = y1 - oy;
+    _mm_store_pd(p.xy + 2 * n, _mm_sub_pd(b, o));
     p.n = n + 1;
     add_polyline(r, p);
 }
