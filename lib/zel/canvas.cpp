@@ -118,11 +118,20 @@ inline void mix_unit_over2(std::uint32_t* px, __m128d rg, __m128d b1, double cov
     *px = std::uint32_t(_mm_cvtsi128_si32(v));
 }
 
-// First index from i on (below n) whose coverage is at least FULL, or n.
-inline std::uint64_t full_run_end(const double* cov, std::uint64_t i, std::uint64_t n) {
+// Stores word from i on while the coverage is at least FULL; returns where
+// it stopped. One pass, four pixels to a store.
+inline std::uint64_t fill_full(std::uint32_t* px, const double* cov, std::uint64_t i,
+                               std::uint64_t n, std::uint32_t word) {
     const __m128d full = _mm_set1_pd(FULL);
-    while (i + 2 <= n && _mm_movemask_pd(_mm_cmpge_pd(_mm_loadu_pd(cov + i), full)) == 3) i += 2;
-    while (i < n && cov[i] >= FULL) ++i;
+    const __m128i w4 = _mm_set1_epi32(std::int32_t(word));
+    while (i + 4 <= n) {
+        const __m128d a = _mm_cmpge_pd(_mm_loadu_pd(cov + i), full);
+        const __m128d b = _mm_cmpge_pd(_mm_loadu_pd(cov + i + 2), full);
+        if (_mm_movemask_pd(_mm_and_pd(a, b)) != 3) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
+        i += 4;
+    }
+    while (i < n && cov[i] >= FULL) px[i++] = word;
     return i;
 }
 
@@ -424,8 +433,8 @@ void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint6
         double v = cov[i];
         if (fast && v >= FULL) {
             // Whole words across the covered stretch.
-            std::uint64_t e = full_run_end(cov, i + 1, n);
-            for (; i < e; ++i) px[i] = word;
+            px[i] = word;
+            i = fill_full(px, cov, i + 1, n, word);
             continue;
         }
         if (!(v > 0.0)) {

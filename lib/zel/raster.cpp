@@ -471,17 +471,26 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
     const std::uint64_t stop = min_u(r->dirty_x1, w);
     std::uint64_t x = x0;
     double sum = 0.0, v = 0.0;
+    const __m128i magnitude = _mm_set1_epi64x(0x7FFFFFFFFFFFFFFF);
+    const __m128i zero = _mm_setzero_si128();
+    // True when the four cells from i hold no delta (either zero).
+    auto empty4 = [&](std::uint64_t i) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i + 2));
+        const __m128i m = _mm_and_si128(_mm_or_si128(a, b), magnitude);
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(m, zero)) == 0xFFFF;
+    };
     while (x < stop) {
         // Untouched cells leave the running sum alone: four at a time they
         // only take the current coverage, off the chain of dependent adds.
-        if (x + 4 <= stop) {
-            std::uint64_t q[4];
-            std::memcpy(q, c + x, sizeof q);
-            if (((q[0] | q[1] | q[2] | q[3]) << 1) == 0) {
-                c[x] = c[x + 1] = c[x + 2] = c[x + 3] = v;
+        if (x + 4 <= stop && empty4(x)) {
+            const __m128d vv = _mm_set1_pd(v);
+            do {
+                _mm_storeu_pd(c + x, vv);
+                _mm_storeu_pd(c + x + 2, vv);
                 x += 4;
-                continue;
-            }
+            } while (x + 4 <= stop && empty4(x));
+            continue;
         }
         sum += c[x];
         v = std::fabs(sum);
