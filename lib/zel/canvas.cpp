@@ -135,6 +135,14 @@ inline std::uint64_t fill_full(std::uint32_t* px, const double* cov, std::uint64
     return i;
 }
 
+// px[0..n) = word, four pixels to a store.
+inline void fill_words(std::uint32_t* px, std::uint64_t n, std::uint32_t word) {
+    const __m128i w4 = _mm_set1_epi32(std::int32_t(word));
+    std::uint64_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
+    for (; i < n; ++i) px[i] = word;
+}
+
 // First index from i on (below n) with coverage above 0, or n.
 inline std::uint64_t zero_run_end(const double* cov, std::uint64_t i, std::uint64_t n) {
     const __m128d zero = _mm_setzero_pd();
@@ -374,7 +382,7 @@ void fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1,
             std::uint32_t word = store_word(colour, 255);
             for (std::int64_t y = iy0; y < iy1; ++y) {
                 auto* row = reinterpret_cast<std::uint32_t*>(pixel_at(c, 0, std::uint64_t(y)));
-                for (std::int64_t x = ix0; x < ix1; ++x) row[x] = word;
+                fill_words(row + ix0, std::uint64_t(ix1 - ix0), word);
             }
         } else {
             ix0 = ix1 = iy0 = iy1 = 0;
@@ -502,7 +510,7 @@ void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const Co
         const std::uint64_t n = runs->run_end[k] - runs->run_start[k];
         const double v = runs->run_value[k];
         if (fast && v >= FULL) {
-            for (std::uint64_t i = 0; i < n; ++i) p[i] = word;
+            fill_words(p, n, word);
             continue;
         }
         std::uint64_t i = 0;
@@ -521,6 +529,40 @@ void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const Co
         }
     }
 }
+
+namespace {
+
+// blend_row over columns lo..hi of raster row ry (px at column lo), with
+// the row's stretch of one coverage, when long, blended as a single run
+// without reading its cells.
+void blend_row_runs(const Canvas* c, const raster::Raster* r, std::uint64_t ry, std::uint32_t* px,
+                    const double* cov, std::int64_t lo, std::int64_t hi, std::uint32_t colour,
+                    std::uint32_t word, bool fast) {
+    constexpr std::int64_t LONG_RUN = 32;
+    std::uint64_t u0 = 0, u1 = 0;
+    std::int64_t s = hi, e = hi;
+    if (raster::row_run(r, ry, &u0, &u1)) {
+        s = std::int64_t(u0) > lo ? std::int64_t(u0) : lo;
+        e = std::int64_t(u1) < hi ? std::int64_t(u1) : hi;
+    }
+    if (e - s < LONG_RUN) {
+        blend_row(c, px, cov + lo, std::uint64_t(hi - lo), colour, word, fast);
+        return;
+    }
+    blend_row(c, px, cov + lo, std::uint64_t(s - lo), colour, word, fast);
+    const double v = cov[s];
+    if (v > 0.0) {
+        CoverageRuns one;
+        one.count = 1;
+        one.run_start[0] = 0;
+        one.run_end[0] = std::uint32_t(e - s);
+        one.run_value[0] = v;
+        blend_runs(c, px + (s - lo), 0, &one, colour, word, fast);
+    }
+    blend_row(c, px + (e - lo), cov + e, std::uint64_t(hi - e), colour, word, fast);
+}
+
+} // namespace
 
 void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int64_t dy,
                    std::uint32_t colour) {
@@ -567,7 +609,7 @@ void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int
                 if (raster::row_is_alias(r, std::uint64_t(ry)) && runs.count != RUNS_INVALID) {
                     blend_runs(c, px, std::uint64_t(lo), &runs, colour, word, fast);
                 } else {
-                    blend_row(c, px, cov + lo, std::uint64_t(hi - lo), colour, word, fast);
+                    blend_row_runs(c, r, std::uint64_t(ry), px, cov, lo, hi, colour, word, fast);
                     if (raster::row_is_alias(r, std::uint64_t(ry + 1)))
                         coverage_runs(&runs, cov, std::uint64_t(lo), std::uint64_t(hi), fast);
                 }

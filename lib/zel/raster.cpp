@@ -123,6 +123,7 @@ void init(Raster* r, void* buffer, std::uint64_t capacity) {
     r->cov_valid = 0;
     r->band_start = r->band_end = r->band_source = 0;
     r->band_clean = 0;
+    r->runs_valid = 0;
 }
 
 void wrap_coverage(Raster* r, const double* coverage, std::uint64_t w, std::uint64_t h) {
@@ -145,6 +146,7 @@ void wrap_coverage(Raster* r, const double* coverage, std::uint64_t w, std::uint
     r->cov_valid = 1;
     r->band_start = r->band_end = r->band_source = 0;
     r->band_clean = 0;
+    r->runs_valid = 0;
 }
 
 bool begin(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy) {
@@ -471,6 +473,7 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
     const std::uint64_t stop = min_u(r->dirty_x1, w);
     std::uint64_t x = x0;
     double sum = 0.0, v = 0.0;
+    std::uint64_t run0 = 0, run1 = 0;  // longest stretch stored as one value
     const __m128i magnitude = _mm_set1_epi64x(0x7FFFFFFFFFFFFFFF);
     const __m128i zero = _mm_setzero_si128();
     // True when the four cells from i hold no delta (either zero).
@@ -485,11 +488,13 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
         // only take the current coverage, off the chain of dependent adds.
         if (x + 4 <= stop && empty4(x)) {
             const __m128d vv = _mm_set1_pd(v);
+            const std::uint64_t from = x;
             do {
                 _mm_storeu_pd(c + x, vv);
                 _mm_storeu_pd(c + x + 2, vv);
                 x += 4;
             } while (x + 4 <= stop && empty4(x));
+            if (x - from > run1 - run0) run0 = from, run1 = x;
             continue;
         }
         sum += c[x];
@@ -501,7 +506,13 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
     // An open winding carries past the dirty box (where every cell is 0):
     // keep going while it matters.
     if (x < w && std::fabs(sum) >= TAIL_EPS) {
+        const std::uint64_t from = x;
         for (; x < w; ++x) c[x] = v;
+        if (x - from > run1 - run0) run0 = from, run1 = x;
+    }
+    if (row < RUN_ROWS) {
+        r->run_x0[row] = std::uint32_t(run0);
+        r->run_x1[row] = std::uint32_t(run1);
     }
     RowScan s;
     s.scan_end = x;
@@ -576,6 +587,17 @@ void finish_banded(Raster* r, std::uint64_t a, std::uint64_t b) {
         r->band_start = r->band_end = r->band_source = 0;
     }
     r->cov_valid = 1;
+    // Run bounds fit the table's 32 bits only for rows that narrow.
+    r->runs_valid = r->width < UINT32_MAX ? 1 : 0;
+}
+
+bool row_run(const Raster* r, std::uint64_t y, std::uint64_t* x0, std::uint64_t* x1) {
+    if (!r->runs_valid || y < r->dirty_y0 || y >= r->dirty_y1) return false;
+    const std::uint64_t src = row_alias(r, y);
+    if (src >= RUN_ROWS || r->run_x1[src] <= r->run_x0[src]) return false;
+    *x0 = r->run_x0[src];
+    *x1 = r->run_x1[src];
+    return true;
 }
 
 std::uint64_t row_alias(const Raster* r, std::uint64_t y) {
@@ -613,6 +635,7 @@ void mark_covered(Raster* r, std::uint64_t x0, std::uint64_t y0, std::uint64_t x
     x1 = min_u(x1, r->stride);
     y1 = min_u(y1, r->height);
     if (x1 <= x0 || y1 <= y0) return;
+    r->runs_valid = 0;
     grow_dirty(r, y0, y1, x0, x1);
     if (!r->cov_valid || r->cov_y1 <= r->cov_y0) {
         r->cov_x0 = x0;
@@ -649,6 +672,7 @@ void clear_dirty(Raster* r) {
     std::uint64_t skip0 = 0, skip1 = 0;
     if (r->band_clean) skip0 = r->band_start, skip1 = r->band_end;
     r->cov_valid = 0;
+    r->runs_valid = 0;
     r->band_start = r->band_end = r->band_source = 0;
     r->band_clean = 0;
     // A view's cells are the caller's coverage: never zeroed.

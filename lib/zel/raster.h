@@ -8,6 +8,10 @@
 
 namespace raster {
 
+// Rows up to this many remember their longest stretch of one coverage
+// value, so that a compositor can blend it without reading every cell.
+inline constexpr std::uint64_t RUN_ROWS = 256;
+
 struct Raster {
     double* cells;            // row after row, stride cells per row; not owned
     std::uint64_t capacity;   // bytes of cells; 0 for a view over coverage
@@ -24,6 +28,10 @@ struct Raster {
     // 1 when finishing already zeroed the band rows' deltas (they repeat
     // the source row's few edge cells), so clearing can skip those rows.
     std::uint64_t band_clean;
+    // Set by finishing: cells [run_x0[y], run_x1[y]) of accumulated row y
+    // all hold the same coverage (x0 == x1: none known).
+    std::uint64_t runs_valid;
+    std::uint32_t run_x0[RUN_ROWS], run_x1[RUN_ROWS];
 };
 
 // What prefix-summing one row found: first and last+1 column with coverage
@@ -60,6 +68,10 @@ void add_line_local(Raster* r, double x0, double y0, double x1, double y1);
 // Deposits the area of one edge piece over [xl, xr] (0 <= xl <= xr <= width)
 // with signed height d into one row.
 void add_row_span(Raster* r, std::uint64_t row, double xl, double xr, double d);
+
+// The stretch of one coverage in row y (read through the band) as set by
+// finishing; false when none is known.
+bool row_run(const Raster* r, std::uint64_t y, std::uint64_t* x0, std::uint64_t* x1);
 
 double coverage_at(const Raster* r, std::uint64_t x, std::uint64_t y);
 // The row's cells, read through the band; no checks.
