@@ -483,11 +483,17 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
         const __m128i m = _mm_and_si128(_mm_or_si128(a, b), magnitude);
         return _mm_movemask_epi8(_mm_cmpeq_epi32(m, zero)) == 0xFFFF;
     };
-    while (x < stop) {
+    const __m128d magnitude_pd = _mm_castsi128_pd(magnitude);
+    const __m128d one = _mm_set1_pd(1.0);
+    auto cover = [](double sum_so_far) {
+        const double a = std::fabs(sum_so_far);
+        return a < 1.0 ? a : 1.0;
+    };
+    while (x + 4 <= stop) {
         // Untouched cells leave the running sum alone: four at a time they
         // only take the current coverage, off the chain of dependent adds.
-        if (x + 4 <= stop && empty4(x)) {
-            const __m128d vv = _mm_set1_pd(v);
+        if (empty4(x)) {
+            const __m128d vv = _mm_set1_pd(cover(sum));
             const std::uint64_t from = x;
             do {
                 _mm_storeu_pd(c + x, vv);
@@ -497,12 +503,19 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
             if (x - from > run1 - run0) run0 = from, run1 = x;
             continue;
         }
-        sum += c[x];
-        v = std::fabs(sum);
-        v = v < 1.0 ? v : 1.0;
-        c[x] = v;
-        ++x;
+        // The sums in order, one add after another; |sum| capped at 1 two
+        // lanes at a time (minpd picks 1 for NaN as the scalar test does).
+        const double s0 = sum + c[x], s1 = s0 + c[x + 1], s2 = s1 + c[x + 2], s3 = s2 + c[x + 3];
+        sum = s3;
+        _mm_storeu_pd(c + x, _mm_min_pd(_mm_and_pd(_mm_set_pd(s1, s0), magnitude_pd), one));
+        _mm_storeu_pd(c + x + 2, _mm_min_pd(_mm_and_pd(_mm_set_pd(s3, s2), magnitude_pd), one));
+        x += 4;
     }
+    for (; x < stop; ++x) {
+        sum += c[x];
+        c[x] = cover(sum);
+    }
+    v = cover(sum);
     // An open winding carries past the dirty box (where every cell is 0):
     // keep going while it matters.
     if (x < w && std::fabs(sum) >= TAIL_EPS) {
