@@ -493,13 +493,20 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
         // Untouched cells leave the running sum alone: four at a time they
         // only take the current coverage, off the chain of dependent adds.
         if (empty4(x)) {
-            const __m128d vv = _mm_set1_pd(cover(sum));
+            const double cv = cover(sum);
             const std::uint64_t from = x;
-            do {
-                _mm_storeu_pd(c + x, vv);
-                _mm_storeu_pd(c + x + 2, vv);
-                x += 4;
-            } while (x + 4 <= stop && empty4(x));
+            if (cv == 0.0) {
+                // The cells are zero already, and so is their coverage.
+                do x += 4;
+                while (x + 4 <= stop && empty4(x));
+            } else {
+                const __m128d vv = _mm_set1_pd(cv);
+                do {
+                    _mm_storeu_pd(c + x, vv);
+                    _mm_storeu_pd(c + x + 2, vv);
+                    x += 4;
+                } while (x + 4 <= stop && empty4(x));
+            }
             if (x - from > run1 - run0) run0 = from, run1 = x;
             continue;
         }
