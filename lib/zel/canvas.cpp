@@ -532,16 +532,25 @@ void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const Co
 
 namespace {
 
+constexpr std::int64_t LONG_RUN = 32;
+
+// The raster's repeated-row band, read once per composite rather than
+// asked of the raster for every row.
+struct Band {
+    std::uint64_t start, end, source;
+    std::uint64_t source_of(std::uint64_t y) const { return y >= start && y < end ? source : y; }
+    bool alias(std::uint64_t y) const { return y >= start && y < end && y > source; }
+};
+
 // blend_row over columns lo..hi of raster row ry (px at column lo), with
 // the row's stretch of one coverage, when long, blended as a single run
 // without reading its cells.
 void blend_row_runs(const Canvas* c, const raster::Raster* r, std::uint64_t ry, std::uint32_t* px,
                     const double* cov, std::int64_t lo, std::int64_t hi, std::uint32_t colour,
                     std::uint32_t word, bool fast) {
-    constexpr std::int64_t LONG_RUN = 32;
     std::uint64_t u0 = 0, u1 = 0;
     std::int64_t s = hi, e = hi;
-    if (raster::row_run(r, ry, &u0, &u1)) {
+    if (hi - lo >= LONG_RUN && raster::row_run(r, ry, &u0, &u1)) {
         s = std::int64_t(u0) > lo ? std::int64_t(u0) : lo;
         e = std::int64_t(u1) < hi ? std::int64_t(u1) : hi;
     }
@@ -597,20 +606,21 @@ void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int
         }
     };
 
+    const Band band{r->band_start, r->band_end, r->band_source};
     for (std::int64_t ry = sy0; ry < sy1; ++ry) {
         const std::int64_t ty = dy + ry;
         if (ty < 0 || ty >= H) continue;
-        const double* cov = raster::row(r, std::uint64_t(ry));
+        const double* cov = r->cells + band.source_of(std::uint64_t(ry)) * r->stride;
         if (ty >= cy0 && ty < cy1) {
             plot_cols(cov, ty, sx0, lo);
             plot_cols(cov, ty, hi, sx1);
             if (hi > lo) {
                 auto* px = reinterpret_cast<std::uint32_t*>(c->pixels) + ty * W + (dx + lo);
-                if (raster::row_is_alias(r, std::uint64_t(ry)) && runs.count != RUNS_INVALID) {
+                if (band.alias(std::uint64_t(ry)) && runs.count != RUNS_INVALID) {
                     blend_runs(c, px, std::uint64_t(lo), &runs, colour, word, fast);
                 } else {
                     blend_row_runs(c, r, std::uint64_t(ry), px, cov, lo, hi, colour, word, fast);
-                    if (raster::row_is_alias(r, std::uint64_t(ry + 1)))
+                    if (band.alias(std::uint64_t(ry + 1)))
                         coverage_runs(&runs, cov, std::uint64_t(lo), std::uint64_t(hi), fast);
                 }
             }
