@@ -1,6 +1,7 @@
 #include "zel/canvas.h"
 
 #include <cstring>
+#include <cwchar>
 #include <emmintrin.h>
 
 #include "runtime/rt.h"
@@ -74,14 +75,32 @@ std::uint8_t* copy_mask(const Canvas* c, const std::uint8_t* src) {
     return m;
 }
 
+// px[0..n) = word. Long runs go to the library's wide-character fill,
+// which picks the widest stores the processor has.
+static_assert(sizeof(wchar_t) == 4, "pixel words fill as wide characters");
+inline void fill_words(std::uint32_t* px, std::uint64_t n, std::uint32_t word) {
+    if (n >= 64) {
+        std::wmemset(reinterpret_cast<wchar_t*>(px), static_cast<wchar_t>(word), n);
+        return;
+    }
+    const __m128i w4 = _mm_set1_epi32(std::int32_t(word));
+    std::uint64_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
+    for (; i < n; ++i) px[i] = word;
+}
+
 // From index k on, replaces pixels equal to old by out until one differs;
 // returns where it stopped. Scans first, then stores the run whole.
 std::uint64_t fill_repeats(std::uint32_t* px, std::uint64_t k, std::uint64_t n, std::uint32_t old,
                            std::uint32_t out) {
     std::uint64_t e = k;
-    while (e + 4 <= n && px[e] == old && px[e + 1] == old && px[e + 2] == old && px[e + 3] == old) e += 4;
+    const __m128i o4 = _mm_set1_epi32(std::int32_t(old));
+    while (e + 4 <= n &&
+           _mm_movemask_epi8(_mm_cmpeq_epi32(
+               _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + e)), o4)) == 0xFFFF)
+        e += 4;
     while (e < n && px[e] == old) ++e;
-    for (std::uint64_t i = k; i < e; ++i) px[i] = out;
+    fill_words(px + k, e - k, out);
     return e;
 }
 
@@ -133,14 +152,6 @@ inline std::uint64_t fill_full(std::uint32_t* px, const double* cov, std::uint64
     }
     while (i < n && cov[i] >= FULL) px[i++] = word;
     return i;
-}
-
-// px[0..n) = word, four pixels to a store.
-inline void fill_words(std::uint32_t* px, std::uint64_t n, std::uint32_t word) {
-    const __m128i w4 = _mm_set1_epi32(std::int32_t(word));
-    std::uint64_t i = 0;
-    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
-    for (; i < n; ++i) px[i] = word;
 }
 
 // First index from i on (below n) with coverage above 0, or n.
