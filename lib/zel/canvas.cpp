@@ -543,7 +543,9 @@ void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const Co
 
 namespace {
 
+// An unwritten stretch is always long enough to be blended as a run.
 constexpr std::int64_t LONG_RUN = 32;
+static_assert(std::uint64_t(LONG_RUN) <= raster::LAZY_RUN);
 
 // The raster's repeated-row band, read once per composite rather than
 // asked of the raster for every row.
@@ -561,7 +563,8 @@ void blend_row_runs(const Canvas* c, const raster::Raster* r, std::uint64_t ry, 
                     std::uint32_t word, bool fast) {
     std::uint64_t u0 = 0, u1 = 0;
     std::int64_t s = hi, e = hi;
-    if (hi - lo >= LONG_RUN && raster::row_run(r, ry, &u0, &u1)) {
+    double v = 0.0;
+    if (hi - lo >= LONG_RUN && raster::row_run(r, ry, &u0, &u1, &v)) {
         s = std::int64_t(u0) > lo ? std::int64_t(u0) : lo;
         e = std::int64_t(u1) < hi ? std::int64_t(u1) : hi;
     }
@@ -570,7 +573,6 @@ void blend_row_runs(const Canvas* c, const raster::Raster* r, std::uint64_t ry, 
         return;
     }
     blend_row(c, px, cov + lo, std::uint64_t(s - lo), colour, word, fast);
-    const double v = cov[s];
     if (v > 0.0) {
         CoverageRuns one;
         one.count = 1;
@@ -621,8 +623,13 @@ void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int
     for (std::int64_t ry = sy0; ry < sy1; ++ry) {
         const std::int64_t ty = dy + ry;
         if (ty < 0 || ty >= H) continue;
-        const double* cov = r->cells + band.source_of(std::uint64_t(ry)) * r->stride;
-        if (ty >= cy0 && ty < cy1) {
+        const bool inner = ty >= cy0 && ty < cy1;
+        // The cells themselves are read unless the whole row goes through
+        // the run path: an unwritten stretch is written for them first.
+        const bool whole = inner && lo == sx0 && hi == sx1 && !band.alias(std::uint64_t(ry + 1));
+        const double* cov = whole ? r->cells + band.source_of(std::uint64_t(ry)) * r->stride
+                                  : raster::row(r, std::uint64_t(ry));
+        if (inner) {
             plot_cols(cov, ty, sx0, lo);
             plot_cols(cov, ty, hi, sx1);
             if (hi > lo) {

@@ -95,6 +95,25 @@ void set_empty_box(Raster* r) {
     r->dirty_x0 = r->dirty_y0 = r->dirty_x1 = r->dirty_y1 = 0;
 }
 
+void fill_cells(double* c, std::uint64_t from, std::uint64_t to, double v) {
+    const __m128d vv = _mm_set1_pd(v);
+    std::uint64_t x = from;
+    for (; x + 2 <= to; x += 2) _mm_storeu_pd(c + x, vv);
+    if (x < to) c[x] = v;
+}
+
+// Writes row s's unwritten stretch.
+void write_run(const Raster* r, std::uint64_t s) {
+    fill_cells(r->cells + s * r->stride, r->run_x0[s], r->run_x1[s], r->run_value[s]);
+    r->run_pending[s] = 0;
+}
+
+// Forgets every unwritten stretch: their cells still hold zero.
+void drop_runs(Raster* r) {
+    r->runs_valid = 0;
+    std::memset(r->run_pending, 0, sizeof r->run_pending);
+}
+
 } // namespace
 
 Raster* clear_record(Raster* r) {
@@ -123,7 +142,7 @@ void init(Raster* r, void* buffer, std::uint64_t capacity) {
     r->cov_valid = 0;
     r->band_start = r->band_end = r->band_source = 0;
     r->band_clean = 0;
-    r->runs_valid = 0;
+    drop_runs(r);
 }
 
 void wrap_coverage(Raster* r, const double* coverage, std::uint64_t w, std::uint64_t h) {
@@ -146,7 +165,7 @@ void wrap_coverage(Raster* r, const double* coverage, std::uint64_t w, std::uint
     r->cov_valid = 1;
     r->band_start = r->band_end = r->band_source = 0;
     r->band_clean = 0;
-    r->runs_valid = 0;
+    drop_runs(r);
 }
 
 bool begin(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy) {
@@ -473,7 +492,19 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
     const std::uint64_t stop = min_u(r->dirty_x1, w);
     std::uint64_t x = x0;
     double sum = 0.0, v = 0.0;
-    std::uint64_t run0 = 0, run1 = 0;  // longest stretch stored as one value
+    // The longest stretch of one value so far; unwritten while pend.
+    std::uint64_t run0 = 0, run1 = 0;
+    double run_v = 0.0;
+    bool pend = false;
+    const bool lazy = row < RUN_ROWS && w < UINT32_MAX;
+    auto settle = [&](std::uint64_t from, std::uint64_t to, double val, bool written) {
+        if (lazy && to - from > run1 - run0) {
+            if (pend) fill_cells(c, run0, run1, run_v);
+            run0 = from, run1 = to, run_v = val, pend = !written;
+            return;
+        }
+        if (!written) fill_cells(c, from, to, val);
+    };
     const __m128i magnitude = _mm_set1_epi64x(0x7FFFFFFFFFFFFFFF);
     const __m128i zero = _mm_setzero_si128();
     // True when the four cells from i hold no delta (either zero).
@@ -495,19 +526,11 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
         if (empty4(x)) {
             const double cv = cover(sum);
             const std::uint64_t from = x;
-            if (cv == 0.0) {
-                // The cells are zero already, and so is their coverage.
-                do x += 4;
-                while (x + 4 <= stop && empty4(x));
-            } else {
-                const __m128d vv = _mm_set1_pd(cv);
-                do {
-                    _mm_storeu_pd(c + x, vv);
-                    _mm_storeu_pd(c + x + 2, vv);
-                    x += 4;
-                } while (x + 4 <= stop && empty4(x));
-            }
-            if (x - from > run1 - run0) run0 = from, run1 = x;
+            do x += 4;
+            while (x + 4 <= stop && empty4(x));
+            // Zero coverage is in the cells already; any other is written
+            // unless the stretch becomes the row's longest.
+            settle(from, x, cv, cv == 0.0);
             continue;
         }
         // The sums in order, one add after another; |sum| capped at 1 two
@@ -528,17 +551,24 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
     if (x < w && std::fabs(sum) >= TAIL_EPS) {
         const std::uint64_t from = x;
         for (; x < w; ++x) c[x] = v;
-        if (x - from > run1 - run0) run0 = from, run1 = x;
+        settle(from, x, v, true);
+    }
+    if (pend && run1 - run0 < LAZY_RUN) {
+        fill_cells(c, run0, run1, run_v);
+        pend = false;
     }
     if (row < RUN_ROWS) {
         r->run_x0[row] = std::uint32_t(run0);
         r->run_x1[row] = std::uint32_t(run1);
+        r->run_value[row] = run_v;
+        r->run_pending[row] = pend ? 1 : 0;
     }
     RowScan s;
     s.scan_end = x;
+    // Coverage bounds; an unwritten stretch reads 0 but is covered.
     std::uint64_t a = x0, b = x;
-    while (a < b && c[a] == 0.0) ++a;
-    while (b > a && c[b - 1] == 0.0) --b;
+    while (a < b && c[a] == 0.0 && !(pend && a == run0)) ++a;
+    while (b > a && c[b - 1] == 0.0 && !(pend && b == run1)) --b;
     s.first = a < b ? a : 0;
     s.end = a < b ? b : 0;
     return s;
@@ -611,13 +641,19 @@ void finish_banded(Raster* r, std::uint64_t a, std::uint64_t b) {
     r->runs_valid = r->width < UINT32_MAX ? 1 : 0;
 }
 
-bool row_run(const Raster* r, std::uint64_t y, std::uint64_t* x0, std::uint64_t* x1) {
+bool row_run(const Raster* r, std::uint64_t y, std::uint64_t* x0, std::uint64_t* x1, double* v) {
     if (!r->runs_valid || y < r->dirty_y0 || y >= r->dirty_y1) return false;
     const std::uint64_t src = row_alias(r, y);
     if (src >= RUN_ROWS || r->run_x1[src] <= r->run_x0[src]) return false;
     *x0 = r->run_x0[src];
     *x1 = r->run_x1[src];
+    *v = r->run_value[src];
     return true;
+}
+
+bool row_pending(const Raster* r, std::uint64_t y) {
+    const std::uint64_t src = row_alias(r, y);
+    return src < RUN_ROWS && r->run_pending[src] != 0;
 }
 
 std::uint64_t row_alias(const Raster* r, std::uint64_t y) {
@@ -628,7 +664,11 @@ bool row_is_alias(const Raster* r, std::uint64_t y) {
     return y >= r->band_start && y < r->band_end && y > r->band_source;
 }
 
-double* row(const Raster* r, std::uint64_t y) { return r->cells + row_alias(r, y) * r->stride; }
+double* row(const Raster* r, std::uint64_t y) {
+    const std::uint64_t src = row_alias(r, y);
+    if (src < RUN_ROWS && r->run_pending[src]) write_run(r, src);
+    return r->cells + src * r->stride;
+}
 
 double coverage_at(const Raster* r, std::uint64_t x, std::uint64_t y) {
     if (!r->ok || x >= r->width || y >= r->height || r->cells == nullptr) return 0.0;
@@ -655,6 +695,9 @@ void mark_covered(Raster* r, std::uint64_t x0, std::uint64_t y0, std::uint64_t x
     x1 = min_u(x1, r->stride);
     y1 = min_u(y1, r->height);
     if (x1 <= x0 || y1 <= y0) return;
+    // Direct writes may land in an unwritten stretch: write them all first.
+    for (std::uint64_t y = 0; y < RUN_ROWS; ++y)
+        if (r->run_pending[y]) write_run(r, y);
     r->runs_valid = 0;
     grow_dirty(r, y0, y1, x0, x1);
     if (!r->cov_valid || r->cov_y1 <= r->cov_y0) {
@@ -692,18 +735,29 @@ void clear_dirty(Raster* r) {
     std::uint64_t skip0 = 0, skip1 = 0;
     if (r->band_clean) skip0 = r->band_start, skip1 = r->band_end;
     r->cov_valid = 0;
-    r->runs_valid = 0;
     r->band_start = r->band_end = r->band_source = 0;
     r->band_clean = 0;
     // A view's cells are the caller's coverage: never zeroed.
     if (r->dirty_y1 > r->dirty_y0 && r->cells != nullptr && r->capacity != 0 &&
         r->dirty_x1 > r->dirty_x0) {
-        std::uint64_t n = r->dirty_x1 - r->dirty_x0;
+        const std::uint64_t x0 = r->dirty_x0, x1 = r->dirty_x1;
         for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1; ++y) {
             if (y >= skip0 && y < skip1) continue;
-            zero_cells(r->cells + y * r->dirty_stride + r->dirty_x0, n * 8);
+            double* c = r->cells + y * r->dirty_stride;
+            if (y < RUN_ROWS && r->run_pending[y]) {
+                // An unwritten stretch still holds zeros: clear around it.
+                const std::uint64_t a = r->run_x0[y] > x0 ? r->run_x0[y] : x0;
+                const std::uint64_t b = r->run_x1[y] < x1 ? r->run_x1[y] : x1;
+                if (a < b) {
+                    zero_cells(c + x0, (a - x0) * 8);
+                    zero_cells(c + b, (x1 - b) * 8);
+                    continue;
+                }
+            }
+            zero_cells(c + x0, (x1 - x0) * 8);
         }
     }
+    drop_runs(r);
     set_empty_box(r);
 }
 
