@@ -31,15 +31,17 @@ std::uint64_t uceil(double v) {
 // [0, width]: every touched cell lies inside the row's stride.
 inline __attribute__((always_inline)) void deposit(double* c, double xl, double xr, double d) {
     std::uint64_t i0 = ufloor(xl);
-    std::uint64_t i1 = uceil(xr);
-    if (i1 <= i0 + 1) {
-        double m = (xl + xr) * 0.5 - dbl(i0);
+    const double fl = dbl(i0);
+    // Within one cell (ceil(xr) <= i0 + 1), the common case for short pieces.
+    if (xr <= fl + 1.0) {
+        double m = (xl + xr) * 0.5 - fl;
         c[i0] += d * (1.0 - m);
         c[i0 + 1] += d * m;
         return;
     }
+    std::uint64_t i1 = uceil(xr);
     double s = 1.0 / (xr - xl);
-    double f0 = xl - dbl(i0);
+    double f0 = xl - fl;
     double a0 = s * (1.0 - f0) * (1.0 - f0) * 0.5;
     double f1 = xr - dbl(i1) + 1.0;
     double a1 = s * f1 * f1 * 0.5;
