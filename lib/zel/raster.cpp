@@ -205,6 +205,9 @@ bool finite4(double a, double b, double c, double d) {
 
 // One edge in cell coordinates; the raster is known to take lines. Track:
 // grow the dirty box here (curves grow it once for all their pieces).
+void edge_inside(double* base, std::uint64_t stride, double W, double x0, double y0, double x1,
+                 double y1);
+
 template <bool Track>
 void edge(Raster* r, double x0, double y0, double x1, double y1) {
     const double H = dbl(r->height);
@@ -224,6 +227,18 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
                 deposit(r->cells + row * r->stride, lo, hi, down ? yb - ya : ya - yb);
                 return;
             }
+            // Several rows, nothing to clip. The dirty box takes the end x
+            // as the general path computes it (it may round past x1).
+            if (Track) {
+                const double xa = down ? x0 : x1, xb = down ? x1 : x0;
+                const double xe = xa + (xb - xa) / (yb - ya) * (yb - ya);
+                double l = xa < xe ? xa : xe, h = xa < xe ? xe : xa;
+                l = l < 0.0 ? 0.0 : (l > W ? W : l);
+                h = h < 0.0 ? 0.0 : (h > W ? W : h);
+                grow_dirty(r, row, min_u(uceil(yb), r->height), ufloor(l), min_u(uceil(h) + 2, r->stride));
+            }
+            edge_inside(r->cells, r->stride, W, x0, y0, x1, y1);
+            return;
         }
     }
     if (y0 == y1) return;
@@ -354,7 +369,10 @@ void add_polyline(Raster* r, const Polyline& p) {
     if (y1 <= 0.0 || y0 >= H) return;
     if (x0 >= 0.0 && x1 <= W && y0 >= 0.0 && y1 <= H) {
         // Wholly inside (the usual case): no piece needs clipping.
-        grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), ufloor(x0),
+        // One cell of margin on the left too: a piece's computed end may
+        // round just below a whole-number point.
+        const std::uint64_t left = ufloor(x0);
+        grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), left > 0 ? left - 1 : 0,
                    min_u(uceil(x1) + 2, r->stride));
         for (std::uint64_t i = 1; i < p.n; ++i)
             edge_inside(r->cells, r->stride, W, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
@@ -364,7 +382,9 @@ void add_polyline(Raster* r, const Polyline& p) {
     y1 = y1 > H ? H : y1;
     x0 = x0 < 0.0 ? 0.0 : (x0 > W ? W : x0);
     x1 = x1 < 0.0 ? 0.0 : (x1 > W ? W : x1);
-    grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), ufloor(x0), min_u(uceil(x1) + 2, r->stride));
+    const std::uint64_t left = ufloor(x0);
+    grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), left > 0 ? left - 1 : 0,
+               min_u(uceil(x1) + 2, r->stride));
     for (std::uint64_t i = 1; i < p.n; ++i)
         edge<false>(r, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
 }
