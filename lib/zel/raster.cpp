@@ -205,8 +205,9 @@ bool finite4(double a, double b, double c, double d) {
 
 // One edge in cell coordinates; the raster is known to take lines. Track:
 // grow the dirty box here (curves grow it once for all their pieces).
-void edge_inside(double* base, std::uint64_t stride, double W, double x0, double y0, double x1,
-                 double y1);
+inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64_t stride,
+                                                       double W, double x0, double y0,
+                                                       double x1, double y1);
 
 template <bool Track>
 void edge(Raster* r, double x0, double y0, double x1, double y1) {
@@ -310,8 +311,9 @@ struct Polyline {
 
 // One edge with both ends known inside the box: edge() without its
 // clipping and checks, the same arithmetic, so the same cells.
-void edge_inside(double* base, std::uint64_t stride, double W, double x0, double y0, double x1,
-                 double y1) {
+inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64_t stride,
+                                                       double W, double x0, double y0,
+                                                       double x1, double y1) {
     const bool down = y0 < y1;
     const double ya = down ? y0 : y1, yb = down ? y1 : y0;
     const std::uint64_t ry0 = ufloor(ya);
