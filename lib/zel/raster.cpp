@@ -95,6 +95,60 @@ inline __attribute__((always_inline)) void row_piece(double* c, double width, do
 
 void set_empty_box(Raster* r) {
     r->dirty_x0 = r->dirty_y0 = r->dirty_x1 = r->dirty_y1 = 0;
+    r->col_n = 0;
+}
+
+// Unions columns [x0, x1) into the column spans. Gaps narrower than NEAR
+// are not worth skipping and merge; past COL_SPANS the closest two merge.
+constexpr std::uint64_t NEAR = 16;
+
+__attribute__((noinline)) void merge_columns(Raster* r, std::uint64_t x0, std::uint64_t x1) {
+    const std::uint64_t n = r->col_n;
+    if (x1 >= UINT32_MAX) {
+        r->col_n = COL_SPANS + 1;
+        return;
+    }
+    for (std::uint64_t i = 0; i < n; ++i)  // already held
+        if (x0 >= r->col_x0[i] && x1 <= r->col_x1[i]) return;
+    std::uint64_t a[COL_SPANS + 1], b[COL_SPANS + 1], m = 0;
+    bool placed = false;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint64_t s0 = r->col_x0[i], s1 = r->col_x1[i];
+        if (s1 + NEAR < x0) {
+            a[m] = s0, b[m++] = s1;
+        } else if (s0 > x1 + NEAR) {
+            if (!placed) a[m] = x0, b[m++] = x1, placed = true;
+            a[m] = s0, b[m++] = s1;
+        } else {
+            x0 = min_u(x0, s0);
+            x1 = max_u(x1, s1);
+        }
+    }
+    if (!placed) a[m] = x0, b[m++] = x1;
+    if (m > COL_SPANS) {
+        std::uint64_t j = 0;
+        for (std::uint64_t i = 1; i + 1 < m; ++i)
+            if (a[i + 1] - b[i] < a[j + 1] - b[j]) j = i;
+        b[j] = b[j + 1];
+        for (std::uint64_t i = j + 1; i + 1 < m; ++i) a[i] = a[i + 1], b[i] = b[i + 1];
+        --m;
+    }
+    for (std::uint64_t i = 0; i < m; ++i) {
+        r->col_x0[i] = std::uint32_t(a[i]);
+        r->col_x1[i] = std::uint32_t(b[i]);
+    }
+    r->col_n = m;
+}
+
+inline void add_columns(Raster* r, std::uint64_t x0, std::uint64_t x1) {
+    const std::uint64_t n = r->col_n;
+    if (n == 1 && x1 + NEAR >= r->col_x0[0] && x0 <= r->col_x1[0] + NEAR && x1 < UINT32_MAX) {
+        // One span growing (small shapes): in place.
+        r->col_x0[0] = std::uint32_t(min_u(x0, r->col_x0[0]));
+        r->col_x1[0] = std::uint32_t(max_u(x1, r->col_x1[0]));
+        return;
+    }
+    if (n <= COL_SPANS) merge_columns(r, x0, x1);
 }
 
 void fill_cells(double* c, std::uint64_t from, std::uint64_t to, double v) {
@@ -161,6 +215,7 @@ void wrap_coverage(Raster* r, const double* coverage, std::uint64_t w, std::uint
     r->dirty_x0 = r->dirty_y0 = 0;
     r->dirty_x1 = w;
     r->dirty_y1 = h;
+    r->col_n = COL_SPANS + 1;
     r->cov_x0 = r->cov_y0 = 0;
     r->cov_x1 = w;
     r->cov_y1 = h;
@@ -544,30 +599,53 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
         const double a = std::fabs(sum_so_far);
         return a < 1.0 ? a : 1.0;
     };
-    while (x + 4 <= stop) {
-        // Untouched cells leave the running sum alone: four at a time they
-        // only take the current coverage, off the chain of dependent adds.
-        if (empty4(x)) {
-            const double cv = cover(sum);
-            const std::uint64_t from = x;
-            do x += 4;
-            while (x + 4 <= stop && empty4(x));
-            // Zero coverage is in the cells already; any other is written
-            // unless the stretch becomes the row's longest.
-            settle(from, x, cv, cv == 0.0);
-            continue;
+    // Sums the cells of [x, to).
+    auto scan = [&](std::uint64_t to) __attribute__((always_inline)) {
+        while (x + 4 <= to) {
+            // Untouched cells leave the running sum alone: four at a time they
+            // only take the current coverage, off the chain of dependent adds.
+            if (empty4(x)) {
+                const double cv = cover(sum);
+                const std::uint64_t from = x;
+                do x += 4;
+                while (x + 4 <= to && empty4(x));
+                // Zero coverage is in the cells already; any other is written
+                // unless the stretch becomes the row's longest.
+                settle(from, x, cv, cv == 0.0);
+                continue;
+            }
+            // The sums in order, one add after another; |sum| capped at 1 two
+            // lanes at a time (minpd picks 1 for NaN as the scalar test does).
+            const double s0 = sum + c[x], s1 = s0 + c[x + 1], s2 = s1 + c[x + 2], s3 = s2 + c[x + 3];
+            sum = s3;
+            _mm_storeu_pd(c + x, _mm_min_pd(_mm_and_pd(_mm_set_pd(s1, s0), magnitude_pd), one));
+            _mm_storeu_pd(c + x + 2, _mm_min_pd(_mm_and_pd(_mm_set_pd(s3, s2), magnitude_pd), one));
+            x += 4;
         }
-        // The sums in order, one add after another; |sum| capped at 1 two
-        // lanes at a time (minpd picks 1 for NaN as the scalar test does).
-        const double s0 = sum + c[x], s1 = s0 + c[x + 1], s2 = s1 + c[x + 2], s3 = s2 + c[x + 3];
-        sum = s3;
-        _mm_storeu_pd(c + x, _mm_min_pd(_mm_and_pd(_mm_set_pd(s1, s0), magnitude_pd), one));
-        _mm_storeu_pd(c + x + 2, _mm_min_pd(_mm_and_pd(_mm_set_pd(s3, s2), magnitude_pd), one));
-        x += 4;
-    }
-    for (; x < stop; ++x) {
-        sum += c[x];
-        c[x] = cover(sum);
+        for (; x < to; ++x) {
+            sum += c[x];
+            c[x] = cover(sum);
+        }
+    };
+    // Columns between the edges' spans hold no delta: each row's winding
+    // carries across them unchanged, without a look at their cells.
+    auto skip = [&](std::uint64_t to) {
+        if (to <= x) return;
+        const double cv = cover(sum);
+        settle(x, to, cv, cv == 0.0);
+        x = to;
+    };
+    if (r->col_n > 1 && r->col_n <= COL_SPANS) {
+        for (std::uint64_t i = 0; i < r->col_n; ++i) {
+            const std::uint64_t a = max_u(r->col_x0[i], x);
+            const std::uint64_t b = min_u(r->col_x1[i], stop);
+            if (a >= b) continue;
+            skip(a);
+            scan(b);
+        }
+        skip(stop);
+    } else {
+        scan(stop);
     }
     v = cover(sum);
     // An open winding carries past the dirty box (where every cell is 0):
@@ -741,6 +819,7 @@ void mark_covered(Raster* r, std::uint64_t x0, std::uint64_t y0, std::uint64_t x
 void grow_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
                 std::uint64_t x1) {
     if (y1 <= y0 || x1 <= x0) return;
+    add_columns(r, x0, x1);
     if (r->dirty_y1 <= r->dirty_y0) {
         r->dirty_x0 = x0;
         r->dirty_y0 = y0;

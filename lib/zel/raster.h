@@ -14,6 +14,8 @@ namespace raster {
 // cells keep their zero deltas) until the row is first read.
 inline constexpr std::uint64_t RUN_ROWS = 256;
 inline constexpr std::uint64_t LAZY_RUN = 64;
+// Column spans any edge of the shape touched, kept to this many.
+inline constexpr std::uint64_t COL_SPANS = 8;
 
 struct Raster {
     double* cells;            // row after row, stride cells per row; not owned
@@ -38,6 +40,11 @@ struct Raster {
     std::uint32_t run_x0[RUN_ROWS], run_x1[RUN_ROWS];
     double run_value[RUN_ROWS];
     mutable std::uint8_t run_pending[RUN_ROWS];
+    // Sorted, disjoint column spans holding every cell an edge may have
+    // touched (col_n > COL_SPANS: not known); the columns between them
+    // carry each row's winding unchanged.
+    std::uint64_t col_n;
+    std::uint32_t col_x0[COL_SPANS], col_x1[COL_SPANS];
 };
 
 // What prefix-summing one row found: first and last+1 column with coverage
