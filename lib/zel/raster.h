@@ -18,7 +18,8 @@ inline constexpr std::uint64_t LAZY_RUN = 64;
 inline constexpr std::uint64_t COL_SPANS = 8;
 
 struct Raster {
-    double* cells;            // row after row, stride cells per row; not owned
+    double* cells;            // row after row, stride cells per row; not owned;
+                              // finished rows are read through row()
     std::uint64_t capacity;   // bytes of cells; 0 for a view over coverage
     std::uint64_t width, height;
     std::uint64_t stride;     // width + 2 after begin, width in a view
