@@ -1,6 +1,8 @@
 #include "zel/canvas.h"
 
 #include <cstring>
+#include <cwchar>
+#include <emmintrin.h>
 
 #include "runtime/rt.h"
 #include "zel/geom.h"
@@ -73,14 +75,32 @@ std::uint8_t* copy_mask(const Canvas* c, const std::uint8_t* src) {
     return m;
 }
 
+// px[0..n) = word. Long runs go to the library's wide-character fill,
+// which picks the widest stores the processor has.
+static_assert(sizeof(wchar_t) == 4, "pixel words fill as wide characters");
+inline void fill_words(std::uint32_t* px, std::uint64_t n, std::uint32_t word) {
+    if (n >= 64) {
+        std::wmemset(reinterpret_cast<wchar_t*>(px), static_cast<wchar_t>(word), n);
+        return;
+    }
+    const __m128i w4 = _mm_set1_epi32(std::int32_t(word));
+    std::uint64_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
+    for (; i < n; ++i) px[i] = word;
+}
+
 // From index k on, replaces pixels equal to old by out until one differs;
 // returns where it stopped. Scans first, then stores the run whole.
 std::uint64_t fill_repeats(std::uint32_t* px, std::uint64_t k, std::uint64_t n, std::uint32_t old,
                            std::uint32_t out) {
     std::uint64_t e = k;
-    while (e + 4 <= n && px[e] == old && px[e + 1] == old && px[e + 2] == old && px[e + 3] == old) e += 4;
+    const __m128i o4 = _mm_set1_epi32(std::int32_t(old));
+    while (e + 4 <= n &&
+           _mm_movemask_epi8(_mm_cmpeq_epi32(
+               _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + e)), o4)) == 0xFFFF)
+        e += 4;
     while (e < n && px[e] == old) ++e;
-    for (std::uint64_t i = k; i < e; ++i) px[i] = out;
+    fill_words(px + k, e - k, out);
     return e;
 }
 
@@ -94,6 +114,57 @@ inline void mix_unit_over(std::uint8_t* px, double r, double g, double b, double
     px[1] = std::uint8_t(std::int32_t((g * cov + UNIT.v[px[1]] * k) * 255.0 + 0.5));
     px[2] = std::uint8_t(std::int32_t((b * cov + UNIT.v[px[2]] * k) * 255.0 + 0.5));
     px[3] = std::uint8_t(std::int32_t((cov + UNIT.v[px[3]] * k) * 255.0 + 0.5));
+}
+
+// mix_unit_over two channels per instruction: the same IEEE operations in
+// the same order (no contraction), so the bytes are the same. rg holds
+// (r, g), b1 holds (b, 1): the alpha lane's 1 * cov is cov exactly.
+inline void mix_unit_over2(std::uint32_t* px, __m128d rg, __m128d b1, double cov) {
+    const __m128d c = _mm_set1_pd(cov);
+    const __m128d k = _mm_set1_pd(1.0 - cov);
+    const std::uint32_t w = *px;
+    const __m128d d01 = _mm_set_pd(UNIT.v[(w >> 8) & 0xFF], UNIT.v[w & 0xFF]);
+    const __m128d d23 = _mm_set_pd(UNIT.v[w >> 24], UNIT.v[(w >> 16) & 0xFF]);
+    const __m128d s255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
+    const __m128d t01 =
+        _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(rg, c), _mm_mul_pd(d01, k)), s255), half);
+    const __m128d t23 =
+        _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(b1, c), _mm_mul_pd(d23, k)), s255), half);
+    // Truncation as the scalar cast; every value lies in [0, 255].
+    __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(t01), _mm_cvttpd_epi32(t23));
+    v = _mm_packs_epi32(v, v);
+    v = _mm_packus_epi16(v, v);
+    *px = std::uint32_t(_mm_cvtsi128_si32(v));
+}
+
+// Stores word from i on while the coverage is at least FULL; returns where
+// it stopped. One pass, four pixels to a store.
+inline std::uint64_t fill_full(std::uint32_t* px, const double* cov, std::uint64_t i,
+                               std::uint64_t n, std::uint32_t word) {
+    const __m128d full = _mm_set1_pd(FULL);
+    const __m128i w4 = _mm_set1_epi32(std::int32_t(word));
+    while (i + 4 <= n) {
+        const __m128d a = _mm_cmpge_pd(_mm_loadu_pd(cov + i), full);
+        const __m128d b = _mm_cmpge_pd(_mm_loadu_pd(cov + i + 2), full);
+        if (_mm_movemask_pd(_mm_and_pd(a, b)) != 3) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
+        i += 4;
+    }
+    while (i < n && cov[i] >= FULL) px[i++] = word;
+    return i;
+}
+
+// First index from i on (below n) with coverage above 0, or n.
+inline std::uint64_t zero_run_end(const double* cov, std::uint64_t i, std::uint64_t n) {
+    const __m128d zero = _mm_setzero_pd();
+    while (i + 4 <= n) {
+        __m128d a = _mm_cmpgt_pd(_mm_loadu_pd(cov + i), zero);
+        __m128d b = _mm_cmpgt_pd(_mm_loadu_pd(cov + i + 2), zero);
+        if (_mm_movemask_pd(_mm_or_pd(a, b)) != 0) break;
+        i += 4;
+    }
+    while (i < n && !(cov[i] > 0.0)) ++i;
+    return i;
 }
 
 } // namespace
@@ -322,7 +393,7 @@ void fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1,
             std::uint32_t word = store_word(colour, 255);
             for (std::int64_t y = iy0; y < iy1; ++y) {
                 auto* row = reinterpret_cast<std::uint32_t*>(pixel_at(c, 0, std::uint64_t(y)));
-                for (std::int64_t x = ix0; x < ix1; ++x) row[x] = word;
+                fill_words(row + ix0, std::uint64_t(ix1 - ix0), word);
             }
         } else {
             ix0 = ix1 = iy0 = iy1 = 0;
@@ -369,24 +440,24 @@ void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint6
     // a plain store. The inner loops run while the repeat lasts.
     std::uint32_t memo_in = 0, memo_out = 0;
     double memo_cov = -1.0;
-    const double r = UNIT.v[red_of(colour)], g = UNIT.v[green_of(colour)],
-                 b = UNIT.v[blue_of(colour)];
+    const __m128d rg = _mm_set_pd(UNIT.v[green_of(colour)], UNIT.v[red_of(colour)]);
+    const __m128d b1 = _mm_set_pd(1.0, UNIT.v[blue_of(colour)]);
+    // A translucent colour in normal mode takes blend_px's float path
+    // inline: alpha times coverage, mixed as the opaque one.
+    const std::uint32_t as = colour >> 24;
+    const bool plain = !fast && normal_mode(c->blend_mode);
+    const double ua = UNIT.v[as];
     std::uint64_t i = 0;
     while (i < n) {
         double v = cov[i];
         if (fast && v >= FULL) {
-            // Whole words across the covered stretch, four at a time.
-            px[i++] = word;
-            while (i + 4 <= n && cov[i] >= FULL && cov[i + 1] >= FULL && cov[i + 2] >= FULL &&
-                   cov[i + 3] >= FULL) {
-                px[i] = px[i + 1] = px[i + 2] = px[i + 3] = word;
-                i += 4;
-            }
-            while (i < n && cov[i] >= FULL) px[i++] = word;
+            // Whole words across the covered stretch.
+            px[i] = word;
+            i = fill_full(px, cov, i + 1, n, word);
             continue;
         }
         if (!(v > 0.0)) {
-            ++i;
+            i = zero_run_end(cov, i + 1, n);
             continue;
         }
         std::uint32_t old = px[i];
@@ -395,9 +466,14 @@ void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint6
             while (i < n && px[i] == memo_in && cov[i] == memo_cov);
             continue;
         }
-        auto* p = reinterpret_cast<std::uint8_t*>(px + i);
-        if (fast) mix_unit_over(p, r, g, b, v);
-        else blend_px(c, p, colour, v);
+        if (fast) {
+            mix_unit_over2(px + i, rg, b1, v);
+        } else if (plain && v < FULL) {
+            const double a = ua * v;  // v lies in (0, FULL)
+            if (a > 0.0) mix_unit_over2(px + i, rg, b1, a);
+        } else {
+            blend_px(c, reinterpret_cast<std::uint8_t*>(px + i), colour, v);
+        }
         memo_in = old;
         memo_cov = v;
         memo_out = px[i];
@@ -436,8 +512,8 @@ void coverage_runs(CoverageRuns* runs, const double* cov, std::uint64_t start, s
 void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const CoverageRuns* runs,
                 std::uint32_t colour, std::uint32_t word, bool fast) {
     if (runs->count > 64) return;
-    const double r = UNIT.v[red_of(colour)], g = UNIT.v[green_of(colour)],
-                 b = UNIT.v[blue_of(colour)];
+    const __m128d rg = _mm_set_pd(UNIT.v[green_of(colour)], UNIT.v[red_of(colour)]);
+    const __m128d b1 = _mm_set_pd(1.0, UNIT.v[blue_of(colour)]);
     std::uint32_t memo_in = 0, memo_out = 0;
     double memo_cov = -1.0;
     for (std::uint64_t k = 0; k < runs->count; ++k) {
@@ -445,7 +521,7 @@ void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const Co
         const std::uint64_t n = runs->run_end[k] - runs->run_start[k];
         const double v = runs->run_value[k];
         if (fast && v >= FULL) {
-            for (std::uint64_t i = 0; i < n; ++i) p[i] = word;
+            fill_words(p, n, word);
             continue;
         }
         std::uint64_t i = 0;
@@ -455,9 +531,8 @@ void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const Co
                 i = fill_repeats(p, i, n, memo_in, memo_out);
                 continue;
             }
-            auto* q = reinterpret_cast<std::uint8_t*>(p + i);
-            if (fast) mix_unit_over(q, r, g, b, v);
-            else blend_px(c, q, colour, v);
+            if (fast) mix_unit_over2(p + i, rg, b1, v);
+            else blend_px(c, reinterpret_cast<std::uint8_t*>(p + i), colour, v);
             memo_in = old;
             memo_cov = v;
             memo_out = p[i];
@@ -465,6 +540,51 @@ void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const Co
         }
     }
 }
+
+namespace {
+
+// An unwritten stretch is always long enough to be blended as a run.
+constexpr std::int64_t LONG_RUN = 32;
+static_assert(std::uint64_t(LONG_RUN) <= raster::LAZY_RUN);
+
+// The raster's repeated-row band, read once per composite rather than
+// asked of the raster for every row.
+struct Band {
+    std::uint64_t start, end, source;
+    std::uint64_t source_of(std::uint64_t y) const { return y >= start && y < end ? source : y; }
+    bool alias(std::uint64_t y) const { return y >= start && y < end && y > source; }
+};
+
+// blend_row over columns lo..hi of raster row ry (px at column lo), with
+// the row's stretch of one coverage, when long, blended as a single run
+// without reading its cells.
+void blend_row_runs(const Canvas* c, const raster::Raster* r, std::uint64_t ry, std::uint32_t* px,
+                    const double* cov, std::int64_t lo, std::int64_t hi, std::uint32_t colour,
+                    std::uint32_t word, bool fast) {
+    std::uint64_t u0 = 0, u1 = 0;
+    std::int64_t s = hi, e = hi;
+    double v = 0.0;
+    if (hi - lo >= LONG_RUN && raster::row_run(r, ry, &u0, &u1, &v)) {
+        s = std::int64_t(u0) > lo ? std::int64_t(u0) : lo;
+        e = std::int64_t(u1) < hi ? std::int64_t(u1) : hi;
+    }
+    if (e - s < LONG_RUN) {
+        blend_row(c, px, cov + lo, std::uint64_t(hi - lo), colour, word, fast);
+        return;
+    }
+    blend_row(c, px, cov + lo, std::uint64_t(s - lo), colour, word, fast);
+    if (v > 0.0) {
+        CoverageRuns one;
+        one.count = 1;
+        one.run_start[0] = 0;
+        one.run_end[0] = std::uint32_t(e - s);
+        one.run_value[0] = v;
+        blend_runs(c, px + (s - lo), 0, &one, colour, word, fast);
+    }
+    blend_row(c, px + (e - lo), cov + e, std::uint64_t(hi - e), colour, word, fast);
+}
+
+} // namespace
 
 void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int64_t dy,
                    std::uint32_t colour) {
@@ -499,20 +619,26 @@ void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int
         }
     };
 
+    const Band band{r->band_start, r->band_end, r->band_source};
     for (std::int64_t ry = sy0; ry < sy1; ++ry) {
         const std::int64_t ty = dy + ry;
         if (ty < 0 || ty >= H) continue;
-        const double* cov = raster::row(r, std::uint64_t(ry));
-        if (ty >= cy0 && ty < cy1) {
+        const bool inner = ty >= cy0 && ty < cy1;
+        // The cells themselves are read unless the whole row goes through
+        // the run path: an unwritten stretch is written for them first.
+        const bool whole = inner && lo == sx0 && hi == sx1 && !band.alias(std::uint64_t(ry + 1));
+        const double* cov = whole ? r->cells + band.source_of(std::uint64_t(ry)) * r->stride
+                                  : raster::row(r, std::uint64_t(ry));
+        if (inner) {
             plot_cols(cov, ty, sx0, lo);
             plot_cols(cov, ty, hi, sx1);
             if (hi > lo) {
                 auto* px = reinterpret_cast<std::uint32_t*>(c->pixels) + ty * W + (dx + lo);
-                if (raster::row_is_alias(r, std::uint64_t(ry)) && runs.count != RUNS_INVALID) {
+                if (band.alias(std::uint64_t(ry)) && runs.count != RUNS_INVALID) {
                     blend_runs(c, px, std::uint64_t(lo), &runs, colour, word, fast);
                 } else {
-                    blend_row(c, px, cov + lo, std::uint64_t(hi - lo), colour, word, fast);
-                    if (raster::row_is_alias(r, std::uint64_t(ry + 1)))
+                    blend_row_runs(c, r, std::uint64_t(ry), px, cov, lo, hi, colour, word, fast);
+                    if (band.alias(std::uint64_t(ry + 1)))
                         coverage_runs(&runs, cov, std::uint64_t(lo), std::uint64_t(hi), fast);
                 }
             }

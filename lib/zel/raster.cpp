@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "zel/geom.h"
 
@@ -28,17 +29,19 @@ std::uint64_t uceil(double v) {
 
 // The area of an edge piece over [xl, xr] in one row, both inside
 // [0, width]: every touched cell lies inside the row's stride.
-void deposit(double* c, double xl, double xr, double d) {
+inline __attribute__((always_inline)) void deposit(double* c, double xl, double xr, double d) {
     std::uint64_t i0 = ufloor(xl);
-    std::uint64_t i1 = uceil(xr);
-    if (i1 <= i0 + 1) {
-        double m = (xl + xr) * 0.5 - dbl(i0);
+    const double fl = dbl(i0);
+    // Within one cell (ceil(xr) <= i0 + 1), the common case for short pieces.
+    if (xr <= fl + 1.0) {
+        double m = (xl + xr) * 0.5 - fl;
         c[i0] += d * (1.0 - m);
         c[i0 + 1] += d * m;
         return;
     }
+    std::uint64_t i1 = uceil(xr);
     double s = 1.0 / (xr - xl);
-    double f0 = xl - dbl(i0);
+    double f0 = xl - fl;
     double a0 = s * (1.0 - f0) * (1.0 - f0) * 0.5;
     double f1 = xr - dbl(i1) + 1.0;
     double a1 = s * f1 * f1 * 0.5;
@@ -59,7 +62,8 @@ void deposit(double* c, double xl, double xr, double d) {
 // signed height d. The parts left of 0 or right of the width are split off
 // and deposited at the bound: left of the box an edge covers every pixel of
 // the row, right of it none, so each pixel keeps its exact area.
-void row_piece(double* c, double width, double xs, double xe, double d) {
+inline __attribute__((always_inline)) void row_piece(double* c, double width, double xs, double xe,
+                                                     double d) {
     double lo = xs < xe ? xs : xe;
     double hi = xs < xe ? xe : xs;
     if (lo >= 0.0 && hi <= width) {
@@ -91,6 +95,79 @@ void row_piece(double* c, double width, double xs, double xe, double d) {
 
 void set_empty_box(Raster* r) {
     r->dirty_x0 = r->dirty_y0 = r->dirty_x1 = r->dirty_y1 = 0;
+    r->col_n = 0;
+}
+
+// Unions columns [x0, x1) into the column spans. Gaps narrower than NEAR
+// are not worth skipping and merge; past COL_SPANS the closest two merge.
+constexpr std::uint64_t NEAR = 16;
+
+__attribute__((noinline)) void merge_columns(Raster* r, std::uint64_t x0, std::uint64_t x1) {
+    const std::uint64_t n = r->col_n;
+    if (x1 >= UINT32_MAX) {
+        r->col_n = COL_SPANS + 1;
+        return;
+    }
+    for (std::uint64_t i = 0; i < n; ++i)  // already held
+        if (x0 >= r->col_x0[i] && x1 <= r->col_x1[i]) return;
+    std::uint64_t a[COL_SPANS + 1], b[COL_SPANS + 1], m = 0;
+    bool placed = false;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint64_t s0 = r->col_x0[i], s1 = r->col_x1[i];
+        if (s1 + NEAR < x0) {
+            a[m] = s0, b[m++] = s1;
+        } else if (s0 > x1 + NEAR) {
+            if (!placed) a[m] = x0, b[m++] = x1, placed = true;
+            a[m] = s0, b[m++] = s1;
+        } else {
+            x0 = min_u(x0, s0);
+            x1 = max_u(x1, s1);
+        }
+    }
+    if (!placed) a[m] = x0, b[m++] = x1;
+    if (m > COL_SPANS) {
+        std::uint64_t j = 0;
+        for (std::uint64_t i = 1; i + 1 < m; ++i)
+            if (a[i + 1] - b[i] < a[j + 1] - b[j]) j = i;
+        b[j] = b[j + 1];
+        for (std::uint64_t i = j + 1; i + 1 < m; ++i) a[i] = a[i + 1], b[i] = b[i + 1];
+        --m;
+    }
+    for (std::uint64_t i = 0; i < m; ++i) {
+        r->col_x0[i] = std::uint32_t(a[i]);
+        r->col_x1[i] = std::uint32_t(b[i]);
+    }
+    r->col_n = m;
+}
+
+inline void add_columns(Raster* r, std::uint64_t x0, std::uint64_t x1) {
+    const std::uint64_t n = r->col_n;
+    if (n == 1 && x1 + NEAR >= r->col_x0[0] && x0 <= r->col_x1[0] + NEAR && x1 < UINT32_MAX) {
+        // One span growing (small shapes): in place.
+        r->col_x0[0] = std::uint32_t(min_u(x0, r->col_x0[0]));
+        r->col_x1[0] = std::uint32_t(max_u(x1, r->col_x1[0]));
+        return;
+    }
+    if (n <= COL_SPANS) merge_columns(r, x0, x1);
+}
+
+void fill_cells(double* c, std::uint64_t from, std::uint64_t to, double v) {
+    const __m128d vv = _mm_set1_pd(v);
+    std::uint64_t x = from;
+    for (; x + 2 <= to; x += 2) _mm_storeu_pd(c + x, vv);
+    if (x < to) c[x] = v;
+}
+
+// Writes row s's unwritten stretch.
+void write_run(const Raster* r, std::uint64_t s) {
+    fill_cells(r->cells + s * r->stride, r->run_x0[s], r->run_x1[s], r->run_value[s]);
+    r->run_pending[s] = 0;
+}
+
+// Forgets every unwritten stretch: their cells still hold zero.
+void drop_runs(Raster* r) {
+    r->runs_valid = 0;
+    std::memset(r->run_pending, 0, sizeof r->run_pending);
 }
 
 } // namespace
@@ -121,6 +198,7 @@ void init(Raster* r, void* buffer, std::uint64_t capacity) {
     r->cov_valid = 0;
     r->band_start = r->band_end = r->band_source = 0;
     r->band_clean = 0;
+    drop_runs(r);
 }
 
 void wrap_coverage(Raster* r, const double* coverage, std::uint64_t w, std::uint64_t h) {
@@ -137,12 +215,14 @@ void wrap_coverage(Raster* r, const double* coverage, std::uint64_t w, std::uint
     r->dirty_x0 = r->dirty_y0 = 0;
     r->dirty_x1 = w;
     r->dirty_y1 = h;
+    r->col_n = COL_SPANS + 1;
     r->cov_x0 = r->cov_y0 = 0;
     r->cov_x1 = w;
     r->cov_y1 = h;
     r->cov_valid = 1;
     r->band_start = r->band_end = r->band_source = 0;
     r->band_clean = 0;
+    drop_runs(r);
 }
 
 bool begin(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy) {
@@ -180,6 +260,10 @@ bool finite4(double a, double b, double c, double d) {
 
 // One edge in cell coordinates; the raster is known to take lines. Track:
 // grow the dirty box here (curves grow it once for all their pieces).
+inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64_t stride,
+                                                       double W, double x0, double y0,
+                                                       double x1, double y1);
+
 template <bool Track>
 void edge(Raster* r, double x0, double y0, double x1, double y1) {
     const double H = dbl(r->height);
@@ -199,6 +283,18 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
                 deposit(r->cells + row * r->stride, lo, hi, down ? yb - ya : ya - yb);
                 return;
             }
+            // Several rows, nothing to clip. The dirty box takes the end x
+            // as the general path computes it (it may round past x1).
+            if (Track) {
+                const double xa = down ? x0 : x1, xb = down ? x1 : x0;
+                const double xe = xa + (xb - xa) / (yb - ya) * (yb - ya);
+                double l = xa < xe ? xa : xe, h = xa < xe ? xe : xa;
+                l = l < 0.0 ? 0.0 : (l > W ? W : l);
+                h = h < 0.0 ? 0.0 : (h > W ? W : h);
+                grow_dirty(r, row, min_u(uceil(yb), r->height), ufloor(l), min_u(uceil(h) + 2, r->stride));
+            }
+            edge_inside(r->cells, r->stride, W, x0, y0, x1, y1);
+            return;
         }
     }
     if (y0 == y1) return;
@@ -262,35 +358,92 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
     }
 }
 
-// The flattened points of one curve, in cell coordinates.
+// The flattened points of one curve, in cell coordinates: x, y pairs.
 struct Polyline {
-    double x[401], y[401];
+    alignas(16) double xy[2 * 401];
     std::uint64_t n;  // points
 };
+
+// One edge with both ends known inside the box: edge() without its
+// clipping and checks, the same arithmetic, so the same cells.
+inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64_t stride,
+                                                       double W, double x0, double y0,
+                                                       double x1, double y1) {
+    const bool down = y0 < y1;
+    const double ya = down ? y0 : y1, yb = down ? y1 : y0;
+    const std::uint64_t ry0 = ufloor(ya);
+    if (yb <= dbl(ry0 + 1)) {
+        if (ya == yb) return;
+        const double lo = x0 < x1 ? x0 : x1, hi = x0 < x1 ? x1 : x0;
+        deposit(base + ry0 * stride, lo, hi, down ? yb - ya : ya - yb);
+        return;
+    }
+    const double dir = down ? 1.0 : -1.0;
+    const double xa = down ? x0 : x1, xb = down ? x1 : x0;
+    const double slope = (xb - xa) / (yb - ya);
+    const double xe = xa + slope * (yb - ya);
+    const std::uint64_t ry1 = uceil(yb);
+    double* c = base + ry0 * stride;
+    // First row from ya, whole rows, last row to yb.
+    double bottom = dbl(ry0 + 1);
+    double xn = xa + slope * (bottom - ya);
+    row_piece(c, W, xa, xn, (bottom - ya) * dir);
+    double x = xn;
+    for (std::uint64_t row = ry0 + 1; row + 1 < ry1; ++row) {
+        c += stride;
+        bottom = dbl(row + 1);
+        xn = xa + slope * (bottom - ya);
+        row_piece(c, W, x, xn, dir);
+        x = xn;
+    }
+    c += stride;
+    const double top = dbl(ry1 - 1);
+    if (yb - top > 0.0) row_piece(c, W, x, xe, (yb - top) * dir);
+}
 
 // Joins the points. The dirty box is grown once, by the box of all points
 // cut to the raster, which holds every cell any of the pieces touches.
 void add_polyline(Raster* r, const Polyline& p) {
-    double x0 = p.x[0], x1 = p.x[0], y0 = p.y[0], y1 = p.y[0];
+    const double* q = p.xy;
+    __m128d lo = _mm_load_pd(q), hi = lo;
+    // Any NaN or infinity among the points makes this sum NaN.
+    __m128d bad = _mm_setzero_pd();
     for (std::uint64_t i = 1; i < p.n; ++i) {
-        x0 = p.x[i] < x0 ? p.x[i] : x0;
-        x1 = p.x[i] > x1 ? p.x[i] : x1;
-        y0 = p.y[i] < y0 ? p.y[i] : y0;
-        y1 = p.y[i] > y1 ? p.y[i] : y1;
+        const __m128d v = _mm_load_pd(q + 2 * i);
+        lo = _mm_min_pd(lo, v);
+        hi = _mm_max_pd(hi, v);
+        bad = _mm_add_pd(bad, _mm_sub_pd(v, v));
     }
     const double W = dbl(r->width), H = dbl(r->height);
-    if (!finite4(x0, x1, y0, y1)) {
+    double x0 = _mm_cvtsd_f64(lo), y0 = _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
+    double x1 = _mm_cvtsd_f64(hi), y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
+    if (!(_mm_cvtsd_f64(bad) + _mm_cvtsd_f64(_mm_unpackhi_pd(bad, bad)) == 0.0)) {
         // Some point is not finite: each piece decides for itself.
-        for (std::uint64_t i = 1; i < p.n; ++i) edge<true>(r, p.x[i - 1], p.y[i - 1], p.x[i], p.y[i]);
+        for (std::uint64_t i = 1; i < p.n; ++i)
+            edge<true>(r, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
         return;
     }
     if (y1 <= 0.0 || y0 >= H) return;
+    if (x0 >= 0.0 && x1 <= W && y0 >= 0.0 && y1 <= H) {
+        // Wholly inside (the usual case): no piece needs clipping.
+        // One cell of margin on the left too: a piece's computed end may
+        // round just below a whole-number point.
+        const std::uint64_t left = ufloor(x0);
+        grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), left > 0 ? left - 1 : 0,
+                   min_u(uceil(x1) + 2, r->stride));
+        for (std::uint64_t i = 1; i < p.n; ++i)
+            edge_inside(r->cells, r->stride, W, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
+        return;
+    }
     y0 = y0 < 0.0 ? 0.0 : y0;
     y1 = y1 > H ? H : y1;
     x0 = x0 < 0.0 ? 0.0 : (x0 > W ? W : x0);
     x1 = x1 < 0.0 ? 0.0 : (x1 > W ? W : x1);
-    grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), ufloor(x0), min_u(uceil(x1) + 2, r->stride));
-    for (std::uint64_t i = 1; i < p.n; ++i) edge<false>(r, p.x[i - 1], p.y[i - 1], p.x[i], p.y[i]);
+    const std::uint64_t left = ufloor(x0);
+    grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), left > 0 ? left - 1 : 0,
+               min_u(uceil(x1) + 2, r->stride));
+    for (std::uint64_t i = 1; i < p.n; ++i)
+        edge<false>(r, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
 }
 
 bool takes_lines(const Raster* r) {
@@ -366,20 +519,21 @@ void quad(Raster* r, double x0, double y0, double cx, double cy, double x1, doub
     if (!takes_lines(r)) return;
     double len = std::fabs(cx - x0) + std::fabs(cy - y0) + std::fabs(x1 - cx) + std::fabs(y1 - cy);
     std::uint64_t n = curve_segments(len);
-    const double ox = r->origin_x, oy = r->origin_y;
+    // Both coordinates at once: the same operations per lane.
+    const __m128d o = _mm_set_pd(r->origin_y, r->origin_x);
+    const __m128d a = _mm_set_pd(y0, x0), c = _mm_set_pd(cy, cx), b = _mm_set_pd(y1, x1);
     Polyline p;
-    p.x[0] = x0 - ox;
-    p.y[0] = y0 - oy;
+    _mm_store_pd(p.xy, _mm_sub_pd(a, o));
     // t = i/n; the last point is the end point itself (t = 1 exactly).
     const double step = 1.0 / dbl(n);
     for (std::uint64_t i = 1; i < n; ++i) {
         double t = dbl(i) * step;
         double u = 1.0 - t;
-        p.x[i] = u * u * x0 + 2.0 * u * t * cx + t * t * x1 - ox;
-        p.y[i] = u * u * y0 + 2.0 * u * t * cy + t * t * y1 - oy;
+        __m128d v = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(u * u), a), _mm_mul_pd(_mm_set1_pd(2.0 * u * t), c));
+        v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(t * t), b));
+        _mm_store_pd(p.xy + 2 * i, _mm_sub_pd(v, o));
     }
-    p.x[n] = x1 - ox;
-    p.y[n] = y1 - oy;
+    _mm_store_pd(p.xy + 2 * n, _mm_sub_pd(b, o));
     p.n = n + 1;
     add_polyline(r, p);
 }
@@ -390,20 +544,22 @@ void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, 
     double len = std::fabs(c1x - x0) + std::fabs(c1y - y0) + std::fabs(c2x - c1x) +
                  std::fabs(c2y - c1y) + std::fabs(x1 - c2x) + std::fabs(y1 - c2y);
     std::uint64_t n = curve_segments(len);
-    const double ox = r->origin_x, oy = r->origin_y;
+    const __m128d o = _mm_set_pd(r->origin_y, r->origin_x);
+    const __m128d a = _mm_set_pd(y0, x0), c1 = _mm_set_pd(c1y, c1x), c2 = _mm_set_pd(c2y, c2x),
+                  b = _mm_set_pd(y1, x1);
     Polyline p;
-    p.x[0] = x0 - ox;
-    p.y[0] = y0 - oy;
+    _mm_store_pd(p.xy, _mm_sub_pd(a, o));
     const double step = 1.0 / dbl(n);
     for (std::uint64_t i = 1; i < n; ++i) {
         double t = dbl(i) * step;
         double u = 1.0 - t;
         double b0 = u * u * u, b1 = 3.0 * u * u * t, b2 = 3.0 * u * t * t, b3 = t * t * t;
-        p.x[i] = b0 * x0 + b1 * c1x + b2 * c2x + b3 * x1 - ox;
-        p.y[i] = b0 * y0 + b1 * c1y + b2 * c2y + b3 * y1 - oy;
+        __m128d v = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(b0), a), _mm_mul_pd(_mm_set1_pd(b1), c1));
+        v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(b2), c2));
+        v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(b3), b));
+        _mm_store_pd(p.xy + 2 * i, _mm_sub_pd(v, o));
     }
-    p.x[n] = x1 - ox;
-    p.y[n] = y1 - oy;
+    _mm_store_pd(p.xy + 2 * n, _mm_sub_pd(b, o));
     p.n = n + 1;
     add_polyline(r, p);
 }
@@ -415,34 +571,106 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
     const std::uint64_t stop = min_u(r->dirty_x1, w);
     std::uint64_t x = x0;
     double sum = 0.0, v = 0.0;
-    while (x < stop) {
-        // Untouched cells leave the running sum alone: four at a time they
-        // only take the current coverage, off the chain of dependent adds.
-        if (x + 4 <= stop) {
-            std::uint64_t q[4];
-            std::memcpy(q, c + x, sizeof q);
-            if (((q[0] | q[1] | q[2] | q[3]) << 1) == 0) {
-                c[x] = c[x + 1] = c[x + 2] = c[x + 3] = v;
-                x += 4;
+    // The longest stretch of one value so far; unwritten while pend.
+    std::uint64_t run0 = 0, run1 = 0;
+    double run_v = 0.0;
+    bool pend = false;
+    const bool lazy = row < RUN_ROWS && w < UINT32_MAX;
+    auto settle = [&](std::uint64_t from, std::uint64_t to, double val, bool written) {
+        if (lazy && to - from > run1 - run0) {
+            if (pend) fill_cells(c, run0, run1, run_v);
+            run0 = from, run1 = to, run_v = val, pend = !written;
+            return;
+        }
+        if (!written) fill_cells(c, from, to, val);
+    };
+    const __m128i magnitude = _mm_set1_epi64x(0x7FFFFFFFFFFFFFFF);
+    const __m128i zero = _mm_setzero_si128();
+    // True when the four cells from i hold no delta (either zero).
+    auto empty4 = [&](std::uint64_t i) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i + 2));
+        const __m128i m = _mm_and_si128(_mm_or_si128(a, b), magnitude);
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(m, zero)) == 0xFFFF;
+    };
+    const __m128d magnitude_pd = _mm_castsi128_pd(magnitude);
+    const __m128d one = _mm_set1_pd(1.0);
+    auto cover = [](double sum_so_far) {
+        const double a = std::fabs(sum_so_far);
+        return a < 1.0 ? a : 1.0;
+    };
+    // Sums the cells of [x, to).
+    auto scan = [&](std::uint64_t to) __attribute__((always_inline)) {
+        while (x + 4 <= to) {
+            // Untouched cells leave the running sum alone: four at a time they
+            // only take the current coverage, off the chain of dependent adds.
+            if (empty4(x)) {
+                const double cv = cover(sum);
+                const std::uint64_t from = x;
+                do x += 4;
+                while (x + 4 <= to && empty4(x));
+                // Zero coverage is in the cells already; any other is written
+                // unless the stretch becomes the row's longest.
+                settle(from, x, cv, cv == 0.0);
                 continue;
             }
+            // The sums in order, one add after another; |sum| capped at 1 two
+            // lanes at a time (minpd picks 1 for NaN as the scalar test does).
+            const double s0 = sum + c[x], s1 = s0 + c[x + 1], s2 = s1 + c[x + 2], s3 = s2 + c[x + 3];
+            sum = s3;
+            _mm_storeu_pd(c + x, _mm_min_pd(_mm_and_pd(_mm_set_pd(s1, s0), magnitude_pd), one));
+            _mm_storeu_pd(c + x + 2, _mm_min_pd(_mm_and_pd(_mm_set_pd(s3, s2), magnitude_pd), one));
+            x += 4;
         }
-        sum += c[x];
-        v = std::fabs(sum);
-        v = v < 1.0 ? v : 1.0;
-        c[x] = v;
-        ++x;
+        for (; x < to; ++x) {
+            sum += c[x];
+            c[x] = cover(sum);
+        }
+    };
+    // Columns between the edges' spans hold no delta: each row's winding
+    // carries across them unchanged, without a look at their cells.
+    auto skip = [&](std::uint64_t to) {
+        if (to <= x) return;
+        const double cv = cover(sum);
+        settle(x, to, cv, cv == 0.0);
+        x = to;
+    };
+    if (r->col_n > 1 && r->col_n <= COL_SPANS) {
+        for (std::uint64_t i = 0; i < r->col_n; ++i) {
+            const std::uint64_t a = max_u(r->col_x0[i], x);
+            const std::uint64_t b = min_u(r->col_x1[i], stop);
+            if (a >= b) continue;
+            skip(a);
+            scan(b);
+        }
+        skip(stop);
+    } else {
+        scan(stop);
     }
+    v = cover(sum);
     // An open winding carries past the dirty box (where every cell is 0):
     // keep going while it matters.
     if (x < w && std::fabs(sum) >= TAIL_EPS) {
+        const std::uint64_t from = x;
         for (; x < w; ++x) c[x] = v;
+        settle(from, x, v, true);
+    }
+    if (pend && run1 - run0 < LAZY_RUN) {
+        fill_cells(c, run0, run1, run_v);
+        pend = false;
+    }
+    if (row < RUN_ROWS) {
+        r->run_x0[row] = std::uint32_t(run0);
+        r->run_x1[row] = std::uint32_t(run1);
+        r->run_value[row] = run_v;
+        r->run_pending[row] = pend ? 1 : 0;
     }
     RowScan s;
     s.scan_end = x;
+    // Coverage bounds; an unwritten stretch reads 0 but is covered.
     std::uint64_t a = x0, b = x;
-    while (a < b && c[a] == 0.0) ++a;
-    while (b > a && c[b - 1] == 0.0) --b;
+    while (a < b && c[a] == 0.0 && !(pend && a == run0)) ++a;
+    while (b > a && c[b - 1] == 0.0 && !(pend && b == run1)) --b;
     s.first = a < b ? a : 0;
     s.end = a < b ? b : 0;
     return s;
@@ -511,6 +739,23 @@ void finish_banded(Raster* r, std::uint64_t a, std::uint64_t b) {
         r->band_start = r->band_end = r->band_source = 0;
     }
     r->cov_valid = 1;
+    // Run bounds fit the table's 32 bits only for rows that narrow.
+    r->runs_valid = r->width < UINT32_MAX ? 1 : 0;
+}
+
+bool row_run(const Raster* r, std::uint64_t y, std::uint64_t* x0, std::uint64_t* x1, double* v) {
+    if (!r->runs_valid || y < r->dirty_y0 || y >= r->dirty_y1) return false;
+    const std::uint64_t src = row_alias(r, y);
+    if (src >= RUN_ROWS || r->run_x1[src] <= r->run_x0[src]) return false;
+    *x0 = r->run_x0[src];
+    *x1 = r->run_x1[src];
+    *v = r->run_value[src];
+    return true;
+}
+
+bool row_pending(const Raster* r, std::uint64_t y) {
+    const std::uint64_t src = row_alias(r, y);
+    return src < RUN_ROWS && r->run_pending[src] != 0;
 }
 
 std::uint64_t row_alias(const Raster* r, std::uint64_t y) {
@@ -521,7 +766,11 @@ bool row_is_alias(const Raster* r, std::uint64_t y) {
     return y >= r->band_start && y < r->band_end && y > r->band_source;
 }
 
-double* row(const Raster* r, std::uint64_t y) { return r->cells + row_alias(r, y) * r->stride; }
+double* row(const Raster* r, std::uint64_t y) {
+    const std::uint64_t src = row_alias(r, y);
+    if (src < RUN_ROWS && r->run_pending[src]) write_run(r, src);
+    return r->cells + src * r->stride;
+}
 
 double coverage_at(const Raster* r, std::uint64_t x, std::uint64_t y) {
     if (!r->ok || x >= r->width || y >= r->height || r->cells == nullptr) return 0.0;
@@ -548,6 +797,10 @@ void mark_covered(Raster* r, std::uint64_t x0, std::uint64_t y0, std::uint64_t x
     x1 = min_u(x1, r->stride);
     y1 = min_u(y1, r->height);
     if (x1 <= x0 || y1 <= y0) return;
+    // Direct writes may land in an unwritten stretch: write them all first.
+    for (std::uint64_t y = 0; y < RUN_ROWS; ++y)
+        if (r->run_pending[y]) write_run(r, y);
+    r->runs_valid = 0;
     grow_dirty(r, y0, y1, x0, x1);
     if (!r->cov_valid || r->cov_y1 <= r->cov_y0) {
         r->cov_x0 = x0;
@@ -566,6 +819,7 @@ void mark_covered(Raster* r, std::uint64_t x0, std::uint64_t y0, std::uint64_t x
 void grow_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
                 std::uint64_t x1) {
     if (y1 <= y0 || x1 <= x0) return;
+    add_columns(r, x0, x1);
     if (r->dirty_y1 <= r->dirty_y0) {
         r->dirty_x0 = x0;
         r->dirty_y0 = y0;
@@ -589,12 +843,24 @@ void clear_dirty(Raster* r) {
     // A view's cells are the caller's coverage: never zeroed.
     if (r->dirty_y1 > r->dirty_y0 && r->cells != nullptr && r->capacity != 0 &&
         r->dirty_x1 > r->dirty_x0) {
-        std::uint64_t n = r->dirty_x1 - r->dirty_x0;
+        const std::uint64_t x0 = r->dirty_x0, x1 = r->dirty_x1;
         for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1; ++y) {
             if (y >= skip0 && y < skip1) continue;
-            zero_cells(r->cells + y * r->dirty_stride + r->dirty_x0, n * 8);
+            double* c = r->cells + y * r->dirty_stride;
+            if (y < RUN_ROWS && r->run_pending[y]) {
+                // An unwritten stretch still holds zeros: clear around it.
+                const std::uint64_t a = r->run_x0[y] > x0 ? r->run_x0[y] : x0;
+                const std::uint64_t b = r->run_x1[y] < x1 ? r->run_x1[y] : x1;
+                if (a < b) {
+                    zero_cells(c + x0, (a - x0) * 8);
+                    zero_cells(c + b, (x1 - b) * 8);
+                    continue;
+                }
+            }
+            zero_cells(c + x0, (x1 - x0) * 8);
         }
     }
+    drop_runs(r);
     set_empty_box(r);
 }
 

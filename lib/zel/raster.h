@@ -8,8 +8,18 @@
 
 namespace raster {
 
+// Rows up to this many remember their longest stretch of one coverage
+// value, so that a compositor can blend it without reading every cell.
+// A stretch at least LAZY_RUN long is left unwritten by finishing (its
+// cells keep their zero deltas) until the row is first read.
+inline constexpr std::uint64_t RUN_ROWS = 256;
+inline constexpr std::uint64_t LAZY_RUN = 64;
+// Column spans any edge of the shape touched, kept to this many.
+inline constexpr std::uint64_t COL_SPANS = 8;
+
 struct Raster {
-    double* cells;            // row after row, stride cells per row; not owned
+    double* cells;            // row after row, stride cells per row; not owned;
+                              // finished rows are read through row()
     std::uint64_t capacity;   // bytes of cells; 0 for a view over coverage
     std::uint64_t width, height;
     std::uint64_t stride;     // width + 2 after begin, width in a view
@@ -24,6 +34,18 @@ struct Raster {
     // 1 when finishing already zeroed the band rows' deltas (they repeat
     // the source row's few edge cells), so clearing can skip those rows.
     std::uint64_t band_clean;
+    // Set by finishing: cells [run_x0[y], run_x1[y]) of accumulated row y
+    // all have coverage run_value[y] (x0 == x1: none known); while
+    // run_pending[y], those cells still read 0 and row() writes them.
+    std::uint64_t runs_valid;
+    std::uint32_t run_x0[RUN_ROWS], run_x1[RUN_ROWS];
+    double run_value[RUN_ROWS];
+    mutable std::uint8_t run_pending[RUN_ROWS];
+    // Sorted, disjoint column spans holding every cell an edge may have
+    // touched (col_n > COL_SPANS: not known); the columns between them
+    // carry each row's winding unchanged.
+    std::uint64_t col_n;
+    std::uint32_t col_x0[COL_SPANS], col_x1[COL_SPANS];
 };
 
 // What prefix-summing one row found: first and last+1 column with coverage
@@ -61,8 +83,16 @@ void add_line_local(Raster* r, double x0, double y0, double x1, double y1);
 // with signed height d into one row.
 void add_row_span(Raster* r, std::uint64_t row, double xl, double xr, double d);
 
+// The stretch of one coverage v in row y (read through the band) as set by
+// finishing; false when none is known. A stretch may still be unwritten:
+// read its cells only through row().
+bool row_run(const Raster* r, std::uint64_t y, std::uint64_t* x0, std::uint64_t* x1, double* v);
+// Whether row y (through the band) holds an unwritten stretch.
+bool row_pending(const Raster* r, std::uint64_t y);
+
 double coverage_at(const Raster* r, std::uint64_t x, std::uint64_t y);
-// The row's cells, read through the band; no checks.
+// The row's cells, read through the band (writing an unwritten stretch
+// first); no checks.
 double* row(const Raster* r, std::uint64_t y);
 std::uint64_t row_alias(const Raster* r, std::uint64_t y);
 bool row_is_alias(const Raster* r, std::uint64_t y);

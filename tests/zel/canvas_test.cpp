@@ -330,6 +330,81 @@ TEST(Canvas, CompositeEqualsPerPixelPlot) {
     }
 }
 
+// Wide rows: finishing leaves each row's long stretch of one coverage
+// unwritten and the compositor blends it as a run. Compositing straight
+// after finishing equals plotting coverage read back pixel by pixel, under
+// clips that cut the columns or not, and the next shape on the same cells
+// equals one on fresh cells.
+TEST(Canvas, WideRowsCompositeEqualsPerPixelPlot) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> u(0, 1);
+    const int W = 300, H = 40;
+    std::vector<double> cells_a(raster::bytes_needed(W, H) / 8), cells_b(cells_a.size());
+    raster::Raster a, b;
+    raster::clear_record(&a);
+    raster::clear_record(&b);
+    raster::init(&a, cells_a.data(), cells_a.size() * 8);
+    raster::init(&b, cells_b.data(), cells_b.size() * 8);
+    for (int iter = 0; iter < 24; ++iter) {
+        const double x0 = 1 + 3 * u(rng), y0 = 1 + 3 * u(rng), x1 = W - 1 - 3 * u(rng), y1 = H - 1 - 3 * u(rng);
+        const double k = 0.55 * 8;
+        const bool banded = iter % 2 == 0;
+        for (raster::Raster* r : {&a, &b}) {
+            ASSERT_TRUE(raster::begin(r, W, H, 0, 0));
+            // A rounded bar, and on odd rounds a notch cut from its top.
+            raster::line(r, x0 + 8, y0, x1 - 8, y0);
+            raster::cubic(r, x1 - 8, y0, x1 - 8 + k, y0, x1, y0 + 8 - k, x1, y0 + 8);
+            raster::line(r, x1, y0 + 8, x1, y1 - 8);
+            raster::cubic(r, x1, y1 - 8, x1, y1 - 8 + k, x1 - 8 + k, y1, x1 - 8, y1);
+            raster::line(r, x1 - 8, y1, x0 + 8, y1);
+            raster::cubic(r, x0 + 8, y1, x0 + 8 - k, y1, x0, y1 - 8 + k, x0, y1 - 8);
+            raster::line(r, x0, y1 - 8, x0, y0 + 8);
+            raster::cubic(r, x0, y0 + 8, x0, y0 + 8 - k, x0 + 8 - k, y0, x0 + 8, y0);
+            if (!banded) {
+                raster::line(r, 100.3, y0 - 1, 140.7, y0 + 12.5);
+                raster::line(r, 140.7, y0 + 12.5, 180.2, y0 - 1);
+                raster::line(r, 180.2, y0 - 1, 100.3, y0 - 1);
+            }
+        }
+        if (banded) {
+            raster::finish_banded(&a, 12, H - 12);
+            raster::finish_banded(&b, 12, H - 12);
+        } else {
+            raster::finish(&a);
+            raster::finish(&b);
+        }
+        std::int64_t dx = std::int64_t(u(rng) * 40) - 20, dy = std::int64_t(u(rng) * 20) - 10;
+        std::uint32_t colour = iter % 4 < 2 ? 0xFF336699u : 0x9060A0F0u;
+        Cv pa(W, H), pb(W, H);
+        pa.fill_all({50, 60, 70, 200});
+        pb.fill_all({50, 60, 70, 200});
+        if (iter % 3 != 0) {
+            double c0 = iter % 3 == 1 ? 0.0 : 30.5 * u(rng), c1 = iter % 3 == 1 ? W : W - 40 * u(rng);
+            canvas::push_clip(&pa.c, c0, 2.5, c1, H - 3);
+            canvas::push_clip(&pb.c, c0, 2.5, c1, H - 3);
+        }
+        canvas::fill_coverage(&pa.c, &a, dx, dy, colour);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                std::int64_t tx = dx + x, ty = dy + y;
+                double v = raster::coverage_at(&b, x, y);
+                if (v > 0 && tx >= 0 && ty >= 0) canvas::plot(&pb.c, std::uint64_t(tx), std::uint64_t(ty), colour, v);
+            }
+        ASSERT_EQ(0, std::memcmp(pa.c.pixels, pb.c.pixels, std::size_t(pa.c.byte_size))) << iter;
+    }
+    // The last shape of a was never read back: its unwritten stretches must
+    // still be cleared correctly for the next one.
+    for (raster::Raster* r : {&a, &b}) {
+        ASSERT_TRUE(raster::begin(r, W, H, 0, 0));
+        raster::line(r, 10.5, 3.25, 250.5, 20.75);
+        raster::line(r, 250.5, 20.75, 30.5, 37.5);
+        raster::line(r, 30.5, 37.5, 10.5, 3.25);
+        raster::finish(r);
+    }
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) ASSERT_EQ(raster::coverage_at(&b, x, y), raster::coverage_at(&a, x, y)) << x << "," << y;
+}
+
 TEST(Canvas, GpuRendererTakesOverTheWriters) {
     Cv k(4, 4);
     int token = 0;

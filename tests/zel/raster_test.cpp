@@ -392,6 +392,27 @@ TEST(Raster, CurvesCoverTheirFlattenedPolygon) {
     EXPECT_NEAR(polygon_area(q), total(), 1e-9);
 }
 
+// Shapes scattered along wide rows, more apart than the rasteriser keeps
+// column spans for, and one crossing them all: the columns between them
+// carry the winding unchanged, and a shape after them starts clean.
+TEST(Raster, ScatteredShapesAcrossWideRowsStayExact) {
+    const std::uint64_t W = 900, H = 12;
+    Buf b(raster::bytes_needed(W, H));
+    for (int round = 0; round < 2; ++round) {
+        std::vector<Contour> shape;
+        for (int i = 0; i < 20; ++i) {
+            double x = 5.25 + 44.5 * i + round * 0.375, y = 1.5 + (i % 3) * 0.25;
+            shape.push_back({{x, y}, {x + 6.5, y + 0.75}, {x + 5.25, y + 7.5}, {x - 0.5, y + 6.25}});
+        }
+        // Level top and bottom: only its sides touch cells.
+        if (round == 1) shape.push_back({{2.5, 9.25}, {880.75, 9.25}, {880.75, 10.5}, {2.5, 10.5}});
+        ASSERT_TRUE(raster::begin(&b.r, W, H, 0, 0));
+        add_shape(&b.r, shape);
+        raster::finish(&b.r);
+        expect_exact(&b.r, shape);
+    }
+}
+
 TEST(Raster, ViewsAndDirectCoverage) {
     double cov[6] = {0, 0.5, 1, 0.25, 0, 0};
     raster::Raster v;
