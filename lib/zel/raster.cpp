@@ -405,19 +405,34 @@ inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64
 // cut to the raster, which holds every cell any of the pieces touches.
 void add_polyline(Raster* r, const Polyline& p) {
     const double* q = p.xy;
-    __m128d lo = _mm_load_pd(q), hi = lo;
-    // Any NaN or infinity among the points makes this sum NaN.
-    __m128d bad = _mm_setzero_pd();
-    for (std::uint64_t i = 1; i < p.n; ++i) {
+    // Two points a step in two sets of bounds, so that the min/max chains
+    // overlap. v - v is +0 for finite points, NaN for any other: or-ing
+    // those bit patterns leaves bad zero only when every point is finite.
+    __m128d lo = _mm_load_pd(q), hi = lo, lo2 = lo, hi2 = lo;
+    __m128d bad = _mm_sub_pd(lo, lo), bad2 = bad;
+    std::uint64_t i = 1;
+    for (; i + 2 <= p.n; i += 2) {
+        const __m128d v = _mm_load_pd(q + 2 * i), v2 = _mm_load_pd(q + 2 * i + 2);
+        lo = _mm_min_pd(lo, v);
+        hi = _mm_max_pd(hi, v);
+        bad = _mm_or_pd(bad, _mm_sub_pd(v, v));
+        lo2 = _mm_min_pd(lo2, v2);
+        hi2 = _mm_max_pd(hi2, v2);
+        bad2 = _mm_or_pd(bad2, _mm_sub_pd(v2, v2));
+    }
+    if (i < p.n) {
         const __m128d v = _mm_load_pd(q + 2 * i);
         lo = _mm_min_pd(lo, v);
         hi = _mm_max_pd(hi, v);
-        bad = _mm_add_pd(bad, _mm_sub_pd(v, v));
+        bad = _mm_or_pd(bad, _mm_sub_pd(v, v));
     }
+    lo = _mm_min_pd(lo, lo2);
+    hi = _mm_max_pd(hi, hi2);
+    bad = _mm_or_pd(bad, bad2);
     const double W = dbl(r->width), H = dbl(r->height);
     double x0 = _mm_cvtsd_f64(lo), y0 = _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
     double x1 = _mm_cvtsd_f64(hi), y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
-    if (!(_mm_cvtsd_f64(bad) + _mm_cvtsd_f64(_mm_unpackhi_pd(bad, bad)) == 0.0)) {
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(bad), _mm_setzero_si128())) != 0xFFFF) {
         // Some point is not finite: each piece decides for itself.
         for (std::uint64_t i = 1; i < p.n; ++i)
             edge<true>(r, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
@@ -668,8 +683,18 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
     RowScan s;
     s.scan_end = x;
     // Coverage bounds; an unwritten stretch reads 0 but is covered.
+    // Four cells a step first (zero cells before the ink are common), then
+    // one at a time; the stretch's own end stops either walk.
+    const __m128d zero_pd = _mm_setzero_pd();
+    auto zero4 = [&](std::uint64_t i) {
+        const __m128d z = _mm_and_pd(_mm_cmpeq_pd(_mm_loadu_pd(c + i), zero_pd),
+                                     _mm_cmpeq_pd(_mm_loadu_pd(c + i + 2), zero_pd));
+        return _mm_movemask_pd(z) == 3;
+    };
     std::uint64_t a = x0, b = x;
+    while (a + 4 <= b && zero4(a) && !(pend && run0 - a < 4)) a += 4;
     while (a < b && c[a] == 0.0 && !(pend && a == run0)) ++a;
+    while (b >= a + 4 && zero4(b - 4) && !(pend && run1 - b + 3 < 4)) b -= 4;
     while (b > a && c[b - 1] == 0.0 && !(pend && b == run1)) --b;
     s.first = a < b ? a : 0;
     s.end = a < b ? b : 0;

@@ -35,15 +35,14 @@ inline double map_y(const Xform& t, double x, double y) {
     return t.oy - (t.b * x + t.d * y + t.f) * t.scale;
 }
 
-void emit_line(raster::Raster* r, const Xform& t, Pt p0, Pt p1) {
-    raster::line(r, map_x(t, p0.x, p0.y), map_y(t, p0.x, p0.y), map_x(t, p1.x, p1.y),
-                 map_y(t, p1.x, p1.y));
-}
+// A point in font units and where it lands on the device: each outline
+// point is mapped once, though it ends one piece and starts the next.
+struct Mapped {
+    Pt p;
+    double x, y;
+};
 
-void emit_quad(raster::Raster* r, const Xform& t, Pt p0, Pt c, Pt p1) {
-    raster::quad(r, map_x(t, p0.x, p0.y), map_y(t, p0.x, p0.y), map_x(t, c.x, c.y),
-                 map_y(t, c.x, c.y), map_x(t, p1.x, p1.y), map_y(t, p1.x, p1.y));
-}
+inline Mapped mapped(const Xform& t, Pt p) { return Mapped{p, map_x(t, p.x, p.y), map_y(t, p.x, p.y)}; }
 
 // Points are three words each: x, y, flag.
 inline Pt point_at(const std::int32_t* pts, std::uint64_t i) {
@@ -67,19 +66,21 @@ void emit_contour(raster::Raster* r, const Xform& t, const std::int32_t* pts, st
         Pt p0 = point_at(pts, s), p1 = point_at(pts, e);
         start = Pt{(p0.x + p1.x) * 0.5, (p0.y + p1.y) * 0.5};
     }
-    Pt cur = start, ctrl{0, 0};
+    const Mapped first = mapped(t, start);
+    Mapped cur = first, ctrl{{0, 0}, 0, 0};
     bool pending = false;
     auto visit = [&](std::uint64_t i) {
-        Pt p = point_at(pts, i);
+        const Mapped p = mapped(t, point_at(pts, i));
         if (on_curve(pts, i)) {
-            if (pending) emit_quad(r, t, cur, ctrl, p);
-            else emit_line(r, t, cur, p);
+            if (pending) raster::quad(r, cur.x, cur.y, ctrl.x, ctrl.y, p.x, p.y);
+            else raster::line(r, cur.x, cur.y, p.x, p.y);
             pending = false;
             cur = p;
         } else {
             if (pending) {
-                Pt m{(ctrl.x + p.x) * 0.5, (ctrl.y + p.y) * 0.5};
-                emit_quad(r, t, cur, ctrl, m);
+                // The implied on-curve point: halfway in font units, then mapped.
+                const Mapped m = mapped(t, Pt{(ctrl.p.x + p.p.x) * 0.5, (ctrl.p.y + p.p.y) * 0.5});
+                raster::quad(r, cur.x, cur.y, ctrl.x, ctrl.y, m.x, m.y);
                 cur = m;
             }
             ctrl = p;
@@ -88,8 +89,19 @@ void emit_contour(raster::Raster* r, const Xform& t, const std::int32_t* pts, st
     };
     for (std::uint64_t i = from; i <= to; ++i) visit(i);
     if (wrap) visit(s);
-    if (pending) emit_quad(r, t, cur, ctrl, start);
-    else emit_line(r, t, cur, start);
+    if (pending) raster::quad(r, cur.x, cur.y, ctrl.x, ctrl.y, first.x, first.y);
+    else raster::line(r, cur.x, cur.y, first.x, first.y);
+}
+
+// The font readers inlined for the decoding loops; out of the image reads 0,
+// as read_u8 does.
+inline std::uint32_t byte_at(const FontFace* face, std::uint64_t off) {
+    return off < face->length ? face->image[off] : 0;
+}
+inline std::int32_t i16_at(const FontFace* face, std::uint64_t off) {
+    const std::uint32_t hi = byte_at(face, off);
+    const std::uint32_t lo = off == UINT64_MAX ? 0 : byte_at(face, off + 1);
+    return std::int32_t(std::int16_t(std::uint16_t(hi << 8 | lo)));
 }
 
 bool render_simple(const FontFace* face, std::uint64_t g, std::int32_t n, raster::Raster* r,
@@ -107,10 +119,10 @@ bool render_simple(const FontFace* face, std::uint64_t g, std::int32_t n, raster
 
     std::uint64_t pos = g + 12 + 2 * nc + read_u16(face, g + 10 + 2 * nc);
     for (std::uint64_t i = 0; i < p; ++i) {
-        std::uint32_t fl = read_u8(face, pos++);
+        std::uint32_t fl = byte_at(face, pos++);
         pts[3 * i + 2] = std::int32_t(fl);
         if (fl & 0x08) {
-            std::uint32_t repeat = read_u8(face, pos++);
+            std::uint32_t repeat = byte_at(face, pos++);
             for (; repeat > 0 && i + 1 < p; --repeat) pts[3 * ++i + 2] = std::int32_t(fl);
         }
     }
@@ -123,10 +135,10 @@ bool render_simple(const FontFace* face, std::uint64_t g, std::int32_t n, raster
         for (std::uint64_t i = 0; i < p; ++i) {
             std::uint32_t fl = std::uint32_t(pts[3 * i + 2]);
             if (fl & short_bit) {
-                std::uint32_t dv = read_u8(face, pos++);
+                std::uint32_t dv = byte_at(face, pos++);
                 v = (fl & same_bit) ? v + dv : v - dv;
             } else if (!(fl & same_bit)) {
-                v += std::uint32_t(read_i16(face, pos));
+                v += std::uint32_t(i16_at(face, pos));
                 pos += 2;
             }
             pts[3 * i + axis] = std::int32_t(v);
