@@ -263,6 +263,9 @@ bool finite4(double a, double b, double c, double d) {
 inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64_t stride,
                                                        double W, double x0, double y0,
                                                        double x1, double y1);
+inline __attribute__((always_inline)) void edge_rows(double* base, std::uint64_t stride, double W,
+                                                     double xa, double ya, double yb, double dir,
+                                                     double slope, double xe);
 
 template <bool Track>
 void edge(Raster* r, double x0, double y0, double x1, double y1) {
@@ -285,15 +288,16 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
             }
             // Several rows, nothing to clip. The dirty box takes the end x
             // as the general path computes it (it may round past x1).
+            const double xa = down ? x0 : x1, xb = down ? x1 : x0;
+            const double slope = (xb - xa) / (yb - ya);
+            const double xe = xa + slope * (yb - ya);
             if (Track) {
-                const double xa = down ? x0 : x1, xb = down ? x1 : x0;
-                const double xe = xa + (xb - xa) / (yb - ya) * (yb - ya);
                 double l = xa < xe ? xa : xe, h = xa < xe ? xe : xa;
                 l = l < 0.0 ? 0.0 : (l > W ? W : l);
                 h = h < 0.0 ? 0.0 : (h > W ? W : h);
                 grow_dirty(r, row, min_u(uceil(yb), r->height), ufloor(l), min_u(uceil(h) + 2, r->stride));
             }
-            edge_inside(r->cells, r->stride, W, x0, y0, x1, y1);
+            edge_rows(r->cells, r->stride, W, xa, ya, yb, down ? 1.0 : -1.0, slope, xe);
             return;
         }
     }
@@ -378,10 +382,17 @@ inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64
         deposit(base + ry0 * stride, lo, hi, down ? yb - ya : ya - yb);
         return;
     }
-    const double dir = down ? 1.0 : -1.0;
     const double xa = down ? x0 : x1, xb = down ? x1 : x0;
     const double slope = (xb - xa) / (yb - ya);
-    const double xe = xa + slope * (yb - ya);
+    edge_rows(base, stride, W, xa, ya, yb, down ? 1.0 : -1.0, slope, xa + slope * (yb - ya));
+}
+
+// An edge inside the box spanning more than one row, from (xa, ya) down to
+// (xe, yb), dir its winding.
+inline __attribute__((always_inline)) void edge_rows(double* base, std::uint64_t stride, double W,
+                                                     double xa, double ya, double yb, double dir,
+                                                     double slope, double xe) {
+    const std::uint64_t ry0 = ufloor(ya);
     const std::uint64_t ry1 = uceil(yb);
     double* c = base + ry0 * stride;
     // First row from ya, whole rows, last row to yb.
@@ -389,12 +400,25 @@ inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64
     double xn = xa + slope * (bottom - ya);
     row_piece(c, W, xa, xn, (bottom - ya) * dir);
     double x = xn;
-    for (std::uint64_t row = ry0 + 1; row + 1 < ry1; ++row) {
-        c += stride;
-        bottom = dbl(row + 1);
-        xn = xa + slope * (bottom - ya);
-        row_piece(c, W, x, xn, dir);
-        x = xn;
+    if (slope == 0.0 && x >= 0.0 && x <= W) {
+        // Vertical (stems): every whole row meets the same x, so each takes
+        // the same two deposits, worked out once.
+        const std::uint64_t i0 = ufloor(x);
+        const double m = (x + x) * 0.5 - dbl(i0);
+        const double left = dir * (1.0 - m), right = dir * m;
+        for (std::uint64_t row = ry0 + 1; row + 1 < ry1; ++row) {
+            c += stride;
+            c[i0] += left;
+            c[i0 + 1] += right;
+        }
+    } else {
+        for (std::uint64_t row = ry0 + 1; row + 1 < ry1; ++row) {
+            c += stride;
+            bottom = dbl(row + 1);
+            xn = xa + slope * (bottom - ya);
+            row_piece(c, W, x, xn, dir);
+            x = xn;
+        }
     }
     c += stride;
     const double top = dbl(ry1 - 1);
@@ -683,18 +707,8 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
     RowScan s;
     s.scan_end = x;
     // Coverage bounds; an unwritten stretch reads 0 but is covered.
-    // Four cells a step first (zero cells before the ink are common), then
-    // one at a time; the stretch's own end stops either walk.
-    const __m128d zero_pd = _mm_setzero_pd();
-    auto zero4 = [&](std::uint64_t i) {
-        const __m128d z = _mm_and_pd(_mm_cmpeq_pd(_mm_loadu_pd(c + i), zero_pd),
-                                     _mm_cmpeq_pd(_mm_loadu_pd(c + i + 2), zero_pd));
-        return _mm_movemask_pd(z) == 3;
-    };
     std::uint64_t a = x0, b = x;
-    while (a + 4 <= b && zero4(a) && !(pend && run0 - a < 4)) a += 4;
     while (a < b && c[a] == 0.0 && !(pend && a == run0)) ++a;
-    while (b >= a + 4 && zero4(b - 4) && !(pend && run1 - b + 3 < 4)) b -= 4;
     while (b > a && c[b - 1] == 0.0 && !(pend && b == run1)) --b;
     s.first = a < b ? a : 0;
     s.end = a < b ? b : 0;
