@@ -139,7 +139,8 @@ inline Tap tap_of(const std::uint8_t* s) {
 // exactly +0 to each sum, so taking it instead of skipping it changes no
 // bit. Each lane does the same operations in the same order as the scalar
 // form; divisions and products are correctly rounded either way.
-// wx holds (1 - fx, fx), wy0 and wy1 hold 1 - fy and fy twice.
+// wx holds (1 - fx, fx), wy0 and wy1 hold 1 - fy and fy twice. The result
+// is a stored pixel word (bytes R, G, B, A), 0 where the sum of weights is 0.
 inline std::uint32_t bilinear_lanes(const Tap& t0, const Tap& t1, const Tap& t2, const Tap& t3,
                                     __m128d wx, __m128d wy0, __m128d wy1) {
     // All four transparent: every q is 0 and so is the result.
@@ -168,15 +169,13 @@ inline std::uint32_t bilinear_lanes(const Tap& t0, const Tap& t1, const Tap& t2,
     const __m128d wsv = _mm_set1_pd(ws);
     const __m128d lo = _mm_div_pd(rg, wsv);
     const __m128d hi = _mm_set_pd(ws * 255.0, _mm_cvtsd_f64(_mm_div_pd(bw, wsv)));
-    // clamp_byte on each lane: max picks 0 for anything not above 0.
+    // clamp_byte on each lane: max picks 0 for anything not above 0. The
+    // four bytes come out in memory order, R, G, B, A.
     const __m128d half = _mm_set1_pd(0.5), nil = _mm_setzero_pd();
     const __m128i a = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_add_pd(lo, half), nil), k255));
     const __m128i b = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_add_pd(hi, half), nil), k255));
-    const std::uint32_t r = std::uint32_t(_mm_cvtsi128_si32(a));
-    const std::uint32_t g = std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(a, 1)));
-    const std::uint32_t bl = std::uint32_t(_mm_cvtsi128_si32(b));
-    const std::uint32_t al = std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(b, 1)));
-    return al << 24 | r << 16 | g << 8 | bl;
+    const __m128i w = _mm_packs_epi32(_mm_unpacklo_epi64(a, b), _mm_setzero_si128());
+    return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
 }
 #endif
 
@@ -208,6 +207,17 @@ struct Plotter {
         } else {
             canvas::plot(c, std::uint64_t(x), std::uint64_t(y), colour, cov);
         }
+    }
+    // The same for a pixel word (bytes R, G, B, A) with its own alpha as
+    // the coverage and no tint.
+    void put_word(std::int64_t x, std::int64_t y, std::uint32_t word) {
+        if (plain && word >> 24 == 255 && x >= ix0 && x < ix1 && y >= iy0 && y < iy1) {
+            std::memcpy(c->pixels + (std::uint64_t(y) * std::uint64_t(c->width) + std::uint64_t(x)) * 4,
+                        &word, 4);
+            return;
+        }
+        put(x, y, 0xFF000000u | (word & 0xFF) << 16 | (word & 0xFF00) | (word >> 16 & 0xFF),
+            g_unit.v[word >> 24]);
     }
 };
 
@@ -356,6 +366,7 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
 #if defined(__SSE2__)
     constexpr std::int64_t TAPS = BLOCK + 2;
     Tap taps[2][TAPS];
+    __m128d wxs[BLOCK];  // (1 - fx, fx) of each column
 #endif
     for (std::int64_t bx = x0; bx < x1; bx += BLOCK) {
         const std::int64_t n = x1 - bx < BLOCK ? x1 - bx : BLOCK;
@@ -384,6 +395,7 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
             jhi = cols[k].j1 > jhi ? cols[k].j1 : jhi;
         }
         const bool taps_ok = jhi >= jlo && jhi - jlo < TAPS;
+        for (std::int64_t k = 0; k < n && !area; ++k) wxs[k] = _mm_set_pd(cols[k].w0, cols[k].w1);
         std::int64_t tap_y0 = -1, tap_y1 = -1;
 #endif
         for (std::int64_t r = y0; r < y1; ++r) {
@@ -415,15 +427,20 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
                 const __m128d wy0 = _mm_set1_pd(1.0 - fy), wy1 = _mm_set1_pd(fy);
                 for (std::int64_t k = 0; k < n; ++k) {
                     const Span& col = cols[k];
+                    if (col.empty) {
+                        const std::uint32_t s = bilinear_taps(p, col.j0, col.j1, col.w0, ty0, ty1, fy);
+                        const std::uint32_t a = s >> 24;
+                        if (a != 0)
+                            pl.put(bx + k, r, tint != 0 ? tint_rgb : (s | 0xFF000000u), g_unit.v[a]);
+                        continue;
+                    }
                     const std::int64_t i0 = col.j0 - jlo, i1 = col.j1 - jlo;
-                    const std::uint32_t s =
-                        col.empty ? bilinear_taps(p, col.j0, col.j1, col.w0, ty0, ty1, fy)
-                                  : bilinear_lanes(taps[0][i0], taps[0][i1], taps[1][i0],
-                                                   taps[1][i1], _mm_set_pd(col.w0, col.w1), wy0,
-                                                   wy1);
-                    const std::uint32_t a = s >> 24;
+                    const std::uint32_t word = bilinear_lanes(taps[0][i0], taps[0][i1], taps[1][i0],
+                                                              taps[1][i1], wxs[k], wy0, wy1);
+                    const std::uint32_t a = word >> 24;
                     if (a == 0) continue;
-                    pl.put(bx + k, r, tint != 0 ? tint_rgb : (s | 0xFF000000u), g_unit.v[a]);
+                    if (tint != 0) pl.put(bx + k, r, tint_rgb, g_unit.v[a]);
+                    else pl.put_word(bx + k, r, word);
                 }
                 continue;
             }
