@@ -151,10 +151,10 @@ inline std::uint32_t bilinear_lanes(const Tap& t0, const Tap& t1, const Tap& t2,
     const __m128d qt = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(wx, wy0), _mm_set_pd(t1.a, t0.a)), k255);
     const __m128d qb = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(wx, wy1), _mm_set_pd(t3.a, t2.a)), k255);
     // Sums (r, g) and (b, w), in tap order: the weight's lane multiplies by
-    // exactly 1.
+    // exactly 1. The first term needs no addition to +0: it is not -0.
     __m128d q = _mm_unpacklo_pd(qt, qt);
-    __m128d rg = _mm_add_pd(_mm_setzero_pd(), _mm_mul_pd(q, t0.rg));
-    __m128d bw = _mm_add_pd(_mm_setzero_pd(), _mm_mul_pd(q, t0.b1));
+    __m128d rg = _mm_mul_pd(q, t0.rg);
+    __m128d bw = _mm_mul_pd(q, t0.b1);
     q = _mm_unpackhi_pd(qt, qt);
     rg = _mm_add_pd(rg, _mm_mul_pd(q, t1.rg));
     bw = _mm_add_pd(bw, _mm_mul_pd(q, t1.b1));
