@@ -243,10 +243,17 @@ void rotate_section() {
 
 } // namespace
 
-int main() {
+// With arguments, only the sections named (blur, scale, turn) run.
+int main(int argc, char** argv) {
+    auto wanted = [&](const char* name) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], name) == 0) return true;
+        return false;
+    };
     std::printf("ratio = ours / peer (below 1: ours faster)\n");
-    blur_section();
-    scale_section();
-    rotate_section();
+    if (wanted("blur")) blur_section();
+    if (wanted("scale")) scale_section();
+    if (wanted("turn")) rotate_section();
     return 0;
 }

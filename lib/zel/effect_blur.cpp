@@ -426,6 +426,20 @@ void box2_vertical(const std::uint32_t* src, std::uint32_t* dst, std::uint64_t* 
             // Two columns per vector; the column sums keep their lane-word form.
             const __m128i vinv = _mm_set1_epi16(short(inv));
             const __m128i zero = _mm_setzero_si128();
+            // Four columns a step: one load each for the rows entering and
+            // leaving, one store of four quotients.
+            for (; x + 3 < width; x += 4) {
+                __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x));
+                __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x + 2));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                                 _mm_packus_epi16(div_vec(s0, vinv), div_vec(s1, vinv)));
+                __m128i ad = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + x));
+                __m128i sb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + x));
+                s0 = _mm_sub_epi16(_mm_add_epi16(s0, _mm_unpacklo_epi8(ad, zero)), _mm_unpacklo_epi8(sb, zero));
+                s1 = _mm_sub_epi16(_mm_add_epi16(s1, _mm_unpackhi_epi8(ad, zero)), _mm_unpackhi_epi8(sb, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), s0);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x + 2), s1);
+            }
             for (; x + 1 < width; x += 2) {
                 __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x));
                 __m128i q = _mm_packus_epi16(div_vec(s, vinv), zero);

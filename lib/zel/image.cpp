@@ -1,6 +1,10 @@
 #include "zel/image.h"
 
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/rt.h"
 #include "zel/canvas.h"
@@ -114,6 +118,67 @@ inline std::uint32_t bilinear_taps(const Pixmap* p, std::int64_t x0, std::int64_
     return argb_of(rs / ws, gs / ws, bs / ws, ws * 255.0);
 }
 
+#if defined(__SSE2__)
+// One source pixel as bilinear_lanes reads it: (r, g), (b, 1) and alpha.
+struct Tap {
+    __m128d rg, b1;
+    double a;
+};
+
+inline Tap tap_of(const std::uint8_t* s) {
+    std::uint32_t word;
+    std::memcpy(&word, s, 4);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(word)), zero), zero);
+    v = _mm_or_si128(_mm_and_si128(v, _mm_set_epi32(0, -1, -1, -1)), _mm_set_epi32(1, 0, 0, 0));
+    return Tap{_mm_cvtepi32_pd(v), _mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0xEE)), double(s[3])};
+}
+
+// bilinear_taps two lanes at a time, for fractions known to lie in [0, 1]:
+// every weight is then a finite non-negative number, and a zero weight adds
+// exactly +0 to each sum, so taking it instead of skipping it changes no
+// bit. Each lane does the same operations in the same order as the scalar
+// form; divisions and products are correctly rounded either way.
+// wx holds (1 - fx, fx), wy0 and wy1 hold 1 - fy and fy twice. The result
+// is a stored pixel word (bytes R, G, B, A), 0 where the sum of weights is 0.
+inline std::uint32_t bilinear_lanes(const Tap& t0, const Tap& t1, const Tap& t2, const Tap& t3,
+                                    __m128d wx, __m128d wy0, __m128d wy1) {
+    // All four transparent: every q is 0 and so is the result.
+    if (t0.a + t1.a + t2.a + t3.a == 0.0) return 0;
+    const __m128d k255 = _mm_set1_pd(255.0);
+    // (w0, w1) and (w2, w3); q = w * a / 255 in that order. (Even for a =
+    // 255 the quotient is not always w: the division has to stay.)
+    const __m128d qt = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(wx, wy0), _mm_set_pd(t1.a, t0.a)), k255);
+    const __m128d qb = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(wx, wy1), _mm_set_pd(t3.a, t2.a)), k255);
+    // Sums (r, g) and (b, w), in tap order: the weight's lane multiplies by
+    // exactly 1. The first term needs no addition to +0: it is not -0.
+    __m128d q = _mm_unpacklo_pd(qt, qt);
+    __m128d rg = _mm_mul_pd(q, t0.rg);
+    __m128d bw = _mm_mul_pd(q, t0.b1);
+    q = _mm_unpackhi_pd(qt, qt);
+    rg = _mm_add_pd(rg, _mm_mul_pd(q, t1.rg));
+    bw = _mm_add_pd(bw, _mm_mul_pd(q, t1.b1));
+    q = _mm_unpacklo_pd(qb, qb);
+    rg = _mm_add_pd(rg, _mm_mul_pd(q, t2.rg));
+    bw = _mm_add_pd(bw, _mm_mul_pd(q, t2.b1));
+    q = _mm_unpackhi_pd(qb, qb);
+    rg = _mm_add_pd(rg, _mm_mul_pd(q, t3.rg));
+    bw = _mm_add_pd(bw, _mm_mul_pd(q, t3.b1));
+    const double ws = _mm_cvtsd_f64(_mm_unpackhi_pd(bw, bw));
+    if (!(ws > 0.0)) return 0;
+    const __m128d wsv = _mm_set1_pd(ws);
+    const __m128d lo = _mm_div_pd(rg, wsv);
+    const __m128d hi = _mm_set_pd(ws * 255.0, _mm_cvtsd_f64(_mm_div_pd(bw, wsv)));
+    // clamp_byte on each lane: max picks 0 for anything not above 0. The
+    // four bytes come out in memory order, R, G, B, A.
+    const __m128d half = _mm_set1_pd(0.5), nil = _mm_setzero_pd();
+    const __m128i a = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_add_pd(lo, half), nil), k255));
+    const __m128i b = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_add_pd(hi, half), nil), k255));
+    const __m128i w = _mm_packs_epi32(_mm_unpacklo_epi64(a, b), _mm_setzero_si128());
+    return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+#endif
+
 inline std::int64_t clamp_index(double v, std::int64_t n) {
     if (!(v > 0.0)) return 0;
     if (v >= double(n - 1)) return n - 1;
@@ -125,18 +190,39 @@ inline std::int64_t clamp_index(double v, std::int64_t n) {
 struct Plotter {
     canvas::Canvas* c;
     std::int64_t ix0, iy0, ix1, iy1;  // pixels wholly inside the clip
+    bool plain;                        // normal blending: whole coverage stores
     void put(std::int64_t x, std::int64_t y, std::uint32_t colour, double cov) {
-        if (x >= ix0 && x < ix1 && y >= iy0 && y < iy1)
-            canvas::blend_px(c, c->pixels + (std::uint64_t(y) * std::uint64_t(c->width) +
-                                             std::uint64_t(x)) * 4,
-                             colour, cov);
-        else
+        if (x >= ix0 && x < ix1 && y >= iy0 && y < iy1) {
+            std::uint8_t* px =
+                c->pixels + (std::uint64_t(y) * std::uint64_t(c->width) + std::uint64_t(x)) * 4;
+            // What blend_px does for an opaque colour at full coverage.
+            if (plain && cov == 1.0 && colour >> 24 == 255) {
+                px[0] = std::uint8_t(colour >> 16);
+                px[1] = std::uint8_t(colour >> 8);
+                px[2] = std::uint8_t(colour);
+                px[3] = 255;
+                return;
+            }
+            canvas::blend_px(c, px, colour, cov);
+        } else {
             canvas::plot(c, std::uint64_t(x), std::uint64_t(y), colour, cov);
+        }
+    }
+    // The same for a pixel word (bytes R, G, B, A) with its own alpha as
+    // the coverage and no tint.
+    void put_word(std::int64_t x, std::int64_t y, std::uint32_t word) {
+        if (plain && word >> 24 == 255 && x >= ix0 && x < ix1 && y >= iy0 && y < iy1) {
+            std::memcpy(c->pixels + (std::uint64_t(y) * std::uint64_t(c->width) + std::uint64_t(x)) * 4,
+                        &word, 4);
+            return;
+        }
+        put(x, y, 0xFF000000u | (word & 0xFF) << 16 | (word & 0xFF00) | (word >> 16 & 0xFF),
+            g_unit.v[word >> 24]);
     }
 };
 
 Plotter make_plotter(canvas::Canvas* c) {
-    Plotter pl{c, 0, 0, 0, 0};
+    Plotter pl{c, 0, 0, 0, 0, c->blend_mode == canvas::BLEND_NORMAL};
     if (c->clip_mask[c->clip_top]) return pl;
     pl.ix0 = clamp_to(std::ceil(canvas::clip_x0(c)), c->width);
     pl.iy0 = clamp_to(std::ceil(canvas::clip_y0(c)), c->height);
@@ -277,6 +363,11 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
     // block of columns, in a table on the stack: no allocation per draw.
     constexpr std::int64_t BLOCK = 256;
     Span cols[BLOCK];
+#if defined(__SSE2__)
+    constexpr std::int64_t TAPS = BLOCK + 2;
+    Tap taps[2][TAPS];
+    __m128d wxs[BLOCK];  // (1 - fx, fx) of each column
+#endif
     for (std::int64_t bx = x0; bx < x1; bx += BLOCK) {
         const std::int64_t n = x1 - bx < BLOCK ? x1 - bx : BLOCK;
         for (std::int64_t k = 0; k < n; ++k) {
@@ -288,10 +379,25 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
                 // Bilinear: j0, j1 hold the two clamped taps and w0 the fraction.
                 const double u = (left + right) / 2.0 - 0.5;
                 const double ix = floor(u);
-                cols[k] = Span{clamp_index(ix, p->width), clamp_index(ix + 1.0, p->width), u - ix,
-                               0.0, false};
+                // w1 holds 1 - fx; empty marks a fraction outside [0, 1] (a
+                // NaN position), which takes the scalar form.
+                const double fx = u - ix;
+                cols[k] = Span{clamp_index(ix, p->width), clamp_index(ix + 1.0, p->width), fx,
+                               1.0 - fx, !(fx >= 0.0 && fx <= 1.0)};
             }
         }
+#if defined(__SSE2__)
+        // Source columns the block's taps fall in; enlarging, at most the
+        // block's width and two more.
+        std::int64_t jlo = p->width, jhi = -1;
+        for (std::int64_t k = 0; k < n && !area; ++k) {
+            jlo = cols[k].j0 < jlo ? cols[k].j0 : jlo;
+            jhi = cols[k].j1 > jhi ? cols[k].j1 : jhi;
+        }
+        const bool taps_ok = jhi >= jlo && jhi - jlo < TAPS;
+        for (std::int64_t k = 0; k < n && !area; ++k) wxs[k] = _mm_set_pd(cols[k].w0, cols[k].w1);
+        std::int64_t tap_y0 = -1, tap_y1 = -1;
+#endif
         for (std::int64_t r = y0; r < y1; ++r) {
             const double top = (double(r) - y) * sy, bottom = (double(r) + 1.0 - y) * sy;
             Span rows{};
@@ -306,6 +412,39 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
                 ty1 = clamp_index(iy + 1.0, p->height);
                 fy = v - iy;
             }
+#if defined(__SSE2__)
+            if (!area && fy >= 0.0 && fy <= 1.0 && taps_ok) {
+                // The two source rows converted once for the block's columns.
+                if (ty0 != tap_y0 || ty1 != tap_y1) {
+                    const std::uint8_t* top = px_at(p, 0, ty0);
+                    const std::uint8_t* bottom = px_at(p, 0, ty1);
+                    for (std::int64_t j = jlo; j <= jhi; ++j) {
+                        taps[0][j - jlo] = tap_of(top + j * 4);
+                        taps[1][j - jlo] = tap_of(bottom + j * 4);
+                    }
+                    tap_y0 = ty0, tap_y1 = ty1;
+                }
+                const __m128d wy0 = _mm_set1_pd(1.0 - fy), wy1 = _mm_set1_pd(fy);
+                for (std::int64_t k = 0; k < n; ++k) {
+                    const Span& col = cols[k];
+                    if (col.empty) {
+                        const std::uint32_t s = bilinear_taps(p, col.j0, col.j1, col.w0, ty0, ty1, fy);
+                        const std::uint32_t a = s >> 24;
+                        if (a != 0)
+                            pl.put(bx + k, r, tint != 0 ? tint_rgb : (s | 0xFF000000u), g_unit.v[a]);
+                        continue;
+                    }
+                    const std::int64_t i0 = col.j0 - jlo, i1 = col.j1 - jlo;
+                    const std::uint32_t word = bilinear_lanes(taps[0][i0], taps[0][i1], taps[1][i0],
+                                                              taps[1][i1], wxs[k], wy0, wy1);
+                    const std::uint32_t a = word >> 24;
+                    if (a == 0) continue;
+                    if (tint != 0) pl.put(bx + k, r, tint_rgb, g_unit.v[a]);
+                    else pl.put_word(bx + k, r, word);
+                }
+                continue;
+            }
+#endif
             for (std::int64_t k = 0; k < n; ++k) {
                 const Span& col = cols[k];
                 const std::uint32_t s = area ? area_mean(p, col, rows)

@@ -124,18 +124,18 @@ TEST(BlurBuffers, ReserveKeepsOrReplaces) {
 
 TEST(BlurBox, PassesMatchPlainWindows) {
     for (std::int64_t w : {1, 2, 5, 37, 130}) {
-        for (std::int64_t r : {0, 1, 3, 17, 60}) {
-            const std::int64_t h = 3;
+        for (std::int64_t r : {0, 1, 3, 17, 60})
+        for (std::int64_t h : {3, 9}) {  // 9: the vertical pass's four- and two-column steps
             auto src = noise(w, h, unsigned(w * 100 + r));
             std::vector<std::uint32_t> dst(src.size());
             effect::box2(src.data(), dst.data(), w, h, r);
-            ASSERT_EQ(box_reference(src, w, h, r), dst) << "w " << w << " r " << r;
+            ASSERT_EQ(box_reference(src, w, h, r), dst) << "w " << w << " h " << h << " r " << r;
             // The vertical pass is the horizontal one on the transposed image.
             auto tsrc = transpose(src, w, h);
             std::vector<std::uint32_t> vdst(src.size());
             std::vector<std::uint64_t> sums(static_cast<std::size_t>(h));
             effect::box2_vertical(tsrc.data(), vdst.data(), sums.data(), h, w, r);
-            ASSERT_EQ(transpose(box_reference(src, w, h, r), w, h), vdst) << "w " << w << " r " << r;
+            ASSERT_EQ(transpose(box_reference(src, w, h, r), w, h), vdst) << "w " << w << " h " << h << " r " << r;
         }
     }
     // A one-pixel-wide image: every window is that pixel repeated.

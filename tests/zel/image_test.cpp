@@ -139,6 +139,31 @@ TEST(Image, WideDrawsMatchAcrossColumnBlocks) {
     }
 }
 
+// Enlarging an image with wholly transparent rows, wholly opaque rows and
+// mixed ones, under normal and multiply blending: opaque samples may be
+// stored straight only where blending is normal.
+TEST(Image, EnlargingMatchesLiteralLoopAcrossAlphaRowsAndBlendModes) {
+    Img im = noise_image(13, 8, 99);
+    for (int x = 0; x < 13; ++x) {
+        im.set(x, 1, {50, 60, 70, 0});
+        im.set(x, 2, {0, 0, 0, 0});
+        im.set(x, 4, {int(x * 19), 200, 7, 255});
+        im.set(x, 5, {9, int(x * 17), 250, 255});
+    }
+    image::Pixmap p = view(im);
+    for (std::uint32_t mode : {std::uint32_t(canvas::BLEND_NORMAL), std::uint32_t(canvas::BLEND_MULTIPLY)})
+        for (std::uint32_t tint : {0u, 0xFF336699u}) {
+            Surface a(90, 70), b(90, 70);
+            a.fill({200, 100, 50, 180});
+            b.fill({200, 100, 50, 180});
+            canvas::set_blend_mode(&a.c, mode);
+            canvas::set_blend_mode(&b.c, mode);
+            image::draw_scaled(&a.p, &p, tint, -2.75, 1.5, 88.5, 66.25);
+            reference_draw(b, &p, tint, -2.75, 1.5, 88.5, 66.25);
+            EXPECT_EQ(b.bytes(), a.bytes()) << "mode " << mode << " tint " << tint;
+        }
+}
+
 TEST(Image, TintsAndSkippedSamples) {
     Img im(1, 1);
     im.set(0, 0, {10, 200, 30, 255});
