@@ -12,7 +12,6 @@ namespace canvas {
 namespace {
 
 constexpr double FULL = 0.999999;  // coverage treated as whole
-constexpr std::uint64_t LANE_LO = 0x00FF00FF00FF00FFull;
 
 // v / 255.0 for every byte, computed once: the same doubles as dividing,
 // without a division per channel in the blends.
@@ -31,19 +30,6 @@ std::uint32_t store_word(std::uint32_t colour, std::uint32_t alpha) {
     return alpha << 24 | (colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
-// The four bytes of a pixel word in four 16-bit lanes, and back.
-std::uint64_t spread(std::uint32_t w) {
-    std::uint64_t v = w;
-    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
-    v = (v | v << 8) & LANE_LO;
-    return v;
-}
-std::uint32_t gather(std::uint64_t v) {
-    v &= LANE_LO;
-    v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
-    v = (v | v >> 16) & 0xFFFFFFFFull;
-    return std::uint32_t(v);
-}
 
 std::uint32_t load(const std::uint8_t* p) {
     std::uint32_t w;
@@ -289,18 +275,12 @@ std::uint32_t unit_to_byte(double v) {
     return std::uint32_t(t);
 }
 
-std::uint64_t div255_lanes(std::uint64_t v) {
-    std::uint64_t t = v + 0x0080008000800080ull;
-    // The mask keeps each lane's high byte from spilling into its neighbour.
-    return ((t + ((t >> 8) & LANE_LO)) >> 8) & LANE_LO;
-}
-
 void over_int(std::uint8_t* px, std::uint32_t colour) {
     std::uint64_t as = colour >> 24;
-    std::uint64_t s = spread(store_word(colour, 255));
-    std::uint64_t d = spread(load(px));
+    std::uint64_t s = lanes_unpack(store_word(colour, 255));
+    std::uint64_t d = lanes_unpack(load(px));
     std::uint64_t t = s * as + d * (255 - as);
-    store(px, gather(div255_lanes(t)));
+    store(px, lanes_pack(div255_lanes(t)));
 }
 
 double blend_mode_apply(std::uint32_t mode, double s, double d) {

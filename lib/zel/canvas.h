@@ -87,7 +87,22 @@ double blend_mode_apply(std::uint32_t mode, double s, double d);
 std::uint32_t unit_to_byte(double v);
 // Divides each of the four 16-bit lanes (each at most 255 * 255) by 255,
 // rounded to nearest: (t + ((t >> 8) & lane mask)) >> 8 with t = v + 128.
-std::uint64_t div255_lanes(std::uint64_t v);
+// The mask keeps each lane's high byte from spilling into its neighbour.
+inline std::uint64_t div255_lanes(std::uint64_t v) {
+    const std::uint64_t t = v + 0x0080008000800080ull;
+    return ((t + ((t >> 8) & 0x00FF00FF00FF00FFull)) >> 8) & 0x00FF00FF00FF00FFull;
+}
+// Byte i of a pixel word in the 16-bit lane i of a 64-bit word, and back.
+inline std::uint64_t lanes_unpack(std::uint32_t px) {
+    std::uint64_t v = px;
+    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+    return (v | v << 8) & 0x00FF00FF00FF00FFull;
+}
+inline std::uint32_t lanes_pack(std::uint64_t lanes) {
+    std::uint64_t v = lanes & 0x00FF00FF00FF00FFull;
+    v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
+    return std::uint32_t((v | v >> 16) & 0xFFFFFFFFu);
+}
 
 void fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1, double y1);
 // Composites a finished raster; cell (x, y) lands on pixel (dx + x, dy + y).

@@ -8,20 +8,6 @@
 
 namespace effect {
 
-namespace {
-
-constexpr std::uint64_t LANE_LO = 0x00FF00FF00FF00FFull;
-
-// Pixel word (bytes R, G, B, A in memory) into four 16-bit lanes.
-// Rounded division by 255 of each lane (each at most 255 * 255 + 255); the
-// mask keeps a lane's high byte out of its neighbour.
-inline std::uint64_t div255(std::uint64_t v) {
-    std::uint64_t t = v + 0x0080008000800080ull;
-    return ((t + ((t >> 8) & LANE_LO)) >> 8) & LANE_LO;
-}
-
-} // namespace
-
 std::int64_t round_half_away(double x) {
     return geom::sat_i64(x < 0.0 ? x - 0.5 : x + 0.5);
 }
@@ -41,7 +27,7 @@ void over(std::uint8_t* pixel, std::uint32_t colour, double coverage) {
     std::uint64_t k = std::uint64_t(v);
     std::uint32_t d;
     std::memcpy(&d, pixel, 4);
-    std::uint32_t r = lanes_pack(div255(lanes_unpack(s) * k + lanes_unpack(d) * (255 - k)));
+    std::uint32_t r = lanes_pack(canvas::div255_lanes(lanes_unpack(s) * k + lanes_unpack(d) * (255 - k)));
     std::memcpy(pixel, &r, 4);
 }
 

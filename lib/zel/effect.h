@@ -122,18 +122,10 @@ void bytebuf_clear(ByteBuf* b);
 bool bytebuf_reserve(ByteBuf* b, std::uint64_t bytes);
 void bytebuf_free(ByteBuf* b);
 
-// Byte i of a pixel in the 16-bit lane i of a 64-bit word.
-inline std::uint64_t lanes_unpack(std::uint32_t px) {
-    std::uint64_t v = px;
-    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
-    return (v | v << 8) & 0x00FF00FF00FF00FFull;
-}
-// The low byte of each lane back into one pixel word.
-inline std::uint32_t lanes_pack(std::uint64_t lanes) {
-    std::uint64_t v = lanes & 0x00FF00FF00FF00FFull;
-    v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
-    return std::uint32_t((v | v >> 16) & 0xFFFFFFFFu);
-}
+// Byte i of a pixel in the 16-bit lane i of a 64-bit word, and back
+// (the canvas's own lane helpers).
+using canvas::lanes_unpack;
+using canvas::lanes_pack;
 // Each lane times a 16.16 inverse, rounded; lane * inverse must stay below 2^32.
 std::uint32_t lanes_div(std::uint64_t lanes, std::uint64_t inverse);
 // Each lane (0..255) times f / 255, rounded.

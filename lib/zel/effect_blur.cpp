@@ -240,8 +240,7 @@ std::uint32_t lanes_div(std::uint64_t lanes, std::uint64_t inverse) {
 }
 
 std::uint64_t lanes_scale255(std::uint64_t lanes, std::uint64_t f) {
-    std::uint64_t t = (lanes & LANE_LO) * f + 0x0080008000800080ull;
-    return ((t + ((t >> 8) & LANE_LO)) >> 8) & LANE_LO;
+    return canvas::div255_lanes((lanes & LANE_LO) * f);
 }
 
 std::uint64_t lanes_lerp256(std::uint64_t a, std::uint64_t b, std::uint64_t t) {
