@@ -14,6 +14,7 @@
 #include "host/screen.h"
 #include "runtime/lx.h"
 #include "sys/screen.h"
+#include "../support/temp_root.h"
 
 namespace wlibtest {
 
@@ -26,24 +27,11 @@ inline constexpr int W = 128, H = 128;
 class Strip : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string base = std::string(TEST_BINARY_DIR) + "/wlib-roots";
-        std::filesystem::create_directories(base);
-        std::string tmpl = base + "/rootXXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl.data()));
-        dir_ = tmpl;
-        std::filesystem::create_directories(dir_ + "/etc/shapes");
-        lx::set_root(dir_.c_str());
+        ASSERT_TRUE(root_.make("wlib-roots", {"/etc/shapes"}));
         host::fontsvc::set_synthetic(true);
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
 
-    void put(const std::string& path, const std::string& text) {
-        std::ofstream f(dir_ + path, std::ios::binary | std::ios::trunc);
-        f << text;
-    }
+    void put(const std::string& path, const std::string& text) { root_.put(path, text); }
 
     // Sets the screen up (loading the theme files written so far), the
     // strip from row 0, the clip over the whole screen, and paints bg.
@@ -74,7 +62,7 @@ class Strip : public ::testing::Test {
     }
     static u32 grey(u64 a) { return u32(a << 16 | a << 8 | a); }
 
-    std::string dir_;
+    testsupport::TempRoot root_;
 };
 
 } // namespace wlibtest
