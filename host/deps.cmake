@@ -2,8 +2,8 @@
 # answers only in synthetic mode.
 find_package(Freetype QUIET)
 if(FREETYPE_FOUND)
-  target_link_libraries(tbcore PUBLIC Freetype::Freetype)
-  target_compile_definitions(tbcore PRIVATE TASKBAR_HAVE_FREETYPE=1)
+  target_link_libraries(host PUBLIC Freetype::Freetype)
+  target_compile_definitions(host PRIVATE TASKBAR_HAVE_FREETYPE=1)
 else()
   message(STATUS "FreeType not found: the kernel font service answers only synthetic glyphs")
 endif()
