@@ -1,6 +1,19 @@
-// The system theme: colour maths and palette derivation, the 41 colour
-// slots and 36 metrics every painter reads, the theme files, light/dark/
-// automatic mode with polling, and the writer of the style file's mode line.
+// The system theme: the colours and sizes every painter of the process
+// reads. Theme files under /etc (the style file /etc/theme.conf, a colour
+// scheme, a shape file, colour overrides and the clock offset) give a few
+// inputs; from them the module derives readable colours (WCAG contrast,
+// integer maths) into 41 colour slots, keeps 36 metrics, follows light,
+// dark or automatic mode by time of day, and notices when the style file
+// or the system's high-contrast flag changes. It also writes the style
+// file's mode line when the user switches the mode.
+//
+// Use: screen::init loads it (load_default). Painters read colour(slot),
+// metric(index) and the derived sizes; a paint pass brackets its reads with
+// palette_use_begin() and palette_use_end(), so a reload in between does
+// not change colours halfway, and repaints when the end reports a change.
+// The frame loop calls poll(); when it answers true, what was drawn from
+// the theme is out of date. The quick settings switch the running mode with
+// set_scheme(mode) and keep it with conf_set_mode(mode).
 //
 // Colours are 0xRRGGBB in 64-bit words. Contrast ratios are times 100
 // (450 = 4.5:1); linear light and luminance are 8.24 fixed point.
@@ -21,6 +34,7 @@ inline constexpr int METRICS = 36;
 inline constexpr int SHADES = 13;
 inline constexpr int RAMPS = 4;
 inline constexpr int RAMP_STEPS = 9;
+inline constexpr int NO_STEP = RAMP_STEPS;        // ramp_step past either end of a ramp
 inline constexpr u64 NONE = 0xFFFFFFFFu;          // what a value parser gives for bad input
 inline constexpr u64 ACCENT_BLACK = 0x1000000u;   // accent override "black" (0 means none)
 inline constexpr int NAME_CAP = 32;               // every name setting holds 31 bytes and a NUL
@@ -60,6 +74,12 @@ enum ThemeMetric : int {
 
 // The style file's decoration values, stored as value + 1 (0 = not given).
 enum StyleValue : int { S_LIFT, S_TILT, S_SWING, S_BLUR, S_BLUR_TINT, S_BLUR_NOISE, STYLE_VALUES };
+
+// The four ramps: the accent's and the three status colours'.
+enum Ramp : int { RAMP_ACCENT = 0, RAMP_DANGER = 1, RAMP_WARNING = 2, RAMP_SUCCESS = 3 };
+
+// Text roles of font_px and line_px; any other role is the body size.
+enum TextRole : int { TEXT_SMALL = 0, TEXT_BODY = 1, TEXT_LARGE = 3, TEXT_LARGER = 4 };
 
 // ---- colour maths and palette derivation --------------------------------
 
@@ -184,6 +204,9 @@ u64 load_overrides(const char* path);
 void palette_rebuild();
 bool dark_wanted();
 bool auto_is_dark();
+// 0..1439, or NO_MINUTE when the clock cannot be read.
+inline constexpr u64 MINUTES_PER_DAY = 1440;
+inline constexpr u64 NO_MINUTE = MINUTES_PER_DAY + 1;
 u64 minute_of_day();
 void load_time_conf();
 u64 read_conf(const char* path, int type);

@@ -12,16 +12,26 @@
 #include "host/gateway.h"
 #include "runtime/lx.h"
 #include "sys/theme.h"
+#include "sys/theme_internal.h"
 #include "../support/temp_root.h"
 
 namespace themetest {
 
+// The theme as a fresh process has it, with no injected system answers:
+// every test starts here, so the program also passes run whole.
+inline void fresh_theme() {
+    host::gateway::clear_injections();
+    theme::detail::g = theme::detail::State{};
+}
+
 class Root : public ::testing::Test {
 protected:
     void SetUp() override {
+        fresh_theme();
         ASSERT_TRUE(root_.make("theme-roots", {"/etc/schemas", "/etc/shapes"}));
         at(12, 0);
     }
+    void TearDown() override { fresh_theme(); }
 
     void put(const std::string& path, const std::string& text) { root_.put(path, text); }
     std::string get(const std::string& path) { return root_.get(path); }

@@ -306,6 +306,7 @@ TEST_F(Loading, SetSchemeAndOverridesBeforeLoad) {
 }
 
 TEST(DemoRoot, EveryLineOfTheShippedFilesApplies) {
+    themetest::fresh_theme();
     lx::set_root(TEST_SOURCE_DIR "/sysroot");
     struct {
         const char* path;
@@ -328,6 +329,7 @@ TEST(DemoRoot, EveryLineOfTheShippedFilesApplies) {
     EXPECT_STREQ("Rounded", shape_title());
     EXPECT_EQ(1u, shape_styled());
     EXPECT_EQ(90u, taskbar_alpha());
+    themetest::fresh_theme();
 }
 
 } // namespace

@@ -189,9 +189,11 @@ TEST_F(Slots, ScaleIsAskedOnceFromTheSystem) {
 }
 
 TEST(SlotScale, BadAnswerCountsAsOne) {
+    themetest::fresh_theme();
     host::gateway::inject(1805, 5, 1, 6);
     theme::apply_shape_key("row", 3, "20", 2);
     EXPECT_EQ(20u, theme::metric(theme::M_ROW));
+    themetest::fresh_theme();
 }
 
 TEST_F(Slots, DerivedSizes) {

@@ -1,4 +1,10 @@
 // The writer of the style file's mode line.
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "fixture.h"
@@ -8,7 +14,17 @@ namespace {
 using namespace theme;
 using themetest::Root;
 
-class ModeWriter : public Root {};
+class ModeWriter : public Root {
+protected:
+    // Names in /etc besides the fixture's folders: the style file, and any
+    // temporary a writer left behind.
+    std::set<std::string> etc_files() {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(root_.dir() + "/etc"))
+            if (!e.is_directory()) names.insert(e.path().filename().string());
+        return names;
+    }
+};
 
 std::string repeat(const std::string& s, int n) {
     std::string out;
@@ -39,7 +55,7 @@ TEST_F(ModeWriter, ReplacesOnlyModeLines) {
         else remove("/etc/theme.conf");
         EXPECT_TRUE(conf_set_mode(r.mode)) << (r.before ? r.before : "(none)");
         EXPECT_EQ(r.after, get("/etc/theme.conf")) << (r.before ? r.before : "(none)");
-        EXPECT_FALSE(exists("/etc/theme.conf.new"));
+        EXPECT_EQ(std::set<std::string>{"theme.conf"}, etc_files()) << (r.before ? r.before : "(none)");
     }
 }
 
@@ -56,7 +72,7 @@ TEST_F(ModeWriter, TextThatDoesNotFitTheBufferIsLeftWhole) {
     put("/etc/theme.conf", many);
     EXPECT_FALSE(conf_set_mode(MODE_LIGHT));
     EXPECT_EQ(many, get("/etc/theme.conf"));
-    EXPECT_FALSE(exists("/etc/theme.conf.new"));
+    EXPECT_EQ(std::set<std::string>{"theme.conf"}, etc_files());
 
     // Exactly 4095 bytes of result still fit.
     const std::string fits = std::string(4084, 'y') + "\nmode=dark\n";
@@ -78,13 +94,52 @@ TEST_F(ModeWriter, FailedWritesLeaveTheOldFileWhole) {
         lx::fail_next(f.op, f.err);
         EXPECT_FALSE(conf_set_mode(MODE_DARK)) << int(f.op);
         EXPECT_EQ(old, get("/etc/theme.conf")) << int(f.op);
-        EXPECT_FALSE(exists("/etc/theme.conf.new")) << int(f.op);
+        EXPECT_EQ(std::set<std::string>{"theme.conf"}, etc_files()) << int(f.op);
         lx::fail_next(f.op, 0, 0);
     }
     // A write cut short is carried on until the whole text is out.
     lx::short_write_next(4);
     EXPECT_TRUE(conf_set_mode(MODE_DARK));
     EXPECT_EQ("scheme=ocean\nmode=dark\n", get("/etc/theme.conf"));
+}
+
+TEST_F(ModeWriter, TwoWritersAtOnceLeaveOneWholeVersion) {
+    // Two processes flip the mode as fast as they can while this one reads:
+    // each read must find one writer's whole text, never a mix of both.
+    const std::string dark = "scheme=ocean\nmode=dark\n", light = "scheme=ocean\nmode=light\n";
+    put("/etc/theme.conf", dark);
+    constexpr int WRITES = 1000;
+    pid_t kids[2];
+    for (int k = 0; k < 2; ++k) {
+        kids[k] = fork();
+        ASSERT_GE(kids[k], 0);
+        if (kids[k] == 0) {
+            for (int i = 0; i < WRITES; ++i) conf_set_mode(k == 0 ? MODE_DARK : MODE_LIGHT);
+            _exit(0);
+        }
+    }
+    int reads = 0, torn = 0;
+    std::string example;
+    for (int running = 2; running > 0;) {
+        std::string text = get("/etc/theme.conf");
+        ++reads;
+        if (text != dark && text != light) {
+            ++torn;
+            example = text;
+        }
+        for (pid_t& kid : kids) {
+            int status = 0;
+            if (kid > 0 && waitpid(kid, &status, WNOHANG) == kid) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                kid = 0;
+                --running;
+            }
+        }
+    }
+    EXPECT_EQ(0, torn) << "of " << reads << " reads, e.g. \"" << example << "\"";
+    const std::string last = get("/etc/theme.conf");
+    EXPECT_TRUE(last == dark || last == light) << last;
+    EXPECT_EQ(std::set<std::string>{"theme.conf"}, etc_files());
 }
 
 TEST_F(ModeWriter, NextPollLoadsTheWrittenMode) {
