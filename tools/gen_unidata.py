@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates lib/zel/unidata.{h,cpp}: the constant Unicode data of the
+"""Generates lib/zel/text/unidata.{h,cpp}: the constant Unicode data of the
 shaping table and the line-break table, from one Unicode version's data
 files (Debian's unicode-data, /usr/share/unicode).
 
@@ -9,7 +9,7 @@ import os
 import sys
 
 UCD = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode"
-OUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib", "zel")
+OUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib", "zel", "text")
 N = 0x110000
 
 BIDI = ["L", "R", "AL", "EN", "ES", "ET", "AN", "CS", "NSM", "BN", "B", "S", "WS", "ON",
@@ -272,7 +272,7 @@ def main():
     h.append("// Line-break ranges: first | last << 21 | class << 42 | wide << 48 | pict << 49.")
     h.append("extern const std::uint64_t LINEBREAK[LINEBREAK_COUNT];")
     h.append("\n} // namespace unidata\n")
-    c = [head + '#include "zel/unidata.h"\n\nnamespace unidata {\n',
+    c = [head + '#include "zel/text/unidata.h"\n\nnamespace unidata {\n',
          words_cpp("SHAPE_TABLE", words), "", words_cpp("LINEBREAK", lb), "\n} // namespace unidata\n"]
     with open(os.path.join(OUT, "unidata.h"), "w", encoding="utf-8") as f:
         f.write("\n".join(h))
