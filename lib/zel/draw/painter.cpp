@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/rt.h"
+#include "sys/utf8.h"
 #include "zel/draw/geom.h"
 #include "zel/draw/gpu.h"
 #include "zel/scene/palette.h"
@@ -436,24 +437,7 @@ void glow(Painter* p, std::uint32_t colour, double x, double y, double w, double
 
 std::uint32_t utf8_decode(const std::uint8_t* s, std::uint64_t len, std::uint64_t pos,
                           std::uint64_t* n) {
-    *n = 1;
-    if (pos >= len) return 0;
-    std::uint32_t b = s[pos];
-    if (b < 0x80) return b;
-    if (b >= 0xF0 && pos + 3 < len) {
-        *n = 4;
-        return (b & 7) << 18 | (s[pos + 1] & 0x3Fu) << 12 | (s[pos + 2] & 0x3Fu) << 6 |
-               (s[pos + 3] & 0x3Fu);
-    }
-    if (b >= 0xE0 && pos + 2 < len) {
-        *n = 3;
-        return (b & 0xF) << 12 | (s[pos + 1] & 0x3Fu) << 6 | (s[pos + 2] & 0x3Fu);
-    }
-    if (b >= 0xC0 && pos + 1 < len) {
-        *n = 2;
-        return (b & 0x1F) << 6 | (s[pos + 1] & 0x3Fu);
-    }
-    return b;
+    return utf8::decode_lenient(s, len, pos, n);
 }
 
 std::uint32_t text_byte(const std::uint8_t* bytes, std::uint64_t i) { return bytes[i]; }

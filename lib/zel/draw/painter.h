@@ -85,7 +85,8 @@ bool pixel_bounds(const canvas::Canvas* c, std::int64_t* x0, std::int64_t* y0, s
                   std::int64_t* y1, double x, double y, double w, double h);
 std::uint32_t colour_lerp(std::uint32_t a, std::uint32_t b, double t);
 std::uint32_t default_alpha(std::uint32_t colour);
-// Lenient UTF-8: never fails; *n gets the bytes used (at least 1).
+// Lenient UTF-8 (utf8::decode_lenient): never fails; *n gets the bytes used
+// (at least 1).
 std::uint32_t utf8_decode(const std::uint8_t* bytes, std::uint64_t len, std::uint64_t pos,
                           std::uint64_t* n);
 std::uint32_t text_byte(const std::uint8_t* bytes, std::uint64_t i);

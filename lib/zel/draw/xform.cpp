@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runtime/rt.h"
+#include "sys/utf8.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/gpu.h"
 #include "zel/draw/image.h"
@@ -361,26 +362,7 @@ void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::P
 
 std::uint32_t utf8_decode(const char* text, std::uint64_t len, std::uint64_t i,
                           std::uint64_t* count) {
-    const auto* s = reinterpret_cast<const std::uint8_t*>(text);
-    const std::uint32_t b = s[i];
-    if (b < 0x80) {
-        *count = 1;
-        return b;
-    }
-    if (b >= 0xF0 && i + 3 < len) {
-        *count = 4;
-        return (b & 7) << 18 | (s[i + 1] & 0x3Fu) << 12 | (s[i + 2] & 0x3Fu) << 6 | (s[i + 3] & 0x3Fu);
-    }
-    if (b >= 0xE0 && i + 2 < len) {
-        *count = 3;
-        return (b & 0xF) << 12 | (s[i + 1] & 0x3Fu) << 6 | (s[i + 2] & 0x3Fu);
-    }
-    if (b >= 0xC0 && i + 1 < len) {
-        *count = 2;
-        return (b & 0x1F) << 6 | (s[i + 1] & 0x3Fu);
-    }
-    *count = 1;
-    return b;
+    return utf8::decode_lenient(reinterpret_cast<const std::uint8_t*>(text), len, i, count);
 }
 
 double draw_text(painter::Painter* p, const XformStack* s, std::uint32_t colour, const char* text,

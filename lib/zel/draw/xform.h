@@ -94,6 +94,7 @@ void add_line(raster::Raster* r, const geom::Affine* m, double x0, double y0, do
 void add_cubic(raster::Raster* r, const geom::Affine* m, double x0, double y0, double x1,
                double y1, double x2, double y2, double x3, double y3);
 std::uint32_t sample_pixmap(const image::Pixmap* pm, double u, double v);
+// The painter's lenient UTF-8 step (utf8::decode_lenient).
 std::uint32_t utf8_decode(const char* text, std::uint64_t len, std::uint64_t index,
                           std::uint64_t* count);
 double min(double a, double b);

@@ -1,6 +1,7 @@
 #include "zel/text/edit.h"
 
 #include "runtime/rt.h"
+#include "sys/utf8.h"
 
 namespace edit {
 
@@ -22,7 +23,7 @@ void set_length(EditBuffer* b, std::size_t n) {
 }
 
 bool is_char_start(const EditBuffer* b, std::size_t offset) {
-    return offset == 0 || offset >= b->length || (b->text[offset] & 0xC0) != 0x80;
+    return offset == 0 || offset >= b->length || !utf8::is_continuation(b->text[offset]);
 }
 
 std::uint8_t byte_at(const EditBuffer* b, std::size_t offset) { return offset < b->length ? b->text[offset] : 0; }

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "runtime/rt.h"
+#include "sys/utf8.h"
 
 namespace linebreak {
 
@@ -49,29 +50,7 @@ bool is_alphabetic(std::uint8_t c) { return c == LB_AL || c == LB_HL; }
 bool is_hangul(std::uint8_t c) { return c == LB_JL || c == LB_JT || c == LB_JV || c == LB_H2 || c == LB_H3; }
 
 std::uint32_t utf8_decode(const std::uint8_t* text, std::size_t len, std::size_t pos, std::size_t* n) {
-    *n = 1;
-    std::uint8_t b = text[pos];
-    if (b < 0x80) return b;
-    std::size_t more;
-    std::uint32_t cp, smallest;
-    if (b >= 0xC2 && b <= 0xDF) {
-        more = 1, cp = b & 0x1F, smallest = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        more = 2, cp = b & 0x0F, smallest = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        more = 3, cp = b & 0x07, smallest = 0x10000;
-    } else {
-        return 0xFFFD;
-    }
-    if (pos + more >= len) return 0xFFFD;
-    for (std::size_t k = 1; k <= more; ++k) {
-        std::uint8_t c = text[pos + k];
-        if ((c & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0xFFFD;
-    *n = more + 1;
-    return cp;
+    return utf8::decode_per_byte(text, len, pos, n);
 }
 
 std::uint8_t next_base_class(const LineBreakTable* t, const std::uint8_t* text, std::size_t len, std::size_t pos) {

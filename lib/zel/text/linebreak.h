@@ -1,4 +1,4 @@
-// Line breaking (UAX #14) over UTF-8 text, and the strict UTF-8 decoder it
+// Line breaking (UAX #14) over UTF-8 text, and the strict UTF-8 step it
 // reads characters with.
 #pragma once
 #include <cstddef>
@@ -51,8 +51,9 @@ std::uint8_t pair_rule(std::uint8_t before, std::uint8_t after, std::uint8_t bef
                        std::uint32_t ri_count, std::uint8_t num_state, std::uint8_t lookahead, bool prev_wide,
                        bool wide, bool prev_pict);
 
-// Strict UTF-8: the code point at pos (pos < len) and its byte count in *n;
-// any malformed or cut-off sequence gives U+FFFD with *n = 1.
+// Strict UTF-8 (utf8::decode_per_byte): the code point at pos (pos < len)
+// and its byte count in *n; any malformed or cut-off sequence gives U+FFFD
+// with *n = 1.
 std::uint32_t utf8_decode(const std::uint8_t* text, std::size_t len, std::size_t pos, std::size_t* n);
 
 } // namespace linebreak

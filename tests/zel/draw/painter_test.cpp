@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/utf8_cases.h"
 #include "host/png.h"
 #include "runtime/rt.h"
 #include "zel/draw/canvas.h"
@@ -209,6 +210,16 @@ TEST(Painter, Glow) {
     EXPECT_EQ(reinterpret_cast<gpu::GpuRenderer*>(&token), canvas::gpu_renderer(&h.c));
     canvas::set_gpu_renderer(&h.c, nullptr);
     EXPECT_EQ(f.bytes(), h.bytes());
+}
+
+// The painter reads text with the lenient form of the decoder.
+TEST(Painter, Utf8DecodingIsTheLenientForm) {
+    for (const testsupport::Utf8Case& c : testsupport::utf8_cases()) {
+        const std::vector<std::uint8_t> b(c.bytes.begin(), c.bytes.end());
+        std::uint64_t n = 0;
+        EXPECT_EQ(c.lenient.cp, painter::utf8_decode(b.data(), b.size(), c.pos, &n)) << c.what;
+        EXPECT_EQ(c.lenient.len, n) << c.what;
+    }
 }
 
 TEST(Painter, Utf8Decoding) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "../../support/utf8_cases.h"
 #include "draw_fixture.h"
 #include "runtime/rt.h"
 #include "zel/draw/image.h"
@@ -276,6 +277,16 @@ TEST(XformHits, EdgesAndSingularMatrices) {
     auto before = a.bytes();
     xform::draw_pixmap(&a.p, &s, &p, 0, 0, 4, 4, 1.0);
     EXPECT_EQ(before, a.bytes());
+}
+
+// Transformed text reads characters as the painter does: the lenient form.
+TEST(XformText, Utf8DecodingIsTheLenientForm) {
+    for (const testsupport::Utf8Case& c : testsupport::utf8_cases()) {
+        const std::vector<char> b(c.bytes.begin(), c.bytes.end());
+        std::uint64_t n = 0;
+        EXPECT_EQ(c.lenient.cp, xform::utf8_decode(b.data(), b.size(), c.pos, &n)) << c.what;
+        EXPECT_EQ(c.lenient.len, n) << c.what;
+    }
 }
 
 TEST(XformText, Utf8Decoding) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/utf8_cases.h"
 #include "unicode_files.h"
 #include "zel/text/linebreak.h"
 
@@ -109,6 +110,16 @@ TEST(LineBreak, EdgeCases) {
     EXPECT_EQ(linebreak::lookup(t, 0xFF08), linebreak::LB_OP | 0x40);
     EXPECT_EQ(linebreak::lookup(t, 0x1FFFD), linebreak::LB_ID | 0x80);  // unassigned pictographic
     EXPECT_EQ(linebreak::class_of(t, 0x110000), linebreak::LB_AL);
+}
+
+// The line breaker gives one U+FFFD per byte of a malformed sequence.
+TEST(Utf8Decode, IsThePerByteForm) {
+    for (const testsupport::Utf8Case& c : testsupport::utf8_cases()) {
+        const std::vector<std::uint8_t> b(c.bytes.begin(), c.bytes.end());
+        std::size_t n = 99;
+        EXPECT_EQ(c.per_byte.cp, linebreak::utf8_decode(b.data(), b.size(), c.pos, &n)) << c.what;
+        EXPECT_EQ(c.per_byte.len, n) << c.what;
+    }
 }
 
 TEST(Utf8Decode, StrictCases) {
