@@ -85,6 +85,12 @@ void blend_unit_over(std::uint8_t* px, double r, double g, double b, double cove
 void over_int(std::uint8_t* px, std::uint32_t colour);
 double blend_mode_apply(std::uint32_t mode, double s, double d);
 std::uint32_t unit_to_byte(double v);
+
+// Pixel lanes. SSE2 is the x86-64 baseline: vector code (here, in the
+// rasteriser, the images and the blurs) includes <emmintrin.h> unguarded and
+// keeps no scalar copy for a build without it; scalar code only finishes
+// what the vectors leave (row tails, odd rows, values the lanes cannot hold).
+//
 // Divides each of the four 16-bit lanes (each at most 255 * 255) by 255,
 // rounded to nearest: (t + ((t >> 8) & lane mask)) >> 8 with t = v + 128.
 // The mask keeps each lane's high byte from spilling into its neighbour.

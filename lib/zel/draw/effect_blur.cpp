@@ -2,10 +2,7 @@
 // box passes on four 16-bit lanes per word, and a separable gaussian whose
 // 16.16 taps sum to exactly 65536.
 #include <cstring>
-
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 #include "runtime/rt.h"
 #include "zel/draw/effect.h"
@@ -96,7 +93,6 @@ std::uint32_t gauss_one(const std::uint32_t* src, std::int64_t width, std::int64
     return join_sums(even, odd);
 }
 
-#if defined(__SSE2__)
 bool taps_fit_i16(const std::int64_t* k, std::int64_t R) {
     for (std::int64_t i = 0; i <= 2 * R; ++i)
         if (k[i] > 32767) return false;
@@ -196,7 +192,6 @@ void gauss_pass_sse2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t 
         for (std::int64_t x = vec_end; x < width; ++x) d[x] = gauss_one(src, width, height, x, y, R, k, true);
     }
 }
-#endif
 
 } // namespace
 
@@ -305,7 +300,6 @@ void box_row(const std::uint32_t* s, std::uint32_t* d, std::int64_t width, std::
     for (; x < width; ++x) clamped(x);
 }
 
-#if defined(__SSE2__)
 // The same sums in the 16-bit lanes of one vector, two rows side by side
 // (every x86-64 processor has these instructions). A window holds at most
 // 121 bytes of 255, so a lane never passes 65535, and with the reciprocal
@@ -382,7 +376,6 @@ void box_rows2(const std::uint32_t* sa, const std::uint32_t* sb, std::uint32_t* 
         step(last, x - r > 0 ? x - r : 0);
     }
 }
-#endif
 
 } // namespace
 
@@ -396,11 +389,9 @@ void box2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width, std:
     }
     const std::uint64_t inv = std::uint64_t((r + 65536) / (2 * r + 1));
     std::int64_t y = 0;
-#if defined(__SSE2__)
     for (; y + 1 < height; y += 2)
         box_rows2(src + y * width, src + (y + 1) * width, dst + y * width, dst + (y + 1) * width,
                   width, r, inv);
-#endif
     for (; y < height; ++y) box_row(src + y * width, dst + y * width, width, r, inv);
 }
 
@@ -420,7 +411,6 @@ void box2_vertical(const std::uint32_t* src, std::uint32_t* dst, std::uint64_t* 
         const std::uint32_t* add = src + (y + r + 1 < last ? y + r + 1 : last) * width;
         const std::uint32_t* sub = src + (y - r > 0 ? y - r : 0) * width;
         std::int64_t x = 0;
-#if defined(__SSE2__)
         if (r > 0) {
             // Two columns per vector; the column sums keep their lane-word form.
             const __m128i vinv = _mm_set1_epi16(short(inv));
@@ -448,7 +438,6 @@ void box2_vertical(const std::uint32_t* src, std::uint32_t* dst, std::uint64_t* 
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), _mm_sub_epi16(_mm_add_epi16(s, ad), sb));
             }
         }
-#endif
         for (; x < width; ++x) {
             std::uint64_t s = sums[x];
             d[x] = div_lanes(s, inv);
@@ -499,12 +488,10 @@ void gauss_pass(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width
         gauss_pass_bytes(src, dst, width, height, R, kernel, vertical);
         return;
     }
-#if defined(__SSE2__)
     if (taps_fit_i16(kernel, R)) {
         gauss_pass_sse2(src, dst, width, height, R, kernel, vertical);
         return;
     }
-#endif
     // Two bytes per 64-bit word, each in a 32-bit half: the same sums as byte
     // by byte, two multiplications per tap instead of four.
     if (!vertical) {

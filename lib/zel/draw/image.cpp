@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 #include "runtime/rt.h"
 #include "zel/draw/canvas.h"
@@ -118,7 +116,6 @@ inline std::uint32_t bilinear_taps(const Pixmap* p, std::int64_t x0, std::int64_
     return argb_of(rs / ws, gs / ws, bs / ws, ws * 255.0);
 }
 
-#if defined(__SSE2__)
 // One source pixel as bilinear_lanes reads it: (r, g), (b, 1) and alpha.
 struct Tap {
     __m128d rg, b1;
@@ -177,7 +174,6 @@ inline std::uint32_t bilinear_lanes(const Tap& t0, const Tap& t1, const Tap& t2,
     const __m128i w = _mm_packs_epi32(_mm_unpacklo_epi64(a, b), _mm_setzero_si128());
     return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
 }
-#endif
 
 inline std::int64_t clamp_index(double v, std::int64_t n) {
     if (!(v > 0.0)) return 0;
@@ -363,11 +359,9 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
     // block of columns, in a table on the stack: no allocation per draw.
     constexpr std::int64_t BLOCK = 256;
     Span cols[BLOCK];
-#if defined(__SSE2__)
     constexpr std::int64_t TAPS = BLOCK + 2;
     Tap taps[2][TAPS];
     __m128d wxs[BLOCK];  // (1 - fx, fx) of each column
-#endif
     for (std::int64_t bx = x0; bx < x1; bx += BLOCK) {
         const std::int64_t n = x1 - bx < BLOCK ? x1 - bx : BLOCK;
         for (std::int64_t k = 0; k < n; ++k) {
@@ -386,7 +380,6 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
                                1.0 - fx, !(fx >= 0.0 && fx <= 1.0)};
             }
         }
-#if defined(__SSE2__)
         // Source columns the block's taps fall in; enlarging, at most the
         // block's width and two more.
         std::int64_t jlo = p->width, jhi = -1;
@@ -397,7 +390,6 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
         const bool taps_ok = jhi >= jlo && jhi - jlo < TAPS;
         for (std::int64_t k = 0; k < n && !area; ++k) wxs[k] = _mm_set_pd(cols[k].w0, cols[k].w1);
         std::int64_t tap_y0 = -1, tap_y1 = -1;
-#endif
         for (std::int64_t r = y0; r < y1; ++r) {
             const double top = (double(r) - y) * sy, bottom = (double(r) + 1.0 - y) * sy;
             Span rows{};
@@ -412,7 +404,6 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
                 ty1 = clamp_index(iy + 1.0, p->height);
                 fy = v - iy;
             }
-#if defined(__SSE2__)
             if (!area && fy >= 0.0 && fy <= 1.0 && taps_ok) {
                 // The two source rows converted once for the block's columns.
                 if (ty0 != tap_y0 || ty1 != tap_y1) {
@@ -444,7 +435,6 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
                 }
                 continue;
             }
-#endif
             for (std::int64_t k = 0; k < n; ++k) {
                 const Span& col = cols[k];
                 const std::uint32_t s = area ? area_mean(p, col, rows)
