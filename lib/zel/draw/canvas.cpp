@@ -12,6 +12,15 @@ namespace canvas {
 namespace {
 
 constexpr double FULL = 0.999999;  // coverage treated as whole
+// Pixel runs this long go to the library's wide fill; shorter ones are
+// cheaper as four-pixel stores than as a call.
+constexpr std::uint64_t WIDE_FILL = 64;
+// Rounds a far edge up to the next pixel unless it lies within 1e-7 past a
+// whole one: an edge a rounding error beyond a pixel boundary does not
+// reach into the next pixel.
+constexpr double ROUND_UP = 0.9999999;
+// The memo's coverage before its first blend: no real coverage matches it.
+constexpr double NO_COVERAGE = -1.0;
 
 // v / 255.0 for every byte, computed once: the same doubles as dividing,
 // without a division per channel in the blends.
@@ -65,7 +74,7 @@ std::uint8_t* copy_mask(const Canvas* c, const std::uint8_t* src) {
 // which picks the widest stores the processor has.
 static_assert(sizeof(wchar_t) == 4, "pixel words fill as wide characters");
 inline void fill_words(std::uint32_t* px, std::uint64_t n, std::uint32_t word) {
-    if (n >= 64) {
+    if (n >= WIDE_FILL) {
         std::wmemset(reinterpret_cast<wchar_t*>(px), static_cast<wchar_t>(word), n);
         return;
     }
@@ -252,7 +261,7 @@ std::int64_t floor_index(std::int64_t n, double v) {
 
 std::int64_t ceil_index(std::int64_t n, double v) {
     if (!(v > 0.0)) return 0;
-    std::int64_t t = geom::sat_i64(v + 0.9999999);
+    std::int64_t t = geom::sat_i64(v + ROUND_UP);
     return t < n ? t : n;
 }
 
@@ -419,7 +428,7 @@ void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint6
     // a row over a plain background most pixels repeat it, and a repeat is
     // a plain store. The inner loops run while the repeat lasts.
     std::uint32_t memo_in = 0, memo_out = 0;
-    double memo_cov = -1.0;
+    double memo_cov = NO_COVERAGE;
     const __m128d rg = _mm_set_pd(UNIT.v[green_of(colour)], UNIT.v[red_of(colour)]);
     const __m128d b1 = _mm_set_pd(1.0, UNIT.v[blue_of(colour)]);
     // A translucent colour in normal mode takes blend_px's float path
@@ -471,7 +480,7 @@ void coverage_runs(CoverageRuns* runs, const double* cov, std::uint64_t start, s
             ++x;
             continue;
         }
-        if (runs->count == 64) {
+        if (runs->count == MAX_RUNS) {
             runs->count = RUNS_INVALID;
             return;
         }
@@ -491,11 +500,11 @@ void coverage_runs(CoverageRuns* runs, const double* cov, std::uint64_t start, s
 
 void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const CoverageRuns* runs,
                 std::uint32_t colour, std::uint32_t word, bool fast) {
-    if (runs->count > 64) return;
+    if (runs->count > MAX_RUNS) return;
     const __m128d rg = _mm_set_pd(UNIT.v[green_of(colour)], UNIT.v[red_of(colour)]);
     const __m128d b1 = _mm_set_pd(1.0, UNIT.v[blue_of(colour)]);
     std::uint32_t memo_in = 0, memo_out = 0;
-    double memo_cov = -1.0;
+    double memo_cov = NO_COVERAGE;
     for (std::uint64_t k = 0; k < runs->count; ++k) {
         std::uint32_t* p = px + (runs->run_start[k] - base);
         const std::uint64_t n = runs->run_end[k] - runs->run_start[k];

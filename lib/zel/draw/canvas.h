@@ -37,14 +37,16 @@ struct Canvas {
     gpu::GpuRenderer* renderer;  // not owned
 };
 
-// Runs of equal coverage of one row, reused over a repeated-row band.
+// Runs of equal coverage of one row, reused over a repeated-row band. A
+// row of more runs than this is blended row by row instead.
+inline constexpr std::uint64_t MAX_RUNS = 64;
 struct CoverageRuns {
     std::uint64_t count;  // RUNS_INVALID: overflowed or not computed
-    std::uint32_t run_start[64];
-    std::uint32_t run_end[64];
-    double run_value[64];
+    std::uint32_t run_start[MAX_RUNS];
+    std::uint32_t run_end[MAX_RUNS];
+    double run_value[MAX_RUNS];
 };
-inline constexpr std::uint64_t RUNS_INVALID = 65;
+inline constexpr std::uint64_t RUNS_INVALID = MAX_RUNS + 1;
 
 Canvas* clear_record(Canvas* c);
 // Maps zeroed (transparent black) pixels; false for a zero or too large size.

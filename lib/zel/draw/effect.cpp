@@ -8,6 +8,19 @@
 
 namespace effect {
 
+namespace {
+
+// The octagonal distance max + OCTAGON * min stands in for the Euclidean
+// one outside the corners; 0.414 is about sqrt 2 - 1, exact on diagonals.
+constexpr double OCTAGON = 0.414;
+// The shadow fades out from half a blur inside the moved outline to one
+// blur outside it: a span of one and a half blurs.
+constexpr double FADE_INSIDE = 0.5, FADE_SPAN = 1.5;
+// Pixels this far inside the element itself are hidden by it: no shadow.
+constexpr double HIDDEN = 1.0;
+
+} // namespace
+
 std::int64_t round_half_away(double x) {
     return geom::sat_i64(x < 0.0 ? x - 0.5 : x + 0.5);
 }
@@ -59,7 +72,7 @@ double round_rect_distance(double px, double py, double cx, double cy, double hx
     double hi = ax > ay ? ax : ay, lo = ax > ay ? ay : ax;
     double in = qx > qy ? qx : qy;
     if (in > 0.0) in = 0.0;
-    return hi + 0.414 * lo + in - r;
+    return hi + OCTAGON * lo + in - r;
 }
 
 void shadow_round_rect(painter::Painter* p, std::uint32_t colour, double x, double y, double w,
@@ -81,12 +94,12 @@ void shadow_round_rect(painter::Painter* p, std::uint32_t colour, double x, doub
 
     const double cx = x + w / 2.0, cy0 = y + h / 2.0, cy1 = sy + h / 2.0;
     const double hx = w / 2.0 - r, hy = h / 2.0 - r;
-    const double half = blur * 0.5, span = blur * 1.5;
-    const std::int64_t skip_a = ceil(x + r + 1.0), skip_b = floor(x + w - r - 1.0);
+    const double half = blur * FADE_INSIDE, span = blur * FADE_SPAN;
+    const std::int64_t skip_a = ceil(x + r + HIDDEN), skip_b = floor(x + w - r - HIDDEN);
     const std::uint64_t W = std::uint64_t(c->width);
     for (std::int64_t j = box[1]; j < box[3]; ++j) {
         double py = double(j) + 0.5;
-        bool inner_row = py > y + 1.0 && py < y + h - 1.0 && skip_b > skip_a;
+        bool inner_row = py > y + HIDDEN && py < y + h - HIDDEN && skip_b > skip_a;
         std::uint8_t* row = c->pixels + std::uint64_t(j) * W * 4;
         for (std::int64_t i = box[0]; i < box[2]; ++i) {
             if (inner_row && i >= skip_a && i < skip_b) {
@@ -94,12 +107,12 @@ void shadow_round_rect(painter::Painter* p, std::uint32_t colour, double x, doub
                 continue;
             }
             double px = double(i) + 0.5;
-            if (round_rect_distance(px, py, cx, cy0, hx, hy, r) < -1.0) continue;
+            if (round_rect_distance(px, py, cx, cy0, hx, hy, r) < -HIDDEN) continue;
             double d = round_rect_distance(px, py, cx, cy1, hx, hy, r);
             double s = (d + half) / span;
             if (s >= 1.0) continue;
             if (s < 0.0) s = 0.0;
-            over(row + std::uint64_t(i) * 4, colour, 1.0 - s * s * (3.0 - 2.0 * s));
+            over(row + std::uint64_t(i) * 4, colour, 1.0 - s * s * (3.0 - 2.0 * s));  // smoothstep
         }
     }
 }

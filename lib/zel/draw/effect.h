@@ -135,7 +135,10 @@ std::uint64_t lanes_lerp256(std::uint64_t a, std::uint64_t b, std::uint64_t t);
 double sqrt_approx(double x);
 double exp_neg(double x);
 
+// A box window then sums at most 121 bytes of 255, well inside the 16-bit
+// lanes of the vector passes.
 inline constexpr std::int64_t BOX_RADIUS_MAX = 60;
+// Three sigmas of a sigma up to 21; wider blurs are cut to this reach.
 inline constexpr std::int64_t GAUSS_RADIUS_MAX = 64;
 inline constexpr std::uint64_t GAUSS_TAPS = 2 * GAUSS_RADIUS_MAX + 1;
 

@@ -11,6 +11,17 @@ namespace effect {
 
 namespace {
 
+// The distance of a point from a blob with no shapes: far outside.
+constexpr double FAR = 1e9;
+// The shape is filled in tiles of TILE x TILE pixels; a tile that is
+// neither wholly inside nor wholly outside splits in four until its sides
+// are at most LEAF pixels, which are then drawn pixel by pixel.
+constexpr std::int64_t TILE = 16;
+constexpr std::int64_t LEAF = 4;
+// Pixels beyond the smooth width around the shapes' box: an edge's
+// coverage reaches half a pixel out, and the rest is a safety margin.
+constexpr double MARGIN = 2.0;
+
 double maxd(double a, double b) { return a > b ? a : b; }
 double mind(double a, double b) { return a < b ? a : b; }
 
@@ -80,6 +91,9 @@ double blob_rect_distance_normal(const Blob* b, std::uint64_t i, double* nx, dou
     return qy - r;
 }
 
+// The blend width each mode takes for a merge width k: where two shapes
+// are equally near, the merged outline then passes k / 2 from both (in the
+// normal-weighted mode, where their outlines meet at a right angle).
 double blob_smooth_width(const Blob* b) {
     double k = b->merge_width;
     if (!(k > 0.0)) return 0.0;
@@ -119,7 +133,7 @@ double blob_soft_sum(const Blob* b, double px, double py, double k) {
 }
 
 double blob_distance(const Blob* b, double px, double py) {
-    if (b->count == 0) return 1e9;
+    if (b->count == 0) return FAR;
     double s = blob_smooth_width(b);
     if (b->mode == BLOB_SOFT_SUM && s > 0.0) {
         double S = blob_soft_sum(b, px, py, s);
@@ -229,7 +243,7 @@ void blob_fill_tile(canvas::Canvas* c, const Blob* b, std::uint32_t colour, std:
                 return;
             }
         }
-        if (x1 - x0 > 4 || y1 - y0 > 4) {
+        if (x1 - x0 > LEAF || y1 - y0 > LEAF) {
             std::int64_t mx = x0 + (x1 - x0 + 1) / 2, my = y0 + (y1 - y0 + 1) / 2;
             blob_fill_tile(c, b, colour, x0, y0, mx, my, slope, true, per_slot);
             if (x1 > mx) blob_fill_tile(c, b, colour, mx, y0, x1, my, slope, true, per_slot);
@@ -276,7 +290,7 @@ void blob_draw(painter::Painter* p, const Blob* b, std::uint32_t colour, bool ti
         bx1 = maxd(bx1, b->cx[i] + b->hw[i]);
         by1 = maxd(by1, b->cy[i] + b->hh[i]);
     }
-    const double grow = s + 2.0;
+    const double grow = s + MARGIN;
     bx0 = maxd(bx0 - grow, 0.0);
     by0 = maxd(by0 - grow, 0.0);
     bx1 = mind(bx1 + grow, double(c->width));
@@ -286,10 +300,10 @@ void blob_draw(painter::Painter* p, const Blob* b, std::uint32_t colour, bool ti
     const std::int64_t x0 = std::int64_t(bx0), y0 = std::int64_t(by0);
     const std::int64_t x1 = std::int64_t(std::ceil(bx1)), y1 = std::int64_t(std::ceil(by1));
     const double slope = b->mode == BLOB_SOFT_SUM ? std::sqrt(double(b->count)) : 1.0;
-    for (std::int64_t ty = y0; ty < y1; ty += 16) {
-        std::int64_t ty1 = ty + 16 < y1 ? ty + 16 : y1;
-        for (std::int64_t tx = x0; tx < x1; tx += 16) {
-            std::int64_t tx1 = tx + 16 < x1 ? tx + 16 : x1;
+    for (std::int64_t ty = y0; ty < y1; ty += TILE) {
+        std::int64_t ty1 = ty + TILE < y1 ? ty + TILE : y1;
+        for (std::int64_t tx = x0; tx < x1; tx += TILE) {
+            std::int64_t tx1 = tx + TILE < x1 ? tx + TILE : x1;
             blob_fill_tile(c, b, colour, tx, ty, tx1, ty1, slope, tiled, per_slot);
         }
     }

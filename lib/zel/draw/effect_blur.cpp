@@ -13,6 +13,21 @@ namespace {
 
 constexpr std::uint64_t LANE_LO = 0x00FF00FF00FF00FFull;
 constexpr std::uint64_t PAIR = 0x0000FFFF0000FFFFull;
+// 1.0 and one half in the 16.16 fixed point of the taps and reciprocals.
+constexpr std::int64_t FIX_ONE = 65536;
+constexpr std::int64_t FIX_HALF = 0x8000;
+// Gaussian taps reach three sigmas each way, rounded up (a reach within
+// 0.001 above a whole number stays at it).
+constexpr double REACH_SIGMAS = 3.0;
+constexpr double REACH_ROUND_UP = 0.999;
+// exp_neg halves its argument at most this often: more than any finite
+// double needs (they stay below 2^1024) to come down to 0.5.
+constexpr int MAX_HALVINGS = 1100;
+
+// The reciprocal of a box window of 2r + 1 pixels in 16.16, rounded.
+constexpr std::uint64_t window_inverse(std::int64_t r) {
+    return std::uint64_t((r + FIX_ONE) / (2 * r + 1));
+}
 
 inline std::int64_t clamp_radius(std::int64_t r, std::int64_t hi) {
     return r < 0 ? 0 : r > hi ? hi : r;
@@ -47,10 +62,10 @@ inline std::uint32_t join_sums(std::uint64_t even, std::uint64_t odd) {
 bool kernel_in_range(const std::int64_t* k, std::int64_t radius) {
     std::int64_t sum = 0;
     for (std::int64_t i = 0; i <= 2 * radius; ++i) {
-        if (k[i] < 0 || k[i] > 65536) return false;
+        if (k[i] < 0 || k[i] > FIX_ONE) return false;
         sum += k[i];
     }
-    return sum <= 65536;
+    return sum <= FIX_ONE;
 }
 
 inline std::int64_t clamp_index(std::int64_t i, std::int64_t n) {
@@ -73,7 +88,7 @@ void gauss_pass_bytes(const std::uint32_t* src, std::uint32_t* dst, std::int64_t
             }
             std::uint32_t out = 0;
             for (int b = 0; b < 4; ++b)
-                out |= (std::uint32_t((sum[b] + 0x8000) >> 16) & 0xFF) << (8 * b);
+                out |= (std::uint32_t((sum[b] + FIX_HALF) >> 16) & 0xFF) << (8 * b);
             dst[y * width + x] = out;
         }
     }
@@ -95,7 +110,7 @@ std::uint32_t gauss_one(const std::uint32_t* src, std::int64_t width, std::int64
 
 bool taps_fit_i16(const std::int64_t* k, std::int64_t R) {
     for (std::int64_t i = 0; i <= 2 * R; ++i)
-        if (k[i] > 32767) return false;
+        if (k[i] > INT16_MAX) return false;  // the vector form multiplies signed 16-bit lanes
     return true;
 }
 
@@ -117,7 +132,7 @@ struct GaussQuad {
         acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi16(ahi, bhi), k));
     }
     __m128i pixels() const {
-        const __m128i half = _mm_set1_epi32(0x8000);
+        const __m128i half = _mm_set1_epi32(int(FIX_HALF));
         __m128i r[4];
         for (int i = 0; i < 4; ++i) r[i] = _mm_srli_epi32(_mm_add_epi32(acc[i], half), 16);
         return _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
@@ -160,7 +175,7 @@ void gauss_pass_sse2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t 
     constexpr std::int64_t STRETCH = 256;
     alignas(16) __m128i acc[STRETCH];
     const std::int64_t vec_end = width & ~std::int64_t(3);
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(0x8000);
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(int(FIX_HALF));
     for (std::int64_t y = 0; y < height; ++y) {
         std::uint32_t* d = dst + y * width;
         for (std::int64_t x0 = 0; x0 < vec_end; x0 += STRETCH) {
@@ -262,7 +277,7 @@ double sqrt_approx(double x) {
 double exp_neg(double x) {
     if (!(x > 0.0)) return 1.0;
     int n = 0;
-    while (x > 0.5 && n < 1100) {
+    while (x > 0.5 && n < MAX_HALVINGS) {
         x /= 2.0;
         ++n;
     }
@@ -387,7 +402,7 @@ void box2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width, std:
         if (src != dst) std::memmove(dst, src, std::size_t(width) * std::size_t(height) * 4);
         return;
     }
-    const std::uint64_t inv = std::uint64_t((r + 65536) / (2 * r + 1));
+    const std::uint64_t inv = window_inverse(r);
     std::int64_t y = 0;
     for (; y + 1 < height; y += 2)
         box_rows2(src + y * width, src + (y + 1) * width, dst + y * width, dst + (y + 1) * width,
@@ -399,7 +414,7 @@ void box2_vertical(const std::uint32_t* src, std::uint32_t* dst, std::uint64_t* 
                    std::int64_t width, std::int64_t height, std::int64_t radius) {
     if (width <= 0 || height <= 0) return;
     const std::int64_t r = clamp_radius(radius, BOX_RADIUS_MAX);
-    const std::uint64_t inv = std::uint64_t((r + 65536) / (2 * r + 1));
+    const std::uint64_t inv = window_inverse(r);
     const std::int64_t last = height - 1;
     for (std::int64_t x = 0; x < width; ++x) sums[x] = lanes_unpack(src[x]) * std::uint64_t(r + 1);
     for (std::int64_t i = 1; i <= r; ++i) {
@@ -459,7 +474,7 @@ void box_blur3(std::uint32_t* a, std::uint32_t* b, std::uint64_t* sums, std::int
 }
 
 std::int64_t gauss_kernel(std::int64_t kernel[GAUSS_TAPS], double sigma) {
-    double rr = 3.0 * sigma + 0.999;
+    double rr = REACH_SIGMAS * sigma + REACH_ROUND_UP;
     std::int64_t R = rr >= double(GAUSS_RADIUS_MAX) ? GAUSS_RADIUS_MAX
                      : rr >= 1.0                    ? std::int64_t(rr)
                                                     : 1;
@@ -471,11 +486,11 @@ std::int64_t gauss_kernel(std::int64_t kernel[GAUSS_TAPS], double sigma) {
     }
     std::int64_t total = 0;
     for (std::int64_t i = 0; i <= 2 * R; ++i) {
-        double t = weight[i] / S * 65536.0 + 0.5;
+        double t = weight[i] / S * double(FIX_ONE) + 0.5;
         kernel[i] = t >= 1.0 ? std::int64_t(t) : 0;  // NaN (sigma NaN) counts as 0
         total += kernel[i];
     }
-    kernel[R] += 65536 - total;
+    kernel[R] += FIX_ONE - total;
     return R;
 }
 

@@ -4,6 +4,8 @@ namespace geom {
 
 namespace {
 constexpr double LIMIT = 9e15;  // every double below this converts exactly
+constexpr double TWO_63 = 9223372036854775808.0;  // exact in a double
+constexpr double PI = 3.141592653589793, HALF_PI = 1.5707963267948966;
 
 double limit(double x) {
     if (x != x) return 0.0;
@@ -39,8 +41,8 @@ double round_half_up(double x) {
 std::int64_t sat_i64(double x) {
     if (x != x) return 0;
     // 2^63 is exact in a double; anything at or beyond it saturates.
-    if (x >= 9223372036854775808.0) return INT64_MAX;
-    if (x <= -9223372036854775808.0) return INT64_MIN;
+    if (x >= TWO_63) return INT64_MAX;
+    if (x <= -TWO_63) return INT64_MIN;
     return std::int64_t(x);
 }
 
@@ -82,7 +84,7 @@ double normalise_degrees(double x) {
         // An infinite angle gives NaN here, which passes on unchanged.
         double q = x / 360.0;
         double f = q;
-        if (q == q && q > -9e15 && q < 9e15) f = floor(q);
+        if (q == q && q > -LIMIT && q < LIMIT) f = floor(q);
         r = x - f * 360.0;
     }
     if (r < 0.0) r += 360.0;
@@ -102,9 +104,9 @@ double sin_deg(double degrees) {
         sign = -1.0;
     }
     if (a > 90.0) a = 180.0 - a;
-    double r = a * 3.141592653589793 / 180.0;
+    double r = a * PI / 180.0;
     if (a <= 45.0) return sign * sin_poly(r);
-    return sign * cos_poly(1.5707963267948966 - r);
+    return sign * cos_poly(HALF_PI - r);
 }
 
 double cos_deg(double degrees) { return sin_deg(degrees + 90.0); }

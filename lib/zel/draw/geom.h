@@ -5,6 +5,10 @@
 
 namespace geom {
 
+// The control-point distance of a cubic that best stands in for a quarter
+// circle of radius 1: 4/3 (sqrt 2 - 1).
+inline constexpr double KAPPA = 0.5522847498307933;
+
 // trunc, minus 1 when the truncation lies above the value. Arguments
 // beyond +-9e15 are limited to that and NaN gives 0, so the result always
 // converts to an integer safely.

@@ -14,6 +14,15 @@ namespace image {
 
 namespace {
 
+// 2^52: from here on every double is a whole number.
+constexpr double WHOLE_FROM = 4503599627370496.0;
+// A footprint ending within this of a pixel edge does not reach into the
+// pixel beyond.
+constexpr double EDGE_EPS = 1e-7;
+// Rounds the far edge of a drawn box up to the next pixel unless it lies
+// within 1e-6 past a whole one.
+constexpr double ROUND_UP = 0.999999;
+
 // The byte / 255 of every alpha value, so that a table read gives the very
 // same double as the division.
 struct UnitTable {
@@ -59,7 +68,7 @@ Span make_span(double a0, double a1, double n) {
     double c0 = max(a0, 0.0), c1 = min(a1, n);
     if (!(c0 < c1)) return s;
     s.j0 = std::int64_t(floor(c0));
-    s.j1 = std::int64_t(floor(c1 - 1e-7));
+    s.j1 = std::int64_t(floor(c1 - EDGE_EPS));
     s.w0 = min(c1, double(s.j0 + 1)) - max(c0, double(s.j0));
     s.w1 = min(c1, double(s.j1 + 1)) - max(c0, double(s.j1));
     s.empty = false;
@@ -283,8 +292,7 @@ std::uint32_t clamp_byte(double v) {
 double floor(double x) {
     // Within +-2^52 the integer conversion is the truncation, without a
     // library call; beyond, every double is whole already.
-    double t = x > -4503599627370496.0 && x < 4503599627370496.0 ? double(std::int64_t(x))
-                                                                 : std::trunc(x);
+    double t = x > -WHOLE_FROM && x < WHOLE_FROM ? double(std::int64_t(x)) : std::trunc(x);
     return t > x ? t - 1.0 : t;
 }
 double min(double a, double b) { return b > a ? a : b; }
@@ -340,8 +348,8 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
     const double cw = double(c->width), ch = double(c->height);
     const std::int64_t x0 = clamp_to(floor(max(x, 0.0)), c->width);
     const std::int64_t y0 = clamp_to(floor(max(y, 0.0)), c->height);
-    const std::int64_t x1 = clamp_to(floor(min(x + w, cw) + 0.999999), c->width);
-    const std::int64_t y1 = clamp_to(floor(min(y + h, ch) + 0.999999), c->height);
+    const std::int64_t x1 = clamp_to(floor(min(x + w, cw) + ROUND_UP), c->width);
+    const std::int64_t y1 = clamp_to(floor(min(y + h, ch) + ROUND_UP), c->height);
     if (x1 <= x0 || y1 <= y0) return;
     if (gpu::GpuRenderer* g = gpu::of_canvas(c)) {
         gpu::detach_readback(g, c, x0, y0, x1, y1);

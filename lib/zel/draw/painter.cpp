@@ -12,7 +12,16 @@ namespace painter {
 
 namespace {
 
-constexpr double KAPPA = 0.5522847498307933;
+using geom::KAPPA;
+
+// Shapes take a raster box one pixel wider on every side: an edge that is
+// not on a whole pixel covers part of the pixel beyond.
+constexpr double EDGE_MARGIN = 1.0;
+// The straight band of a rounded rectangle is only worked out for edges
+// within this many rows of the raster's origin; no raster is that tall.
+constexpr double BAND_LIMIT = 1e9;
+// Newton steps of sqrt24 (hence its name), starting from max(x, 1).
+constexpr int SQRT_STEPS = 24;
 
 double rho_of(double r, double w, double h) {
     double half = (w < h ? w : h) / 2.0;
@@ -101,7 +110,7 @@ canvas::Canvas* swap_canvas(Painter* p, canvas::Canvas* c) {
 void set_font(Painter* p, ttf::FontFace* face) { p->font = face; }
 
 ttf::FontFace* font_slot(const Painter* p, std::uint64_t n) {
-    return n >= 1 && n <= 3 ? p->font_slots[n] : nullptr;
+    return n >= 1 && n < FONT_SLOTS ? p->font_slots[n] : nullptr;
 }
 
 std::uint32_t default_alpha(std::uint32_t colour) {
@@ -206,7 +215,7 @@ void round_rect_band(std::uint64_t* a, std::uint64_t* b, double /*x*/, double y,
     double rho = rho_of(radius, w, h);
     double t = y + rho - oy;
     double u = y + h - rho - oy;
-    if (!(t > -1e9 && t < 1e9 && u > -1e9 && u < 1e9)) return;
+    if (!(t > -BAND_LIMIT && t < BAND_LIMIT && u > -BAND_LIMIT && u < BAND_LIMIT)) return;
     std::int64_t a0 = std::int64_t(geom::floor(t)) + 1;
     if (a0 < 0) a0 = 0;
     std::int64_t b0 = std::int64_t(geom::ceil(u)) - 1;
@@ -240,7 +249,7 @@ void fill_round_rect(Painter* p, std::uint32_t colour, double x, double y, doubl
         return;
     }
     double ox = 0, oy = 0;
-    if (!begin_shape(p, &ox, &oy, x, y, w, h, 1.0)) return;
+    if (!begin_shape(p, &ox, &oy, x, y, w, h, EDGE_MARGIN)) return;
     raster::Raster* r = &p->shape_raster;
     add_round_rect(r, x, y, w, h, radius);
     std::uint64_t a = 0, b = 0;
@@ -258,7 +267,7 @@ void stroke_round_rect(Painter* p, std::uint32_t colour, double x, double y, dou
         return;
     }
     double ox = 0, oy = 0;
-    if (!begin_shape(p, &ox, &oy, x, y, w, h, 1.0)) return;
+    if (!begin_shape(p, &ox, &oy, x, y, w, h, EDGE_MARGIN)) return;
     raster::Raster* r = &p->shape_raster;
     add_round_rect(r, x, y, w, h, radius);
     std::uint64_t a = 0, b = 0;
@@ -324,7 +333,7 @@ void fill_round_rect_gradient(Painter* p, std::uint32_t a, std::uint32_t b, doub
         return;
     }
     double ox = 0, oy = 0;
-    if (!begin_shape(p, &ox, &oy, x, y, w, h, 1.0)) {
+    if (!begin_shape(p, &ox, &oy, x, y, w, h, EDGE_MARGIN)) {
         gradient_rect(p->target, a, b, x, y, w, h, dx, dy);
         return;
     }
@@ -380,7 +389,7 @@ namespace {
 void glow_cpu(Painter* p, std::uint32_t colour, double x, double y, double w, double h,
               double radius, double cx, double cy, double rx, double ry) {
     double ox = 0, oy = 0;
-    if (!(radius > 0.0) || !begin_shape(p, &ox, &oy, x, y, w, h, 1.0)) {
+    if (!(radius > 0.0) || !begin_shape(p, &ox, &oy, x, y, w, h, EDGE_MARGIN)) {
         glow_rect(p->target, colour, x, y, w, h, cx, cy, rx, ry);
         return;
     }
@@ -447,7 +456,7 @@ double clamp_unit(double v) { return geom::clamp(v, 0.0, 1.0); }
 double sqrt24(double x) {
     if (!(x > 0.0)) return 0.0;
     double s = x > 1.0 ? x : 1.0;
-    for (int i = 0; i < 24; ++i) s = (s + x / s) / 2.0;
+    for (int i = 0; i < SQRT_STEPS; ++i) s = (s + x / s) / 2.0;
     return s;
 }
 

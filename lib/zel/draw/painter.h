@@ -15,7 +15,11 @@ struct FontFace;
 
 namespace painter {
 
+// The glyph outline work buffer: 12 bytes a point, so room for glyphs of
+// about 5,000 points.
 inline constexpr std::uint64_t GLYPH_SCRATCH_BYTES = 0x10000;
+// Alternative font faces by slot number; slot 0 is unused (the current face).
+inline constexpr std::uint64_t FONT_SLOTS = 4;
 
 struct Painter {
     canvas::Canvas* target;      // not owned; swap_canvas redirects drawing
@@ -34,7 +38,7 @@ struct Painter {
     std::uint64_t visual_count;
     shape::GsubPlan gsub_plan;
     ttf::FontFace* gsub_face;
-    ttf::FontFace* font_slots[4];  // slots 1..3 readable
+    ttf::FontFace* font_slots[FONT_SLOTS];  // slots 1..3 readable
 };
 
 Painter* clear_record(Painter* p);

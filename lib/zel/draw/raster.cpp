@@ -10,7 +10,14 @@ namespace raster {
 
 namespace {
 
+// An open winding below this past the dirty box is dropped: it is under half
+// of one 8-bit coverage step (1/510).
 constexpr double TAIL_EPS = 1.0 / 512.0;
+constexpr std::uint64_t CELL_BYTES = sizeof(double);
+// Curves take n segments with n * n above FLATNESS times the control
+// polygon's length: a quadratic then stays within 1 / (4 * FLATNESS) of a
+// pixel of its chords (its chord error is at most length / 4n^2).
+constexpr double FLATNESS = 3.5;
 
 bool finite(double v) { return v - v == 0.0; }
 
@@ -182,9 +189,9 @@ Raster* clear_record(Raster* r) {
 
 std::uint64_t bytes_needed(std::uint64_t w, std::uint64_t h) {
     std::uint64_t stride = 0, cells = 0, bytes = 0;
-    if (__builtin_add_overflow(w, std::uint64_t(2), &stride) ||
+    if (__builtin_add_overflow(w, SPARE_CELLS, &stride) ||
         __builtin_mul_overflow(stride, h, &cells) ||
-        __builtin_mul_overflow(cells, std::uint64_t(8), &bytes))
+        __builtin_mul_overflow(cells, CELL_BYTES, &bytes))
         return UINT64_MAX;
     return bytes;
 }
@@ -231,7 +238,7 @@ bool begin(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy) {
     r->origin_y = oy;
     r->width = w;
     r->height = h;
-    r->stride = w + 2;
+    r->stride = w + SPARE_CELLS;
     if (w == 0 || h == 0) {
         r->ok = 1;
         return true;
@@ -243,9 +250,9 @@ bool begin(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy) {
     }
     r->ok = 1;
     r->dirty_stride = r->stride;
-    std::uint64_t cells = need / 8;
+    std::uint64_t cells = need / CELL_BYTES;
     if (cells > r->zeroed) {
-        zero_cells(r->cells + r->zeroed, (cells - r->zeroed) * 8);
+        zero_cells(r->cells + r->zeroed, (cells - r->zeroed) * CELL_BYTES);
         r->zeroed = cells;
     }
     return true;
@@ -282,7 +289,7 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
             const std::uint64_t row = ufloor(ya);
             if (yb <= dbl(row + 1)) {
                 if (ya == yb) return;
-                if (Track) grow_dirty(r, row, row + 1, ufloor(lo), min_u(uceil(hi) + 2, r->stride));
+                if (Track) grow_dirty(r, row, row + 1, ufloor(lo), min_u(uceil(hi) + SPARE_CELLS, r->stride));
                 deposit(r->cells + row * r->stride, lo, hi, down ? yb - ya : ya - yb);
                 return;
             }
@@ -295,7 +302,8 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
                 double l = xa < xe ? xa : xe, h = xa < xe ? xe : xa;
                 l = l < 0.0 ? 0.0 : (l > W ? W : l);
                 h = h < 0.0 ? 0.0 : (h > W ? W : h);
-                grow_dirty(r, row, min_u(uceil(yb), r->height), ufloor(l), min_u(uceil(h) + 2, r->stride));
+                grow_dirty(r, row, min_u(uceil(yb), r->height), ufloor(l),
+                           min_u(uceil(h) + SPARE_CELLS, r->stride));
             }
             edge_rows(r->cells, r->stride, W, xa, ya, yb, down ? 1.0 : -1.0, slope, xe);
             return;
@@ -318,7 +326,7 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
             double lo = xa < xb ? xa : xb, hi = xa < xb ? xb : xa;
             lo = lo < 0.0 ? 0.0 : (lo > W ? W : lo);
             hi = hi < 0.0 ? 0.0 : (hi > W ? W : hi);
-            if (Track) grow_dirty(r, row, row + 1, ufloor(lo), min_u(uceil(hi) + 2, r->stride));
+            if (Track) grow_dirty(r, row, row + 1, ufloor(lo), min_u(uceil(hi) + SPARE_CELLS, r->stride));
             row_piece(r->cells + row * r->stride, W, xa, xb, (yb - ya) * dir);
             return;
         }
@@ -340,7 +348,7 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
     const std::uint64_t ry0 = ufloor(ya);
     const std::uint64_t ry1 = min_u(uceil(yb), r->height);
     if (ry1 <= ry0) return;
-    if (Track) grow_dirty(r, ry0, ry1, ufloor(lo), min_u(uceil(hi) + 2, r->stride));
+    if (Track) grow_dirty(r, ry0, ry1, ufloor(lo), min_u(uceil(hi) + SPARE_CELLS, r->stride));
 
     double* base = r->cells;
     const std::uint64_t stride = r->stride;
@@ -364,7 +372,7 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
 
 // The flattened points of one curve, in cell coordinates: x, y pairs.
 struct Polyline {
-    alignas(16) double xy[2 * 401];
+    alignas(16) double xy[2 * (MAX_CURVE_SEGMENTS + 1)];
     std::uint64_t n;  // points
 };
 
@@ -469,7 +477,7 @@ void add_polyline(Raster* r, const Polyline& p) {
         // round just below a whole-number point.
         const std::uint64_t left = ufloor(x0);
         grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), left > 0 ? left - 1 : 0,
-                   min_u(uceil(x1) + 2, r->stride));
+                   min_u(uceil(x1) + SPARE_CELLS, r->stride));
         for (std::uint64_t i = 1; i < p.n; ++i)
             edge_inside(r->cells, r->stride, W, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
         return;
@@ -480,7 +488,7 @@ void add_polyline(Raster* r, const Polyline& p) {
     x1 = x1 < 0.0 ? 0.0 : (x1 > W ? W : x1);
     const std::uint64_t left = ufloor(x0);
     grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), left > 0 ? left - 1 : 0,
-               min_u(uceil(x1) + 2, r->stride));
+               min_u(uceil(x1) + SPARE_CELLS, r->stride));
     for (std::uint64_t i = 1; i < p.n; ++i)
         edge<false>(r, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
 }
@@ -548,8 +556,8 @@ void add_row_span(Raster* r, std::uint64_t row, double xl, double xr, double d) 
 
 std::uint64_t curve_segments(double len) {
     if (!(len > 0.0)) return 1;
-    double v = std::sqrt(3.5 * len) + 1.0;
-    if (!(v < 400.0)) return 400;
+    double v = std::sqrt(FLATNESS * len) + 1.0;
+    if (!(v < double(MAX_CURVE_SEGMENTS))) return MAX_CURVE_SEGMENTS;
     std::uint64_t n = std::uint64_t(v);
     return n < 1 ? 1 : n;
 }
@@ -891,12 +899,12 @@ void clear_dirty(Raster* r) {
                 const std::uint64_t a = r->run_x0[y] > x0 ? r->run_x0[y] : x0;
                 const std::uint64_t b = r->run_x1[y] < x1 ? r->run_x1[y] : x1;
                 if (a < b) {
-                    zero_cells(c + x0, (a - x0) * 8);
-                    zero_cells(c + b, (x1 - b) * 8);
+                    zero_cells(c + x0, (a - x0) * CELL_BYTES);
+                    zero_cells(c + b, (x1 - b) * CELL_BYTES);
                     continue;
                 }
             }
-            zero_cells(c + x0, (x1 - x0) * 8);
+            zero_cells(c + x0, (x1 - x0) * CELL_BYTES);
         }
     }
     drop_runs(r);

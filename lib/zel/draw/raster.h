@@ -16,13 +16,18 @@ inline constexpr std::uint64_t RUN_ROWS = 256;
 inline constexpr std::uint64_t LAZY_RUN = 64;
 // Column spans any edge of the shape touched, kept to this many.
 inline constexpr std::uint64_t COL_SPANS = 8;
+// Cells each row keeps past its width: a piece ending at x deposits into
+// cells up to floor(x) + 1, and x may be the width itself.
+inline constexpr std::uint64_t SPARE_CELLS = 2;
+// Most line pieces one curve is flattened into.
+inline constexpr std::uint64_t MAX_CURVE_SEGMENTS = 400;
 
 struct Raster {
     double* cells;            // row after row, stride cells per row; not owned;
                               // finished rows are read through row()
     std::uint64_t capacity;   // bytes of cells; 0 for a view over coverage
     std::uint64_t width, height;
-    std::uint64_t stride;     // width + 2 after begin, width in a view
+    std::uint64_t stride;     // width + SPARE_CELLS after begin, width in a view
     double origin_x, origin_y;  // canvas position of cell (0, 0)
     std::uint64_t ok;         // the last begin fitted; adding/finishing needs it
     std::uint64_t zeroed;     // cells from the start known zero outside the dirty box
@@ -57,7 +62,7 @@ struct RowScan {
 };
 
 Raster* clear_record(Raster* r);
-// (w + 2) * h * 8; SIZE_MAX when that does not fit in 64 bits.
+// (w + SPARE_CELLS) * h * 8; SIZE_MAX when that does not fit in 64 bits.
 std::uint64_t bytes_needed(std::uint64_t w, std::uint64_t h);
 void init(Raster* r, void* buffer, std::uint64_t capacity);
 // Read-only view over finished coverage (w * h doubles, row after row).
@@ -71,7 +76,8 @@ void line(Raster* r, double x0, double y0, double x1, double y1);
 void quad(Raster* r, double x0, double y0, double cx, double cy, double x1, double y1);
 void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y,
            double x1, double y1);
-// Flattening count for a control polygon of Manhattan length len: 1..400.
+// Flattening count for a control polygon of Manhattan length len:
+// 1..MAX_CURVE_SEGMENTS.
 std::uint64_t curve_segments(double len);
 
 void finish(Raster* r);

@@ -16,8 +16,12 @@ namespace xform {
 
 namespace {
 
-constexpr std::uint64_t SCRATCH_BYTES = 0x10000;
-constexpr double KAPPA = 0.5522847498307933;
+constexpr std::uint64_t SCRATCH_BYTES = painter::GLYPH_SCRATCH_BYTES;
+using geom::KAPPA;
+// A transformed pixmap's edge is smoothed over one canvas pixel, so only
+// pixels whose centre lies within this many canvas pixels of its
+// rectangle can be touched.
+constexpr double PIXMAP_REACH = 1.5;
 
 bool render_glyph_default(ttf::FontFace* face, std::uint32_t glyph, raster::Raster* r,
                           std::uint8_t* scratch, std::uint64_t bytes, std::uint32_t depth,
@@ -318,11 +322,12 @@ void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::P
     const double sy = std::sqrt(inv.b * inv.b + inv.d * inv.d);
     if (!(sx > 0.0) || !(sy > 0.0)) return;
     const std::uint32_t tint_rgb = tint | 0xFF000000u;
-    // Only pixels whose centre lies in the rectangle grown by 1.5 canvas
+    // Only pixels whose centre lies in the rectangle grown by PIXMAP_REACH canvas
     // pixels (in the measure of d) can get coverage; each row visits the
     // span where its centre line crosses that outline, plus a pixel of
     // margin, so the skipped pixels are ones the test below would reject.
-    const Quad grown = map_rect(m, x - 1.5 * sx, y - 1.5 * sy, w + 3.0 * sx, h + 3.0 * sy);
+    const Quad grown = map_rect(m, x - PIXMAP_REACH * sx, y - PIXMAP_REACH * sy,
+                                w + 2.0 * PIXMAP_REACH * sx, h + 2.0 * PIXMAP_REACH * sy);
     const bool spans = quad_finite(grown);
     // Pixels wholly inside a clip without a mask blend without the clip product.
     std::int64_t ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
@@ -378,8 +383,8 @@ double draw_text(painter::Painter* p, const XformStack* s, std::uint32_t colour,
     if (n == 0) return x;
     const double tw = g_ops.plain_width(p, text, n, size);
     double xs = x;
-    if (align == 1) xs = x + (max_width - tw) / 2.0;
-    else if (align == 2) xs = x + max_width - tw;
+    if (align == align_centre) xs = x + (max_width - tw) / 2.0;
+    else if (align == align_right) xs = x + max_width - tw;
     const double asc = g_ops.plain_ascent(p, size), desc = g_ops.plain_descent(p, size);
     Quad q = map_rect(m, xs - 1.0, baseline - asc - 1.0, tw + 2.0, asc + desc + 2.0);
     if (!quad_finite(q)) return xs + tw;

@@ -62,8 +62,10 @@ void draw_pixmap(painter::Painter* p, const XformStack* s, const image::Pixmap* 
 void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::Pixmap* pm,
                         std::uint32_t tint, double x, double y, double w, double h,
                         double opacity);
-// Text of len bytes in the painter's face at a pixel size; align 0 left,
-// 1 centre, 2 right within max_width. Returns the local x where the drawn
+// Alignments of draw_text within its width.
+enum TextAlign : std::uint32_t { align_left = 0, align_centre = 1, align_right = 2 };
+// Text of len bytes in the painter's face at a pixel size, aligned within
+// max_width. Returns the local x where the drawn
 // text ends, or x when nothing was measured.
 double draw_text(painter::Painter* p, const XformStack* s, std::uint32_t colour, const char* text,
                  std::uint64_t len, std::uint32_t align, double x, double baseline,
