@@ -36,14 +36,16 @@ std::uint8_t lookup(const LineBreakTable* t, std::uint32_t cp) {
     while (lo < hi) {
         std::size_t mid = (lo + hi) >> 1;
         std::uint64_t e = entry(t, mid);
-        if (cp < (e & 0x1FFFFF)) hi = mid;
-        else if (cp <= ((e >> 21) & 0x1FFFFF)) return std::uint8_t(((e >> 42) & 63) | (((e >> 48) & 3) << 6));
+        if (cp < (e & ENTRY_CP_MASK)) hi = mid;
+        else if (cp <= ((e >> ENTRY_LAST_SHIFT) & ENTRY_CP_MASK))
+            return std::uint8_t(((e >> ENTRY_CLASS_SHIFT) & CLASS_MASK) |
+                                (((e >> ENTRY_FLAGS_SHIFT) & ENTRY_FLAGS_MASK) << WIDE_BIT));
         else lo = mid + 1;
     }
     return 0;
 }
 
-std::uint8_t class_of(const LineBreakTable* t, std::uint32_t cp) { return lookup(t, cp) & 63; }
+std::uint8_t class_of(const LineBreakTable* t, std::uint32_t cp) { return lookup(t, cp) & CLASS_MASK; }
 
 bool is_hard_break(std::uint8_t c) { return c == LB_BK || c == LB_CR || c == LB_LF || c == LB_NL; }
 bool is_alphabetic(std::uint8_t c) { return c == LB_AL || c == LB_HL; }
@@ -115,7 +117,7 @@ constexpr std::uint8_t rule(std::uint8_t B, std::uint8_t A, std::uint8_t S, std:
 }
 
 
-constexpr std::size_t CLASSES = 38;
+constexpr std::size_t CLASSES = LB_B2 + 1;
 
 // Whether the pair rule for (before, after) reads more than the two classes.
 constexpr bool needs_context(std::uint8_t B, std::uint8_t A) {
@@ -139,7 +141,7 @@ constexpr PairTable make_pairs() {
 constexpr PairTable PAIRS = make_pairs();
 
 // After a space the pair rule reads only the class before the spaces (S,
-// row 38 for none) and the class after them.
+// row CLASSES for none) and the class after them.
 struct SpaceTable {
     std::uint8_t v[CLASSES + 1][CLASSES];
 };
@@ -154,12 +156,13 @@ constexpr SpaceTable SPACE_PAIRS = make_space_pairs();
 
 // The numeric state after a base character: 1 after NU (SY|IS)*, 2 after
 // NU (SY|IS)* (CL|CP), else 0.
+constexpr std::size_t NUM_STATES = 3;
 struct NumTable {
-    std::uint8_t v[3][CLASSES];
+    std::uint8_t v[NUM_STATES][CLASSES];
 };
 constexpr NumTable make_num_next() {
     NumTable t{};
-    for (std::uint8_t s = 0; s < 3; ++s)
+    for (std::uint8_t s = 0; s < NUM_STATES; ++s)
         for (std::uint8_t b = 0; b < CLASSES; ++b) {
             if (b == LB_NU) t.v[s][b] = 1;
             else if (s == 1 && (b == LB_SY || b == LB_IS)) t.v[s][b] = 1;
@@ -182,13 +185,14 @@ namespace {
 // Remembers recent lookups for one break array: a text repeats few code
 // points, and each would otherwise cost a binary search. Slot = cp & 255;
 // an entry is cp << 8 | value, all ones when empty.
+constexpr std::uint32_t CACHE_SLOTS = 256;
 struct LookupCache {
-    std::uint32_t slot[256];
+    std::uint32_t slot[CACHE_SLOTS];
     const LineBreakTable* table;
 
     explicit LookupCache(const LineBreakTable* t) : table(t) { std::memset(slot, 0xFF, sizeof slot); }
     std::uint8_t get(std::uint32_t cp) {
-        std::uint32_t& e = slot[cp & 255];
+        std::uint32_t& e = slot[cp & (CACHE_SLOTS - 1)];
         if ((e >> 8) == cp) return std::uint8_t(e);
         std::uint8_t v = lookup(table, cp);
         e = cp << 8 | v;
@@ -228,7 +232,7 @@ void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t 
 
     Decoded d = decode(text, len, 0);
     std::uint8_t v = cache.get(d.cp);
-    std::uint8_t raw = v & 63;
+    std::uint8_t raw = v & CLASS_MASK;
     std::uint8_t before = is_cm(raw) ? LB_AL : raw;
     std::uint8_t prev_raw = raw, before_spaces = LB_NONE, two_back = LB_NONE;
     std::uint32_t ri_count = before == LB_RI ? 1 : 0;
@@ -238,12 +242,12 @@ void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t 
     for (std::size_t p = d.n; p < len; p += d.n) {
         d = decode(text, len, p);
         v = cache.get(d.cp);
-        std::uint8_t c = v & 63;
+        std::uint8_t c = v & CLASS_MASK;
         std::uint8_t after = is_cm(c) ? LB_AL : c;
         std::uint8_t kind;
         // One test keeps the common case (two ordinary characters) off the
         // chain of early steps.
-        bool early = ((EARLY_C >> c) | (EARLY_PREV >> prev_raw) | (EARLY_BEFORE >> (before & 63))) & 1;
+        bool early = ((EARLY_C >> c) | (EARLY_PREV >> prev_raw) | (EARLY_BEFORE >> (before & CLASS_MASK))) & 1;
         if (!early) {
             kind = PAIRS.v[before][after];
         } else if (prev_raw == LB_BK) {
@@ -272,8 +276,8 @@ void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t 
             std::uint8_t look = LB_NONE;
             if ((before == LB_PR || before == LB_PO) && (after == LB_OP || after == LB_HY))
                 look = next_base_class(t, text, len, p + d.n);
-            kind = pair_rule(before, after, before_spaces, two_back, ri_count, num_state, look, (prev_v >> 6) & 1,
-                             (v >> 6) & 1, (prev_v >> 7) & 1);
+            kind = pair_rule(before, after, before_spaces, two_back, ri_count, num_state, look,
+                             (prev_v >> WIDE_BIT) & 1, (v >> WIDE_BIT) & 1, (prev_v >> PICT_BIT) & 1);
         }
         out[p] = kind;
 

@@ -27,6 +27,9 @@ inline constexpr std::uint8_t
 // Sorted, disjoint ranges: first | last << 21 | class << 42 | wide << 48 |
 // pict << 49. A code point in no range is AL without flags.
 struct LineBreakTable;
+inline constexpr std::uint64_t ENTRY_CP_MASK = 0x1FFFFF;
+inline constexpr unsigned ENTRY_LAST_SHIFT = 21, ENTRY_CLASS_SHIFT = 42, ENTRY_FLAGS_SHIFT = 48;
+inline constexpr std::uint64_t ENTRY_FLAGS_MASK = 3;
 inline constexpr std::size_t TABLE_ENTRIES = unidata::LINEBREAK_COUNT;
 inline constexpr std::size_t TABLE_BYTES = TABLE_ENTRIES * 8;
 
@@ -34,6 +37,8 @@ inline constexpr std::size_t TABLE_BYTES = TABLE_ENTRIES * 8;
 LineBreakTable* table_create();
 void table_fill(LineBreakTable* t);
 // class | wide << 6 | pict << 7; 0 for an absent table or an unlisted code point.
+inline constexpr std::uint8_t CLASS_MASK = 63;
+inline constexpr unsigned WIDE_BIT = 6, PICT_BIT = 7;
 std::uint8_t lookup(const LineBreakTable* t, std::uint32_t cp);
 std::uint8_t class_of(const LineBreakTable* t, std::uint32_t cp);
 

@@ -11,6 +11,28 @@ namespace {
 
 static_assert(UNICODE_TABLE_BYTES == unidata::SHAPE_TABLE_WORDS * 8);
 
+// The shaping arena's arrays for BIDI_MAX_CHARS characters, in order.
+constexpr std::size_t ARENA_CHARS = BIDI_MAX_CHARS;
+constexpr std::size_t ARENA_LIGATURE_PARTS = 16;
+constexpr std::size_t ARENA_BYTES =
+    4 * ARENA_CHARS                        // code_points
+    + 4 * (ARENA_CHARS + 2)                // byte_offsets, the end offset among them
+    + 7 * ARENA_CHARS                      // initial and working classes, levels, para_rtl,
+                                           // consumed, char_forms, line_levels
+    + 3 * 4 * ARENA_CHARS                  // glyphs, visual_map, visible
+    + 4 * ARENA_LIGATURE_PARTS             // lig_components
+    + 2 * 8 * ARENA_CHARS                  // advances, x_positions
+    + bidi_scratch_size(ARENA_CHARS);      // bidi_scratch
+
+// Presentation forms are two words per letter (the letter, then its
+// isolated, final and initial forms in 16 bits each; the medial form in the
+// second word); ligatures one word (the two letters, then the isolated and
+// final forms).
+constexpr int FORM_BITS = 16;
+constexpr std::uint64_t FORM_MASK = 0xFFFF;
+constexpr std::uint32_t FORM_MAX = 0xFFFF;  // forms and letters lie in the BMP
+constexpr int FORM_MEDIAL = 3;
+
 const std::uint8_t* bytes(const UnicodeTable* t) { return reinterpret_cast<const std::uint8_t*>(t); }
 
 std::uint64_t word_at(const UnicodeTable* t, std::size_t offset, std::size_t index) {
@@ -53,50 +75,54 @@ void unicode_table_fill(UnicodeTable* t) {
     rt::mem_move(t, unidata::SHAPE_TABLE, UNICODE_TABLE_BYTES);
 }
 
-std::size_t arena_size() { return 279488; }
+std::size_t arena_size() { return ARENA_BYTES; }
 
 std::uint64_t pair_entry(const UnicodeTable* t, std::uint32_t cp) {
     if (!t) return 0;
     std::size_t i = search(t, unidata::SHAPE_PAIRS_OFFSET, 1, unidata::SHAPE_PAIR_COUNT, cp,
-                           [](std::uint64_t w) { return w & 0x1FFFFF; });
+                           [](std::uint64_t w) { return w & PAIR_CP_MASK; });
     return i < unidata::SHAPE_PAIR_COUNT ? word_at(t, unidata::SHAPE_PAIRS_OFFSET, i) : 0;
 }
 
 std::uint32_t mirror(const UnicodeTable* t, std::uint32_t cp) {
-    std::uint32_t m = std::uint32_t((pair_entry(t, cp) >> 21) & 0x1FFFFF);
+    std::uint32_t m = std::uint32_t((pair_entry(t, cp) >> PAIR_MIRROR_SHIFT) & PAIR_CP_MASK);
     return m ? m : cp;
 }
 
 std::uint32_t bracket_type(const UnicodeTable* t, std::uint32_t cp) {
-    return std::uint32_t((pair_entry(t, cp) >> 42) & 3);
+    return std::uint32_t((pair_entry(t, cp) >> PAIR_TYPE_SHIFT) & PAIR_TYPE_MASK);
 }
 
 std::uint32_t paired_bracket(const UnicodeTable* t, std::uint32_t cp) {
     std::uint64_t e = pair_entry(t, cp);
-    return ((e >> 42) & 3) ? std::uint32_t((e >> 21) & 0x1FFFFF) : 0;
+    if (!((e >> PAIR_TYPE_SHIFT) & PAIR_TYPE_MASK)) return 0;
+    return std::uint32_t((e >> PAIR_MIRROR_SHIFT) & PAIR_CP_MASK);
 }
 
 std::uint32_t canonical_bracket(const UnicodeTable* t, std::uint32_t cp) {
-    std::uint32_t c = std::uint32_t((pair_entry(t, cp) >> 44) & 0xFFFF);
+    std::uint32_t c = std::uint32_t((pair_entry(t, cp) >> PAIR_CANONICAL_SHIFT) & PAIR_CANONICAL_MASK);
     return c ? c : cp;
 }
 
 std::uint32_t presentation_form(const UnicodeTable* t, std::uint32_t cp, int form) {
-    if (!t || cp > 0xFFFF || form < 0 || form > 3) return 0;
+    if (!t || cp > FORM_MAX || form < 0 || form > FORM_MEDIAL) return 0;
     std::size_t i = search(t, unidata::SHAPE_FORMS_OFFSET, 2, unidata::SHAPE_FORM_COUNT, cp,
-                           [](std::uint64_t w) { return w & 0xFFFF; });
+                           [](std::uint64_t w) { return w & FORM_MASK; });
     if (i >= unidata::SHAPE_FORM_COUNT) return 0;
-    if (form == 3) return std::uint32_t(word_at(t, unidata::SHAPE_FORMS_OFFSET, i * 2 + 1) & 0xFFFF);
-    return std::uint32_t((word_at(t, unidata::SHAPE_FORMS_OFFSET, i * 2) >> (16 + 16 * form)) & 0xFFFF);
+    if (form == FORM_MEDIAL)
+        return std::uint32_t(word_at(t, unidata::SHAPE_FORMS_OFFSET, i * 2 + 1) & FORM_MASK);
+    const std::uint64_t w = word_at(t, unidata::SHAPE_FORMS_OFFSET, i * 2);
+    return std::uint32_t((w >> (FORM_BITS + FORM_BITS * form)) & FORM_MASK);
 }
 
 std::uint32_t ligature_form(const UnicodeTable* t, std::uint32_t first, std::uint32_t second, int which) {
-    if (!t || first > 0xFFFF || second > 0xFFFF || (which != 0 && which != 1)) return 0;
-    std::uint64_t key = first | (std::uint64_t(second) << 16);
+    if (!t || first > FORM_MAX || second > FORM_MAX || (which != 0 && which != 1)) return 0;
+    std::uint64_t key = first | (std::uint64_t(second) << FORM_BITS);
     std::size_t i = search(t, unidata::SHAPE_LIGATURES_OFFSET, 1, unidata::SHAPE_LIGATURE_COUNT, key,
                            [](std::uint64_t w) { return w & 0xFFFFFFFF; });
     if (i >= unidata::SHAPE_LIGATURE_COUNT) return 0;
-    return std::uint32_t((word_at(t, unidata::SHAPE_LIGATURES_OFFSET, i) >> (32 + 16 * which)) & 0xFFFF);
+    const std::uint64_t w = word_at(t, unidata::SHAPE_LIGATURES_OFFSET, i);
+    return std::uint32_t((w >> (2 * FORM_BITS + FORM_BITS * which)) & FORM_MASK);
 }
 
 } // namespace shape

@@ -18,10 +18,11 @@ struct ShapingArena;
 inline constexpr std::size_t UNICODE_TABLE_BYTES = unidata::SHAPE_TABLE_BYTES;
 
 // The GSUB lookups of one face for the Arabic script; the painter zeroes it.
+inline constexpr std::size_t GSUB_MAX_LOOKUPS = 48;
 struct GsubPlan {
     std::uint64_t words[5];  // the fifth is the lookup count
-    std::uint16_t lookups[48];
-    std::uint32_t masks[48];
+    std::uint16_t lookups[GSUB_MAX_LOOKUPS];
+    std::uint32_t masks[GSUB_MAX_LOOKUPS];
 };
 
 // Bidirectional classes, in the order of UAX #9.
@@ -37,6 +38,25 @@ using JoiningType = std::uint8_t;
 inline constexpr std::uint8_t
     JOIN_U = 0, JOIN_R = 1, JOIN_L = 2, JOIN_D = 3, JOIN_C = 4, JOIN_T = 5;
 
+// The character table's packing (tools/gen_unidata.py): stage 1 has a byte
+// per block of 512 code points naming a run of 32 stage-2 entries, each a
+// 16-bit leaf number; a leaf holds the values of 16 code points, a value is
+// the bidi class in its low 5 bits and the joining type above them.
+inline constexpr std::uint32_t UNICODE_END = 0x110000;  // one past the last code point
+inline constexpr unsigned STAGE1_SHIFT = 9;
+inline constexpr unsigned STAGE2_PER_BLOCK_SHIFT = 5;
+inline constexpr std::uint32_t STAGE2_INDEX_MASK = 0x1FFF;
+inline constexpr unsigned LEAF_SHIFT = 4;
+inline constexpr std::uint32_t LEAF_MASK = 15, LEAF_INDEX_MASK = 31;
+inline constexpr std::size_t LEAF_BYTES = 16;
+inline constexpr std::uint8_t CLASS_MASK = 31;
+inline constexpr unsigned JOINING_SHIFT = 5;
+inline constexpr std::uint8_t JOINING_MASK = 7;
+// Bracket-pair words: code point, mirror, bracket type and canonical form.
+inline constexpr std::uint64_t PAIR_CP_MASK = 0x1FFFFF;
+inline constexpr unsigned PAIR_MIRROR_SHIFT = 21, PAIR_TYPE_SHIFT = 42, PAIR_CANONICAL_SHIFT = 44;
+inline constexpr std::uint64_t PAIR_TYPE_MASK = 3, PAIR_CANONICAL_MASK = 0xFFFF;
+
 // Maps a new block and fills it with the table; null when mapping fails.
 UnicodeTable* unicode_table_create();
 void unicode_table_free(UnicodeTable* t);
@@ -49,16 +69,21 @@ std::size_t arena_size();
 // class | joining << 5, by the three-stage lookup (inline: it runs once per
 // character of every text).
 inline std::uint8_t unicode_value(const UnicodeTable* t, std::uint32_t cp) {
-    if (!t || cp >= 0x110000) return 0;
+    if (!t || cp >= UNICODE_END) return 0;
     const auto* b = reinterpret_cast<const std::uint8_t*>(t);
-    std::uint32_t b1 = b[cp >> 9];
-    std::size_t i2 = ((b1 << 5) & 0x1FFF) | ((cp >> 4) & 31);
+    std::uint32_t b1 = b[cp >> STAGE1_SHIFT];
+    std::size_t i2 =
+        ((b1 << STAGE2_PER_BLOCK_SHIFT) & STAGE2_INDEX_MASK) | ((cp >> LEAF_SHIFT) & LEAF_INDEX_MASK);
     std::uint16_t b2;
     std::memcpy(&b2, b + unidata::SHAPE_STAGE2_OFFSET + i2 * 2, 2);
-    return b[unidata::SHAPE_LEAVES_OFFSET + std::size_t(b2) * 16 + (cp & 15)];
+    return b[unidata::SHAPE_LEAVES_OFFSET + std::size_t(b2) * LEAF_BYTES + (cp & LEAF_MASK)];
 }
-inline std::uint8_t bidi_class(const UnicodeTable* t, std::uint32_t cp) { return unicode_value(t, cp) & 31; }
-inline std::uint8_t joining_type(const UnicodeTable* t, std::uint32_t cp) { return (unicode_value(t, cp) >> 5) & 7; }
+inline std::uint8_t bidi_class(const UnicodeTable* t, std::uint32_t cp) {
+    return unicode_value(t, cp) & CLASS_MASK;
+}
+inline std::uint8_t joining_type(const UnicodeTable* t, std::uint32_t cp) {
+    return (unicode_value(t, cp) >> JOINING_SHIFT) & JOINING_MASK;
+}
 // cp | mirror << 21 | bracket type << 42 | canonical << 44, or 0.
 std::uint64_t pair_entry(const UnicodeTable* t, std::uint32_t cp);
 std::uint32_t mirror(const UnicodeTable* t, std::uint32_t cp);
@@ -75,6 +100,13 @@ std::uint32_t ligature_form(const UnicodeTable* t, std::uint32_t first, std::uin
 
 inline constexpr std::size_t BIDI_MAX_CHARS = 4096;
 inline constexpr int BIDI_MAX_DEPTH = 125;
+// The directional status stack holds max_depth + 2 entries of three bytes
+// (level, override, isolate), rounded up to 128; the bracket stack holds
+// BD16's 63 pairs of words (canonical closing bracket, position).
+inline constexpr std::size_t BIDI_STATUS_ENTRIES = 128, BIDI_STATUS_BYTES = 3;
+inline constexpr std::size_t BIDI_BRACKET_ENTRIES = 63;
+// The base directions a text style gives; any other value is left-to-right.
+inline constexpr int DIRECTION_AUTO = 0, DIRECTION_RTL = 2;
 
 // Scratch bytes for n characters; every array in it is aligned for its
 // element type.
@@ -84,8 +116,8 @@ constexpr std::size_t bidi_scratch_size(std::size_t n) {
     b = (b + 3) & ~std::size_t(3);
     b += 4 * n * 4;                    // run_start, run_end, run_of, sequence
     b += 8 * (n / 2);                  // bracket_pairs
-    b += 3 * 128;                      // status_stack
-    b += 8 * 63;                       // bracket_stack
+    b += BIDI_STATUS_BYTES * BIDI_STATUS_ENTRIES;  // status_stack
+    b += 8 * BIDI_BRACKET_ENTRIES;                 // bracket_stack
     return (b + 7) & ~std::size_t(7);
 }
 
@@ -148,11 +180,12 @@ inline bool is_neutral_or_isolate(std::uint8_t c) {
     return c == BIDI_B || c == BIDI_S || c == BIDI_WS || c == BIDI_ON || c == BIDI_LRI || c == BIDI_RLI ||
            c == BIDI_FSI || c == BIDI_PDI;
 }
-// L -> 0; R, AL, EN, AN -> 1; anything else 255.
+// L -> 0; R, AL, EN, AN -> 1; anything else NO_DIRECTION.
+inline constexpr std::uint8_t NO_DIRECTION = 255;
 inline std::uint8_t strong_direction(std::uint8_t c) {
     if (c == BIDI_L) return 0;
     if (c == BIDI_R || c == BIDI_AL || c == BIDI_EN || c == BIDI_AN) return 1;
-    return 255;
+    return NO_DIRECTION;
 }
 inline std::uint8_t next_odd_level(std::uint8_t l) { return std::uint8_t((l + 1) | 1); }
 inline std::uint8_t next_even_level(std::uint8_t l) { return std::uint8_t((l + 2) & 0xFE); }

@@ -10,6 +10,12 @@ namespace shape {
 namespace {
 
 constexpr std::uint32_t NONE = 0xFFFFFFFF;
+// Directional overrides on the status stack.
+constexpr std::uint8_t OVERRIDE_NONE = 0, OVERRIDE_LTR = 1, OVERRIDE_RTL = 2;
+// Bracket types of the pair table.
+constexpr std::uint32_t BRACKET_OPEN = 1, BRACKET_CLOSE = 2;
+// One slot per bidi class value (5 bits).
+constexpr std::size_t CLASS_SLOTS = 32;
 
 // The scratch arrays, laid out for the run's character count.
 struct Scratch {
@@ -43,7 +49,7 @@ Scratch scratch_of(const BidiWork* w) {
     s.bracket_pairs = reinterpret_cast<std::uint32_t*>(p + off);
     off += 8 * (n / 2);
     s.status_stack = p + off;
-    off += 3 * 128;
+    off += BIDI_STATUS_BYTES * BIDI_STATUS_ENTRIES;
     s.bracket_stack = reinterpret_cast<std::uint32_t*>(p + off);
     return s;
 }
@@ -54,7 +60,7 @@ void resolve_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t l
 } // namespace
 
 bool needs_bidi(const UnicodeTable* t, const std::uint32_t* cps, std::size_t count, int direction) {
-    if (direction == 2) return true;
+    if (direction == DIRECTION_RTL) return true;
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t c = bidi_class(t, cps[i]);
         if (c == BIDI_R || c == BIDI_AL || c == BIDI_AN || c == BIDI_RLE || c == BIDI_RLO || c == BIDI_RLI)
@@ -127,8 +133,8 @@ void bidi_resolve(BidiWork* w, int direction) {
             if (e < n) para_has |= 1u << ic[e++];
         }
         bool rtl = false;
-        if (direction == 2) rtl = true;
-        else if (direction == 0) rtl = first_strong(ic, s, e, false) == 1;
+        if (direction == DIRECTION_RTL) rtl = true;
+        else if (direction == DIRECTION_AUTO) rtl = first_strong(ic, s, e, false) == 1;
         resolve_paragraph(w, s, e, rtl ? 1 : 0, para_has);
         for (std::size_t i = s; i < e; ++i) w->para_rtl[i] = rtl ? 1 : 0;
         s = e;
@@ -170,19 +176,20 @@ void bidi_explicit(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level
     stack[1] = 0;
     stack[2] = 0;
     std::size_t overflow_isolates = 0, overflow_embeddings = 0, valid_isolates = 0;
-    auto top_level = [&] { return stack[(depth - 1) * 3]; };
-    auto top_override = [&] { return stack[(depth - 1) * 3 + 1]; };
-    auto top_isolate = [&] { return stack[(depth - 1) * 3 + 2] != 0; };
+    constexpr std::size_t E = BIDI_STATUS_BYTES;
+    auto top_level = [&] { return stack[(depth - 1) * E]; };
+    auto top_override = [&] { return stack[(depth - 1) * E + 1]; };
+    auto top_isolate = [&] { return stack[(depth - 1) * E + 2] != 0; };
     auto push = [&](std::uint8_t l, std::uint8_t ov, std::uint8_t iso) {
-        stack[depth * 3] = l;
-        stack[depth * 3 + 1] = ov;
-        stack[depth * 3 + 2] = iso;
+        stack[depth * E] = l;
+        stack[depth * E + 1] = ov;
+        stack[depth * E + 2] = iso;
         ++depth;
     };
     auto apply_override = [&](std::size_t i) {
         std::uint8_t ov = top_override();
-        if (ov == 1) w->working_classes[i] = BIDI_L;
-        else if (ov == 2) w->working_classes[i] = BIDI_R;
+        if (ov == OVERRIDE_LTR) w->working_classes[i] = BIDI_L;
+        else if (ov == OVERRIDE_RTL) w->working_classes[i] = BIDI_R;
     };
     for (std::size_t i = s; i < e; ++i) {
         std::uint8_t c = w->initial_classes[i];
@@ -195,7 +202,7 @@ void bidi_explicit(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level
             std::uint8_t nl = rtl ? next_odd_level(top_level()) : next_even_level(top_level());
             w->levels[i] = top_level();
             if (nl <= BIDI_MAX_DEPTH && overflow_isolates == 0 && overflow_embeddings == 0) {
-                std::uint8_t ov = c == BIDI_RLO ? 2 : c == BIDI_LRO ? 1 : 0;
+                std::uint8_t ov = c == BIDI_RLO ? OVERRIDE_RTL : c == BIDI_LRO ? OVERRIDE_LTR : OVERRIDE_NONE;
                 push(nl, ov, 0);
             } else if (overflow_isolates == 0) {
                 ++overflow_embeddings;
@@ -216,7 +223,7 @@ void bidi_explicit(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level
             std::uint8_t nl = rtl ? next_odd_level(top_level()) : next_even_level(top_level());
             if (nl <= BIDI_MAX_DEPTH && overflow_isolates == 0 && overflow_embeddings == 0) {
                 ++valid_isolates;
-                push(nl, 0, 1);
+                push(nl, OVERRIDE_NONE, 1);
             } else {
                 ++overflow_isolates;
             }
@@ -313,14 +320,15 @@ void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0,
         std::uint32_t cp = w->code_points[i];
         // One search gives type, pair and canonical form.
         std::uint64_t entry = pair_entry(w->table, cp);
-        std::uint32_t type = std::uint32_t((entry >> 42) & 3);
-        if (type == 1) {
-            if (depth == 63) break;
-            stack[depth * 2] = canonical_bracket(w->table, std::uint32_t((entry >> 21) & 0x1FFFFF));
+        std::uint32_t type = std::uint32_t((entry >> PAIR_TYPE_SHIFT) & PAIR_TYPE_MASK);
+        if (type == BRACKET_OPEN) {
+            if (depth == BIDI_BRACKET_ENTRIES) break;
+            stack[depth * 2] =
+                canonical_bracket(w->table, std::uint32_t((entry >> PAIR_MIRROR_SHIFT) & PAIR_CP_MASK));
             stack[depth * 2 + 1] = std::uint32_t(k);
             ++depth;
-        } else if (type == 2) {
-            std::uint32_t canon = std::uint32_t((entry >> 44) & 0xFFFF);
+        } else if (type == BRACKET_CLOSE) {
+            std::uint32_t canon = std::uint32_t((entry >> PAIR_CANONICAL_SHIFT) & PAIR_CANONICAL_MASK);
             std::uint32_t want = canon ? canon : cp;
             for (std::size_t d = depth; d-- > 0;) {
                 if (stack[d * 2] != want) continue;
@@ -357,7 +365,7 @@ void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0,
             std::uint8_t ctx = sos;
             for (std::size_t k = open; k-- > 0;) {
                 std::uint8_t sd = strong_direction(wc[ix(k)]);
-                if (sd != 255) {
+                if (sd != NO_DIRECTION) {
                     ctx = sd;
                     break;
                 }
@@ -482,15 +490,15 @@ void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, s
             lv[i] = next;
             next = is_neutral_or_isolate(c) ? next : strong_direction(c);
         }
-        std::uint8_t raise[32];
-        for (std::uint8_t c = 0; c < 32; ++c) raise[c] = std::uint8_t(e0 + implicit_raise(e0, c));
+        std::uint8_t raise[CLASS_SLOTS];
+        for (std::uint8_t c = 0; c < CLASS_SLOTS; ++c) raise[c] = std::uint8_t(e0 + implicit_raise(e0, c));
         std::uint8_t before = sos;
         for (std::size_t k = 0; k < m; ++k) {
             std::size_t i = ix(k);
             std::uint8_t c = wc[i];
             bool neutral = is_neutral_or_isolate(c);
             std::uint8_t after = lv[i];
-            std::uint8_t dir = (before == after && before != 255) ? before : embedding;
+            std::uint8_t dir = (before == after && before != NO_DIRECTION) ? before : embedding;
             std::uint8_t cls = neutral ? (dir ? BIDI_R : BIDI_L) : c;
             wc[i] = cls;
             lv[i] = raise[cls];
@@ -501,7 +509,7 @@ void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, s
     std::uint8_t before = sos;
     std::size_t pending = m;  // first neutral of the current run, m when none
     auto settle = [&](std::size_t to, std::uint8_t after) {
-        std::uint8_t dir = (before == after && before != 255) ? before : embedding;
+        std::uint8_t dir = (before == after && before != NO_DIRECTION) ? before : embedding;
         std::uint8_t cls = dir ? BIDI_R : BIDI_L;
         for (std::size_t x = pending; x < to; ++x) wc[ix(x)] = cls;
         pending = m;
@@ -608,14 +616,14 @@ void bidi_brackets(BidiWork* w, std::size_t m, std::uint8_t e0, std::uint8_t sos
 void bidi_line_levels(const BidiWork* w, std::size_t start, std::size_t end, std::uint8_t* out) {
     // 1: segment or paragraph separator, 2: reset only at the line end or
     // before a separator, 0: anything else.
-    static constexpr std::uint8_t kind[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 1, 2, 0, 2, 2,
+    static constexpr std::uint8_t kind[CLASS_SLOTS] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 1, 2, 0, 2, 2,
                                               2, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const std::uint8_t* ic = w->initial_classes;
     const std::uint8_t* pr = w->para_rtl;
     const std::uint8_t* lv = w->levels;
     bool trailing = true;
     for (std::size_t i = end; i-- > start;) {
-        std::uint8_t k = kind[ic[i] & 31];
+        std::uint8_t k = kind[ic[i] & CLASS_MASK];
         // Branch-free: words and spaces alternate too often to predict.
         trailing = k == 1 || (trailing && k != 0);
         out[i - start] = trailing ? pr[i] : lv[i];
@@ -625,8 +633,9 @@ void bidi_line_levels(const BidiWork* w, std::size_t start, std::size_t end, std
 void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t* map) {
     // Up to the arena's size, reorder whole level runs instead of
     // characters, then spell the runs out.
-    constexpr std::size_t MAX_RUNS = 4096;
-    std::uint8_t highest = 0, lowest_odd = 255;
+    constexpr std::size_t MAX_RUNS = BIDI_MAX_CHARS;
+    constexpr std::uint8_t NO_ODD_LEVEL = 255;  // above every level
+    std::uint8_t highest = 0, lowest_odd = NO_ODD_LEVEL;
     if (n == 0) return;
     if (n <= MAX_RUNS) {
         std::uint16_t start[MAX_RUNS + 1];  // logical runs: first character, then n
@@ -647,11 +656,11 @@ void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t*
         for (std::size_t r = 0; r < count; ++r) {
             std::uint8_t l = run_level[r];
             highest = l > highest ? l : highest;
-            std::uint8_t odd_l = (l & 1) ? l : 255;
+            std::uint8_t odd_l = (l & 1) ? l : NO_ODD_LEVEL;
             lowest_odd = odd_l < lowest_odd ? odd_l : lowest_odd;
             order[r] = std::uint16_t(r);
         }
-        if (lowest_odd == 255) {
+        if (lowest_odd == NO_ODD_LEVEL) {
             for (std::size_t i = 0; i < n; ++i) map[i] = std::uint32_t(i);
             return;
         }
@@ -688,7 +697,7 @@ void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t*
         highest = l > highest ? l : highest;
         if ((l & 1) && l < lowest_odd) lowest_odd = l;
     }
-    if (lowest_odd == 255) return;
+    if (lowest_odd == NO_ODD_LEVEL) return;
     for (int l = highest; l >= lowest_odd; --l) {
         for (std::size_t v = 0; v < n;) {
             if (levels[map[v]] < l) {

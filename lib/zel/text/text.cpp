@@ -49,7 +49,7 @@ std::uint64_t plain_index_at(painter::Painter* p, const char* s, std::uint64_t l
     return len;
 }
 
-double plain_ascent(painter::Painter*, double size) { return 0.8 * size; }
-double plain_descent(painter::Painter*, double size) { return 0.2 * size; }
+double plain_ascent(painter::Painter*, double size) { return ttf::DEFAULT_ASCENT * size; }
+double plain_descent(painter::Painter*, double size) { return ttf::DEFAULT_DESCENT * size; }
 
 } // namespace text

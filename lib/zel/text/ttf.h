@@ -18,6 +18,21 @@ namespace ttf {
 // A glyph reference: the low 24 bits are a glyph index, the top byte names
 // the face holding it (0 the face asked, 1 and 2 its fallback faces).
 using GlyphId = std::uint32_t;
+inline constexpr std::uint32_t GLYPH_INDEX_MASK = 0xFFFFFF;
+inline constexpr std::uint32_t GLYPH_FACE_SHIFT = 24;
+
+// Below U+00A0 (ASCII and the C1 controls) a face's own map is final.
+inline constexpr std::uint32_t FALLBACK_FROM = 160;
+// Code points below this are mapped once at open, into FontFace::low_glyphs.
+inline constexpr std::uint32_t LOW_GLYPHS = 256;
+
+// The metrics of a face before a file is read, and of text measured without
+// a loaded face: a 1000-unit em, 800 above the baseline and 200 below.
+inline constexpr std::uint32_t DEFAULT_UPEM = 1000;
+inline constexpr std::int32_t DEFAULT_ASCENDER = 800;
+inline constexpr std::int32_t DEFAULT_DESCENDER = 200;
+inline constexpr double DEFAULT_ASCENT = 0.8;   // of the pixel size
+inline constexpr double DEFAULT_DESCENT = 0.2;  // of the pixel size
 
 // Asked for a code point of 160 or above that a face's own map lacks:
 // (code point, asking face's units per em, this closure) -> a GlyphId with
@@ -47,7 +62,7 @@ struct FontFace {
     std::int32_t ascender;   // font units
     std::int32_t descender;  // positive below the baseline
     std::int32_t line_gap;
-    std::uint32_t low_glyphs[256];  // character-map results for 0..255
+    std::uint32_t low_glyphs[LOW_GLYPHS];  // character-map results for 0..255
     std::uint8_t low_glyphs_filled;
     FontFace* fallback[2];          // not owned
     const FallbackGlyphFn* fallback_fn;

@@ -10,6 +10,21 @@ namespace ttf {
 
 namespace {
 
+// The glyph header: numberOfContours, then the box, then the glyph data.
+constexpr std::uint64_t GLYPH_X_MIN = 2, GLYPH_Y_MIN = 4, GLYPH_X_MAX = 6, GLYPH_Y_MAX = 8;
+constexpr std::uint64_t GLYPH_DATA = 10;  // endPtsOfContours, or the first component
+// Simple-glyph point flags.
+constexpr std::uint32_t ON_CURVE = 0x01, X_SHORT = 0x02, Y_SHORT = 0x04, REPEAT = 0x08;
+constexpr std::uint32_t X_SAME_OR_POSITIVE = 0x10, Y_SAME_OR_POSITIVE = 0x20;
+// Composite component flags.
+constexpr std::uint32_t ARG_1_AND_2_ARE_WORDS = 0x0001, ARGS_ARE_XY_VALUES = 0x0002;
+constexpr std::uint32_t HAVE_A_SCALE = 0x0008, MORE_COMPONENTS = 0x0020;
+constexpr std::uint32_t HAVE_X_AND_Y_SCALE = 0x0040, HAVE_TWO_BY_TWO = 0x0080;
+// Work buffer: a 32-bit end index per contour and three words (x, y, flag)
+// per point.
+constexpr std::uint64_t WORD_BYTES = 4;
+constexpr std::uint64_t POINT_WORDS = 3;
+
 // The glyph transform: origin and scale in device pixels, matrix in font
 // units.
 struct Xform {
@@ -46,9 +61,11 @@ inline Mapped mapped(const Xform& t, Pt p) { return Mapped{p, map_x(t, p.x, p.y)
 
 // Points are three words each: x, y, flag.
 inline Pt point_at(const std::int32_t* pts, std::uint64_t i) {
-    return Pt{double(pts[3 * i]), double(pts[3 * i + 1])};
+    return Pt{double(pts[POINT_WORDS * i]), double(pts[POINT_WORDS * i + 1])};
 }
-inline bool on_curve(const std::int32_t* pts, std::uint64_t i) { return pts[3 * i + 2] & 1; }
+inline bool on_curve(const std::int32_t* pts, std::uint64_t i) {
+    return pts[POINT_WORDS * i + 2] & ON_CURVE;
+}
 
 void emit_contour(raster::Raster* r, const Xform& t, const std::int32_t* pts, std::uint64_t s,
                   std::uint64_t e) {
@@ -108,32 +125,33 @@ bool render_simple(const FontFace* face, std::uint64_t g, std::int32_t n, raster
                    std::int32_t* work, std::uint64_t work_bytes, const Xform& t, Budget* budget) {
     if (n == 0) return true;
     std::uint64_t nc = std::uint64_t(n);
-    std::uint64_t p = 1 + std::uint64_t(read_u16(face, g + 10 + 2 * (nc - 1)));
+    std::uint64_t p = 1 + std::uint64_t(read_u16(face, g + GLYPH_DATA + 2 * (nc - 1)));
     if (outline_work_bytes(nc, p) > work_bytes) return false;
     if (p > MAX_RENDER_POINTS - budget->points) return false;
     budget->points += std::uint32_t(p);
 
     std::int32_t* ends = work;
     std::int32_t* pts = work + nc;
-    for (std::uint64_t i = 0; i < nc; ++i) ends[i] = std::int32_t(read_u16(face, g + 10 + 2 * i));
+    for (std::uint64_t i = 0; i < nc; ++i) ends[i] = std::int32_t(read_u16(face, g + GLYPH_DATA + 2 * i));
 
-    std::uint64_t pos = g + 12 + 2 * nc + read_u16(face, g + 10 + 2 * nc);
+    // The instructions (a length, then its bytes) follow the contour ends.
+    std::uint64_t pos = g + GLYPH_DATA + 2 * nc + 2 + read_u16(face, g + GLYPH_DATA + 2 * nc);
     for (std::uint64_t i = 0; i < p; ++i) {
         std::uint32_t fl = byte_at(face, pos++);
-        pts[3 * i + 2] = std::int32_t(fl);
-        if (fl & 0x08) {
+        pts[POINT_WORDS * i + 2] = std::int32_t(fl);
+        if (fl & REPEAT) {
             std::uint32_t repeat = byte_at(face, pos++);
-            for (; repeat > 0 && i + 1 < p; --repeat) pts[3 * ++i + 2] = std::int32_t(fl);
+            for (; repeat > 0 && i + 1 < p; --repeat) pts[POINT_WORDS * ++i + 2] = std::int32_t(fl);
         }
     }
     // Coordinates are deltas; the running value wraps like the 32-bit
     // integer it is.
     for (int axis = 0; axis < 2; ++axis) {
-        const std::uint32_t short_bit = axis == 0 ? 0x02 : 0x04;
-        const std::uint32_t same_bit = axis == 0 ? 0x10 : 0x20;
+        const std::uint32_t short_bit = axis == 0 ? X_SHORT : Y_SHORT;
+        const std::uint32_t same_bit = axis == 0 ? X_SAME_OR_POSITIVE : Y_SAME_OR_POSITIVE;
         std::uint32_t v = 0;
         for (std::uint64_t i = 0; i < p; ++i) {
-            std::uint32_t fl = std::uint32_t(pts[3 * i + 2]);
+            std::uint32_t fl = std::uint32_t(pts[POINT_WORDS * i + 2]);
             if (fl & short_bit) {
                 std::uint32_t dv = byte_at(face, pos++);
                 v = (fl & same_bit) ? v + dv : v - dv;
@@ -141,7 +159,7 @@ bool render_simple(const FontFace* face, std::uint64_t g, std::int32_t n, raster
                 v += std::uint32_t(i16_at(face, pos));
                 pos += 2;
             }
-            pts[3 * i + axis] = std::int32_t(v);
+            pts[POINT_WORDS * i + axis] = std::int32_t(v);
         }
     }
 
@@ -160,7 +178,7 @@ bool render(FontFace* face, GlyphId id, raster::Raster* r, std::int32_t* work,
 bool render_composite(FontFace* face, std::uint64_t g, raster::Raster* r, std::int32_t* work,
                       std::uint64_t work_bytes, std::uint32_t depth, const Xform& t,
                       Budget* budget) {
-    std::uint64_t pos = g + 10;
+    std::uint64_t pos = g + GLYPH_DATA;
     bool all = true;
     std::uint32_t flags = 0;
     do {
@@ -170,7 +188,7 @@ bool render_composite(FontFace* face, std::uint64_t g, raster::Raster* r, std::i
         std::uint32_t child = read_u16(face, pos + 2);
         pos += 4;
         double arg1, arg2;
-        if (flags & 0x0001) {
+        if (flags & ARG_1_AND_2_ARE_WORDS) {
             arg1 = read_i16(face, pos);
             arg2 = read_i16(face, pos + 2);
             pos += 4;
@@ -180,14 +198,14 @@ bool render_composite(FontFace* face, std::uint64_t g, raster::Raster* r, std::i
             pos += 2;
         }
         double xs = 1.0, s01 = 0.0, s10 = 0.0, ys = 1.0;
-        if (flags & 0x0008) {
+        if (flags & HAVE_A_SCALE) {
             xs = ys = read_f2dot14(face, pos);
             pos += 2;
-        } else if (flags & 0x0040) {
+        } else if (flags & HAVE_X_AND_Y_SCALE) {
             xs = read_f2dot14(face, pos);
             ys = read_f2dot14(face, pos + 2);
             pos += 4;
-        } else if (flags & 0x0080) {
+        } else if (flags & HAVE_TWO_BY_TWO) {
             xs = read_f2dot14(face, pos);
             s01 = read_f2dot14(face, pos + 2);
             s10 = read_f2dot14(face, pos + 4);
@@ -196,8 +214,8 @@ bool render_composite(FontFace* face, std::uint64_t g, raster::Raster* r, std::i
         }
         // Point-matching placement is not supported: such a component
         // stays at its own origin.
-        double dx = (flags & 0x0002) ? arg1 : 0.0;
-        double dy = (flags & 0x0002) ? arg2 : 0.0;
+        double dx = (flags & ARGS_ARE_XY_VALUES) ? arg1 : 0.0;
+        double dy = (flags & ARGS_ARE_XY_VALUES) ? arg2 : 0.0;
         Xform ct = t;
         ct.a = xs * t.a + s01 * t.c;
         ct.b = xs * t.b + s01 * t.d;
@@ -212,17 +230,17 @@ bool render_composite(FontFace* face, std::uint64_t g, raster::Raster* r, std::i
                 budget->points >= MAX_RENDER_POINTS)
                 return false;
         }
-    } while (flags & 0x0020);
+    } while (flags & MORE_COMPONENTS);
     return all;
 }
 
 bool render(FontFace* face, GlyphId id, raster::Raster* r, std::int32_t* work,
             std::uint64_t work_bytes, std::uint32_t depth, const Xform& t, Budget* budget) {
     if (depth > MAX_COMPOSITE_DEPTH) return false;
-    if (id > 0xFFFFFF) {
+    if (id > GLYPH_INDEX_MASK) {
         face = fallback_face(face, id);
         if (face == nullptr) return true;
-        id &= 0xFFFFFF;
+        id &= GLYPH_INDEX_MASK;
     }
     std::uint64_t g = 0, len = 0;
     if (!glyph_location(face, id, &g, &len)) return true;
@@ -234,7 +252,7 @@ bool render(FontFace* face, GlyphId id, raster::Raster* r, std::int32_t* work,
 } // namespace
 
 std::uint64_t outline_work_bytes(std::uint64_t contours, std::uint64_t points) {
-    return 4 * contours + 12 * points;
+    return WORD_BYTES * contours + WORD_BYTES * POINT_WORDS * points;
 }
 
 bool glyph_location(const FontFace* face, std::uint32_t glyph, std::uint64_t* off,
@@ -258,17 +276,17 @@ bool glyph_location(const FontFace* face, std::uint32_t glyph, std::uint64_t* of
 bool glyph_box(const FontFace* face, GlyphId glyph, std::int32_t* x_min, std::int32_t* y_min,
                std::int32_t* x_max, std::int32_t* y_max) {
     if (face == nullptr) return false;
-    if (glyph > 0xFFFFFF) {
+    if (glyph > GLYPH_INDEX_MASK) {
         face = fallback_face(face, glyph);
         if (face == nullptr) return false;
-        glyph &= 0xFFFFFF;
+        glyph &= GLYPH_INDEX_MASK;
     }
     std::uint64_t g = 0, len = 0;
     if (!glyph_location(face, glyph, &g, &len)) return false;
-    *x_min = read_i16(face, g + 2);
-    *y_min = read_i16(face, g + 4);
-    *x_max = read_i16(face, g + 6);
-    *y_max = read_i16(face, g + 8);
+    *x_min = read_i16(face, g + GLYPH_X_MIN);
+    *y_min = read_i16(face, g + GLYPH_Y_MIN);
+    *x_max = read_i16(face, g + GLYPH_X_MAX);
+    *y_max = read_i16(face, g + GLYPH_Y_MAX);
     return true;
 }
 
@@ -278,7 +296,7 @@ bool render_glyph(FontFace* face, GlyphId id, raster::Raster* r, std::uint8_t* s
     if (face == nullptr || r == nullptr) return false;
     // The work buffer holds 32-bit words: skip to the first aligned byte.
     std::uintptr_t addr = reinterpret_cast<std::uintptr_t>(scratch);
-    std::uint64_t skip = (4 - addr % 4) % 4;
+    std::uint64_t skip = (WORD_BYTES - addr % WORD_BYTES) % WORD_BYTES;
     if (scratch == nullptr || scratch_bytes < skip) scratch_bytes = skip = 0;
     auto* work = reinterpret_cast<std::int32_t*>(scratch + skip);
     Xform t{ox, oy, scale, a, b, c, d, e, f};
