@@ -59,13 +59,13 @@ void item_init(FlexItem* item, std::int64_t main, std::int64_t cross) {
     *item = FlexItem{};
     item->main = main;
     item->cross = cross;
-    item->shrink = 1000;
+    item->shrink = FACTOR_ONE;
 }
 
 std::int64_t ceil_len(double len) {
     if (!(len > 0)) return 0;
     double c = std::ceil(len);
-    if (c >= 9223372036854775807.0) return INT64_MAX;
+    if (c >= double(INT64_MAX)) return INT64_MAX;  // 2^63: INT64_MAX rounds up to it
     return static_cast<std::int64_t>(c);
 }
 

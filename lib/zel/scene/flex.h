@@ -10,6 +10,8 @@ namespace flex {
 
 // Items per container; the caller drops the rest, so also the most lines.
 inline constexpr std::size_t MAX_ITEMS = 64;
+// Grow and shrink factors are in thousandths.
+inline constexpr std::int64_t FACTOR_ONE = 1000;
 
 enum Direction : std::uint32_t { row = 0, row_reversed = 1, column = 2, column_reversed = 3 };
 
@@ -60,7 +62,7 @@ struct FlexContainer {
 struct FlexItem {
     std::int64_t main;   // base main size
     std::int64_t cross;  // cross size
-    std::int64_t grow;   // 1000 = 1.0
+    std::int64_t grow;   // FACTOR_ONE = 1.0
     std::int64_t shrink;
     std::int64_t min_size;
     std::int64_t max_size;  // 0 or negative: none

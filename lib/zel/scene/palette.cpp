@@ -16,14 +16,36 @@ constexpr std::uint32_t DARK[ROLE_COUNT] = {
     0x4CC2FF, 0x264F78, 0xFFFFFF, 0xFF99A4, 0xFCE100, 0x6CCB5F,
 };
 
+// The default metrics, in Metric order.
 constexpr std::int64_t METRICS[METRIC_COUNT] = {
-    8, 8, 4, 4, 1, 2, 20, 4, 8, 16, 24, 16, 8, 12, 32, 32, 14, 160, 64, 8, 0,
+    8,    // radius_window
+    8,    // radius_card
+    4,    // radius_control
+    4,    // radius_input
+    1,    // border_width
+    2,    // focus_width
+    20,   // metric_6
+    4,    // caption_pad
+    8,    // gap
+    16,   // inset
+    24,   // metric_10
+    16,   // pad_x
+    8,    // pad_y
+    12,   // theme_gap
+    32,   // min_height
+    32,   // metric_15
+    14,   // font_size
+    160,  // metric_17
+    64,   // elevation
+    8,    // bounds_margin
+    0,    // effects_level
 };
 
-// Elevation rows for levels 0..4: shadow alpha and spread; the drop is
-// half the spread.
-constexpr std::uint32_t ELEVATION_ALPHA[5] = {0, 40, 56, 72, 88};
-constexpr std::int64_t ELEVATION_SPREAD[5] = {0, 4, 8, 16, 32};
+// Elevation rows for levels 0..LAST_ELEVATION: shadow alpha and spread; the
+// drop is half the spread.
+constexpr std::uint64_t LAST_ELEVATION = 4;
+constexpr std::uint32_t ELEVATION_ALPHA[LAST_ELEVATION + 1] = {0, 40, 56, 72, 88};
+constexpr std::int64_t ELEVATION_SPREAD[LAST_ELEVATION + 1] = {0, 4, 8, 16, 32};
 
 // Display colour 0xRRGGBB to the canvas's order 0xBBGGRR.
 constexpr std::uint32_t to_canvas_order(std::uint32_t rgb) {
@@ -35,14 +57,14 @@ void fill_set(Palette* p, const std::uint32_t* set, std::uint8_t dark) {
     p->dark = dark;
 }
 
-std::uint64_t elevation_row(std::uint64_t level) { return level <= 3 ? level : 4; }
+std::uint64_t elevation_row(std::uint64_t level) { return level < LAST_ELEVATION ? level : LAST_ELEVATION; }
 
 } // namespace
 
 Palette* init(Palette* p, std::uint64_t dark) {
     fill_colours(p, dark);
     default_metrics(p->metrics);
-    p->scale_permille = 1000;
+    p->scale_permille = PER_MILLE;
     return p;
 }
 
@@ -65,14 +87,14 @@ void set_dark(Palette* p, std::uint64_t dark) { fill_colours(p, dark); }
 bool is_dark(const Palette* p) { return p->dark != 0; }
 
 void set_scale(Palette* p, std::uint64_t permille) {
-    if (permille < 500) permille = 500;
-    if (permille > 4000) permille = 4000;
+    if (permille < SCALE_MIN) permille = SCALE_MIN;
+    if (permille > SCALE_MAX) permille = SCALE_MAX;
     p->scale_permille = permille;
 }
 
 std::uint64_t scale(const Palette* p, std::uint64_t v) {
     if (v == 0) return 0;
-    std::uint64_t s = (v * p->scale_permille + 500) / 1000;
+    std::uint64_t s = (v * p->scale_permille + PER_MILLE / 2) / PER_MILLE;
     return s == 0 ? 1 : s;
 }
 
@@ -90,12 +112,13 @@ std::uint32_t resolve_colour(const Palette* p, ColourRef ref) {
 }
 
 std::uint32_t mix_rgb(std::uint32_t a, std::uint32_t b, std::uint64_t t) {
-    if (t > 1000) t = 1000;
+    if (t > PER_MILLE) t = PER_MILLE;
     std::uint32_t out = 0;
     for (int shift = 16; shift >= 0; shift -= 8) {
         std::uint64_t c = (a >> shift) & 0xFF;
         std::uint64_t d = (b >> shift) & 0xFF;
-        std::uint64_t v = d < c ? c - ((c - d) * t + 500) / 1000 : c + ((d - c) * t + 500) / 1000;
+        std::uint64_t v = d < c ? c - ((c - d) * t + PER_MILLE / 2) / PER_MILLE
+                                : c + ((d - c) * t + PER_MILLE / 2) / PER_MILLE;
         out |= static_cast<std::uint32_t>(v) << shift;
     }
     return out;

@@ -13,6 +13,10 @@ namespace palette {
 
 inline constexpr int ROLE_COUNT = 20;
 inline constexpr int METRIC_COUNT = 21;
+// Scales, mixes and the style's fractions are in thousandths.
+inline constexpr int PER_MILLE = 1000;
+// The UI scale's range, per mille.
+inline constexpr std::uint64_t SCALE_MIN = 500, SCALE_MAX = 4000;
 
 // Index into Palette::colours.
 enum Role : std::uint32_t {
@@ -67,11 +71,13 @@ struct Palette {
     std::uint32_t colours[ROLE_COUNT];  // canvas byte order, alpha byte 0
     std::uint8_t dark;                  // 1 while the dark set is loaded
     std::int64_t metrics[METRIC_COUNT];
-    std::uint64_t scale_permille;  // UI scale, 500..4000
+    std::uint64_t scale_permille;  // UI scale, SCALE_MIN..SCALE_MAX
 };
 
 // A colour reference: top byte the kind, low 24 bits its value.
 using ColourRef = std::uint32_t;
+inline constexpr unsigned REF_KIND_SHIFT = 24;
+inline constexpr std::uint32_t REF_VALUE_MASK = 0xFFFFFFu;
 
 enum ColourRefKind : std::uint32_t {
     ref_kind_literal = 0,  // value is the colour (canvas byte order)
@@ -101,13 +107,15 @@ std::uint64_t scale(const Palette* p, std::uint64_t v);
 std::uint32_t role_colour(const Palette* p, std::uint64_t index);
 std::uint32_t resolve_colour(const Palette* p, ColourRef ref);
 
-inline ColourRef ref_rgb(std::uint32_t rgb) { return rgb & 0xFFFFFFu; }
-inline ColourRef ref_role(std::uint32_t role) { return (role & 0xFFFFFFu) | 0x01000000u; }
-inline ColourRef ref_none() { return 0x02000000u; }
-inline ColourRef ref_unset() { return 0x03000000u; }
-inline std::uint32_t ref_kind(ColourRef ref) { return ref >> 24; }
-inline std::uint32_t ref_value(ColourRef ref) { return ref & 0xFFFFFFu; }
-inline bool ref_paintable(ColourRef ref) { return ref_kind(ref) < 2; }
+constexpr ColourRef ref_rgb(std::uint32_t rgb) { return rgb & REF_VALUE_MASK; }
+constexpr ColourRef ref_role(std::uint32_t role) {
+    return (role & REF_VALUE_MASK) | ref_kind_role << REF_KIND_SHIFT;
+}
+constexpr ColourRef ref_none() { return ref_kind_none << REF_KIND_SHIFT; }
+constexpr ColourRef ref_unset() { return ref_kind_unset << REF_KIND_SHIFT; }
+constexpr std::uint32_t ref_kind(ColourRef ref) { return ref >> REF_KIND_SHIFT; }
+constexpr std::uint32_t ref_value(ColourRef ref) { return ref & REF_VALUE_MASK; }
+constexpr bool ref_paintable(ColourRef ref) { return ref_kind(ref) < ref_kind_none; }
 
 // Moves each channel of a toward b by t per mille (rounded half up on the
 // size of the move); alpha byte 0.
@@ -117,7 +125,7 @@ std::uint32_t mix_rgb(std::uint32_t a, std::uint32_t b, std::uint64_t t);
 // whose alpha byte is 0, so palette colours (alpha byte 0) paint opaque.
 inline std::uint32_t opaque(std::uint32_t c) { return c | 0xFF000000u; }
 
-// Elevation shadow rows by level; levels outside 0..3 give the level-4 row.
+// Elevation shadow rows by level; levels above 4 give the level-4 row.
 std::uint32_t elevation_alpha(std::uint64_t level);
 std::int64_t elevation_spread(std::uint64_t level);
 std::int64_t elevation_drop(std::uint64_t level);

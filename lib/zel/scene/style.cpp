@@ -4,7 +4,8 @@ namespace style {
 
 namespace {
 
-constexpr ColourRef UNSET = 0x03000000u;
+constexpr ColourRef UNSET = palette::ref_unset();
+using palette::PER_MILLE;
 
 bool is_unset(ColourRef ref) { return palette::ref_kind(ref) == palette::ref_kind_unset; }
 
@@ -45,13 +46,13 @@ void init(Style* s) {
     b.gradient_colour = UNSET;
     b.gradient_alpha_from = 255;
     b.gradient_alpha_to = 255;
-    b.gradient_dy = 1000;
+    b.gradient_dy = PER_MILLE;  // top to bottom
     b.drop_colour = UNSET;
     b.glow_colour = UNSET;
-    b.glow_cx = 500;
-    b.glow_cy = 500;
-    b.glow_rx = 500;
-    b.glow_ry = 500;
+    b.glow_cx = PER_MILLE / 2;  // centred, as wide and tall as the element
+    b.glow_cy = PER_MILLE / 2;
+    b.glow_rx = PER_MILLE / 2;
+    b.glow_ry = PER_MILLE / 2;
 }
 
 void init_full(Style* s) {
@@ -168,7 +169,7 @@ std::uint32_t direction(const Style* s) { return (s->set_flags & flag::direction
 std::int64_t clamp_responsive(std::int64_t min, std::int64_t base, std::int64_t slope, std::int64_t max,
                               std::int64_t width) {
     if (width == 0) return max;
-    std::int64_t size = base + (slope * width + 500) / 1000;
+    std::int64_t size = base + (slope * width + PER_MILLE / 2) / PER_MILLE;
     if (size < min) size = min;
     if (size > max) size = max;
     return size;
