@@ -1,6 +1,16 @@
 // The toolkit's pixel target: premultiplied RGBA bytes (R, G, B, A in
 // memory) with a 16-entry clip stack, optional 8-bit masks per entry, eight
 // blend modes and an optional GPU renderer that takes over all drawing.
+// Shapes reach it as finished rasters (fill_coverage); the painter is the
+// usual way in.
+//
+//     canvas::Canvas c;
+//     canvas::clear_record(&c);
+//     if (!canvas::init(&c, 200, 100)) return;        // zeroed pixels
+//     canvas::push_clip(&c, 10, 10, 190, 90);
+//     canvas::fill_rect(&c, 0xFF3366CC, 0, 0, 200, 100);
+//     canvas::pop_clip(&c);
+//     canvas::free(&c);
 #pragma once
 #include <cstdint>
 

@@ -4,6 +4,15 @@
 // backdrops run on. Everything draws on the processor straight into canvas
 // pixels or plain pixel arrays; a canvas that carries a GPU renderer hands
 // the shadow, the layer composite and the merged shape to it instead.
+//
+//     effect::shadow_round_rect(p, 0x40000000, x, y, w, h, 8, 2, 6);
+//     if (effect::layer_push(p, x, y, w, h, 0)) { /* draw the group */ }
+//     effect::layer_pop(p, 128);                      // half opacity; pop even when refused
+//     effect::Blob b;
+//     effect::blob_init(&b, 12);
+//     effect::blob_add(&b, 10, 10, 40, 20, 6);
+//     effect::blob_add(&b, 40, 20, 40, 20, 6);
+//     effect::blob_fill(p, &b, 0xFF2080FF);
 #pragma once
 #include <cstdint>
 

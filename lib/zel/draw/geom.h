@@ -1,5 +1,13 @@
 // Geometry helpers of the drawing core: rounding, clamping and the one
-// saturating conversion from doubles to integers.
+// saturating conversion from doubles to integers, and the affine matrices
+// and degree-based rotations that the transform stack is made of.
+//
+//     std::int64_t px = geom::sat_i64(geom::floor(x));  // never undefined
+//     geom::Affine m, t;
+//     geom::affine_rotate_about(&m, 90.0, cx, cy);      // exact quarter turn
+//     double u = geom::affine_apply_x(&m, x, y), v = geom::affine_apply_y(&m, x, y);
+//     bool ok = false;
+//     geom::affine_invert(&t, &m, &ok);
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,13 @@
 // The GPU renderer a canvas may carry. This system never attaches one, so
 // every entry point here is a harmless default and drawing stays on the
-// processor; a renderer fills these in when it exists.
+// processor; a renderer fills these in when it exists. Drawing code hands
+// a call over when the canvas has one, or brackets processor drawing with
+// a read-back and an upload:
+//
+//     if (gpu::GpuRenderer* g = gpu::of_canvas(c)) {
+//         gpu::fill_rect(g, colour, x0, y0, x1, y1);
+//         return;
+//     }
 #pragma once
 #include <cstdint>
 

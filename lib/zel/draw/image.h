@@ -3,6 +3,11 @@
 // bilinear sampling when enlarging. Colours from the samplers are
 // 0xAARRGGBB with straight alpha; a tint of 0 means none, any other tint
 // replaces red, green and blue while the image's alpha stays the coverage.
+//
+//     image::Pixmap pm;
+//     image::pixmap_init(&pm, rgba, 32, 32, 0);       // stride 0: width * 4
+//     image::draw_fit(p, &pm, image::FIT_CONTAIN, 0, x, y, 48, 48);
+//     std::uint32_t argb = image::sample_bilinear(&pm, 15.5, 15.5);
 #pragma once
 #include <cstdint>
 

@@ -2,6 +2,12 @@
 // current font face and the scratch that text shaping needs. All vector
 // drawing of the toolkit goes through it. Colours are 0xAARRGGBB with
 // straight alpha; an alpha byte of 0 draws opaque, so plain 0xRRGGBB works.
+//
+//     painter::Painter p;
+//     painter::clear_record(&p);
+//     if (!painter::init(&p, &canvas, max_w, max_h)) return;  // largest shape box
+//     painter::fill_round_rect(&p, 0x202020, 10, 10, 120, 32, 6);
+//     painter::stroke_round_rect(&p, 0x0067C0, 10, 10, 120, 32, 6, 1.5);
 #pragma once
 #include <cstdint>
 

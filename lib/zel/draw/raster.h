@@ -2,6 +2,15 @@
 // covered areas by signed-area accumulation (no supersampling). The record
 // borrows its cell buffer and remembers which cells are dirty, so that
 // consecutive shapes reuse one buffer without clearing it whole.
+//
+//     raster::Raster r;
+//     raster::clear_record(&r);
+//     raster::init(&r, buffer, raster::bytes_needed(w, h));
+//     if (raster::begin(&r, w, h, ox, oy)) {           // cell (0, 0) at (ox, oy)
+//         raster::line(&r, ax, ay, bx, by);            // ... a closed outline
+//         raster::finish(&r);
+//         double cov = raster::coverage_at(&r, x, y);  // 0..1
+//     }
 #pragma once
 #include <cstddef>
 #include <cstdint>

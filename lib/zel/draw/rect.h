@@ -1,5 +1,9 @@
 // Integer rectangles of the toolkit: plain values of four signed 64-bit
 // numbers, built and read by the layout passes.
+//
+//     rect::Rect r, inner;
+//     rect::make(&r, 0, 0, 200, 40);
+//     rect::inset(&inner, &r, 8, 4, 8, 4);            // {8, 4, 184, 32}
 #pragma once
 #include <cstdint>
 

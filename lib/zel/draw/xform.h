@@ -3,6 +3,13 @@
 // private coverage raster, pixmaps drawn by mapping each canvas pixel back
 // into the image, text whose glyph outlines go through the matrix, and hit
 // tests of canvas points against transformed rectangles.
+//
+//     xform::XformStack s;
+//     xform::stack_new(&s);                           // identity on top
+//     xform::rotate_about(&s, 30.0, cx, cy);
+//     xform::fill_round_rect(p, &s, 0x3366CC, x, y, w, h, 6);
+//     xform::draw_text(p, &s, 0xFFFFFF, "OK", 2, xform::align_centre, x, base, w, 14);
+//     bool hit = xform::point_in_rect(&s, x, y, w, h, px, py);
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,13 @@
 // The element record: one drawable, hit-testable widget with its box,
 // kind, state bits, style, text, value and optional content image. An
 // element owns nothing: text and image are borrowed from the caller.
+//
+//     element::Element e;
+//     element::init(&e, element::button);
+//     element::set_rect(&e, 10, 10, 96, 32);
+//     element::set_text(&e, "OK", 2);                 // borrowed
+//     element::set_hover(&e, element::contains(&e, px, py));
+//     std::uint32_t state = element::visual_state(&e);
 #pragma once
 #include <cstdint>
 #include <type_traits>

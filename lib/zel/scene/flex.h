@@ -2,6 +2,18 @@
 // by the flexible-box rules (direction, wrapping into lines, grow and shrink
 // with limits, justify, align, align-content, gaps and paddings), in whole
 // device pixels with truncating divisions so that results are exact.
+//
+//     flex::FlexContainer c;
+//     flex::container_init(&c, flex::row);
+//     flex::set_gaps(&c, 8, 8);
+//     flex::FlexItem items[2];
+//     flex::item_init(&items[0], 80, 32);
+//     flex::item_init(&items[1], 80, 32);
+//     flex::item_set_flex(&items[1], flex::FACTOR_ONE, flex::FACTOR_ONE, 80);  // takes the rest
+//     flex::Rect box{0, 0, 400, 48}, out[flex::MAX_ITEMS];
+//     std::int64_t sizes[flex::MAX_ITEMS];
+//     std::uint8_t frozen[flex::MAX_ITEMS];
+//     flex::layout(&c, &box, items, 2, out, sizes, frozen);
 #pragma once
 #include <cstddef>
 #include <cstdint>

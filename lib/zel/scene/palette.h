@@ -6,6 +6,12 @@
 // handed to the canvas as 0xBBGGRR. The default sets below are converted
 // once when they are written; literal colour references carry colours in
 // that same order, so resolving a reference never converts.
+//
+//     palette::Palette pal;
+//     palette::init(&pal, 0);                         // light set, default metrics
+//     palette::set_scale(&pal, 1500);                 // UI scale 1.5
+//     std::uint64_t pad = palette::scale(&pal, pal.metrics[palette::pad_x]);
+//     std::uint32_t c = palette::resolve_colour(&pal, palette::ref_role(palette::accent));
 #pragma once
 #include <cstdint>
 

@@ -2,6 +2,12 @@
 // while its set-flag is on; otherwise the reader takes the default of the
 // element's kind and state, so partial styles can be merged and fall back
 // to the palette.
+//
+//     style::Style s;
+//     style::init_full(&s);
+//     style::with_background(&s, &s, palette::ref_role(palette::accent));
+//     style::with_radius(&s, &s, 8);
+//     palette::ColourRef bg = style::background_for_state(&s, 1, fallback);  // 1: hover
 #pragma once
 #include <cstdint>
 #include <type_traits>

@@ -1,5 +1,13 @@
 // Single-line UTF-8 edit buffer over caller-owned bytes. Every stored offset
 // is a byte offset on a character start; every edit replaces whole characters.
+// It owns no memory and draws nothing; a text field binds one to its bytes.
+//
+//     std::uint8_t bytes[256];
+//     edit::EditBuffer b;
+//     edit::init(&b, bytes, sizeof bytes);
+//     edit::insert(&b, reinterpret_cast<const std::uint8_t*>("h\xC3\xA9"), 3);
+//     edit::move_left(&b, true);                      // selects the two-byte character
+//     edit::backspace(&b);                            // deletes the selection
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,9 @@
 // Font set-up and the glyph renderer handed to the window library's glyph
 // cache. Until fonts load, set-up fails and the cache keeps asking the
 // kernel's font service.
+//
+//     bool fonts = glyph::install();                  // once, at start
+//     ttf::FontFace* sans = glyph::font_for_style(0); // null without fonts
 #pragma once
 #include <cstdint>
 

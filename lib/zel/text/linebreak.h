@@ -1,5 +1,9 @@
 // Line breaking (UAX #14) over UTF-8 text, and the strict UTF-8 step it
 // reads characters with.
+//
+//     linebreak::LineBreakTable* t = linebreak::table_create();  // once
+//     linebreak::break_array(t, text, len, kinds);   // kinds: len + 1 bytes
+//     // kinds[i]: BREAK_NONE, BREAK_ALLOWED or BREAK_MANDATORY before byte i
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,12 @@
 // Text shaping: the Unicode character table, bidirectional ordering, Arabic
 // joining and the shaping arena that a painter owns.
+//
+//     shape::UnicodeTable* t = shape::unicode_table_create();   // once
+//     shape::BidiWork w;
+//     shape::bidi_work_bind(&w, t, cps, n, buffers);  // buffers: a BidiBuffers
+//     shape::bidi_resolve(&w, shape::DIRECTION_AUTO);
+//     shape::bidi_line_levels(&w, 0, n, line_levels);
+//     shape::bidi_visual_order(line_levels, n, visual); // visual[v] = logical index
 #pragma once
 #include <cstddef>
 #include <cstdint>

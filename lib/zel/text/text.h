@@ -1,5 +1,9 @@
 // Text measuring and painting with the painter's current face. Without a
 // loaded face, measures follow the documented fallbacks.
+//
+//     double w = text::plain_width(p, "Save", 4, 14);
+//     std::uint64_t at = text::plain_index_at(p, "Save", 4, 14, click_x);
+//     double top = baseline - text::plain_ascent(p, 14);
 #pragma once
 #include <cstdint>
 

@@ -6,6 +6,14 @@
 // past the end of the image, so a damaged font gives zeros and missing
 // glyphs, never a fault; the work of one lookup or one glyph is bounded.
 // Nothing here allocates: a face is a plain record over a caller-owned image.
+//
+//     ttf::FontFace face;
+//     ttf::face_init(&face);
+//     if (!ttf::open(&face, bytes, size)) return;     // bytes stay alive
+//     ttf::GlyphId g = ttf::glyph_index(&face, 'A');
+//     std::uint32_t adv = ttf::advance_units(&face, g);  // font units
+//     ttf::render_glyph_scaled(&face, g, &raster, scratch, scratch_bytes, 0, x, baseline,
+//                              px_size / double(ttf::face_upem(&face)));
 #pragma once
 #include <cstdint>
 
