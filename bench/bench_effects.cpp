@@ -13,11 +13,11 @@
 #include <random>
 #include <vector>
 
-#include "zel/canvas.h"
-#include "zel/effect.h"
-#include "zel/image.h"
-#include "zel/painter.h"
-#include "zel/xform.h"
+#include "zel/draw/canvas.h"
+#include "zel/draw/effect.h"
+#include "zel/draw/image.h"
+#include "zel/draw/painter.h"
+#include "zel/draw/xform.h"
 
 #ifdef HAVE_PIXMAN
 #include <pixman.h>

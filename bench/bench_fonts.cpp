@@ -11,9 +11,9 @@
 #include <iterator>
 #include <vector>
 
-#include "zel/geom.h"
-#include "zel/raster.h"
-#include "zel/ttf.h"
+#include "zel/draw/geom.h"
+#include "zel/draw/raster.h"
+#include "zel/text/ttf.h"
 
 #if BENCH_FONTS_PEERS
 #include <ft2build.h>

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "zel/canvas.h"
-#include "zel/geom.h"
-#include "zel/painter.h"
-#include "zel/raster.h"
+#include "zel/draw/canvas.h"
+#include "zel/draw/geom.h"
+#include "zel/draw/painter.h"
+#include "zel/draw/raster.h"
 
 #ifdef HAVE_FREETYPE2
 #include <ft2build.h>

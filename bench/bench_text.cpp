@@ -17,8 +17,8 @@
 #include <unicode/unistr.h>
 
 #include "runtime/rt.h"
-#include "zel/linebreak.h"
-#include "zel/shape.h"
+#include "zel/text/linebreak.h"
+#include "zel/text/shape.h"
 
 namespace {
 

@@ -14,7 +14,7 @@ import struct
 import sys
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "..", "tests", "zel", "fixtures", "fonts")
+    os.path.dirname(os.path.abspath(__file__)), "..", "tests", "zel", "text", "fixtures", "fonts")
 
 UPEM = 1000
 

@@ -108,8 +108,8 @@ std::uint8_t* glyph_alloc(u64 n);
 void glyph_blit(i64 slot, u64 x, u64 baseline, u32 colour);
 
 // Decodes one character of UTF-8 at text[i], never reading at or past n;
-// a maximal ill-formed subsequence becomes U+FFFD. Answers the code point
-// and stores the sequence length in *len (at least 1 while i < n).
+// a maximal ill-formed subsequence becomes U+FFFD (utf8::decode). Answers
+// the code point and stores the sequence length in *len (at least 1).
 u32 utf8_decode(const char* text, u64 n, u64 i, u64* len);
 
 u64 text_draw(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 n, u32 colour);

@@ -5,6 +5,7 @@
 
 #include "runtime/kcall.h"
 #include "runtime/lx.h"
+#include "sys/utf8.h"
 #include "wlib/wlib.h"
 
 namespace wlib {
@@ -29,7 +30,7 @@ u64 g_block_left = 0;
 char g_ellipsis[ELLIPSIS_CAP];
 
 bool continuation(char c) {
-    return (std::uint8_t(c) & 0xC0) == 0x80;
+    return utf8::is_continuation(std::uint8_t(c));
 }
 
 // Fills slot i for the key; false (slot left empty) when no valid glyph
@@ -168,42 +169,7 @@ void glyph_blit(i64 slot, u64 x, u64 baseline, u32 colour) {
 // ---- text ----------------------------------------------------------------------
 
 u32 utf8_decode(const char* text, u64 n, u64 i, u64* len) {
-    constexpr u32 BAD = 0xFFFD;
-    *len = 1;
-    if (!text || i >= n) return 0;
-    std::uint8_t b0 = std::uint8_t(text[i]);
-    if (b0 < 0x80) return b0;
-    u64 need;
-    u32 cp;
-    std::uint8_t lo = 0x80, hi = 0xBF; // the second byte's range
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1, cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2, cp = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F; // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3, cp = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F; // nothing above U+10FFFF
-    } else {
-        return BAD;
-    }
-    for (u64 k = 1; k <= need; ++k) {
-        if (i + k >= n) {
-            *len = k;
-            return BAD;
-        }
-        std::uint8_t b = std::uint8_t(text[i + k]);
-        std::uint8_t l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-        if (b < l || b > h) {
-            *len = k; // the maximal ill-formed part ends before this byte
-            return BAD;
-        }
-        cp = cp << 6 | (b & 0x3F);
-    }
-    *len = need + 1;
-    return cp;
+    return utf8::decode(reinterpret_cast<const std::uint8_t*>(text), n, i, len);
 }
 
 u64 text_draw(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 n, u32 colour) {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "zel/geom.h"
-#include "zel/raster.h"
-#include "zel/ttf.h"
+#include "zel/draw/geom.h"
+#include "zel/draw/raster.h"
+#include "zel/text/ttf.h"
 
 namespace ttfexercise {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/utf8_cases.h"
 #include "fixture.h"
 #include "host/gateway.h"
 #include "runtime/kcall.h"
@@ -124,6 +125,16 @@ TEST_F(Glyphs, MetricsHelpers) {
     gw::inject(wlib::SYS_FONT_GLYPH, -2, 2, 20);
     EXPECT_EQ(20u, wlib::text_ascent(0, 20)); // missing 'l': the size
     EXPECT_EQ(20u, wlib::digit_width(20));
+}
+
+// The glyph cache decodes strictly: one U+FFFD per maximal ill-formed part.
+TEST(GlyphUtf8, IsTheStrictForm) {
+    for (const testsupport::Utf8Case& c : testsupport::utf8_cases()) {
+        Exact e(c.bytes);
+        u64 n = 0;
+        EXPECT_EQ(c.strict.cp, wlib::utf8_decode(e.p.get(), e.n, c.pos, &n)) << c.what;
+        EXPECT_EQ(c.strict.len, n) << c.what;
+    }
 }
 
 TEST(GlyphUtf8, Decoding) {

@@ -1,0 +1,648 @@
+#include "zel/draw/canvas.h"
+
+#include <cstring>
+#include <cwchar>
+#include <emmintrin.h>
+
+#include "runtime/rt.h"
+#include "zel/draw/geom.h"
+
+namespace canvas {
+
+namespace {
+
+constexpr double FULL = 0.999999;  // coverage treated as whole
+// Pixel runs this long go to the library's wide fill; shorter ones are
+// cheaper as four-pixel stores than as a call.
+constexpr std::uint64_t WIDE_FILL = 64;
+// Rounds a far edge up to the next pixel unless it lies within 1e-7 past a
+// whole one: an edge a rounding error beyond a pixel boundary does not
+// reach into the next pixel.
+constexpr double ROUND_UP = 0.9999999;
+// The memo's coverage before its first blend: no real coverage matches it.
+constexpr double NO_COVERAGE = -1.0;
+
+// v / 255.0 for every byte, computed once: the same doubles as dividing,
+// without a division per channel in the blends.
+struct UnitTable {
+    double v[256];
+    constexpr UnitTable() : v() {
+        for (int i = 0; i < 256; ++i) v[i] = i / 255.0;
+    }
+};
+constexpr UnitTable UNIT;
+
+bool normal_mode(std::uint32_t m) { return m == BLEND_NORMAL || m > BLEND_EXCLUSION; }
+
+// The colour as a stored pixel word (bytes R, G, B, A in memory).
+std::uint32_t store_word(std::uint32_t colour, std::uint32_t alpha) {
+    return alpha << 24 | (colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+
+
+std::uint32_t load(const std::uint8_t* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+void store(std::uint8_t* p, std::uint32_t w) { std::memcpy(p, &w, 4); }
+
+std::uint8_t* pixel_at(const Canvas* c, std::uint64_t x, std::uint64_t y) {
+    return c->pixels + (y * std::uint64_t(c->width) + x) * 4;
+}
+
+std::uint64_t mask_bytes(const Canvas* c) {
+    return std::uint64_t(c->width) * std::uint64_t(c->height);
+}
+
+void free_mask(Canvas* c, std::uint64_t entry) {
+    if (c->clip_mask[entry]) {
+        rt::mem_free(c->clip_mask[entry], mask_bytes(c));
+        c->clip_mask[entry] = nullptr;
+    }
+}
+
+std::uint8_t* copy_mask(const Canvas* c, const std::uint8_t* src) {
+    std::uint64_t n = mask_bytes(c);
+    if (n == 0) return nullptr;
+    auto* m = static_cast<std::uint8_t*>(rt::mem_alloc(n));
+    if (m) std::memcpy(m, src, n);
+    return m;
+}
+
+// px[0..n) = word. Long runs go to the library's wide-character fill,
+// which picks the widest stores the processor has.
+static_assert(sizeof(wchar_t) == 4, "pixel words fill as wide characters");
+inline void fill_words(std::uint32_t* px, std::uint64_t n, std::uint32_t word) {
+    if (n >= WIDE_FILL) {
+        std::wmemset(reinterpret_cast<wchar_t*>(px), static_cast<wchar_t>(word), n);
+        return;
+    }
+    const __m128i w4 = _mm_set1_epi32(std::int32_t(word));
+    std::uint64_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
+    for (; i < n; ++i) px[i] = word;
+}
+
+// From index k on, replaces pixels equal to old by out until one differs;
+// returns where it stopped. Scans first, then stores the run whole.
+std::uint64_t fill_repeats(std::uint32_t* px, std::uint64_t k, std::uint64_t n, std::uint32_t old,
+                           std::uint32_t out) {
+    std::uint64_t e = k;
+    const __m128i o4 = _mm_set1_epi32(std::int32_t(old));
+    while (e + 4 <= n &&
+           _mm_movemask_epi8(_mm_cmpeq_epi32(
+               _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + e)), o4)) == 0xFFFF)
+        e += 4;
+    while (e < n && px[e] == old) ++e;
+    fill_words(px + k, e - k, out);
+    return e;
+}
+
+// blend_unit_over for channels from the byte table and a coverage in
+// (0, 1] (the source-over of the float path): every result mixes two unit
+// values, so t = v * 255 + 0.5 lies in [0.5, 255.5] (an ulp above at most)
+// and truncates to the same byte as unit_to_byte without its clamps.
+inline void mix_unit_over(std::uint8_t* px, double r, double g, double b, double cov) {
+    const double k = 1.0 - cov;
+    px[0] = std::uint8_t(std::int32_t((r * cov + UNIT.v[px[0]] * k) * 255.0 + 0.5));
+    px[1] = std::uint8_t(std::int32_t((g * cov + UNIT.v[px[1]] * k) * 255.0 + 0.5));
+    px[2] = std::uint8_t(std::int32_t((b * cov + UNIT.v[px[2]] * k) * 255.0 + 0.5));
+    px[3] = std::uint8_t(std::int32_t((cov + UNIT.v[px[3]] * k) * 255.0 + 0.5));
+}
+
+// mix_unit_over two channels per instruction: the same IEEE operations in
+// the same order (no contraction), so the bytes are the same. rg holds
+// (r, g), b1 holds (b, 1): the alpha lane's 1 * cov is cov exactly.
+inline void mix_unit_over2(std::uint32_t* px, __m128d rg, __m128d b1, double cov) {
+    const __m128d c = _mm_set1_pd(cov);
+    const __m128d k = _mm_set1_pd(1.0 - cov);
+    const std::uint32_t w = *px;
+    const __m128d d01 = _mm_set_pd(UNIT.v[(w >> 8) & 0xFF], UNIT.v[w & 0xFF]);
+    const __m128d d23 = _mm_set_pd(UNIT.v[w >> 24], UNIT.v[(w >> 16) & 0xFF]);
+    const __m128d s255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
+    const __m128d t01 =
+        _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(rg, c), _mm_mul_pd(d01, k)), s255), half);
+    const __m128d t23 =
+        _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(b1, c), _mm_mul_pd(d23, k)), s255), half);
+    // Truncation as the scalar cast; every value lies in [0, 255].
+    __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(t01), _mm_cvttpd_epi32(t23));
+    v = _mm_packs_epi32(v, v);
+    v = _mm_packus_epi16(v, v);
+    *px = std::uint32_t(_mm_cvtsi128_si32(v));
+}
+
+// Stores word from i on while the coverage is at least FULL; returns where
+// it stopped. One pass, four pixels to a store.
+inline std::uint64_t fill_full(std::uint32_t* px, const double* cov, std::uint64_t i,
+                               std::uint64_t n, std::uint32_t word) {
+    const __m128d full = _mm_set1_pd(FULL);
+    const __m128i w4 = _mm_set1_epi32(std::int32_t(word));
+    while (i + 4 <= n) {
+        const __m128d a = _mm_cmpge_pd(_mm_loadu_pd(cov + i), full);
+        const __m128d b = _mm_cmpge_pd(_mm_loadu_pd(cov + i + 2), full);
+        if (_mm_movemask_pd(_mm_and_pd(a, b)) != 3) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
+        i += 4;
+    }
+    while (i < n && cov[i] >= FULL) px[i++] = word;
+    return i;
+}
+
+// First index from i on (below n) with coverage above 0, or n.
+inline std::uint64_t zero_run_end(const double* cov, std::uint64_t i, std::uint64_t n) {
+    const __m128d zero = _mm_setzero_pd();
+    while (i + 4 <= n) {
+        __m128d a = _mm_cmpgt_pd(_mm_loadu_pd(cov + i), zero);
+        __m128d b = _mm_cmpgt_pd(_mm_loadu_pd(cov + i + 2), zero);
+        if (_mm_movemask_pd(_mm_or_pd(a, b)) != 0) break;
+        i += 4;
+    }
+    while (i < n && !(cov[i] > 0.0)) ++i;
+    return i;
+}
+
+} // namespace
+
+Canvas* clear_record(Canvas* c) {
+    std::memset(c, 0, sizeof *c);
+    for (std::uint64_t i = 0; i < CLIP_DEPTH; ++i) {
+        c->clip_x0[i] = c->clip_y0[i] = c->clip_x1[i] = c->clip_y1[i] = 0.0;
+        c->clip_mask[i] = nullptr;
+    }
+    c->pixels = nullptr;
+    c->renderer = nullptr;
+    return c;
+}
+
+bool init(Canvas* c, std::int64_t w, std::int64_t h) {
+    c->pixels = nullptr;
+    c->ok = 0;
+    c->width = c->height = c->byte_size = 0;
+    std::size_t cells = 0, bytes = 0;
+    if (w <= 0 || h <= 0 || !rt::mul_size(std::size_t(w), std::size_t(h), &cells) ||
+        !rt::mul_size(cells, 4, &bytes) || bytes > std::size_t(INT64_MAX))
+        return false;
+    c->pixels = static_cast<std::uint8_t*>(rt::mem_alloc(bytes));
+    if (!c->pixels) return false;
+    c->width = w;
+    c->height = h;
+    c->byte_size = std::int64_t(bytes);
+    c->clip_top = 0;
+    c->clip_x0[0] = 0.0;
+    c->clip_y0[0] = 0.0;
+    c->clip_x1[0] = double(w);
+    c->clip_y1[0] = double(h);
+    c->clip_mask[0] = nullptr;
+    c->blend_mode = BLEND_NORMAL;
+    c->ok = 1;
+    return true;
+}
+
+void free(Canvas* c) {
+    std::uint64_t top = c->clip_top < CLIP_DEPTH ? c->clip_top : CLIP_DEPTH - 1;
+    for (std::uint64_t i = 0; i <= top; ++i) free_mask(c, i);
+    if (c->pixels) rt::mem_free(c->pixels, std::size_t(c->byte_size));
+    c->pixels = nullptr;
+    c->ok = 0;
+}
+
+bool is_ok(const Canvas* c) { return c->ok != 0; }
+std::int64_t width(const Canvas* c) { return c->width; }
+std::int64_t height(const Canvas* c) { return c->height; }
+std::uint8_t* pixels(const Canvas* c) { return c->pixels; }
+void set_gpu_renderer(Canvas* c, gpu::GpuRenderer* g) { c->renderer = g; }
+gpu::GpuRenderer* gpu_renderer(const Canvas* c) { return c->renderer; }
+void set_blend_mode(Canvas* c, std::uint32_t mode) { c->blend_mode = mode; }
+
+bool set_clip_mask(Canvas* c, const std::uint8_t* mask) {
+    free_mask(c, c->clip_top);
+    if (!mask) return true;
+    if (!c->ok) return false;
+    c->clip_mask[c->clip_top] = copy_mask(c, mask);
+    return c->clip_mask[c->clip_top] != nullptr;
+}
+
+double clip_x0(const Canvas* c) { return c->clip_x0[c->clip_top]; }
+double clip_y0(const Canvas* c) { return c->clip_y0[c->clip_top]; }
+double clip_x1(const Canvas* c) { return c->clip_x1[c->clip_top]; }
+double clip_y1(const Canvas* c) { return c->clip_y1[c->clip_top]; }
+
+bool push_clip(Canvas* c, double x0, double y0, double x1, double y1) {
+    std::uint64_t t = c->clip_top;
+    if (t + 1 >= CLIP_DEPTH) return false;
+    std::uint64_t n = t + 1;
+    c->clip_x0[n] = x0 > c->clip_x0[t] ? x0 : c->clip_x0[t];
+    c->clip_y0[n] = y0 > c->clip_y0[t] ? y0 : c->clip_y0[t];
+    c->clip_x1[n] = x1 < c->clip_x1[t] ? x1 : c->clip_x1[t];
+    c->clip_y1[n] = y1 < c->clip_y1[t] ? y1 : c->clip_y1[t];
+    c->clip_mask[n] = c->clip_mask[t] ? copy_mask(c, c->clip_mask[t]) : nullptr;
+    c->clip_top = n;
+    return true;
+}
+
+void pop_clip(Canvas* c) {
+    if (c->clip_top == 0) return;
+    free_mask(c, c->clip_top);
+    c->clip_top -= 1;
+}
+
+double overlap(double a, double b, double c, double d) {
+    double lo = a > c ? a : c;
+    double hi = b < d ? b : d;
+    return hi > lo ? hi - lo : 0.0;
+}
+
+std::int64_t floor_index(std::int64_t n, double v) {
+    if (!(v > 0.0)) return 0;
+    std::int64_t t = geom::sat_i64(v);
+    return t < n ? t : n;
+}
+
+std::int64_t ceil_index(std::int64_t n, double v) {
+    if (!(v > 0.0)) return 0;
+    std::int64_t t = geom::sat_i64(v + ROUND_UP);
+    return t < n ? t : n;
+}
+
+double clip_coverage(const Canvas* c, std::uint64_t x, std::uint64_t y) {
+    std::uint64_t t = c->clip_top;
+    double fx = overlap(double(x), double(x) + 1.0, c->clip_x0[t], c->clip_x1[t]);
+    if (fx <= 0.0) return 0.0;
+    double fy = overlap(double(y), double(y) + 1.0, c->clip_y0[t], c->clip_y1[t]);
+    if (fy <= 0.0) return 0.0;
+    double f = fx * fy;
+    if (c->clip_mask[t] && x < std::uint64_t(c->width) && y < std::uint64_t(c->height))
+        f *= UNIT.v[c->clip_mask[t][y * std::uint64_t(c->width) + x]];
+    return f;
+}
+
+std::uint32_t unit_to_byte(double v) {
+    double t = v * 255.0 + 0.5;
+    if (!(t >= 0.0)) return 0;
+    if (t >= 255.0) return 255;
+    return std::uint32_t(t);
+}
+
+void over_int(std::uint8_t* px, std::uint32_t colour) {
+    std::uint64_t as = colour >> 24;
+    std::uint64_t s = lanes_unpack(store_word(colour, 255));
+    std::uint64_t d = lanes_unpack(load(px));
+    std::uint64_t t = s * as + d * (255 - as);
+    store(px, lanes_pack(div255_lanes(t)));
+}
+
+double blend_mode_apply(std::uint32_t mode, double s, double d) {
+    switch (mode) {
+    case BLEND_MULTIPLY: return s * d;
+    case BLEND_SCREEN: return s + d - s * d;
+    case BLEND_OVERLAY: return d <= 0.5 ? 2.0 * s * d : 1.0 - 2.0 * (1.0 - s) * (1.0 - d);
+    case BLEND_DARKEN: return s < d ? s : d;
+    case BLEND_LIGHTEN: return s > d ? s : d;
+    case BLEND_DIFFERENCE: return s > d ? s - d : d - s;
+    case BLEND_EXCLUSION: return s + d - 2.0 * s * d;
+    default: return s;
+    }
+}
+
+void blend_px(const Canvas* c, std::uint8_t* px, std::uint32_t colour, double f) {
+    if (!(f > 0.0)) return;
+    if (f > 1.0) f = 1.0;
+    std::uint32_t as = colour >> 24;
+    std::uint32_t mode = c->blend_mode;
+    if (f >= FULL && normal_mode(mode)) {
+        if (as == 255) store(px, store_word(colour, 255));
+        else if (as != 0) over_int(px, colour);
+        return;
+    }
+    double a = UNIT.v[as] * f;
+    if (a <= 0.0) return;
+    if (normal_mode(mode)) {
+        // a lies in (0, 1]: the same mix of unit values as the compositor's.
+        mix_unit_over(px, UNIT.v[red_of(colour)], UNIT.v[green_of(colour)], UNIT.v[blue_of(colour)], a);
+        return;
+    }
+    double da = UNIT.v[px[3]];
+    double src[3] = {UNIT.v[red_of(colour)], UNIT.v[green_of(colour)], UNIT.v[blue_of(colour)]};
+    for (int i = 0; i < 3; ++i) {
+        double d = UNIT.v[px[i]];
+        double s = src[i];
+        if (!normal_mode(mode) && da > 0.0) s = (1.0 - da) * s + da * blend_mode_apply(mode, s, d / da);
+        px[i] = std::uint8_t(unit_to_byte(s * a + d * (1.0 - a)));
+    }
+    px[3] = std::uint8_t(unit_to_byte(a + da * (1.0 - a)));
+}
+
+void blend_px_at(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour,
+                 double coverage) {
+    if (!c->ok || x >= std::uint64_t(c->width) || y >= std::uint64_t(c->height)) return;
+    blend_px(c, pixel_at(c, x, y), colour, coverage);
+}
+
+void blend_px_masked(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour,
+                     double coverage) {
+    if (!c->ok || x >= std::uint64_t(c->width) || y >= std::uint64_t(c->height)) return;
+    const std::uint8_t* m = c->clip_mask[c->clip_top];
+    if (m) coverage *= UNIT.v[m[y * std::uint64_t(c->width) + x]];
+    if (!(coverage > 0.0)) return;
+    blend_px(c, pixel_at(c, x, y), colour, coverage);
+}
+
+void blend_unit_over(std::uint8_t* px, double r, double g, double b, double cov) {
+    double k = 1.0 - cov;
+    px[0] = std::uint8_t(unit_to_byte(r * cov + UNIT.v[px[0]] * k));
+    px[1] = std::uint8_t(unit_to_byte(g * cov + UNIT.v[px[1]] * k));
+    px[2] = std::uint8_t(unit_to_byte(b * cov + UNIT.v[px[2]] * k));
+    px[3] = std::uint8_t(unit_to_byte(cov + UNIT.v[px[3]] * k));
+}
+
+void plot(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour, double coverage) {
+    if (!c->ok || x >= std::uint64_t(c->width) || y >= std::uint64_t(c->height)) return;
+    if (c->renderer) return;
+    blend_px(c, pixel_at(c, x, y), colour, coverage * clip_coverage(c, x, y));
+}
+
+void fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1, double y1) {
+    if (!c->ok || !(x0 < x1) || !(y0 < y1) || c->renderer) return;
+    std::uint64_t t = c->clip_top;
+    double X0 = x0 > c->clip_x0[t] ? x0 : c->clip_x0[t];
+    double Y0 = y0 > c->clip_y0[t] ? y0 : c->clip_y0[t];
+    double X1 = x1 < c->clip_x1[t] ? x1 : c->clip_x1[t];
+    double Y1 = y1 < c->clip_y1[t] ? y1 : c->clip_y1[t];
+    if (!(X0 < X1) || !(Y0 < Y1)) return;
+    const std::int64_t W = c->width, H = c->height;
+    std::int64_t px0 = floor_index(W, X0), px1 = ceil_index(W, X1);
+    std::int64_t py0 = floor_index(H, Y0), py1 = ceil_index(H, Y1);
+    std::int64_t ix0 = 0, ix1 = 0, iy0 = 0, iy1 = 0;
+    bool solid = (colour >> 24) == 255 && !c->clip_mask[t] && normal_mode(c->blend_mode);
+    if (solid) {
+        ix0 = ceil_index(W, X0), ix1 = floor_index(W, X1);
+        iy0 = ceil_index(H, Y0), iy1 = floor_index(H, Y1);
+        if (ix1 > ix0 && iy1 > iy0) {
+            std::uint32_t word = store_word(colour, 255);
+            for (std::int64_t y = iy0; y < iy1; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(pixel_at(c, 0, std::uint64_t(y)));
+                fill_words(row + ix0, std::uint64_t(ix1 - ix0), word);
+            }
+        } else {
+            ix0 = ix1 = iy0 = iy1 = 0;
+        }
+    }
+    // Columns whose whole width lies inside [X0, X1): their coverage is the
+    // row's alone, so without a mask a row of them blends through the memo.
+    std::int64_t fx0 = px1, fx1 = px1;
+    if (!c->clip_mask[t]) {
+        fx0 = geom::sat_i64(geom::ceil(X0));
+        fx1 = geom::sat_i64(geom::floor(X1));
+        fx0 = fx0 < px0 ? px0 : (fx0 > px1 ? px1 : fx0);
+        fx1 = fx1 < fx0 ? fx0 : (fx1 > px1 ? px1 : fx1);
+    }
+    for (std::int64_t y = py0; y < py1; ++y) {
+        double fy = overlap(double(y), double(y) + 1.0, Y0, Y1);
+        bool inner_row = y >= iy0 && y < iy1;
+        for (std::int64_t x = px0; x < px1; ++x) {
+            if (inner_row && x >= ix0 && x < ix1) {
+                x = ix1 - 1;
+                continue;
+            }
+            if (x == fx0 && fx1 > fx0 && !inner_row && fy > 0.0) {
+                auto* row = reinterpret_cast<std::uint32_t*>(pixel_at(c, 0, std::uint64_t(y)));
+                for (std::int64_t k = fx0; k < fx1;) {
+                    const std::uint32_t old = row[k];
+                    blend_px(c, reinterpret_cast<std::uint8_t*>(row + k), colour, fy);
+                    const std::uint32_t out = row[k++];
+                    k = fill_repeats(row, k, std::uint64_t(fx1), old, out);
+                }
+                x = fx1 - 1;
+                continue;
+            }
+            double f = overlap(double(x), double(x) + 1.0, X0, X1) * fy;
+            if (f > 0.0) blend_px_masked(c, std::uint64_t(x), std::uint64_t(y), colour, f);
+        }
+    }
+}
+
+void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint64_t n,
+               std::uint32_t colour, std::uint32_t word, bool fast) {
+    // The memo remembers the last (destination, coverage) -> result: along
+    // a row over a plain background most pixels repeat it, and a repeat is
+    // a plain store. The inner loops run while the repeat lasts.
+    std::uint32_t memo_in = 0, memo_out = 0;
+    double memo_cov = NO_COVERAGE;
+    const __m128d rg = _mm_set_pd(UNIT.v[green_of(colour)], UNIT.v[red_of(colour)]);
+    const __m128d b1 = _mm_set_pd(1.0, UNIT.v[blue_of(colour)]);
+    // A translucent colour in normal mode takes blend_px's float path
+    // inline: alpha times coverage, mixed as the opaque one.
+    const std::uint32_t as = colour >> 24;
+    const bool plain = !fast && normal_mode(c->blend_mode);
+    const double ua = UNIT.v[as];
+    std::uint64_t i = 0;
+    while (i < n) {
+        double v = cov[i];
+        if (fast && v >= FULL) {
+            // Whole words across the covered stretch.
+            px[i] = word;
+            i = fill_full(px, cov, i + 1, n, word);
+            continue;
+        }
+        if (!(v > 0.0)) {
+            i = zero_run_end(cov, i + 1, n);
+            continue;
+        }
+        std::uint32_t old = px[i];
+        if (old == memo_in && v == memo_cov) {
+            do px[i++] = memo_out;
+            while (i < n && px[i] == memo_in && cov[i] == memo_cov);
+            continue;
+        }
+        if (fast) {
+            mix_unit_over2(px + i, rg, b1, v);
+        } else if (plain && v < FULL) {
+            const double a = ua * v;  // v lies in (0, FULL)
+            if (a > 0.0) mix_unit_over2(px + i, rg, b1, a);
+        } else {
+            blend_px(c, reinterpret_cast<std::uint8_t*>(px + i), colour, v);
+        }
+        memo_in = old;
+        memo_cov = v;
+        memo_out = px[i];
+        ++i;
+    }
+}
+
+void coverage_runs(CoverageRuns* runs, const double* cov, std::uint64_t start, std::uint64_t end,
+                   bool merge_full) {
+    runs->count = 0;
+    std::uint64_t x = start;
+    while (x < end) {
+        double v = cov[x];
+        if (!(v > 0.0)) {
+            ++x;
+            continue;
+        }
+        if (runs->count == MAX_RUNS) {
+            runs->count = RUNS_INVALID;
+            return;
+        }
+        std::uint64_t e = x + 1;
+        if (merge_full && v >= FULL) {
+            while (e < end && cov[e] >= FULL) ++e;
+        } else {
+            while (e < end && cov[e] == v) ++e;
+        }
+        runs->run_start[runs->count] = std::uint32_t(x);
+        runs->run_end[runs->count] = std::uint32_t(e);
+        runs->run_value[runs->count] = v;
+        runs->count += 1;
+        x = e;
+    }
+}
+
+void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const CoverageRuns* runs,
+                std::uint32_t colour, std::uint32_t word, bool fast) {
+    if (runs->count > MAX_RUNS) return;
+    const __m128d rg = _mm_set_pd(UNIT.v[green_of(colour)], UNIT.v[red_of(colour)]);
+    const __m128d b1 = _mm_set_pd(1.0, UNIT.v[blue_of(colour)]);
+    std::uint32_t memo_in = 0, memo_out = 0;
+    double memo_cov = NO_COVERAGE;
+    for (std::uint64_t k = 0; k < runs->count; ++k) {
+        std::uint32_t* p = px + (runs->run_start[k] - base);
+        const std::uint64_t n = runs->run_end[k] - runs->run_start[k];
+        const double v = runs->run_value[k];
+        if (fast && v >= FULL) {
+            fill_words(p, n, word);
+            continue;
+        }
+        std::uint64_t i = 0;
+        while (i < n) {
+            std::uint32_t old = p[i];
+            if (old == memo_in && v == memo_cov) {
+                i = fill_repeats(p, i, n, memo_in, memo_out);
+                continue;
+            }
+            if (fast) mix_unit_over2(p + i, rg, b1, v);
+            else blend_px(c, reinterpret_cast<std::uint8_t*>(p + i), colour, v);
+            memo_in = old;
+            memo_cov = v;
+            memo_out = p[i];
+            ++i;
+        }
+    }
+}
+
+namespace {
+
+// An unwritten stretch is always long enough to be blended as a run.
+constexpr std::int64_t LONG_RUN = 32;
+static_assert(std::uint64_t(LONG_RUN) <= raster::LAZY_RUN);
+
+// The raster's repeated-row band, read once per composite rather than
+// asked of the raster for every row.
+struct Band {
+    std::uint64_t start, end, source;
+    std::uint64_t source_of(std::uint64_t y) const { return y >= start && y < end ? source : y; }
+    bool alias(std::uint64_t y) const { return y >= start && y < end && y > source; }
+};
+
+// blend_row over columns lo..hi of raster row ry (px at column lo), with
+// the row's stretch of one coverage, when long, blended as a single run
+// without reading its cells.
+void blend_row_runs(const Canvas* c, const raster::Raster* r, std::uint64_t ry, std::uint32_t* px,
+                    const double* cov, std::int64_t lo, std::int64_t hi, std::uint32_t colour,
+                    std::uint32_t word, bool fast) {
+    std::uint64_t u0 = 0, u1 = 0;
+    std::int64_t s = hi, e = hi;
+    double v = 0.0;
+    if (hi - lo >= LONG_RUN && raster::row_run(r, ry, &u0, &u1, &v)) {
+        s = std::int64_t(u0) > lo ? std::int64_t(u0) : lo;
+        e = std::int64_t(u1) < hi ? std::int64_t(u1) : hi;
+    }
+    if (e - s < LONG_RUN) {
+        blend_row(c, px, cov + lo, std::uint64_t(hi - lo), colour, word, fast);
+        return;
+    }
+    blend_row(c, px, cov + lo, std::uint64_t(s - lo), colour, word, fast);
+    if (v > 0.0) {
+        CoverageRuns one;
+        one.count = 1;
+        one.run_start[0] = 0;
+        one.run_end[0] = std::uint32_t(e - s);
+        one.run_value[0] = v;
+        blend_runs(c, px + (s - lo), 0, &one, colour, word, fast);
+    }
+    blend_row(c, px + (e - lo), cov + e, std::uint64_t(hi - e), colour, word, fast);
+}
+
+} // namespace
+
+void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int64_t dy,
+                   std::uint32_t colour) {
+    if (!c->ok || c->renderer || !r->ok || r->cells == nullptr) return;
+    const std::int64_t sx0 = std::int64_t(raster::span_x0(r)), sx1 = std::int64_t(raster::span_x1(r));
+    const std::int64_t sy0 = std::int64_t(raster::span_y0(r)), sy1 = std::int64_t(raster::span_y1(r));
+    if (sx1 <= sx0 || sy1 <= sy0) return;
+    const std::int64_t W = c->width, H = c->height;
+    const std::uint64_t t = c->clip_top;
+    std::int64_t cx0 = ceil_index(W, c->clip_x0[t]), cx1 = floor_index(W, c->clip_x1[t]);
+    std::int64_t cy0 = ceil_index(H, c->clip_y0[t]), cy1 = floor_index(H, c->clip_y1[t]);
+    if (c->clip_mask[t]) cx0 = cx1 = cy0 = cy1 = 0;  // every pixel takes the masked plot
+    const bool fast = (colour >> 24) == 255 && normal_mode(c->blend_mode);
+    const std::uint32_t word = store_word(colour, 255);
+    CoverageRuns runs;
+    runs.count = RUNS_INVALID;
+
+    // Columns whose pixels lie wholly inside the clip, shared by all inner rows.
+    const bool left_clipped = cx0 - dx > sx0;
+    const bool right_clipped = cx1 - dx < sx1;
+    std::int64_t lo = left_clipped ? cx0 - dx : sx0;
+    std::int64_t hi = right_clipped ? cx1 - dx : sx1;
+    if (hi < lo) hi = lo;
+    if (lo > sx1) lo = hi = sx1;
+
+    auto plot_cols = [&](const double* cov, std::int64_t ty, std::int64_t a, std::int64_t b) {
+        for (std::int64_t x = a; x < b; ++x) {
+            if (cov[x] > 0.0) {
+                std::int64_t tx = dx + x;
+                if (tx >= 0 && tx < W) plot(c, std::uint64_t(tx), std::uint64_t(ty), colour, cov[x]);
+            }
+        }
+    };
+
+    const Band band{r->band_start, r->band_end, r->band_source};
+    for (std::int64_t ry = sy0; ry < sy1; ++ry) {
+        const std::int64_t ty = dy + ry;
+        if (ty < 0 || ty >= H) continue;
+        const bool inner = ty >= cy0 && ty < cy1;
+        // The cells themselves are read unless the whole row goes through
+        // the run path: an unwritten stretch is written for them first.
+        const bool whole = inner && lo == sx0 && hi == sx1 && !band.alias(std::uint64_t(ry + 1));
+        const double* cov = whole ? r->cells + band.source_of(std::uint64_t(ry)) * r->stride
+                                  : raster::row(r, std::uint64_t(ry));
+        if (inner) {
+            plot_cols(cov, ty, sx0, lo);
+            plot_cols(cov, ty, hi, sx1);
+            if (hi > lo) {
+                auto* px = reinterpret_cast<std::uint32_t*>(c->pixels) + ty * W + (dx + lo);
+                if (band.alias(std::uint64_t(ry)) && runs.count != RUNS_INVALID) {
+                    blend_runs(c, px, std::uint64_t(lo), &runs, colour, word, fast);
+                } else {
+                    blend_row_runs(c, r, std::uint64_t(ry), px, cov, lo, hi, colour, word, fast);
+                    if (band.alias(std::uint64_t(ry + 1)))
+                        coverage_runs(&runs, cov, std::uint64_t(lo), std::uint64_t(hi), fast);
+                }
+            }
+        } else {
+            plot_cols(cov, ty, sx0, sx1);
+        }
+    }
+}
+
+std::uint32_t byte_get(const std::uint8_t* p) { return *p; }
+double byte_unit(const std::uint8_t* p) { return UNIT.v[*p]; }
+void byte_put(std::uint8_t* p, std::uint32_t v) { *p = std::uint8_t(v); }
+std::uint32_t alpha_of(std::uint32_t colour) { return colour >> 24; }
+std::uint32_t red_of(std::uint32_t colour) { return (colour >> 16) & 0xFF; }
+std::uint32_t green_of(std::uint32_t colour) { return (colour >> 8) & 0xFF; }
+std::uint32_t blue_of(std::uint32_t colour) { return colour & 0xFF; }
+
+} // namespace canvas

@@ -1,0 +1,577 @@
+// Packed-pixel arithmetic and the blurs of softened backdrops: running-sum
+// box passes on four 16-bit lanes per word, and a separable gaussian whose
+// 16.16 taps sum to exactly 65536.
+#include <cstring>
+#include <emmintrin.h>
+
+#include "runtime/rt.h"
+#include "zel/draw/effect.h"
+
+namespace effect {
+
+namespace {
+
+constexpr std::uint64_t LANE_LO = 0x00FF00FF00FF00FFull;
+constexpr std::uint64_t PAIR = 0x0000FFFF0000FFFFull;
+// 1.0 and one half in the 16.16 fixed point of the taps and reciprocals.
+constexpr std::int64_t FIX_ONE = 65536;
+constexpr std::int64_t FIX_HALF = 0x8000;
+// Gaussian taps reach three sigmas each way, rounded up (a reach within
+// 0.001 above a whole number stays at it).
+constexpr double REACH_SIGMAS = 3.0;
+constexpr double REACH_ROUND_UP = 0.999;
+// exp_neg halves its argument at most this often: more than any finite
+// double needs (they stay below 2^1024) to come down to 0.5.
+constexpr int MAX_HALVINGS = 1100;
+
+// The reciprocal of a box window of 2r + 1 pixels in 16.16, rounded.
+constexpr std::uint64_t window_inverse(std::int64_t r) {
+    return std::uint64_t((r + FIX_ONE) / (2 * r + 1));
+}
+
+inline std::int64_t clamp_radius(std::int64_t r, std::int64_t hi) {
+    return r < 0 ? 0 : r > hi ? hi : r;
+}
+
+// Lanes 0 and 2, and lanes 1 and 3, divided in one 64-bit product each.
+inline std::uint32_t div_lanes(std::uint64_t v, std::uint64_t inv) {
+    constexpr std::uint64_t HALF = 0x0000800000008000ull;
+    std::uint64_t lo = (((v & PAIR) * inv + HALF) >> 16) & 0x000000FF000000FFull;
+    std::uint64_t hi = ((((v >> 16) & PAIR) * inv + HALF) >> 16) & 0x000000FF000000FFull;
+    std::uint64_t both = lo | hi << 8;  // bytes 0, 1 in the low half, 2, 3 in the high
+    return std::uint32_t(both | both >> 16);
+}
+
+// A pixel's bytes 0 and 2 in the 32-bit halves of one word, 1 and 3 in another.
+inline std::uint64_t even_bytes(std::uint32_t px) {
+    return (px & 0xFFu) | std::uint64_t(px & 0xFF0000u) << 16;
+}
+inline std::uint64_t odd_bytes(std::uint32_t px) {
+    return ((px >> 8) & 0xFFu) | std::uint64_t((px >> 24) & 0xFFu) << 32;
+}
+// Sums of at most 255 * 65536 per half, so each rounded byte stays in place.
+inline std::uint32_t join_sums(std::uint64_t even, std::uint64_t odd) {
+    constexpr std::uint64_t HALF = 0x0000800000008000ull;
+    even = ((even + HALF) >> 16) & 0x000000FF000000FFull;
+    odd = ((odd + HALF) >> 16) & 0x000000FF000000FFull;
+    std::uint64_t w = even | odd << 8;
+    return std::uint32_t(w | w >> 16);
+}
+
+// Taps that the two-halves path adds exactly: none negative, total at most 65536.
+bool kernel_in_range(const std::int64_t* k, std::int64_t radius) {
+    std::int64_t sum = 0;
+    for (std::int64_t i = 0; i <= 2 * radius; ++i) {
+        if (k[i] < 0 || k[i] > FIX_ONE) return false;
+        sum += k[i];
+    }
+    return sum <= FIX_ONE;
+}
+
+inline std::int64_t clamp_index(std::int64_t i, std::int64_t n) {
+    return i < 0 ? 0 : i >= n ? n - 1 : i;
+}
+
+// The plain form, byte by byte, for any taps.
+void gauss_pass_bytes(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width,
+                      std::int64_t height, std::int64_t radius, const std::int64_t* kernel,
+                      bool vertical) {
+    for (std::int64_t y = 0; y < height; ++y) {
+        for (std::int64_t x = 0; x < width; ++x) {
+            std::int64_t sum[4] = {0, 0, 0, 0};
+            for (std::int64_t i = -radius; i <= radius; ++i) {
+                std::int64_t sx = vertical ? x : clamp_index(x + i, width);
+                std::int64_t sy = vertical ? clamp_index(y + i, height) : y;
+                std::uint32_t px = src[sy * width + sx];
+                for (int b = 0; b < 4; ++b)
+                    sum[b] += std::int64_t((px >> (8 * b)) & 0xFF) * kernel[i + radius];
+            }
+            std::uint32_t out = 0;
+            for (int b = 0; b < 4; ++b)
+                out |= (std::uint32_t((sum[b] + FIX_HALF) >> 16) & 0xFF) << (8 * b);
+            dst[y * width + x] = out;
+        }
+    }
+}
+
+// One output pixel of a gaussian pass, neighbours clamped into the image.
+std::uint32_t gauss_one(const std::uint32_t* src, std::int64_t width, std::int64_t height,
+                        std::int64_t x, std::int64_t y, std::int64_t R, const std::int64_t* k,
+                        bool vertical) {
+    std::uint64_t even = 0, odd = 0;
+    for (std::int64_t i = -R; i <= R; ++i) {
+        std::uint32_t px = vertical ? src[clamp_index(y + i, height) * width + x]
+                                    : src[y * width + clamp_index(x + i, width)];
+        even += even_bytes(px) * std::uint64_t(k[i + R]);
+        odd += odd_bytes(px) * std::uint64_t(k[i + R]);
+    }
+    return join_sums(even, odd);
+}
+
+bool taps_fit_i16(const std::int64_t* k, std::int64_t R) {
+    for (std::int64_t i = 0; i <= 2 * R; ++i)
+        if (k[i] > INT16_MAX) return false;  // the vector form multiplies signed 16-bit lanes
+    return true;
+}
+
+// Two taps at once: the bytes of the pixels under taps 2j and 2j + 1 side
+// by side in 16-bit lanes, multiplied and added pairwise into 32-bit sums.
+// The sums are the byte-by-byte ones exactly (all below 2^31).
+struct GaussQuad {
+    __m128i acc[4];  // four pixels, each channels 0..3 in 32-bit lanes
+    void clear() {
+        for (__m128i& a : acc) a = _mm_setzero_si128();
+    }
+    void add(__m128i a, __m128i b, __m128i k) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+        __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
+        acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi16(alo, blo), k));
+        acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi16(alo, blo), k));
+        acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_unpacklo_epi16(ahi, bhi), k));
+        acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi16(ahi, bhi), k));
+    }
+    __m128i pixels() const {
+        const __m128i half = _mm_set1_epi32(int(FIX_HALF));
+        __m128i r[4];
+        for (int i = 0; i < 4; ++i) r[i] = _mm_srli_epi32(_mm_add_epi32(acc[i], half), 16);
+        return _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
+    }
+};
+
+void gauss_pass_sse2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width,
+                     std::int64_t height, std::int64_t R, const std::int64_t* k, bool vertical) {
+    const std::int64_t T = 2 * R + 1, P = (T + 1) / 2;  // tap pairs, the last padded with 0
+    __m128i kp[GAUSS_RADIUS_MAX + 1];
+    for (std::int64_t j = 0; j < P; ++j) {
+        std::uint32_t lo = std::uint32_t(k[2 * j]), hi = 2 * j + 1 < T ? std::uint32_t(k[2 * j + 1]) : 0;
+        kp[j] = _mm_set1_epi32(int(lo | hi << 16));
+    }
+    GaussQuad q;
+    if (!vertical) {
+        // Four pixels at x read up to x + 3 - R + 2P - 1 (the padded tap).
+        const std::int64_t xmax = width - 3 - 2 * P + R;  // last x that fits
+        for (std::int64_t y = 0; y < height; ++y) {
+            const std::uint32_t* s = src + y * width;
+            std::uint32_t* d = dst + y * width;
+            std::int64_t x = 0;
+            for (; x < R && x < width; ++x) d[x] = gauss_one(src, width, height, x, y, R, k, false);
+            for (; x <= xmax && x + 4 <= width; x += 4) {
+                q.clear();
+                const std::uint32_t* p = s + x - R;
+                for (std::int64_t j = 0; j < P; ++j)
+                    q.add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j + 1)), kp[j]);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), q.pixels());
+            }
+            for (; x < width; ++x) d[x] = gauss_one(src, width, height, x, y, R, k, false);
+        }
+        return;
+    }
+    // Sums of a stretch of an output row kept in a small table, the tap rows
+    // added one pair at a time: every source row is then read front to
+    // back, which keeps rows a power of two apart from fighting over the
+    // same cache sets.
+    constexpr std::int64_t STRETCH = 256;
+    alignas(16) __m128i acc[STRETCH];
+    const std::int64_t vec_end = width & ~std::int64_t(3);
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(int(FIX_HALF));
+    for (std::int64_t y = 0; y < height; ++y) {
+        std::uint32_t* d = dst + y * width;
+        for (std::int64_t x0 = 0; x0 < vec_end; x0 += STRETCH) {
+            const std::int64_t n = vec_end - x0 < STRETCH ? vec_end - x0 : STRETCH;
+            for (std::int64_t i = 0; i < n; ++i) acc[i] = zero;
+            for (std::int64_t j = 0; j < P; ++j) {
+                const std::uint32_t* ra = src + clamp_index(y - R + 2 * j, height) * width + x0;
+                const std::uint32_t* rb = src + clamp_index(y - R + 2 * j + 1, height) * width + x0;
+                const __m128i kk = kp[j];
+                for (std::int64_t x = 0; x < n; x += 4) {
+                    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + x));
+                    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + x));
+                    __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+                    __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
+                    __m128i* s4 = acc + x;
+                    s4[0] = _mm_add_epi32(s4[0], _mm_madd_epi16(_mm_unpacklo_epi16(alo, blo), kk));
+                    s4[1] = _mm_add_epi32(s4[1], _mm_madd_epi16(_mm_unpackhi_epi16(alo, blo), kk));
+                    s4[2] = _mm_add_epi32(s4[2], _mm_madd_epi16(_mm_unpacklo_epi16(ahi, bhi), kk));
+                    s4[3] = _mm_add_epi32(s4[3], _mm_madd_epi16(_mm_unpackhi_epi16(ahi, bhi), kk));
+                }
+            }
+            for (std::int64_t x = 0; x < n; x += 4) {
+                __m128i r[4];
+                for (int i = 0; i < 4; ++i) r[i] = _mm_srli_epi32(_mm_add_epi32(acc[x + i], half), 16);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x0 + x),
+                                 _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3])));
+            }
+        }
+        for (std::int64_t x = vec_end; x < width; ++x) d[x] = gauss_one(src, width, height, x, y, R, k, true);
+    }
+}
+
+} // namespace
+
+std::uint32_t load_u32(const void* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+void store_u32(void* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+std::uint64_t load_u64(const void* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+void store_u64(void* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+std::uint8_t load_u8(const void* p) { return *static_cast<const std::uint8_t*>(p); }
+void store_u8(void* p, std::uint8_t v) { *static_cast<std::uint8_t*>(p) = v; }
+
+void bytebuf_clear(ByteBuf* b) {
+    b->ptr = nullptr;
+    b->cap = 0;
+}
+
+bool bytebuf_reserve(ByteBuf* b, std::uint64_t bytes) {
+    if (b->ptr && b->cap >= bytes) return true;
+    bytebuf_free(b);
+    if (bytes == 0) return true;
+    b->ptr = static_cast<std::uint8_t*>(rt::mem_alloc(bytes));
+    if (!b->ptr) return false;
+    b->cap = bytes;
+    return true;
+}
+
+void bytebuf_free(ByteBuf* b) {
+    if (b->ptr) rt::mem_free(b->ptr, b->cap);
+    bytebuf_clear(b);
+}
+
+std::uint32_t lanes_div(std::uint64_t lanes, std::uint64_t inverse) {
+    return div_lanes(lanes, inverse);
+}
+
+std::uint64_t lanes_scale255(std::uint64_t lanes, std::uint64_t f) {
+    return canvas::div255_lanes((lanes & LANE_LO) * f);
+}
+
+std::uint64_t lanes_lerp256(std::uint64_t a, std::uint64_t b, std::uint64_t t) {
+    if (t > 256) t = 256;
+    // Lanes hold bytes, so each product stays below 2^16.
+    return (((a & LANE_LO) * (256 - t) + (b & LANE_LO) * t) >> 8) & LANE_LO;
+}
+
+double sqrt_approx(double x) {
+    if (!(x > 0.0)) return 0.0;
+    double g = x;
+    if (x > 1.0) {
+        double m = x, s = 1.0;
+        while (m > 4.0) {
+            m /= 4.0;
+            s *= 2.0;
+        }
+        g = s * (0.5 + 0.5 * m);
+    }
+    for (int i = 0; i < 3; ++i) g = (g + x / g) / 2.0;
+    return g;
+}
+
+double exp_neg(double x) {
+    if (!(x > 0.0)) return 1.0;
+    int n = 0;
+    while (x > 0.5 && n < MAX_HALVINGS) {
+        x /= 2.0;
+        ++n;
+    }
+    double r = 1.0 - x + x * x / 2.0 - x * x * x / 6.0 + x * x * x * x / 24.0 -
+               x * x * x * x * x / 120.0;
+    for (int i = 0; i < n; ++i) r *= r;
+    return r;
+}
+
+namespace {
+
+// One row of the horizontal pass with a running sum of lane words. Edges,
+// where the window reaches past either end, are clamped; the middle runs
+// without index tests.
+void box_row(const std::uint32_t* s, std::uint32_t* d, std::int64_t width, std::int64_t r,
+             std::uint64_t inv) {
+    const std::int64_t last = width - 1;
+    std::uint64_t sum = lanes_unpack(s[0]) * std::uint64_t(r + 1);
+    for (std::int64_t i = 1; i <= r; ++i) sum += lanes_unpack(s[i < last ? i : last]);
+    auto clamped = [&](std::int64_t x) {
+        d[x] = div_lanes(sum, inv);
+        sum += lanes_unpack(s[x + r + 1 < last ? x + r + 1 : last]);
+        sum -= lanes_unpack(s[x - r > 0 ? x - r : 0]);
+    };
+    const std::int64_t a = r < width ? r : width;
+    std::int64_t b = width - r - 1;  // the middle ends where x + r + 1 reaches the end
+    if (b < a) b = a;
+    std::int64_t x = 0;
+    for (; x < a; ++x) clamped(x);
+    for (; x < b; ++x) {
+        d[x] = div_lanes(sum, inv);
+        sum += lanes_unpack(s[x + r + 1]);
+        sum -= lanes_unpack(s[x - r]);
+    }
+    for (; x < width; ++x) clamped(x);
+}
+
+// The same sums in the 16-bit lanes of one vector, two rows side by side
+// (every x86-64 processor has these instructions). A window holds at most
+// 121 bytes of 255, so a lane never passes 65535, and with the reciprocal
+// below 65536 the rounded quotient (lane * inv + 0x8000) >> 16 is the high
+// half of the product plus bit 15 of its low half: the same bytes exactly.
+inline __m128i pair_px(std::uint32_t a, std::uint32_t b) {
+    __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b)));
+    return _mm_unpacklo_epi8(v, _mm_setzero_si128());
+}
+inline __m128i div_vec(__m128i sum, __m128i vinv) {
+    __m128i hi = _mm_mulhi_epu16(sum, vinv);
+    __m128i lo = _mm_mullo_epi16(sum, vinv);
+    return _mm_add_epi16(hi, _mm_srli_epi16(lo, 15));
+}
+
+void box_rows2(const std::uint32_t* sa, const std::uint32_t* sb, std::uint32_t* da,
+               std::uint32_t* db, std::int64_t width, std::int64_t r, std::uint64_t inv) {
+    const std::int64_t last = width - 1;
+    const __m128i vinv = _mm_set1_epi16(short(inv));
+    __m128i sum = _mm_mullo_epi16(pair_px(sa[0], sb[0]), _mm_set1_epi16(short(r + 1)));
+    for (std::int64_t i = 1; i <= r; ++i) {
+        std::int64_t k = i < last ? i : last;
+        sum = _mm_add_epi16(sum, pair_px(sa[k], sb[k]));
+    }
+    auto out = [&](std::int64_t x) {
+        __m128i q = _mm_packus_epi16(div_vec(sum, vinv), _mm_setzero_si128());
+        da[x] = std::uint32_t(_mm_cvtsi128_si32(q));
+        db[x] = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(q, 4)));
+    };
+    auto step = [&](std::int64_t add, std::int64_t sub) {
+        sum = _mm_sub_epi16(_mm_add_epi16(sum, pair_px(sa[add], sb[add])), pair_px(sa[sub], sb[sub]));
+    };
+    const std::int64_t a = r < width ? r : width;
+    std::int64_t b = width - r - 1;
+    if (b < a) b = a;
+    std::int64_t x = 0;
+    for (; x < a; ++x) {
+        out(x);
+        step(x + r + 1 < last ? x + r + 1 : last, x - r > 0 ? x - r : 0);
+    }
+    // The middle four pixels at a time: one load per row for the pixels
+    // that enter and one for those that leave, four quotients packed back
+    // into a row each.
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= b; x += 4) {
+        auto pairs = [&](std::int64_t at, __m128i p[4]) {
+            __m128i ra = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sa + at));
+            __m128i rb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb + at));
+            __m128i lo = _mm_unpacklo_epi32(ra, rb), hi = _mm_unpackhi_epi32(ra, rb);
+            p[0] = _mm_unpacklo_epi8(lo, zero);
+            p[1] = _mm_unpackhi_epi8(lo, zero);
+            p[2] = _mm_unpacklo_epi8(hi, zero);
+            p[3] = _mm_unpackhi_epi8(hi, zero);
+        };
+        __m128i in[4], off[4], q[4];
+        pairs(x + r + 1, in);
+        pairs(x - r, off);
+        for (int k = 0; k < 4; ++k) {
+            q[k] = div_vec(sum, vinv);
+            sum = _mm_sub_epi16(_mm_add_epi16(sum, in[k]), off[k]);
+        }
+        // Packed words come as a0 b0 a1 b1 and a2 b2 a3 b3.
+        __m128i p01 = _mm_shuffle_epi32(_mm_packus_epi16(q[0], q[1]), _MM_SHUFFLE(3, 1, 2, 0));
+        __m128i p23 = _mm_shuffle_epi32(_mm_packus_epi16(q[2], q[3]), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(da + x), _mm_unpacklo_epi64(p01, p23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(db + x), _mm_unpackhi_epi64(p01, p23));
+    }
+    for (; x < b; ++x) {
+        out(x);
+        step(x + r + 1, x - r);
+    }
+    for (; x < width; ++x) {
+        out(x);
+        step(last, x - r > 0 ? x - r : 0);
+    }
+}
+
+} // namespace
+
+void box2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width, std::int64_t height,
+          std::int64_t radius) {
+    if (width <= 0 || height <= 0) return;
+    const std::int64_t r = clamp_radius(radius, BOX_RADIUS_MAX);
+    if (r == 0) {  // a window of one pixel: a copy
+        if (src != dst) std::memmove(dst, src, std::size_t(width) * std::size_t(height) * 4);
+        return;
+    }
+    const std::uint64_t inv = window_inverse(r);
+    std::int64_t y = 0;
+    for (; y + 1 < height; y += 2)
+        box_rows2(src + y * width, src + (y + 1) * width, dst + y * width, dst + (y + 1) * width,
+                  width, r, inv);
+    for (; y < height; ++y) box_row(src + y * width, dst + y * width, width, r, inv);
+}
+
+void box2_vertical(const std::uint32_t* src, std::uint32_t* dst, std::uint64_t* sums,
+                   std::int64_t width, std::int64_t height, std::int64_t radius) {
+    if (width <= 0 || height <= 0) return;
+    const std::int64_t r = clamp_radius(radius, BOX_RADIUS_MAX);
+    const std::uint64_t inv = window_inverse(r);
+    const std::int64_t last = height - 1;
+    for (std::int64_t x = 0; x < width; ++x) sums[x] = lanes_unpack(src[x]) * std::uint64_t(r + 1);
+    for (std::int64_t i = 1; i <= r; ++i) {
+        const std::uint32_t* row = src + (i < last ? i : last) * width;
+        for (std::int64_t x = 0; x < width; ++x) sums[x] += lanes_unpack(row[x]);
+    }
+    for (std::int64_t y = 0; y < height; ++y) {
+        std::uint32_t* d = dst + y * width;
+        const std::uint32_t* add = src + (y + r + 1 < last ? y + r + 1 : last) * width;
+        const std::uint32_t* sub = src + (y - r > 0 ? y - r : 0) * width;
+        std::int64_t x = 0;
+        if (r > 0) {
+            // Two columns per vector; the column sums keep their lane-word form.
+            const __m128i vinv = _mm_set1_epi16(short(inv));
+            const __m128i zero = _mm_setzero_si128();
+            // Four columns a step: one load each for the rows entering and
+            // leaving, one store of four quotients.
+            for (; x + 3 < width; x += 4) {
+                __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x));
+                __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x + 2));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                                 _mm_packus_epi16(div_vec(s0, vinv), div_vec(s1, vinv)));
+                __m128i ad = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + x));
+                __m128i sb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + x));
+                s0 = _mm_sub_epi16(_mm_add_epi16(s0, _mm_unpacklo_epi8(ad, zero)), _mm_unpacklo_epi8(sb, zero));
+                s1 = _mm_sub_epi16(_mm_add_epi16(s1, _mm_unpackhi_epi8(ad, zero)), _mm_unpackhi_epi8(sb, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), s0);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x + 2), s1);
+            }
+            for (; x + 1 < width; x += 2) {
+                __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x));
+                __m128i q = _mm_packus_epi16(div_vec(s, vinv), zero);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), q);
+                __m128i ad = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(add + x)), zero);
+                __m128i sb = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sub + x)), zero);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), _mm_sub_epi16(_mm_add_epi16(s, ad), sb));
+            }
+        }
+        for (; x < width; ++x) {
+            std::uint64_t s = sums[x];
+            d[x] = div_lanes(s, inv);
+            sums[x] = s + lanes_unpack(add[x]) - lanes_unpack(sub[x]);
+        }
+    }
+}
+
+void box_blur3(std::uint32_t* a, std::uint32_t* b, std::uint64_t* sums, std::int64_t width,
+               std::int64_t height, std::int64_t radius) {
+    if (radius <= 0 || width <= 0 || height <= 0) return;
+    std::int64_t r = radius > BOX_RADIUS_MAX ? BOX_RADIUS_MAX : radius;
+    box2(a, b, width, height, r);
+    box2(b, a, width, height, r);
+    box2(a, b, width, height, r);
+    box2_vertical(b, a, sums, width, height, r);
+    box2_vertical(a, b, sums, width, height, r);
+    box2_vertical(b, a, sums, width, height, r);
+}
+
+std::int64_t gauss_kernel(std::int64_t kernel[GAUSS_TAPS], double sigma) {
+    double rr = REACH_SIGMAS * sigma + REACH_ROUND_UP;
+    std::int64_t R = rr >= double(GAUSS_RADIUS_MAX) ? GAUSS_RADIUS_MAX
+                     : rr >= 1.0                    ? std::int64_t(rr)
+                                                    : 1;
+    double weight[GAUSS_TAPS];
+    double S = 0.0;
+    for (std::int64_t i = -R; i <= R; ++i) {
+        weight[i + R] = exp_neg(double(i * i) / (2.0 * sigma * sigma));
+        S += weight[i + R];
+    }
+    std::int64_t total = 0;
+    for (std::int64_t i = 0; i <= 2 * R; ++i) {
+        double t = weight[i] / S * double(FIX_ONE) + 0.5;
+        kernel[i] = t >= 1.0 ? std::int64_t(t) : 0;  // NaN (sigma NaN) counts as 0
+        total += kernel[i];
+    }
+    kernel[R] += FIX_ONE - total;
+    return R;
+}
+
+void gauss_pass(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width,
+                std::int64_t height, std::int64_t radius, const std::int64_t* kernel,
+                bool vertical) {
+    if (width <= 0 || height <= 0) return;
+    const std::int64_t R = clamp_radius(radius, GAUSS_RADIUS_MAX);
+    if (!kernel_in_range(kernel, R)) {
+        gauss_pass_bytes(src, dst, width, height, R, kernel, vertical);
+        return;
+    }
+    if (taps_fit_i16(kernel, R)) {
+        gauss_pass_sse2(src, dst, width, height, R, kernel, vertical);
+        return;
+    }
+    // Two bytes per 64-bit word, each in a 32-bit half: the same sums as byte
+    // by byte, two multiplications per tap instead of four.
+    if (!vertical) {
+        for (std::int64_t y = 0; y < height; ++y) {
+            const std::uint32_t* s = src + y * width;
+            std::uint32_t* d = dst + y * width;
+            for (std::int64_t x = 0; x < width; ++x) {
+                std::uint64_t even = 0, odd = 0;
+                if (x >= R && x + R < width) {
+                    const std::uint32_t* p = s + x - R;
+                    for (std::int64_t i = 0; i <= 2 * R; ++i) {
+                        std::uint64_t k = std::uint64_t(kernel[i]);
+                        even += even_bytes(p[i]) * k;
+                        odd += odd_bytes(p[i]) * k;
+                    }
+                } else {
+                    for (std::int64_t i = -R; i <= R; ++i) {
+                        std::uint32_t px = s[clamp_index(x + i, width)];
+                        std::uint64_t k = std::uint64_t(kernel[i + R]);
+                        even += even_bytes(px) * k;
+                        odd += odd_bytes(px) * k;
+                    }
+                }
+                d[x] = join_sums(even, odd);
+            }
+        }
+        return;
+    }
+    // Vertical: whole rows at a time in column chunks, reading memory in order.
+    constexpr std::int64_t CHUNK = 256;
+    std::uint64_t even[CHUNK], odd[CHUNK];
+    for (std::int64_t y = 0; y < height; ++y) {
+        for (std::int64_t x0 = 0; x0 < width; x0 += CHUNK) {
+            const std::int64_t n = width - x0 < CHUNK ? width - x0 : CHUNK;
+            for (std::int64_t x = 0; x < n; ++x) even[x] = odd[x] = 0;
+            for (std::int64_t i = -R; i <= R; ++i) {
+                const std::uint32_t* row = src + clamp_index(y + i, height) * width + x0;
+                const std::uint64_t k = std::uint64_t(kernel[i + R]);
+                for (std::int64_t x = 0; x < n; ++x) {
+                    even[x] += even_bytes(row[x]) * k;
+                    odd[x] += odd_bytes(row[x]) * k;
+                }
+            }
+            std::uint32_t* d = dst + y * width + x0;
+            for (std::int64_t x = 0; x < n; ++x) d[x] = join_sums(even[x], odd[x]);
+        }
+    }
+}
+
+bool gauss_blur(std::uint32_t* image, std::int64_t width, std::int64_t height, double sigma) {
+    if (!(sigma > 0.0) || width <= 0 || height <= 0) return true;
+    std::size_t cells = 0, bytes = 0;
+    if (!rt::mul_size(std::size_t(width), std::size_t(height), &cells) ||
+        !rt::mul_size(cells, 4, &bytes))
+        return false;
+    ByteBuf tmp;
+    bytebuf_clear(&tmp);
+    if (!bytebuf_reserve(&tmp, bytes)) return false;
+    std::int64_t kernel[GAUSS_TAPS];
+    std::int64_t R = gauss_kernel(kernel, sigma);
+    auto* t = reinterpret_cast<std::uint32_t*>(tmp.ptr);
+    gauss_pass(image, t, width, height, R, kernel, false);
+    gauss_pass(t, image, width, height, R, kernel, true);
+    bytebuf_free(&tmp);
+    return true;
+}
+
+} // namespace effect

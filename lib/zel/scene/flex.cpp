@@ -1,0 +1,322 @@
+#include "zel/scene/flex.h"
+
+#include <cmath>
+
+namespace flex {
+
+namespace {
+
+std::int64_t main_pad_sum(const FlexContainer* c) {
+    return is_row(c) ? c->pad_left + c->pad_right : c->pad_top + c->pad_bottom;
+}
+
+std::int64_t cross_pad_sum(const FlexContainer* c) {
+    return is_row(c) ? c->pad_top + c->pad_bottom : c->pad_left + c->pad_right;
+}
+
+std::int64_t gaps(std::int64_t gap, std::size_t n) { return n > 1 ? gap * static_cast<std::int64_t>(n - 1) : 0; }
+
+// Breaks items into lines against the available main length: an item that
+// would overflow a non-empty line starts the next one, so an item longer
+// than the whole length still gets a line of its own. Returns the count.
+std::size_t break_lines(const FlexContainer* c, const FlexItem* items, std::size_t n, std::int64_t available,
+                        std::size_t* first, std::size_t* count) {
+    std::size_t lines = 0;
+    std::int64_t run = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::int64_t len = limit_main(&items[i], items[i].main);
+        std::int64_t t = run + len;
+        if (run > 0) t += c->main_gap;
+        if (lines == 0 || (run > 0 && t > available)) {
+            first[lines] = i;
+            count[lines] = 0;
+            ++lines;
+            t = len;
+        }
+        ++count[lines - 1];
+        run = t;
+    }
+    return lines;
+}
+
+// Clamps a 128-bit intermediate into the signed 64-bit range.
+std::int64_t clamp64(__int128 v) {
+    if (v > INT64_MAX) return INT64_MAX;
+    if (v < INT64_MIN) return INT64_MIN;
+    return static_cast<std::int64_t>(v);
+}
+
+} // namespace
+
+void container_init(FlexContainer* c, std::uint32_t direction) {
+    *c = FlexContainer{};
+    c->flex_direction = direction;
+    c->align_items = align_stretch;
+    c->align_content = content_stretch;
+}
+
+void item_init(FlexItem* item, std::int64_t main, std::int64_t cross) {
+    *item = FlexItem{};
+    item->main = main;
+    item->cross = cross;
+    item->shrink = FACTOR_ONE;
+}
+
+std::int64_t ceil_len(double len) {
+    if (!(len > 0)) return 0;
+    double c = std::ceil(len);
+    if (c >= double(INT64_MAX)) return INT64_MAX;  // 2^63: INT64_MAX rounds up to it
+    return static_cast<std::int64_t>(c);
+}
+
+FlexItem item_from_size(double width, double height, bool row_dir) {
+    std::int64_t w = ceil_len(width);
+    std::int64_t h = ceil_len(height);
+    FlexItem item;
+    item_init(&item, row_dir ? w : h, row_dir ? h : w);
+    item.min_size = item.main;
+    return item;
+}
+
+std::int64_t limit_main(const FlexItem* item, std::int64_t size) {
+    if (size < item->min_size) size = item->min_size;
+    if (item->max_size > 0 && size > item->max_size) size = item->max_size;
+    return size < 0 ? 0 : size;
+}
+
+std::int64_t shrink_weight(const FlexItem* item) {
+    __int128 w = static_cast<__int128>(item->shrink) * item->main;
+    return w < 0 ? 0 : clamp64(w);
+}
+
+std::int64_t main_extent(const FlexContainer* c, const FlexItem* items, std::size_t n) {
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) sum += limit_main(&items[i], items[i].main);
+    return sum + gaps(c->main_gap, n) + main_pad_sum(c);
+}
+
+std::int64_t cross_extent(const FlexContainer* c, const FlexItem* items, std::size_t n) {
+    std::int64_t largest = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (items[i].cross > largest) largest = items[i].cross;
+    return largest + cross_pad_sum(c);
+}
+
+std::int64_t wrapped_cross_extent(const FlexContainer* c, const FlexItem* items, std::size_t n,
+                                  std::int64_t main_size) {
+    if (c->wrap == wrap_none || n == 0) return cross_extent(c, items, n);
+    if (n > MAX_ITEMS) n = MAX_ITEMS;
+    std::size_t first[MAX_ITEMS], count[MAX_ITEMS];
+    std::size_t lines = break_lines(c, items, n, main_size - main_pad_sum(c), first, count);
+    std::int64_t sum = 0;
+    for (std::size_t l = 0; l < lines; ++l) {
+        std::int64_t largest = 0;
+        for (std::size_t k = 0; k < count[l]; ++k)
+            if (items[first[l] + k].cross > largest) largest = items[first[l] + k].cross;
+        sum += largest;
+    }
+    return cross_pad_sum(c) + sum + gaps(c->cross_gap, lines);
+}
+
+std::int64_t available_main(const FlexContainer* c, const Rect* r) {
+    return (is_row(c) ? r->w : r->h) - main_pad_sum(c);
+}
+
+std::int64_t justify_lead(std::uint32_t justify, std::int64_t free, std::int64_t n) {
+    if (free <= 0 || n <= 0) return 0;
+    switch (justify) {
+    case justify_end: return free;
+    case justify_centre: return free / 2;
+    case justify_space_around: return free / (2 * n);
+    case justify_space_evenly: return free / (n + 1);
+    default: return 0;
+    }
+}
+
+std::int64_t justify_between(std::uint32_t justify, std::int64_t free, std::int64_t n) {
+    if (free <= 0 || n <= 0) return 0;
+    switch (justify) {
+    case justify_space_between: return n >= 2 ? free / (n - 1) : 0;
+    case justify_space_around: return free / n;
+    case justify_space_evenly: return free / (n + 1);
+    default: return 0;
+    }
+}
+
+void distribute_lines(std::uint32_t align_content, std::size_t lines, std::int64_t free,
+                      std::int64_t* line_sizes, std::int64_t* lead, std::int64_t* between) {
+    *lead = 0;
+    *between = 0;
+    if (lines == 0 || free <= 0) return;
+    const std::int64_t m = static_cast<std::int64_t>(lines);
+    switch (align_content) {
+    case content_end: *lead = free; break;
+    case content_centre: *lead = free / 2; break;
+    case content_stretch:
+        for (std::size_t l = 0; l < lines; ++l) line_sizes[l] += free / m;
+        line_sizes[lines - 1] += free - m * (free / m);
+        break;
+    case content_space_between:
+        if (m > 1) *between = free / (m - 1);
+        break;
+    case content_space_around:
+        *lead = (free / m) / 2;
+        *between = free / m;
+        break;
+    case content_space_evenly: *lead = *between = free / (m + 1); break;
+    default: break;
+    }
+}
+
+void resolve_line(const FlexContainer* c, const FlexItem* items, std::size_t first, std::size_t n,
+                  std::int64_t available, std::int64_t* sizes, std::uint8_t* frozen) {
+    const FlexItem* line = items + first;
+    const std::int64_t g = gaps(c->main_gap, n);
+    for (std::size_t k = 0; k < n; ++k) {
+        sizes[k] = line[k].main;
+        frozen[k] = 0;
+        std::int64_t limited = limit_main(&line[k], line[k].main);
+        if (limited != line[k].main) {
+            sizes[k] = limited;
+            frozen[k] = 1;
+        }
+    }
+    for (std::size_t round = 0; round <= n; ++round) {
+        __int128 sum = 0;
+        for (std::size_t k = 0; k < n; ++k) sum += sizes[k];
+        const std::int64_t free = clamp64(available - g - sum);
+        if (free == 0) return;
+        __int128 total_weight = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            if (!frozen[k]) total_weight += free > 0 ? line[k].grow : shrink_weight(&line[k]);
+        if (total_weight < 1) return;
+
+        __int128 distributed = 0;
+        bool hit = false;
+        std::size_t last = n;  // last unfrozen item that takes part
+        for (std::size_t k = 0; k < n; ++k) {
+            if (frozen[k]) continue;
+            std::int64_t weight = free > 0 ? line[k].grow : shrink_weight(&line[k]);
+            // |share| <= |free| since weight <= total_weight.
+            std::int64_t share = static_cast<std::int64_t>(static_cast<__int128>(free) * weight / total_weight);
+            std::int64_t target = clamp64(static_cast<__int128>(sizes[k]) + share);
+            sizes[k] = limit_main(&line[k], target);
+            distributed += share;
+            // An item that neither grows nor shrinks keeps its size: it must
+            // not pick up the rounding remainder either.
+            if (weight > 0) last = k;
+            if (sizes[k] != target) {
+                frozen[k] = 1;
+                hit = true;
+            }
+        }
+        if (!hit) {
+            const __int128 rest = free - distributed;
+            if (last < n && rest != 0) sizes[last] = limit_main(&line[last], clamp64(sizes[last] + rest));
+            return;
+        }
+    }
+}
+
+void layout(const FlexContainer* c, const Rect* r, const FlexItem* items, std::size_t n, Rect* rects,
+            std::int64_t* sizes, std::uint8_t* frozen) {
+    if (n == 0) return;
+    if (n > MAX_ITEMS) n = MAX_ITEMS;
+    const bool row_dir = is_row(c);
+
+    // Content box: the rectangle inside the paddings.
+    const std::int64_t content_x = r->x + c->pad_left;
+    const std::int64_t content_y = r->y + c->pad_top;
+    std::int64_t content_w = r->w - c->pad_left - c->pad_right;
+    std::int64_t content_h = r->h - c->pad_top - c->pad_bottom;
+    if (content_w < 0) content_w = 0;
+    if (content_h < 0) content_h = 0;
+    const std::int64_t available = available_main(c, r);
+    const std::int64_t main_start = row_dir ? content_x : content_y;
+    const std::int64_t cross_start = row_dir ? content_y : content_x;
+    const std::int64_t content_cross = row_dir ? content_h : content_w;
+
+    std::size_t first[MAX_ITEMS], count[MAX_ITEMS];
+    std::size_t lines;
+    if (c->wrap == wrap_none) {
+        first[0] = 0;
+        count[0] = n;
+        lines = 1;
+    } else {
+        lines = break_lines(c, items, n, available, first, count);
+    }
+
+    // A single line spans the whole content box, so its items align in it.
+    std::int64_t line_size[MAX_ITEMS];
+    std::int64_t cross_free = 0;
+    if (c->wrap == wrap_none) {
+        line_size[0] = content_cross;
+    } else {
+        std::int64_t used = gaps(c->cross_gap, lines);
+        for (std::size_t l = 0; l < lines; ++l) {
+            std::int64_t largest = 0;
+            for (std::size_t k = 0; k < count[l]; ++k)
+                if (items[first[l] + k].cross > largest) largest = items[first[l] + k].cross;
+            line_size[l] = largest;
+            used += largest;
+        }
+        cross_free = content_cross - used;
+        if (cross_free < 0) cross_free = 0;
+    }
+    std::int64_t lead = 0, between = 0;
+    distribute_lines(c->align_content, lines, cross_free, line_size, &lead, &between);
+
+    std::int64_t pos_cross = cross_start + lead;
+    for (std::size_t step = 0; step < lines; ++step) {
+        const std::size_t l = c->wrap == wrap_reverse ? lines - 1 - step : step;
+        const std::size_t f = first[l], cnt = count[l];
+        resolve_line(c, items, f, cnt, available, sizes, frozen);
+
+        std::int64_t used = gaps(c->main_gap, cnt);
+        for (std::size_t k = 0; k < cnt; ++k) used += sizes[k];
+        std::int64_t free = available - used;
+        if (free < 0) free = 0;
+        const std::int64_t n_line = static_cast<std::int64_t>(cnt);
+        std::int64_t pos = main_start + justify_lead(c->justify, free, n_line);
+        const std::int64_t spacing = justify_between(c->justify, free, n_line);
+
+        std::int64_t base = 0;
+        bool have_base = false;
+        for (std::size_t k = 0; k < cnt; ++k) {
+            const FlexItem& it = items[f + k];
+            std::uint32_t al = it.align_self != align_auto ? it.align_self : c->align_items;
+            if (al == align_baseline && (!have_base || it.baseline > base)) {
+                base = it.baseline;
+                have_base = true;
+            }
+        }
+
+        const std::int64_t ls = line_size[l];
+        for (std::size_t k = 0; k < cnt; ++k) {
+            const FlexItem& it = items[f + k];
+            const std::int64_t size = sizes[k];
+            std::uint32_t al = it.align_self != align_auto ? it.align_self : c->align_items;
+            std::int64_t cross_size = it.cross;
+            std::int64_t cross_off = pos_cross;
+            switch (al) {
+            case align_stretch: cross_size = ls; break;
+            case align_centre: cross_off = pos_cross + (ls - it.cross) / 2; break;
+            case align_end: cross_off = pos_cross + ls - it.cross; break;
+            case align_baseline: cross_off = pos_cross + base - it.baseline; break;
+            default: break;
+            }
+            // Reversed directions mirror the line inside the available length.
+            const std::int64_t main_off =
+                is_reversed(c) ? main_start + available - (pos - main_start) - size : pos;
+            Rect& out = rects[f + k];
+            if (row_dir)
+                out = Rect{main_off, cross_off, size, cross_size};
+            else
+                out = Rect{cross_off, main_off, cross_size, size};
+            pos += size + c->main_gap + spacing;
+        }
+        pos_cross += ls + c->cross_gap + between;
+    }
+}
+
+} // namespace flex

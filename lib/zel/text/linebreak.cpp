@@ -1,0 +1,299 @@
+#include "zel/text/linebreak.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "runtime/rt.h"
+#include "sys/utf8.h"
+
+namespace linebreak {
+
+namespace {
+
+std::uint64_t entry(const LineBreakTable* t, std::size_t i) {
+    std::uint64_t w;
+    std::memcpy(&w, reinterpret_cast<const std::uint8_t*>(t) + i * 8, 8);
+    return w;
+}
+
+inline bool is_cm(std::uint8_t c) { return c == LB_CM || c == LB_ZWJ; }
+
+} // namespace
+
+LineBreakTable* table_create() {
+    void* p = rt::mem_alloc(TABLE_BYTES);
+    if (!p) return nullptr;
+    auto* t = static_cast<LineBreakTable*>(p);
+    table_fill(t);
+    return t;
+}
+
+void table_fill(LineBreakTable* t) { rt::mem_move(t, unidata::LINEBREAK, TABLE_BYTES); }
+
+std::uint8_t lookup(const LineBreakTable* t, std::uint32_t cp) {
+    if (!t) return 0;
+    std::size_t lo = 0, hi = TABLE_ENTRIES;
+    while (lo < hi) {
+        std::size_t mid = (lo + hi) >> 1;
+        std::uint64_t e = entry(t, mid);
+        if (cp < (e & ENTRY_CP_MASK)) hi = mid;
+        else if (cp <= ((e >> ENTRY_LAST_SHIFT) & ENTRY_CP_MASK))
+            return std::uint8_t(((e >> ENTRY_CLASS_SHIFT) & CLASS_MASK) |
+                                (((e >> ENTRY_FLAGS_SHIFT) & ENTRY_FLAGS_MASK) << WIDE_BIT));
+        else lo = mid + 1;
+    }
+    return 0;
+}
+
+std::uint8_t class_of(const LineBreakTable* t, std::uint32_t cp) { return lookup(t, cp) & CLASS_MASK; }
+
+bool is_hard_break(std::uint8_t c) { return c == LB_BK || c == LB_CR || c == LB_LF || c == LB_NL; }
+bool is_alphabetic(std::uint8_t c) { return c == LB_AL || c == LB_HL; }
+bool is_hangul(std::uint8_t c) { return c == LB_JL || c == LB_JT || c == LB_JV || c == LB_H2 || c == LB_H3; }
+
+std::uint32_t utf8_decode(const std::uint8_t* text, std::size_t len, std::size_t pos, std::size_t* n) {
+    return utf8::decode_per_byte(text, len, pos, n);
+}
+
+std::uint8_t next_base_class(const LineBreakTable* t, const std::uint8_t* text, std::size_t len, std::size_t pos) {
+    while (pos < len) {
+        std::size_t n;
+        std::uint8_t c = class_of(t, utf8_decode(text, len, pos, &n));
+        if (!is_cm(c)) return c;
+        pos += n;
+    }
+    return LB_NONE;
+}
+
+namespace {
+
+constexpr bool alpha(std::uint8_t c) { return c == LB_AL || c == LB_HL; }
+constexpr bool hangul(std::uint8_t c) { return c == LB_JL || c == LB_JT || c == LB_JV || c == LB_H2 || c == LB_H3; }
+
+constexpr std::uint8_t rule(std::uint8_t B, std::uint8_t A, std::uint8_t S, std::uint8_t T, std::uint32_t R,
+                            std::uint8_t N, std::uint8_t X, bool PW, bool W, bool PP) {
+    std::uint8_t Bs = B == LB_SP ? S : B;
+    auto is = [](std::uint8_t c, std::initializer_list<std::uint8_t> set) constexpr {
+        for (std::uint8_t s : set)
+            if (c == s) return true;
+        return false;
+    };
+    if (B == LB_ZW || (B == LB_SP && S == LB_ZW)) return 1;                  // LB8
+    if (B == LB_WJ || A == LB_WJ || B == LB_GL) return 0;                     // LB11, LB12
+    if (A == LB_GL && !is(B, {LB_SP, LB_BA, LB_HY})) return 0;                // LB12a
+    if (is(A, {LB_CL, LB_CP, LB_EX, LB_IS, LB_SY})) return 0;                 // LB13
+    if (Bs == LB_OP) return 0;                                                // LB14
+    if (Bs == LB_QU && A == LB_OP) return 0;                                  // LB15
+    if ((Bs == LB_CL || Bs == LB_CP) && A == LB_NS) return 0;                 // LB16
+    if (Bs == LB_B2 && A == LB_B2) return 0;                                  // LB17
+    if (B == LB_SP) return 1;                                                 // LB18
+    if (B == LB_QU || A == LB_QU) return 0;                                   // LB19
+    if (B == LB_CB || A == LB_CB) return 1;                                   // LB20
+    if (is(A, {LB_BA, LB_HY, LB_NS}) || B == LB_BB) return 0;                 // LB21
+    if (T == LB_HL && (B == LB_HY || B == LB_BA)) return 0;                   // LB21a
+    if (B == LB_SY && A == LB_HL) return 0;                                   // LB21b
+    if (A == LB_IN) return 0;                                                 // LB22
+    if ((alpha(B) && A == LB_NU) || (B == LB_NU && alpha(A))) return 0;  // LB23
+    if (B == LB_PR && is(A, {LB_ID, LB_EB, LB_EM})) return 0;                 // LB23a
+    if (is(B, {LB_ID, LB_EB, LB_EM}) && A == LB_PO) return 0;
+    if ((B == LB_PR || B == LB_PO) && alpha(A)) return 0;             // LB24
+    if (alpha(B) && (A == LB_PR || A == LB_PO)) return 0;
+    if ((B == LB_PR || B == LB_PO) && (A == LB_NU || (A == LB_OP && X == LB_NU))) return 0;  // LB25
+    if ((B == LB_OP || B == LB_HY) && A == LB_NU) return 0;
+    if (N == 1 && A == LB_NU) return 0;
+    if (N != 0 && (A == LB_PO || A == LB_PR)) return 0;
+    if (B == LB_JL && is(A, {LB_JL, LB_JV, LB_H2, LB_H3})) return 0;          // LB26
+    if ((B == LB_JV || B == LB_H2) && (A == LB_JV || A == LB_JT)) return 0;
+    if ((B == LB_JT || B == LB_H3) && A == LB_JT) return 0;
+    if (hangul(B) && A == LB_PO) return 0;                                 // LB27
+    if (B == LB_PR && hangul(A)) return 0;
+    if (alpha(B) && alpha(A)) return 0;                       // LB28
+    if (B == LB_IS && alpha(A)) return 0;                             // LB29
+    if (is(B, {LB_AL, LB_HL, LB_NU}) && A == LB_OP && !W) return 0;           // LB30
+    if (B == LB_CP && !PW && is(A, {LB_AL, LB_HL, LB_NU})) return 0;
+    if (B == LB_RI && A == LB_RI && (R & 1)) return 0;                        // LB30a
+    if (A == LB_EM && (B == LB_EB || PP)) return 0;                           // LB30b
+    return 1;                                                                 // LB31
+}
+
+
+constexpr std::size_t CLASSES = LB_B2 + 1;
+
+// Whether the pair rule for (before, after) reads more than the two classes.
+constexpr bool needs_context(std::uint8_t B, std::uint8_t A) {
+    return B == LB_SP || B == LB_HY || B == LB_BA || B == LB_CP || A == LB_NU || A == LB_PO || A == LB_PR ||
+           A == LB_EM || A == LB_OP || (B == LB_RI && A == LB_RI);
+}
+
+// The pair rule's answers for the pairs that need no context; ASK where the
+// full rule must be asked.
+constexpr std::uint8_t ASK = 3;
+struct PairTable {
+    std::uint8_t v[CLASSES][CLASSES];
+};
+constexpr PairTable make_pairs() {
+    PairTable t{};
+    for (std::uint8_t b = 0; b < CLASSES; ++b)
+        for (std::uint8_t a = 0; a < CLASSES; ++a)
+            t.v[b][a] = needs_context(b, a) ? ASK : rule(b, a, LB_NONE, LB_NONE, 0, 0, LB_NONE, false, false, false);
+    return t;
+}
+constexpr PairTable PAIRS = make_pairs();
+
+// After a space the pair rule reads only the class before the spaces (S,
+// row CLASSES for none) and the class after them.
+struct SpaceTable {
+    std::uint8_t v[CLASSES + 1][CLASSES];
+};
+constexpr SpaceTable make_space_pairs() {
+    SpaceTable t{};
+    for (std::uint8_t s = 0; s <= CLASSES; ++s)
+        for (std::uint8_t a = 0; a < CLASSES; ++a)
+            t.v[s][a] = rule(LB_SP, a, s == CLASSES ? LB_NONE : s, LB_NONE, 0, 0, LB_NONE, false, false, false);
+    return t;
+}
+constexpr SpaceTable SPACE_PAIRS = make_space_pairs();
+
+// The numeric state after a base character: 1 after NU (SY|IS)*, 2 after
+// NU (SY|IS)* (CL|CP), else 0.
+constexpr std::size_t NUM_STATES = 3;
+struct NumTable {
+    std::uint8_t v[NUM_STATES][CLASSES];
+};
+constexpr NumTable make_num_next() {
+    NumTable t{};
+    for (std::uint8_t s = 0; s < NUM_STATES; ++s)
+        for (std::uint8_t b = 0; b < CLASSES; ++b) {
+            if (b == LB_NU) t.v[s][b] = 1;
+            else if (s == 1 && (b == LB_SY || b == LB_IS)) t.v[s][b] = 1;
+            else if (s == 1 && (b == LB_CL || b == LB_CP)) t.v[s][b] = 2;
+            else t.v[s][b] = 0;
+        }
+    return t;
+}
+constexpr NumTable NUM_NEXT = make_num_next();
+
+} // namespace
+
+std::uint8_t pair_rule(std::uint8_t B, std::uint8_t A, std::uint8_t S, std::uint8_t T, std::uint32_t R,
+                       std::uint8_t N, std::uint8_t X, bool PW, bool W, bool PP) {
+    return rule(B, A, S, T, R, N, X, PW, W, PP);
+}
+
+namespace {
+
+// Remembers recent lookups for one break array: a text repeats few code
+// points, and each would otherwise cost a binary search. Slot = cp & 255;
+// an entry is cp << 8 | value, all ones when empty.
+constexpr std::uint32_t CACHE_SLOTS = 256;
+struct LookupCache {
+    std::uint32_t slot[CACHE_SLOTS];
+    const LineBreakTable* table;
+
+    explicit LookupCache(const LineBreakTable* t) : table(t) { std::memset(slot, 0xFF, sizeof slot); }
+    std::uint8_t get(std::uint32_t cp) {
+        std::uint32_t& e = slot[cp & (CACHE_SLOTS - 1)];
+        if ((e >> 8) == cp) return std::uint8_t(e);
+        std::uint8_t v = lookup(table, cp);
+        e = cp << 8 | v;
+        return v;
+    }
+};
+
+struct Decoded {
+    std::uint32_t cp;
+    std::size_t n;
+};
+
+inline Decoded decode(const std::uint8_t* text, std::size_t len, std::size_t pos) {
+    if (text[pos] < 0x80) return {text[pos], 1};
+    Decoded d;
+    d.cp = utf8_decode(text, len, pos, &d.n);
+    return d;
+}
+
+constexpr std::uint64_t bits(std::initializer_list<std::uint8_t> set) {
+    std::uint64_t m = 0;
+    for (std::uint8_t c : set) m |= std::uint64_t(1) << c;
+    return m;
+}
+// Classes that take the steps before the pair rule, as the current
+// character, the previous raw character or the base before it.
+constexpr std::uint64_t EARLY_C = bits({LB_BK, LB_CR, LB_LF, LB_NL, LB_SP, LB_ZW, LB_CM, LB_ZWJ});
+constexpr std::uint64_t EARLY_PREV = bits({LB_BK, LB_CR, LB_LF, LB_NL, LB_ZWJ});
+constexpr std::uint64_t EARLY_BEFORE = bits({LB_ZW, LB_SP});
+
+} // namespace
+
+void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t len, std::uint8_t* out) {
+    std::memset(out, BREAK_NONE, len + 1);
+    if (len == 0) return;
+    LookupCache cache(t);
+
+    Decoded d = decode(text, len, 0);
+    std::uint8_t v = cache.get(d.cp);
+    std::uint8_t raw = v & CLASS_MASK;
+    std::uint8_t before = is_cm(raw) ? LB_AL : raw;
+    std::uint8_t prev_raw = raw, before_spaces = LB_NONE, two_back = LB_NONE;
+    std::uint32_t ri_count = before == LB_RI ? 1 : 0;
+    std::uint8_t num_state = before == LB_NU ? 1 : 0;
+    std::uint8_t prev_v = v;  // the flags of before
+
+    for (std::size_t p = d.n; p < len; p += d.n) {
+        d = decode(text, len, p);
+        v = cache.get(d.cp);
+        std::uint8_t c = v & CLASS_MASK;
+        std::uint8_t after = is_cm(c) ? LB_AL : c;
+        std::uint8_t kind;
+        // One test keeps the common case (two ordinary characters) off the
+        // chain of early steps.
+        bool early = ((EARLY_C >> c) | (EARLY_PREV >> prev_raw) | (EARLY_BEFORE >> (before & CLASS_MASK))) & 1;
+        if (!early) {
+            kind = PAIRS.v[before][after];
+        } else if (prev_raw == LB_BK) {
+            kind = BREAK_MANDATORY;  // LB4
+        } else if (prev_raw == LB_CR) {
+            kind = c == LB_LF ? BREAK_NONE : BREAK_MANDATORY;  // LB5
+        } else if (prev_raw == LB_LF || prev_raw == LB_NL) {
+            kind = BREAK_MANDATORY;
+        } else if (is_hard_break(c)) {
+            kind = BREAK_NONE;  // LB6
+        } else if (c == LB_SP || c == LB_ZW) {
+            kind = BREAK_NONE;  // LB7
+        } else if (before == LB_ZW || (before == LB_SP && before_spaces == LB_ZW)) {
+            kind = BREAK_ALLOWED;  // LB8
+        } else if (prev_raw == LB_ZWJ) {
+            kind = BREAK_NONE;  // LB8a
+        } else if (is_cm(c) && before != LB_SP && before != LB_ZW) {
+            prev_raw = c;  // LB9: absorbed into its base
+            continue;
+        } else if (before == LB_SP) {
+            kind = SPACE_PAIRS.v[before_spaces < CLASSES ? before_spaces : CLASSES][after];
+        } else {
+            kind = PAIRS.v[before][after];
+        }
+        if (kind == ASK) {
+            std::uint8_t look = LB_NONE;
+            if ((before == LB_PR || before == LB_PO) && (after == LB_OP || after == LB_HY))
+                look = next_base_class(t, text, len, p + d.n);
+            kind = pair_rule(before, after, before_spaces, two_back, ri_count, num_state, look,
+                             (prev_v >> WIDE_BIT) & 1, (v >> WIDE_BIT) & 1, (prev_v >> PICT_BIT) & 1);
+        }
+        out[p] = kind;
+
+        std::uint8_t b = after;
+        ri_count = b == LB_RI ? (before == LB_RI ? ri_count + 1 : 1) : 0;
+        if (b == LB_SP && before != LB_SP) before_spaces = before;
+        // Mostly 0 and staying 0: a predictable branch beats a table load
+        // on the loop's critical path.
+        if (b == LB_NU) num_state = 1;
+        else if (num_state != 0) num_state = NUM_NEXT.v[num_state][b];
+        two_back = before;
+        prev_v = v;
+        before = b;
+        prev_raw = c;
+    }
+    out[len] = BREAK_MANDATORY;  // LB3
+}
+
+} // namespace linebreak

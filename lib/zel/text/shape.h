@@ -1,0 +1,200 @@
+// Text shaping: the Unicode character table, bidirectional ordering, Arabic
+// joining and the shaping arena that a painter owns.
+//
+//     shape::UnicodeTable* t = shape::unicode_table_create();   // once
+//     shape::BidiWork w;
+//     shape::bidi_work_bind(&w, t, cps, n, buffers);  // buffers: a BidiBuffers
+//     shape::bidi_resolve(&w, shape::DIRECTION_AUTO);
+//     shape::bidi_line_levels(&w, 0, n, line_levels);
+//     shape::bidi_visual_order(line_levels, n, visual); // visual[v] = logical index
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "zel/text/unidata.h"
+
+namespace shape {
+
+// The read-only character database (one block of UNICODE_TABLE_BYTES).
+struct UnicodeTable;
+// The painter's scratch for shaping runs of up to 4,096 code points.
+struct ShapingArena;
+
+// The size follows from the Unicode data the table was generated from.
+inline constexpr std::size_t UNICODE_TABLE_BYTES = unidata::SHAPE_TABLE_BYTES;
+
+// The GSUB lookups of one face for the Arabic script; the painter zeroes it.
+inline constexpr std::size_t GSUB_MAX_LOOKUPS = 48;
+struct GsubPlan {
+    std::uint64_t words[5];  // the fifth is the lookup count
+    std::uint16_t lookups[GSUB_MAX_LOOKUPS];
+    std::uint32_t masks[GSUB_MAX_LOOKUPS];
+};
+
+// Bidirectional classes, in the order of UAX #9.
+using BidiClass = std::uint8_t;
+inline constexpr std::uint8_t
+    BIDI_L = 0, BIDI_R = 1, BIDI_AL = 2, BIDI_EN = 3, BIDI_ES = 4, BIDI_ET = 5, BIDI_AN = 6,
+    BIDI_CS = 7, BIDI_NSM = 8, BIDI_BN = 9, BIDI_B = 10, BIDI_S = 11, BIDI_WS = 12, BIDI_ON = 13,
+    BIDI_LRE = 14, BIDI_LRO = 15, BIDI_RLE = 16, BIDI_RLO = 17, BIDI_PDF = 18, BIDI_LRI = 19,
+    BIDI_RLI = 20, BIDI_FSI = 21, BIDI_PDI = 22;
+
+// Arabic joining types.
+using JoiningType = std::uint8_t;
+inline constexpr std::uint8_t
+    JOIN_U = 0, JOIN_R = 1, JOIN_L = 2, JOIN_D = 3, JOIN_C = 4, JOIN_T = 5;
+
+// The character table's packing (tools/gen_unidata.py): stage 1 has a byte
+// per block of 512 code points naming a run of 32 stage-2 entries, each a
+// 16-bit leaf number; a leaf holds the values of 16 code points, a value is
+// the bidi class in its low 5 bits and the joining type above them.
+inline constexpr std::uint32_t UNICODE_END = 0x110000;  // one past the last code point
+inline constexpr unsigned STAGE1_SHIFT = 9;
+inline constexpr unsigned STAGE2_PER_BLOCK_SHIFT = 5;
+inline constexpr std::uint32_t STAGE2_INDEX_MASK = 0x1FFF;
+inline constexpr unsigned LEAF_SHIFT = 4;
+inline constexpr std::uint32_t LEAF_MASK = 15, LEAF_INDEX_MASK = 31;
+inline constexpr std::size_t LEAF_BYTES = 16;
+inline constexpr std::uint8_t CLASS_MASK = 31;
+inline constexpr unsigned JOINING_SHIFT = 5;
+inline constexpr std::uint8_t JOINING_MASK = 7;
+// Bracket-pair words: code point, mirror, bracket type and canonical form.
+inline constexpr std::uint64_t PAIR_CP_MASK = 0x1FFFFF;
+inline constexpr unsigned PAIR_MIRROR_SHIFT = 21, PAIR_TYPE_SHIFT = 42, PAIR_CANONICAL_SHIFT = 44;
+inline constexpr std::uint64_t PAIR_TYPE_MASK = 3, PAIR_CANONICAL_MASK = 0xFFFF;
+
+// Maps a new block and fills it with the table; null when mapping fails.
+UnicodeTable* unicode_table_create();
+void unicode_table_free(UnicodeTable* t);
+// Copies the generated data into a zeroed block of UNICODE_TABLE_BYTES.
+void unicode_table_fill(UnicodeTable* t);
+// Bytes of one ShapingArena.
+std::size_t arena_size();
+
+// Lookups; an absent table answers as for an unlisted code point.
+// class | joining << 5, by the three-stage lookup (inline: it runs once per
+// character of every text).
+inline std::uint8_t unicode_value(const UnicodeTable* t, std::uint32_t cp) {
+    if (!t || cp >= UNICODE_END) return 0;
+    const auto* b = reinterpret_cast<const std::uint8_t*>(t);
+    std::uint32_t b1 = b[cp >> STAGE1_SHIFT];
+    std::size_t i2 =
+        ((b1 << STAGE2_PER_BLOCK_SHIFT) & STAGE2_INDEX_MASK) | ((cp >> LEAF_SHIFT) & LEAF_INDEX_MASK);
+    std::uint16_t b2;
+    std::memcpy(&b2, b + unidata::SHAPE_STAGE2_OFFSET + i2 * 2, 2);
+    return b[unidata::SHAPE_LEAVES_OFFSET + std::size_t(b2) * LEAF_BYTES + (cp & LEAF_MASK)];
+}
+inline std::uint8_t bidi_class(const UnicodeTable* t, std::uint32_t cp) {
+    return unicode_value(t, cp) & CLASS_MASK;
+}
+inline std::uint8_t joining_type(const UnicodeTable* t, std::uint32_t cp) {
+    return (unicode_value(t, cp) >> JOINING_SHIFT) & JOINING_MASK;
+}
+// cp | mirror << 21 | bracket type << 42 | canonical << 44, or 0.
+std::uint64_t pair_entry(const UnicodeTable* t, std::uint32_t cp);
+std::uint32_t mirror(const UnicodeTable* t, std::uint32_t cp);
+// 0 none, 1 opening, 2 closing.
+std::uint32_t bracket_type(const UnicodeTable* t, std::uint32_t cp);
+std::uint32_t paired_bracket(const UnicodeTable* t, std::uint32_t cp);
+std::uint32_t canonical_bracket(const UnicodeTable* t, std::uint32_t cp);
+// form 0 isolated, 1 final, 2 initial, 3 medial; 0 when there is none.
+std::uint32_t presentation_form(const UnicodeTable* t, std::uint32_t cp, int form);
+// which 0 the isolated ligature, 1 the final one; 0 when there is none.
+std::uint32_t ligature_form(const UnicodeTable* t, std::uint32_t first, std::uint32_t second, int which);
+
+// ---- Bidirectional algorithm (UAX #9 with isolates and paired brackets) ----
+
+inline constexpr std::size_t BIDI_MAX_CHARS = 4096;
+inline constexpr int BIDI_MAX_DEPTH = 125;
+// The directional status stack holds max_depth + 2 entries of three bytes
+// (level, override, isolate), rounded up to 128; the bracket stack holds
+// BD16's 63 pairs of words (canonical closing bracket, position).
+inline constexpr std::size_t BIDI_STATUS_ENTRIES = 128, BIDI_STATUS_BYTES = 3;
+inline constexpr std::size_t BIDI_BRACKET_ENTRIES = 63;
+// The base directions a text style gives; any other value is left-to-right.
+inline constexpr int DIRECTION_AUTO = 0, DIRECTION_RTL = 2;
+
+// Scratch bytes for n characters; every array in it is aligned for its
+// element type.
+constexpr std::size_t bidi_scratch_size(std::size_t n) {
+    std::size_t b = 4 * n;             // matching_pdi
+    b += n;                            // pdi_matched
+    b = (b + 3) & ~std::size_t(3);
+    b += 4 * n * 4;                    // run_start, run_end, run_of, sequence
+    b += 8 * (n / 2);                  // bracket_pairs
+    b += BIDI_STATUS_BYTES * BIDI_STATUS_ENTRIES;  // status_stack
+    b += 8 * BIDI_BRACKET_ENTRIES;                 // bracket_stack
+    return (b + 7) & ~std::size_t(7);
+}
+
+// References into caller-owned arrays (the shaping arena, or a BidiBuffers).
+struct BidiWork {
+    const UnicodeTable* table;
+    const std::uint32_t* code_points;
+    std::uint64_t char_count;
+    std::uint8_t* initial_classes;
+    std::uint8_t* working_classes;
+    std::uint8_t* levels;
+    std::uint8_t* para_rtl;
+    std::uint8_t* scratch;  // bidi_scratch_size(char_count) bytes, 8-aligned
+};
+
+// Stand-alone arrays for one run of up to BIDI_MAX_CHARS, for callers that
+// have no shaping arena.
+struct BidiBuffers {
+    alignas(8) std::uint8_t scratch[bidi_scratch_size(BIDI_MAX_CHARS)];
+    std::uint8_t initial_classes[BIDI_MAX_CHARS];
+    std::uint8_t working_classes[BIDI_MAX_CHARS];
+    std::uint8_t levels[BIDI_MAX_CHARS];
+    std::uint8_t para_rtl[BIDI_MAX_CHARS];
+};
+
+// direction: the text style's base direction (2 right-to-left, 0 automatic,
+// anything else left-to-right).
+bool needs_bidi(const UnicodeTable* t, const std::uint32_t* cps, std::size_t count, int direction);
+void bidi_work_init(BidiWork* w, const UnicodeTable* t, const std::uint32_t* cps, std::size_t count,
+                    std::uint8_t* initial_classes, std::uint8_t* working_classes, std::uint8_t* levels,
+                    std::uint8_t* para_rtl, std::uint8_t* scratch);
+// Binds a work record to stand-alone buffers; count must be at most BIDI_MAX_CHARS.
+void bidi_work_bind(BidiWork* w, const UnicodeTable* t, const std::uint32_t* cps, std::size_t count,
+                    BidiBuffers* b);
+// Resolves the levels of every paragraph of the run.
+void bidi_resolve(BidiWork* w, int direction);
+// L1 for the line [start, end): end - start levels into out.
+void bidi_line_levels(const BidiWork* w, std::size_t start, std::size_t end, std::uint8_t* out);
+// L2: map[v] = line-relative logical index of the character at visual position v.
+void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t* map);
+
+// Steps and helpers of the algorithm.
+// P2/P3: 0 left-to-right, 1 right-to-left, -1 none.
+int first_strong(const std::uint8_t* classes, std::size_t s, std::size_t e, bool stop_at_pdi);
+void bidi_match_isolates(BidiWork* w, std::size_t s, std::size_t e);
+void bidi_explicit(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level);
+void bidi_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level);
+// Level of the nearest non-removed character before (dir < 0) or after
+// (dir > 0) index i within [s, e), or the paragraph level.
+std::uint8_t bidi_neighbour_level(const BidiWork* w, std::size_t i, int dir, std::size_t s, std::size_t e,
+                                  std::uint8_t level);
+void bidi_sequence(BidiWork* w, std::size_t m, std::size_t s, std::size_t e, std::uint8_t level);
+void bidi_brackets(BidiWork* w, std::size_t m, std::uint8_t e0, std::uint8_t sos);
+
+inline bool is_isolate_initiator(std::uint8_t c) { return c == BIDI_LRI || c == BIDI_RLI || c == BIDI_FSI; }
+inline bool is_removed_by_x9(std::uint8_t c) {
+    return c == BIDI_BN || c == BIDI_LRE || c == BIDI_LRO || c == BIDI_RLE || c == BIDI_RLO || c == BIDI_PDF;
+}
+inline bool is_neutral_or_isolate(std::uint8_t c) {
+    return c == BIDI_B || c == BIDI_S || c == BIDI_WS || c == BIDI_ON || c == BIDI_LRI || c == BIDI_RLI ||
+           c == BIDI_FSI || c == BIDI_PDI;
+}
+// L -> 0; R, AL, EN, AN -> 1; anything else NO_DIRECTION.
+inline constexpr std::uint8_t NO_DIRECTION = 255;
+inline std::uint8_t strong_direction(std::uint8_t c) {
+    if (c == BIDI_L) return 0;
+    if (c == BIDI_R || c == BIDI_AL || c == BIDI_EN || c == BIDI_AN) return 1;
+    return NO_DIRECTION;
+}
+inline std::uint8_t next_odd_level(std::uint8_t l) { return std::uint8_t((l + 1) | 1); }
+inline std::uint8_t next_even_level(std::uint8_t l) { return std::uint8_t((l + 2) & 0xFE); }
+
+} // namespace shape

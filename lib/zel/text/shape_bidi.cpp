@@ -1,0 +1,719 @@
+// The bidirectional algorithm of the shape module. Everything works on the
+// arrays the caller hands in (the shaping arena or stand-alone buffers), so
+// nothing here allocates.
+#include "zel/text/shape.h"
+
+#include <initializer_list>
+
+namespace shape {
+
+namespace {
+
+constexpr std::uint32_t NONE = 0xFFFFFFFF;
+// Directional overrides on the status stack.
+constexpr std::uint8_t OVERRIDE_NONE = 0, OVERRIDE_LTR = 1, OVERRIDE_RTL = 2;
+// Bracket types of the pair table.
+constexpr std::uint32_t BRACKET_OPEN = 1, BRACKET_CLOSE = 2;
+// One slot per bidi class value (5 bits).
+constexpr std::size_t CLASS_SLOTS = 32;
+
+// The scratch arrays, laid out for the run's character count.
+struct Scratch {
+    std::uint32_t* matching_pdi;
+    std::uint8_t* pdi_matched;
+    std::uint32_t* run_start;
+    std::uint32_t* run_end;
+    std::uint32_t* run_of;
+    std::uint32_t* sequence;
+    std::uint32_t* bracket_pairs;  // (opening, closing) positions in the sequence
+    std::uint8_t* status_stack;    // 3 bytes each: level, override, isolate
+    std::uint32_t* bracket_stack;  // 2 words each: canonical closing bracket, position
+};
+
+Scratch scratch_of(const BidiWork* w) {
+    std::size_t n = w->char_count;
+    std::uint8_t* p = w->scratch;
+    Scratch s;
+    s.matching_pdi = reinterpret_cast<std::uint32_t*>(p);
+    std::size_t off = 4 * n;
+    s.pdi_matched = p + off;
+    off = (off + n + 3) & ~std::size_t(3);
+    s.run_start = reinterpret_cast<std::uint32_t*>(p + off);
+    off += 4 * n;
+    s.run_end = reinterpret_cast<std::uint32_t*>(p + off);
+    off += 4 * n;
+    s.run_of = reinterpret_cast<std::uint32_t*>(p + off);
+    off += 4 * n;
+    s.sequence = reinterpret_cast<std::uint32_t*>(p + off);
+    off += 4 * n;
+    s.bracket_pairs = reinterpret_cast<std::uint32_t*>(p + off);
+    off += 8 * (n / 2);
+    s.status_stack = p + off;
+    off += BIDI_STATUS_BYTES * BIDI_STATUS_ENTRIES;
+    s.bracket_stack = reinterpret_cast<std::uint32_t*>(p + off);
+    return s;
+}
+
+// One paragraph [s, e) whose initial classes are the bits of has.
+void resolve_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level, std::uint32_t has);
+
+} // namespace
+
+bool needs_bidi(const UnicodeTable* t, const std::uint32_t* cps, std::size_t count, int direction) {
+    if (direction == DIRECTION_RTL) return true;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t c = bidi_class(t, cps[i]);
+        if (c == BIDI_R || c == BIDI_AL || c == BIDI_AN || c == BIDI_RLE || c == BIDI_RLO || c == BIDI_RLI)
+            return true;
+    }
+    return false;
+}
+
+void bidi_work_init(BidiWork* w, const UnicodeTable* t, const std::uint32_t* cps, std::size_t count,
+                    std::uint8_t* initial_classes, std::uint8_t* working_classes, std::uint8_t* levels,
+                    std::uint8_t* para_rtl, std::uint8_t* scratch) {
+    w->table = t;
+    w->code_points = cps;
+    w->char_count = count;
+    w->initial_classes = initial_classes;
+    w->working_classes = working_classes;
+    w->levels = levels;
+    w->para_rtl = para_rtl;
+    w->scratch = scratch;
+}
+
+void bidi_work_bind(BidiWork* w, const UnicodeTable* t, const std::uint32_t* cps, std::size_t count,
+                    BidiBuffers* b) {
+    if (count > BIDI_MAX_CHARS) count = BIDI_MAX_CHARS;
+    bidi_work_init(w, t, cps, count, b->initial_classes, b->working_classes, b->levels, b->para_rtl,
+                   b->scratch);
+}
+
+int first_strong(const std::uint8_t* classes, std::size_t s, std::size_t e, bool stop_at_pdi) {
+    std::size_t depth = 0;
+    for (std::size_t i = s; i < e; ++i) {
+        std::uint8_t c = classes[i];
+        if (is_isolate_initiator(c)) {
+            ++depth;
+        } else if (c == BIDI_PDI) {
+            if (depth > 0) --depth;
+            else if (stop_at_pdi) return -1;
+        } else if (c == BIDI_B) {
+            return -1;
+        } else if (depth == 0) {
+            if (c == BIDI_L) return 0;
+            if (c == BIDI_R || c == BIDI_AL) return 1;
+        }
+    }
+    return -1;
+}
+
+void bidi_resolve(BidiWork* w, int direction) {
+    std::size_t n = w->char_count;
+    const UnicodeTable* t = w->table;
+    const std::uint32_t* cps = w->code_points;
+    std::uint8_t* ic = w->initial_classes;
+    std::uint8_t* wc = w->working_classes;
+    std::uint32_t has = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t c = bidi_class(t, cps[i]);
+        ic[i] = c;
+        wc[i] = c;
+        has |= 1u << c;
+    }
+    std::size_t s = 0;
+    while (s < n) {
+        std::size_t e = n;
+        std::uint32_t para_has = has;
+        if (has & (1u << BIDI_B)) {
+            // Several paragraphs: each ends after its separator.
+            e = s;
+            para_has = 0;
+            while (e < n && ic[e] != BIDI_B) para_has |= 1u << ic[e++];
+            if (e < n) para_has |= 1u << ic[e++];
+        }
+        bool rtl = false;
+        if (direction == DIRECTION_RTL) rtl = true;
+        else if (direction == DIRECTION_AUTO) rtl = first_strong(ic, s, e, false) == 1;
+        resolve_paragraph(w, s, e, rtl ? 1 : 0, para_has);
+        for (std::size_t i = s; i < e; ++i) w->para_rtl[i] = rtl ? 1 : 0;
+        s = e;
+    }
+}
+
+void bidi_match_isolates(BidiWork* w, std::size_t s, std::size_t e) {
+    Scratch sc = scratch_of(w);
+    const std::uint8_t* cls = w->initial_classes;
+    for (std::size_t i = s; i < e; ++i) {
+        sc.matching_pdi[i] = NONE;
+        sc.pdi_matched[i] = 0;
+    }
+    for (std::size_t i = s; i < e; ++i) {
+        if (!is_isolate_initiator(cls[i])) continue;
+        std::size_t depth = 1;
+        for (std::size_t j = i + 1; j < e; ++j) {
+            std::uint8_t c = cls[j];
+            if (is_isolate_initiator(c)) {
+                ++depth;
+            } else if (c == BIDI_PDI) {
+                if (--depth == 0) {
+                    sc.matching_pdi[i] = std::uint32_t(j);
+                    sc.pdi_matched[j] = 1;
+                    break;
+                }
+            } else if (c == BIDI_B) {
+                break;
+            }
+        }
+    }
+}
+
+void bidi_explicit(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level) {
+    Scratch sc = scratch_of(w);
+    std::uint8_t* stack = sc.status_stack;
+    std::size_t depth = 1;  // entries on the stack
+    stack[0] = level;
+    stack[1] = 0;
+    stack[2] = 0;
+    std::size_t overflow_isolates = 0, overflow_embeddings = 0, valid_isolates = 0;
+    constexpr std::size_t E = BIDI_STATUS_BYTES;
+    auto top_level = [&] { return stack[(depth - 1) * E]; };
+    auto top_override = [&] { return stack[(depth - 1) * E + 1]; };
+    auto top_isolate = [&] { return stack[(depth - 1) * E + 2] != 0; };
+    auto push = [&](std::uint8_t l, std::uint8_t ov, std::uint8_t iso) {
+        stack[depth * E] = l;
+        stack[depth * E + 1] = ov;
+        stack[depth * E + 2] = iso;
+        ++depth;
+    };
+    auto apply_override = [&](std::size_t i) {
+        std::uint8_t ov = top_override();
+        if (ov == OVERRIDE_LTR) w->working_classes[i] = BIDI_L;
+        else if (ov == OVERRIDE_RTL) w->working_classes[i] = BIDI_R;
+    };
+    for (std::size_t i = s; i < e; ++i) {
+        std::uint8_t c = w->initial_classes[i];
+        switch (c) {
+        case BIDI_LRE:
+        case BIDI_LRO:
+        case BIDI_RLE:
+        case BIDI_RLO: {
+            bool rtl = c == BIDI_RLE || c == BIDI_RLO;
+            std::uint8_t nl = rtl ? next_odd_level(top_level()) : next_even_level(top_level());
+            w->levels[i] = top_level();
+            if (nl <= BIDI_MAX_DEPTH && overflow_isolates == 0 && overflow_embeddings == 0) {
+                std::uint8_t ov = c == BIDI_RLO ? OVERRIDE_RTL : c == BIDI_LRO ? OVERRIDE_LTR : OVERRIDE_NONE;
+                push(nl, ov, 0);
+            } else if (overflow_isolates == 0) {
+                ++overflow_embeddings;
+            }
+            w->working_classes[i] = BIDI_BN;
+            break;
+        }
+        case BIDI_LRI:
+        case BIDI_RLI:
+        case BIDI_FSI: {
+            w->levels[i] = top_level();
+            apply_override(i);
+            bool rtl = c == BIDI_RLI;
+            if (c == BIDI_FSI) {
+                std::size_t end = sc.matching_pdi[i] != NONE ? sc.matching_pdi[i] : e;
+                rtl = first_strong(w->initial_classes, i + 1, end, true) == 1;
+            }
+            std::uint8_t nl = rtl ? next_odd_level(top_level()) : next_even_level(top_level());
+            if (nl <= BIDI_MAX_DEPTH && overflow_isolates == 0 && overflow_embeddings == 0) {
+                ++valid_isolates;
+                push(nl, OVERRIDE_NONE, 1);
+            } else {
+                ++overflow_isolates;
+            }
+            break;
+        }
+        case BIDI_PDI:
+            if (overflow_isolates > 0) {
+                --overflow_isolates;
+            } else if (valid_isolates > 0) {
+                overflow_embeddings = 0;
+                while (depth > 1) {
+                    bool iso = top_isolate();
+                    --depth;
+                    if (iso) break;
+                }
+                --valid_isolates;
+            }
+            w->levels[i] = top_level();
+            apply_override(i);
+            break;
+        case BIDI_PDF:
+            w->levels[i] = top_level();
+            if (overflow_isolates == 0) {
+                if (overflow_embeddings > 0) --overflow_embeddings;
+                else if (!top_isolate() && depth >= 2) --depth;
+            }
+            w->working_classes[i] = BIDI_BN;
+            break;
+        case BIDI_B:
+            w->levels[i] = level;
+            break;
+        case BIDI_BN:
+            w->levels[i] = top_level();
+            break;
+        default:
+            w->levels[i] = top_level();
+            apply_override(i);
+            break;
+        }
+    }
+}
+
+std::uint8_t bidi_neighbour_level(const BidiWork* w, std::size_t i, int dir, std::size_t s, std::size_t e,
+                                  std::uint8_t level) {
+    if (dir < 0) {
+        while (i > s) {
+            --i;
+            if (w->working_classes[i] != BIDI_BN) return w->levels[i];
+        }
+    } else {
+        for (++i; i < e; ++i)
+            if (w->working_classes[i] != BIDI_BN) return w->levels[i];
+    }
+    return level;
+}
+
+namespace {
+
+// Index of the k-th character of a sequence: through the sequence array, or
+// straight into one range when the paragraph has a single level run.
+struct SeqIx {
+    const std::uint32_t* seq;
+    std::size_t operator()(std::size_t k) const { return seq[k]; }
+};
+struct RangeIx {
+    std::size_t s;
+    std::size_t operator()(std::size_t k) const { return s + k; }
+};
+
+constexpr std::uint32_t bit(std::uint8_t c) { return 1u << c; }
+
+constexpr std::uint32_t EXPLICIT_OR_REMOVED = bit(BIDI_BN) | bit(BIDI_LRE) | bit(BIDI_LRO) | bit(BIDI_RLE) |
+                                              bit(BIDI_RLO) | bit(BIDI_PDF) | bit(BIDI_LRI) | bit(BIDI_RLI) |
+                                              bit(BIDI_FSI) | bit(BIDI_PDI);
+
+// I1, I2: the level increment by working class, for even and odd levels.
+constexpr std::uint8_t implicit_raise(std::uint8_t level, std::uint8_t c) {
+    if (!(level & 1)) return c == BIDI_R ? 1 : (c == BIDI_AN || c == BIDI_EN) ? 2 : 0;
+    return (c == BIDI_L || c == BIDI_EN || c == BIDI_AN) ? 1 : 0;
+}
+
+template <typename Ix>
+void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0, std::uint8_t sos) {
+    Scratch sc = scratch_of(w);
+    std::uint8_t* wc = w->working_classes;
+    std::uint32_t* pairs = sc.bracket_pairs;
+    std::uint32_t* stack = sc.bracket_stack;
+    std::size_t npairs = 0, depth = 0;
+
+    // BD16.
+    for (std::size_t k = 0; k < m; ++k) {
+        std::size_t i = ix(k);
+        if (wc[i] != BIDI_ON) continue;
+        std::uint32_t cp = w->code_points[i];
+        // One search gives type, pair and canonical form.
+        std::uint64_t entry = pair_entry(w->table, cp);
+        std::uint32_t type = std::uint32_t((entry >> PAIR_TYPE_SHIFT) & PAIR_TYPE_MASK);
+        if (type == BRACKET_OPEN) {
+            if (depth == BIDI_BRACKET_ENTRIES) break;
+            stack[depth * 2] =
+                canonical_bracket(w->table, std::uint32_t((entry >> PAIR_MIRROR_SHIFT) & PAIR_CP_MASK));
+            stack[depth * 2 + 1] = std::uint32_t(k);
+            ++depth;
+        } else if (type == BRACKET_CLOSE) {
+            std::uint32_t canon = std::uint32_t((entry >> PAIR_CANONICAL_SHIFT) & PAIR_CANONICAL_MASK);
+            std::uint32_t want = canon ? canon : cp;
+            for (std::size_t d = depth; d-- > 0;) {
+                if (stack[d * 2] != want) continue;
+                std::uint32_t open = stack[d * 2 + 1];
+                std::size_t at = npairs;
+                while (at > 0 && pairs[(at - 1) * 2] > open) {
+                    pairs[at * 2] = pairs[(at - 1) * 2];
+                    pairs[at * 2 + 1] = pairs[(at - 1) * 2 + 1];
+                    --at;
+                }
+                pairs[at * 2] = open;
+                pairs[at * 2 + 1] = std::uint32_t(k);
+                ++npairs;
+                depth = d;
+                break;
+            }
+        }
+    }
+
+    // N0 for each pair in order of its opening bracket.
+    std::uint8_t d = e0 & 1;
+    for (std::size_t p = 0; p < npairs; ++p) {
+        std::size_t open = pairs[p * 2], close = pairs[p * 2 + 1];
+        bool same = false, opposite = false;
+        for (std::size_t k = open + 1; k < close && !same; ++k) {
+            std::uint8_t sd = strong_direction(wc[ix(k)]);
+            if (sd == d) same = true;
+            else if (sd == 1 - d) opposite = true;
+        }
+        std::uint8_t dir;
+        if (same) {
+            dir = d;
+        } else if (opposite) {
+            std::uint8_t ctx = sos;
+            for (std::size_t k = open; k-- > 0;) {
+                std::uint8_t sd = strong_direction(wc[ix(k)]);
+                if (sd != NO_DIRECTION) {
+                    ctx = sd;
+                    break;
+                }
+            }
+            dir = ctx == 1 - d ? std::uint8_t(1 - d) : d;
+        } else {
+            continue;
+        }
+        std::uint8_t cls = dir ? BIDI_R : BIDI_L;
+        for (std::size_t b : {open, close}) {
+            wc[ix(b)] = cls;
+            for (std::size_t k = b + 1; k < m && w->initial_classes[ix(k)] == BIDI_NSM; ++k) wc[ix(k)] = cls;
+        }
+    }
+}
+
+// W1-W7, N0-N2 on one isolating run sequence; has: the classes present.
+// With set_levels (for a sequence that is the whole paragraph) it also
+// applies I1 and I2; otherwise later sequences still read the embedding
+// levels of their neighbours, and the paragraph raises levels at the end.
+template <typename Ix>
+void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, std::size_t e, std::uint8_t level,
+                      std::uint32_t has, bool set_levels) {
+    if (m == 0) return;
+    std::uint8_t* wc = w->working_classes;
+    std::size_t first = ix(0), last = ix(m - 1);
+    std::uint8_t e0 = w->levels[first];
+    std::uint8_t lb = bidi_neighbour_level(w, first, -1, s, e, level);
+    std::uint8_t sos = e0 > lb ? e0 & 1 : lb & 1;
+    std::uint8_t la = is_isolate_initiator(w->initial_classes[last]) ? level
+                                                                      : bidi_neighbour_level(w, last, 1, s, e, level);
+    std::uint8_t eos = e0 > la ? e0 & 1 : la & 1;
+    std::uint8_t sos_class = sos ? BIDI_R : BIDI_L;
+
+    // Which classes occur decides which rules can change anything.
+    // W1.
+    if (has & bit(BIDI_NSM)) {
+        std::uint8_t prev = sos_class;
+        for (std::size_t k = 0; k < m; ++k) {
+            std::uint8_t c = wc[ix(k)];
+            if (c == BIDI_NSM) {
+                c = (is_isolate_initiator(prev) || prev == BIDI_PDI) ? BIDI_ON : prev;
+                wc[ix(k)] = c;
+                has |= bit(c);
+            }
+            prev = c;
+        }
+    }
+    // W2, W3.
+    if (has & bit(BIDI_AL)) {
+        std::uint8_t strong = sos_class;
+        for (std::size_t k = 0; k < m; ++k) {
+            std::uint8_t c = wc[ix(k)];
+            if (c == BIDI_L || c == BIDI_R) {
+                strong = c;
+            } else if (c == BIDI_AL) {
+                strong = c;
+                wc[ix(k)] = BIDI_R;
+            } else if (c == BIDI_EN && strong == BIDI_AL) {
+                wc[ix(k)] = BIDI_AN;
+                has |= bit(BIDI_AN);
+            }
+        }
+    }
+    // W4.
+    if ((has & (bit(BIDI_ES) | bit(BIDI_CS))) && (has & (bit(BIDI_EN) | bit(BIDI_AN)))) {
+        for (std::size_t k = 1; k + 1 < m; ++k) {
+            std::uint8_t c = wc[ix(k)];
+            if (c != BIDI_ES && c != BIDI_CS) continue;
+            std::uint8_t a = wc[ix(k - 1)], b = wc[ix(k + 1)];
+            if (c == BIDI_ES && a == BIDI_EN && b == BIDI_EN) wc[ix(k)] = BIDI_EN;
+            else if (c == BIDI_CS && a == b && (a == BIDI_EN || a == BIDI_AN)) wc[ix(k)] = a;
+        }
+    }
+    // W5.
+    if ((has & bit(BIDI_ET)) && (has & bit(BIDI_EN))) {
+        for (std::size_t k = 0; k < m;) {
+            if (wc[ix(k)] != BIDI_ET) {
+                ++k;
+                continue;
+            }
+            std::size_t j = k;
+            while (j < m && wc[ix(j)] == BIDI_ET) ++j;
+            bool en = (k > 0 && wc[ix(k - 1)] == BIDI_EN) || (j < m && wc[ix(j)] == BIDI_EN);
+            if (en)
+                for (std::size_t x = k; x < j; ++x) wc[ix(x)] = BIDI_EN;
+            k = j;
+        }
+    }
+    // W6, W7.
+    if (has & (bit(BIDI_ES) | bit(BIDI_ET) | bit(BIDI_CS) | bit(BIDI_EN))) {
+        std::uint8_t strong = sos_class;
+        for (std::size_t k = 0; k < m; ++k) {
+            std::uint8_t c = wc[ix(k)];
+            if (c == BIDI_ES || c == BIDI_ET || c == BIDI_CS) {
+                wc[ix(k)] = BIDI_ON;
+                has |= bit(BIDI_ON);
+            } else if (c == BIDI_L || c == BIDI_R) {
+                strong = c;
+            } else if (c == BIDI_EN && strong == BIDI_L) {
+                wc[ix(k)] = BIDI_L;
+            }
+        }
+    }
+    // N0: brackets are ON.
+    if (has & bit(BIDI_ON)) resolve_brackets(w, ix, m, e0, sos);
+
+    // N1, N2: after the weak rules every character is a neutral or L, R,
+    // EN or AN; all characters of a sequence share the level e0.
+    std::uint8_t embedding = e0 & 1;
+    if (set_levels) {
+        // The sequence is the whole paragraph, so its levels are free to hold
+        // the direction of the next strong character while a backward pass
+        // finds it; then one forward pass settles classes and levels (I1,
+        // I2). Both are free of branches on the class: words and spaces
+        // alternate too often to predict.
+        std::uint8_t* lv = w->levels;
+        std::uint8_t next = eos;
+        for (std::size_t k = m; k-- > 0;) {
+            std::size_t i = ix(k);
+            std::uint8_t c = wc[i];
+            lv[i] = next;
+            next = is_neutral_or_isolate(c) ? next : strong_direction(c);
+        }
+        std::uint8_t raise[CLASS_SLOTS];
+        for (std::uint8_t c = 0; c < CLASS_SLOTS; ++c) raise[c] = std::uint8_t(e0 + implicit_raise(e0, c));
+        std::uint8_t before = sos;
+        for (std::size_t k = 0; k < m; ++k) {
+            std::size_t i = ix(k);
+            std::uint8_t c = wc[i];
+            bool neutral = is_neutral_or_isolate(c);
+            std::uint8_t after = lv[i];
+            std::uint8_t dir = (before == after && before != NO_DIRECTION) ? before : embedding;
+            std::uint8_t cls = neutral ? (dir ? BIDI_R : BIDI_L) : c;
+            wc[i] = cls;
+            lv[i] = raise[cls];
+            before = neutral ? before : strong_direction(c);
+        }
+        return;
+    }
+    std::uint8_t before = sos;
+    std::size_t pending = m;  // first neutral of the current run, m when none
+    auto settle = [&](std::size_t to, std::uint8_t after) {
+        std::uint8_t dir = (before == after && before != NO_DIRECTION) ? before : embedding;
+        std::uint8_t cls = dir ? BIDI_R : BIDI_L;
+        for (std::size_t x = pending; x < to; ++x) wc[ix(x)] = cls;
+        pending = m;
+    };
+    for (std::size_t k = 0; k < m; ++k) {
+        std::uint8_t c = wc[ix(k)];
+        if (is_neutral_or_isolate(c)) {
+            if (pending == m) pending = k;
+            continue;
+        }
+        std::uint8_t sd = strong_direction(c);
+        if (pending != m) settle(k, sd);
+        before = sd;
+    }
+    if (pending != m) settle(m, eos);
+}
+
+} // namespace
+
+namespace {
+
+void resolve_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level, std::uint32_t has) {
+    std::uint8_t* wc = w->working_classes;
+    std::uint8_t* lv = w->levels;
+
+    if (!(has & EXPLICIT_OR_REMOVED)) {
+        // No embeddings, isolates or removed characters: one level run,
+        // which is the only isolating run sequence.
+        for (std::size_t i = s; i < e; ++i) lv[i] = level;
+        resolve_sequence(w, RangeIx{s}, e - s, s, e, level, has, true);
+        return;
+    }
+
+    Scratch sc = scratch_of(w);
+    bidi_match_isolates(w, s, e);
+    bidi_explicit(w, s, e, level);
+
+    // BD7: level runs over the characters that X9 keeps.
+    std::size_t runs = 0;
+    std::size_t prev = NONE;
+    for (std::size_t i = s; i < e; ++i) {
+        sc.run_of[i] = NONE;
+        if (wc[i] == BIDI_BN) continue;
+        if (prev != NONE && lv[prev] == lv[i]) {
+            sc.run_end[runs - 1] = std::uint32_t(i);
+        } else {
+            sc.run_start[runs] = sc.run_end[runs] = std::uint32_t(i);
+            sc.run_of[i] = std::uint32_t(runs);
+            ++runs;
+        }
+        prev = i;
+    }
+
+    // BD13: isolating run sequences, each resolved as it is collected.
+    for (std::size_t r = 0; r < runs; ++r) {
+        if (sc.pdi_matched[sc.run_start[r]]) continue;
+        std::size_t m = 0;
+        std::size_t cur = r;
+        for (;;) {
+            for (std::size_t i = sc.run_start[cur]; i <= sc.run_end[cur]; ++i)
+                if (wc[i] != BIDI_BN) sc.sequence[m++] = std::uint32_t(i);
+            std::size_t last = sc.run_end[cur];
+            if (!is_isolate_initiator(w->initial_classes[last])) break;
+            std::uint32_t pdi = sc.matching_pdi[last];
+            if (pdi == NONE || sc.run_of[pdi] == NONE) break;
+            cur = sc.run_of[pdi];
+        }
+        bidi_sequence(w, m, s, e, level);
+    }
+
+    // I1, I2; removed characters take the level before them, so that line
+    // steps and hit tests see a sensible value.
+    std::uint8_t before = level;
+    for (std::size_t i = s; i < e; ++i) {
+        std::uint8_t c = wc[i];
+        if (c == BIDI_BN) {
+            lv[i] = before;
+        } else {
+            lv[i] = std::uint8_t(lv[i] + implicit_raise(lv[i], c));
+            before = lv[i];
+        }
+    }
+}
+
+} // namespace
+
+void bidi_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level) {
+    std::uint32_t has = 0;
+    for (std::size_t i = s; i < e; ++i) has |= bit(w->initial_classes[i]);
+    resolve_paragraph(w, s, e, level, has);
+}
+
+void bidi_sequence(BidiWork* w, std::size_t m, std::size_t s, std::size_t e, std::uint8_t level) {
+    SeqIx ix{scratch_of(w).sequence};
+    std::uint32_t has = 0;
+    for (std::size_t k = 0; k < m; ++k) has |= bit(w->working_classes[ix(k)]);
+    resolve_sequence(w, ix, m, s, e, level, has, false);
+}
+
+void bidi_brackets(BidiWork* w, std::size_t m, std::uint8_t e0, std::uint8_t sos) {
+    resolve_brackets(w, SeqIx{scratch_of(w).sequence}, m, e0, sos);
+}
+
+void bidi_line_levels(const BidiWork* w, std::size_t start, std::size_t end, std::uint8_t* out) {
+    // 1: segment or paragraph separator, 2: reset only at the line end or
+    // before a separator, 0: anything else.
+    static constexpr std::uint8_t kind[CLASS_SLOTS] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 1, 2, 0, 2, 2,
+                                              2, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::uint8_t* ic = w->initial_classes;
+    const std::uint8_t* pr = w->para_rtl;
+    const std::uint8_t* lv = w->levels;
+    bool trailing = true;
+    for (std::size_t i = end; i-- > start;) {
+        std::uint8_t k = kind[ic[i] & CLASS_MASK];
+        // Branch-free: words and spaces alternate too often to predict.
+        trailing = k == 1 || (trailing && k != 0);
+        out[i - start] = trailing ? pr[i] : lv[i];
+    }
+}
+
+void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t* map) {
+    // Up to the arena's size, reorder whole level runs instead of
+    // characters, then spell the runs out.
+    constexpr std::size_t MAX_RUNS = BIDI_MAX_CHARS;
+    constexpr std::uint8_t NO_ODD_LEVEL = 255;  // above every level
+    std::uint8_t highest = 0, lowest_odd = NO_ODD_LEVEL;
+    if (n == 0) return;
+    if (n <= MAX_RUNS) {
+        std::uint16_t start[MAX_RUNS + 1];  // logical runs: first character, then n
+        std::uint8_t run_level[MAX_RUNS];
+        std::uint16_t order[MAX_RUNS];      // logical run numbers in visual order
+        // Branch-free: the slot past the last run is rewritten until the
+        // level changes.
+        std::size_t count = 1;
+        start[0] = 0;
+        run_level[0] = levels[0];
+        for (std::size_t i = 1; i < n; ++i) {
+            std::uint8_t l = levels[i];
+            start[count] = std::uint16_t(i);
+            run_level[count] = l;
+            count += l != levels[i - 1];
+        }
+        start[count] = std::uint16_t(n);
+        for (std::size_t r = 0; r < count; ++r) {
+            std::uint8_t l = run_level[r];
+            highest = l > highest ? l : highest;
+            std::uint8_t odd_l = (l & 1) ? l : NO_ODD_LEVEL;
+            lowest_odd = odd_l < lowest_odd ? odd_l : lowest_odd;
+            order[r] = std::uint16_t(r);
+        }
+        if (lowest_odd == NO_ODD_LEVEL) {
+            for (std::size_t i = 0; i < n; ++i) map[i] = std::uint32_t(i);
+            return;
+        }
+        for (int l = highest; l >= lowest_odd; --l) {
+            for (std::size_t r = 0; r < count;) {
+                if (run_level[order[r]] < l) {
+                    ++r;
+                    continue;
+                }
+                std::size_t j = r + 1;
+                while (j < count && run_level[order[j]] >= l) ++j;
+                for (std::size_t x = r, y = j - 1; x < y; ++x, --y) {
+                    std::uint16_t t = order[x];
+                    order[x] = order[y];
+                    order[y] = t;
+                }
+                r = j;
+            }
+        }
+        std::size_t v = 0;
+        for (std::size_t r = 0; r < count; ++r) {
+            std::size_t lr = order[r], x = start[lr], y = start[lr + 1];
+            if (run_level[lr] & 1) {
+                for (std::size_t i = y; i-- > x;) map[v++] = std::uint32_t(i);
+            } else {
+                for (std::size_t i = x; i < y; ++i) map[v++] = std::uint32_t(i);
+            }
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        map[i] = std::uint32_t(i);
+        std::uint8_t l = levels[i];
+        highest = l > highest ? l : highest;
+        if ((l & 1) && l < lowest_odd) lowest_odd = l;
+    }
+    if (lowest_odd == NO_ODD_LEVEL) return;
+    for (int l = highest; l >= lowest_odd; --l) {
+        for (std::size_t v = 0; v < n;) {
+            if (levels[map[v]] < l) {
+                ++v;
+                continue;
+            }
+            std::size_t j = v;
+            while (j < n && levels[map[j]] >= l) ++j;
+            for (std::size_t a = v, b = j - 1; a < b; ++a, --b) {
+                std::uint32_t t = map[a];
+                map[a] = map[b];
+                map[b] = t;
+            }
+            v = j;
+        }
+    }
+}
+
+} // namespace shape

@@ -1,0 +1,36 @@
+// UTF-8 decoding for every layer: one strict decoder, and beside it the two
+// named looser forms that some readers document.
+//
+// decode is the strict one, Unicode's recommended practice: a well-formed
+// character gives its code point; anything else (a stray continuation
+// byte, an overlong form, a surrogate, a value above U+10FFFF, a sequence
+// cut short) gives U+FFFD for its maximal ill-formed part, so decoding
+// resumes at the first byte that cannot continue it. decode_per_byte
+// checks the same, but a failure always consumes one byte (one U+FFFD per
+// bad byte). decode_lenient checks nothing: it takes the bits of the lead
+// byte and as many bytes as its form needs and are left.
+//
+//     for (std::uint64_t i = 0, len = 0; i < n; i += len) {
+//         std::uint32_t cp = utf8::decode(bytes, n, i, &len);
+//         ...
+//     }
+//
+// Every form reads only bytes i .. n - 1 and sets *len to at least 1; at
+// or past the end it answers 0 with *len = 1.
+#pragma once
+#include <cstdint>
+
+namespace utf8 {
+
+inline constexpr std::uint32_t REPLACEMENT = 0xFFFD; // U+FFFD REPLACEMENT CHARACTER
+
+// 10xxxxxx: a byte that never starts a character.
+constexpr bool is_continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
+
+std::uint32_t decode(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);
+std::uint32_t decode_per_byte(const std::uint8_t* s, std::uint64_t n, std::uint64_t i,
+                              std::uint64_t* len);
+std::uint32_t decode_lenient(const std::uint8_t* s, std::uint64_t n, std::uint64_t i,
+                             std::uint64_t* len);
+
+} // namespace utf8

@@ -1,0 +1,92 @@
+// The UTF-8 decoder's three forms over the shared table, and the strict
+// form against ICU's decoder over every two-byte start.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "../support/utf8_cases.h"
+#include "sys/utf8.h"
+
+#ifdef HAVE_ICU
+#include <unicode/utf8.h>
+#endif
+
+namespace {
+
+TEST(Utf8, FormsOverTheTable) {
+    using Form = std::uint32_t (*)(const std::uint8_t*, std::uint64_t, std::uint64_t, std::uint64_t*);
+    for (const testsupport::Utf8Case& c : testsupport::utf8_cases()) {
+        const std::vector<std::uint8_t> b(c.bytes.begin(), c.bytes.end());
+        const struct {
+            const char* name;
+            Form form;
+            testsupport::Utf8Answer want;
+        } forms[] = {{"strict", utf8::decode, c.strict},
+                     {"per byte", utf8::decode_per_byte, c.per_byte},
+                     {"lenient", utf8::decode_lenient, c.lenient}};
+        for (const auto& f : forms) {
+            std::uint64_t len = 99;
+            EXPECT_EQ(f.want.cp, f.form(b.data(), b.size(), c.pos, &len)) << c.what << ", " << f.name;
+            EXPECT_EQ(f.want.len, len) << c.what << ", " << f.name;
+        }
+    }
+}
+
+TEST(Utf8, AtTheEndOrWithoutText) {
+    const std::uint8_t x[] = {'x'};
+    for (auto form : {utf8::decode, utf8::decode_per_byte, utf8::decode_lenient}) {
+        std::uint64_t len = 99;
+        EXPECT_EQ(0u, form(x, 1, 1, &len));
+        EXPECT_EQ(1u, len);
+        len = 99;
+        EXPECT_EQ(0u, form(x, 1, 5, &len));
+        EXPECT_EQ(1u, len);
+        len = 99;
+        EXPECT_EQ(0u, form(nullptr, 4, 0, &len));
+        EXPECT_EQ(1u, len);
+    }
+}
+
+TEST(Utf8, ContinuationBytes) {
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(b >= 0x80 && b <= 0xBF, utf8::is_continuation(std::uint8_t(b))) << b;
+}
+
+#ifdef HAVE_ICU
+// Every first and second byte, with third and fourth bytes from each range
+// that matters, cut at every length: the strict form answers as ICU's
+// U8_NEXT (maximal subparts), and the per-byte form agrees on what is well
+// formed.
+TEST(Utf8, StrictAgreesWithIcu) {
+    const std::uint8_t tails[] = {0x00, 0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xF4, 0xFF};
+    std::uint64_t checked = 0;
+    for (int b0 = 0; b0 < 256; ++b0)
+        for (int b1 = 0; b1 < 256; ++b1)
+            for (std::uint8_t b2 : tails)
+                for (std::uint8_t b3 : tails)
+                    for (std::uint64_t n = 1; n <= 4; ++n) {
+                        if (n <= 1 && b1 != 0) continue;
+                        if (n <= 2 && (b2 != 0 || b3 != 0)) continue;
+                        if (n <= 3 && b3 != 0) continue;
+                        // Exactly n bytes, so a read past them is caught.
+                        const std::uint8_t all[4] = {std::uint8_t(b0), std::uint8_t(b1), b2, b3};
+                        const std::vector<std::uint8_t> s(all, all + n);
+                        std::int32_t i = 0;
+                        UChar32 c;
+                        U8_NEXT(s.data(), i, std::int32_t(n), c);
+                        const std::uint32_t want = c < 0 ? utf8::REPLACEMENT : std::uint32_t(c);
+                        std::uint64_t len = 0;
+                        ASSERT_EQ(want, utf8::decode(s.data(), n, 0, &len)) << b0 << " " << b1 << " n " << n;
+                        ASSERT_EQ(std::uint64_t(i), len) << b0 << " " << b1 << " n " << n;
+                        ASSERT_EQ(want, utf8::decode_per_byte(s.data(), n, 0, &len));
+                        ASSERT_EQ(c < 0 ? 1u : std::uint64_t(i), len);
+                        ++checked;
+                    }
+    EXPECT_GT(checked, 65536u);
+}
+#else
+TEST(Utf8, StrictAgreesWithIcu) { GTEST_SKIP() << "ICU absent (install libicu-dev)"; }
+#endif
+
+} // namespace

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "zel/scene/element.h"
+
+namespace {
+
+using namespace element;
+using palette::ColourRef;
+using palette::ref_none;
+using palette::ref_role;
+
+Element fresh(std::uint32_t kind) {
+    Element e;
+    std::memset(&e, 0x5A, sizeof e);  // garbage: init must write every field
+    init(&e, kind);
+    return e;
+}
+
+TEST(ElementInit, FreshElement) {
+    Element e = fresh(card);
+    EXPECT_EQ(card, kind(&e));
+    EXPECT_EQ(0u, e.flags);
+    EXPECT_EQ(0.0, x(&e));
+    EXPECT_EQ(0.0, w(&e));
+    EXPECT_EQ(nullptr, text(&e));
+    EXPECT_EQ(0u, text_len(&e));
+    EXPECT_EQ(0, value(&e));
+    EXPECT_EQ(0u, e.key);
+    EXPECT_EQ(0.0, extent_w(&e));
+    EXPECT_EQ(nullptr, content(&e));
+    EXPECT_EQ(content_none, content_kind(&e));
+    EXPECT_EQ(0u, tint(&e));
+    EXPECT_EQ(1u, text_lines(&e));  // 0 reads as one line
+    EXPECT_EQ(state_normal, visual_state(&e));
+    const style::Style* st = element::style(&e);
+    EXPECT_EQ(0u, st->set_flags);
+    EXPECT_EQ(0x03000000u, st->background);
+    EXPECT_EQ(255, st->opacity);
+    EXPECT_EQ(1000, st->gradient_dy);
+    for (const style::StyleState& o : st->states) {
+        EXPECT_EQ(0x03000000u, o.background);
+        EXPECT_EQ(255, o.alpha);
+        EXPECT_EQ(0, o.mask);
+    }
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(element::style(&e)), style_bytes(&e));
+}
+
+TEST(ElementGeometry, ContainsIsHalfOpenAndNeverWhenDisabled) {
+    Element e = fresh(button);
+    set_rect(&e, 10.5, 20, 30, 40);
+    EXPECT_TRUE(contains(&e, 10.5, 20));      // left and top edges inside
+    EXPECT_TRUE(contains(&e, 40.49, 59.99));
+    EXPECT_FALSE(contains(&e, 40.5, 30));     // right edge outside
+    EXPECT_FALSE(contains(&e, 20, 60));       // bottom edge outside
+    EXPECT_FALSE(contains(&e, 10.4, 30));
+    EXPECT_FALSE(contains(&e, 20, 19.9));
+    set_disabled(&e, 1);
+    EXPECT_FALSE(contains(&e, 20, 30));
+    set_rect(&e, 0, 0, 0, 0);
+    set_disabled(&e, 0);
+    EXPECT_FALSE(contains(&e, 0, 0));  // an empty box holds nothing
+}
+
+TEST(ElementState, DisablingClearsHoverAndPressedForGood) {
+    Element e = fresh(button);
+    set_hover(&e, 1);
+    set_pressed(&e, 1);
+    set_focused(&e, 1);
+    set_disabled(&e, 1);
+    EXPECT_TRUE(is_disabled(&e));
+    EXPECT_FALSE(is_hovered(&e));
+    EXPECT_FALSE(is_pressed(&e));
+    EXPECT_TRUE(is_focused(&e));
+    set_disabled(&e, 0);
+    EXPECT_FALSE(is_disabled(&e));
+    EXPECT_FALSE(is_hovered(&e));
+    EXPECT_FALSE(is_pressed(&e));
+}
+
+TEST(ElementState, OnlyTheLowByteSwitches) {
+    Element e = fresh(toggle);
+    set_selected(&e, 0x100);
+    EXPECT_FALSE(is_selected(&e));
+    set_selected(&e, 0x101);
+    EXPECT_TRUE(is_selected(&e));
+    set_masked(&e, 1);
+    EXPECT_TRUE(is_masked(&e));
+    set_flag(&e, bit::masked | bit::selected, 0);
+    EXPECT_EQ(0u, e.flags);
+    set_flags(&e, 0x3F);
+    EXPECT_EQ(0x3Fu, e.flags);
+}
+
+TEST(ElementState, VisualStateOrder) {
+    struct Case {
+        std::uint32_t flags;
+        VisualState expected;
+    };
+    const Case cases[] = {
+        {0, state_normal},
+        {bit::hover, state_hover},
+        {bit::focused, state_focused},
+        {bit::focused | bit::hover, state_hover},
+        {bit::selected | bit::hover, state_selected},
+        {bit::selected | bit::pressed, state_pressed},
+        {bit::pressed | bit::hover | bit::focused, state_pressed},
+        {bit::disabled | bit::pressed | bit::selected, state_disabled},
+        {bit::disabled | bit::focused, state_disabled},
+        {bit::masked, state_normal},
+    };
+    Element e = fresh(button);
+    for (const Case& c : cases) {
+        set_flags(&e, c.flags);
+        EXPECT_EQ(c.expected, visual_state(&e)) << std::hex << c.flags;
+    }
+}
+
+TEST(ElementStyle, BaseStyleKeepsOverridesWholeStyleReplacesThem) {
+    Element e = fresh(button);
+    style::StyleState hover;
+    style::state_init(&hover);
+    style::state_with_background(&hover, &hover, ref_role(14));
+    style::set_state_override(element::style(&e), state_hover, &hover);
+
+    style::Style s;
+    style::init_full(&s);
+    style::with_radius(&s, &s, 12);
+    set_base_style(&e, &s);
+    EXPECT_EQ(12, element::style(&e)->radius);
+    EXPECT_EQ(ref_role(14), style::background_for_state(element::style(&e), state_hover, ref_none()));
+
+    set_style(&e, &s);
+    EXPECT_EQ(12, element::style(&e)->radius);
+    EXPECT_EQ(ref_none(), style::background_for_state(element::style(&e), state_hover, ref_none()));
+}
+
+TEST(ElementContent, NeedsKindAndPointer) {
+    Element e = fresh(label);
+    EXPECT_FALSE(has_content(&e));
+    set_image_buffer(&e, nullptr);
+    EXPECT_EQ(content_image_buffer, content_kind(&e));
+    EXPECT_FALSE(has_content(&e));
+    int stand_in = 0;  // only the address matters here
+    set_pixmap(&e, reinterpret_cast<const image::Pixmap*>(&stand_in));
+    EXPECT_EQ(content_pixmap, content_kind(&e));
+    EXPECT_TRUE(has_content(&e));
+    e.content_kind = content_none;
+    EXPECT_FALSE(has_content(&e));
+    set_text_lines(&e, 3);
+    EXPECT_EQ(3u, text_lines(&e));
+}
+
+// Defaults that stand in for unset style fields, by kind and state.
+TEST(ElementDefaults, BackgroundByKindAndState) {
+    const ColourRef NONE = ref_none();
+    const ColourRef CONTROL = ref_role(palette::control_bg);
+    struct Case {
+        std::uint32_t kind;
+        ColourRef by_state[6];  // visual states 0..5
+    };
+    const ColourRef HOV = ref_role(palette::control_hover), PRS = ref_role(palette::control_pressed),
+                    ACC = ref_role(palette::accent), IN = ref_role(palette::input_bg),
+                    INF = ref_role(palette::input_focus_bg), PANEL = ref_role(palette::panel_bg),
+                    CARD = ref_role(palette::card_bg), DIV = ref_role(palette::divider);
+    const Case cases[] = {
+        {plain, {NONE, NONE, NONE, NONE, NONE, NONE}},
+        {label, {NONE, NONE, NONE, NONE, NONE, NONE}},
+        {button, {CONTROL, HOV, PRS, CONTROL, CONTROL, ACC}},
+        {toggle, {NONE, NONE, NONE, NONE, NONE, NONE}},
+        {check_box, {NONE, NONE, NONE, NONE, NONE, NONE}},
+        {radio, {NONE, NONE, NONE, NONE, NONE, NONE}},
+        {text_field, {IN, IN, IN, INF, IN, IN}},
+        {slider, {NONE, NONE, NONE, NONE, NONE, NONE}},
+        {progress_bar, {IN, IN, IN, IN, IN, IN}},
+        {dropdown, {CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL}},
+        {list_box, {CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL}},
+        {tab, {CONTROL, HOV, PRS, CONTROL, CONTROL, ACC}},
+        {ruled_band, {PANEL, PANEL, PANEL, PANEL, PANEL, PANEL}},
+        {card, {CARD, CARD, CARD, CARD, CARD, CARD}},
+        {scroll_bar, {PANEL, PANEL, PANEL, PANEL, PANEL, PANEL}},
+        {separator, {DIV, DIV, DIV, DIV, DIV, DIV}},
+        {input_box, {CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL}},
+        {flat_button, {CONTROL, HOV, PRS, CONTROL, CONTROL, ACC}},
+        {titled_panel, {CARD, CARD, CARD, CARD, CARD, CARD}},
+        {badge, {NONE, NONE, NONE, NONE, NONE, NONE}},
+        {frosted_chip, {NONE, NONE, NONE, NONE, NONE, NONE}},
+        {23, {CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL}},  // like a dropdown
+        {0xFFFFFFFF, {CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL}},
+    };
+    for (const Case& c : cases)
+        for (std::uint32_t s = 0; s < 6; ++s)
+            EXPECT_EQ(c.by_state[s], default_background(c.kind, s)) << "kind " << c.kind << " state " << s;
+}
+
+TEST(ElementDefaults, BoxMetricsByKind) {
+    palette::Palette p;
+    std::memset(&p, 0, sizeof p);
+    palette::init(&p, 0);
+    p.metrics[palette::radius_card] = 11;  // tell the three radii apart
+    p.metrics[palette::radius_input] = 5;
+    p.metrics[palette::radius_control] = 3;
+    struct Case {
+        std::uint32_t kind;
+        bool border;
+        std::int64_t radius, pad_x, pad_y;
+        bool centred;
+        std::uint32_t elevation;
+    };
+    const Case cases[] = {
+        {plain, false, 3, 16, 8, true, 0},       {label, false, 0, 0, 0, false, 0},
+        {button, true, 3, 16, 8, true, 0},       {text_field, true, 5, 16, 8, false, 0},
+        {list_box, false, 3, 16, 8, true, 0},    {card, false, 11, 16, 8, true, 2},
+        {separator, false, 0, 16, 8, true, 0},   {titled_panel, false, 11, 16, 8, true, 1},
+        {frosted_chip, false, 3, 16, 8, true, 2}, {badge, false, 3, 16, 8, true, 0},
+        {40, false, 3, 16, 8, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+        EXPECT_EQ(c.border ? ref_role(palette::border) : ref_none(), default_border(c.kind));
+        EXPECT_EQ(c.border ? 1 : 0, default_border_width(&p, c.kind));
+        EXPECT_EQ(ref_role(palette::text_primary), default_text_colour(c.kind));
+        EXPECT_EQ(c.radius, default_radius(&p, c.kind));
+        EXPECT_EQ(c.pad_x, default_pad_x(&p, c.kind));
+        EXPECT_EQ(c.pad_y, default_pad_y(&p, c.kind));
+        EXPECT_EQ(c.centred, centres_text(c.kind));
+        EXPECT_EQ(c.elevation, elevation_level(c.kind));
+    }
+}
+
+} // namespace
