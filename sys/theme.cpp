@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "abi/calls.h"
+#include "abi/display.h"
 #include "runtime/files.h"
 #include "runtime/kcall.h"
 #include "runtime/lx.h"
@@ -174,7 +176,7 @@ u64 channel(u64 c, int shift) { return (c >> shift) & 0xFF; }
 u64 g_system_scale;
 u64 system_ui_scale() {
     if (g_system_scale == 0) {
-        std::int64_t r = kcall::call(1805, 6);
+        std::int64_t r = kcall::call(kabi::SYS_DISPLAY_INPUT, kabi::display::UI_SCALE);
         g_system_scale = r >= 1 && r <= 4 ? u64(r) : 1;
     }
     return g_system_scale;
@@ -240,7 +242,7 @@ bool equal_text(const char* v, std::size_t n, const char* word) { return key_is(
 
 // ---- clock and the style file --------------------------------------------
 
-std::int64_t clock_field(std::uint64_t f) { return kcall::call(1002, f); }
+std::int64_t clock_field(std::uint64_t f) { return kcall::call(kabi::SYS_CLOCK_GET, f); }
 
 bool flaky_check() {
     if (!g_flaky_read) {
