@@ -6,7 +6,6 @@
 #include "host/gateway.h"
 #include "host/host.h"
 #include "host/scenario.h"
-#include "runtime/lx.h"
 
 #ifdef TASKBAR_HAVE_FREETYPE
 #include <ft2build.h>
@@ -109,7 +108,7 @@ FT_Face face(u64 font) {
         g_lib_failed = true;
     }
     char path[4096];
-    if (!g_lib || !lx::resolve(FILES[font], path, sizeof path) ||
+    if (!g_lib || !host::system_path(FILES[font], path, sizeof path) ||
         FT_New_Face(g_lib, path, 0, &g_face[font]) != 0) {
         g_face[font] = nullptr;
         g_face_failed[font] = true;

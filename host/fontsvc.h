@@ -10,7 +10,7 @@
 // 26.6 pixels.
 //
 // Fonts: 0 /lib/sans.ttf, 1 /lib/mono.ttf, 2 /lib/icons.ttf under the
-// system root, rendered with FreeType. The icon face answers the system's
+// machine's root (host::root), rendered with FreeType. The icon face answers the system's
 // status symbols (U+E000 network, U+E010 volume, U+E020 battery ...) with
 // the matching pictures of the icon font installed as icons.ttf.
 //

@@ -11,6 +11,7 @@
 #include "abi/errors.h"
 #include "host/fontsvc.h"
 #include "host/gateway.h"
+#include "host/host.h"
 #include "host/scenario.h"
 #include "runtime/kcall.h"
 #include "runtime/lx.h"
@@ -101,6 +102,7 @@ TEST(FontService, RealFacesScaleTo26Dot6) {
     if (!std::filesystem::exists(root + "/lib/sans.ttf"))
         GTEST_SKIP() << "no fonts linked (scripts/link-fonts)";
     lx::set_root(root.c_str());
+    host::set_root(root.c_str()); // where the font service reads its faces
     host::fontsvc::set_synthetic(false);
 
     FT_Library lib;
