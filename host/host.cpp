@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "host/clock.h"
+#include "host/fontsvc.h"
 #include "host/png.h"
+#include "host/programs.h"
 #include "host/scenario.h"
 #include "host/screen.h"
+#include "host/services.h"
+#include "host/wserver.h"
 
 #ifndef TASKBAR_DEFAULT_ROOT
 #define TASKBAR_DEFAULT_ROOT "sysroot"
@@ -33,6 +38,13 @@ struct State {
 State g;
 
 } // namespace
+
+bool install() {
+    // The machine core's keywords first, then every service module.
+    return scenario::install() && clock::install() && programs::install() && services::install() &&
+           power::install() && net::install() && screen::install() && fontsvc::install() &&
+           wserver::install();
+}
 
 bool boot() {
     const char* path = std::getenv("TASKBAR_SCENARIO");

@@ -1,7 +1,7 @@
 // Host stand-in: start and end of the simulated machine, its identity, and
 // where its files lie.
 //
-//   if (!host::boot()) return 2;   // the runtime's start
+//   if (!host::install() || !host::boot()) return 2;   // the runtime's start
 //   ... the program ...
 //   host::finish();
 #pragma once
@@ -9,6 +9,13 @@
 #include <cstdint>
 
 namespace host {
+
+// Registers every private-call handler and scenario keyword of the stand-in
+// (each module's own install, in one list). Once per process, before the
+// first call: a second install, or any call number or keyword taken twice,
+// is refused with a message on standard error naming it, and the answer is
+// false; the caller must not run then.
+bool install();
 
 // Reads TASKBAR_SCENARIO (when set) and sets the machine up. False, with a
 // message on standard error, when the scenario cannot be loaded.

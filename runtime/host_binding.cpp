@@ -19,7 +19,7 @@ std::int64_t call(std::uint64_t number, std::uint64_t a1, std::uint64_t a2, std:
 namespace binding {
 
 bool start() {
-    return host::boot();
+    return host::install() && host::boot();
 }
 void finish() {
     host::finish();
