@@ -3,24 +3,38 @@
 #include <ctime>
 #include <time.h>
 
+#include "abi/calls.h"
+#include "abi/errors.h"
+#include "abi/services.h"
 #include "host/gateway.h"
 #include "host/scenario.h"
 
 namespace host::clock {
 namespace {
 
+constexpr std::int64_t NS_PER_S = 1000000000, NS_PER_MS = 1000000;
+constexpr std::int64_t MS_PER_S = 1000, MS_PER_MIN = 60 * MS_PER_S, MS_PER_HOUR = 60 * MS_PER_MIN,
+                       MS_PER_DAY = 24 * MS_PER_HOUR;
+constexpr std::int64_t NS_PER_TICK = kabi::clock::TICK_MS * NS_PER_MS;
 // Virtual time starts one second after boot so that no timer sees 0.
-std::int64_t g_mono_ns = 1000000000;
+constexpr std::int64_t BOOT_NS = NS_PER_S;
 // 2026-03-02 10:00:00 unless the scenario sets the clock.
-std::int64_t g_wall_base_ms = 1772445600000;
-std::int64_t g_wall_base_mono = 1000000000;
+constexpr std::int64_t DEFAULT_WALL_MS = 1772445600000;
+// The proleptic Gregorian calendar repeats every 400 years ("era") of
+// 146097 days; day 0 of the count below is 0000-03-01, 719468 days before
+// 1970-01-01.
+constexpr std::int64_t YEARS_PER_ERA = 400, DAYS_PER_ERA = 146097, DAYS_0000_03_01_TO_EPOCH = 719468;
+
+std::int64_t g_mono_ns = BOOT_NS;
+std::int64_t g_wall_base_ms = DEFAULT_WALL_MS;
+std::int64_t g_wall_base_mono = BOOT_NS;
 bool g_real = false;
 bool g_local = false;
 
 std::int64_t real_ns(clockid_t id) {
     struct timespec ts;
     ::clock_gettime(id, &ts);
-    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return std::int64_t(ts.tv_sec) * NS_PER_S + ts.tv_nsec;
 }
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
@@ -29,21 +43,22 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     return q;
 }
 
-std::int64_t call_1002(const std::uint64_t a[6]) { return field(a[0]); }
-[[maybe_unused]] const bool g_reg = gateway::add(1002, call_1002);
+std::int64_t clock_get(const std::uint64_t a[6]) { return field(a[0]); }
 
 } // namespace
+
+bool install() { return gateway::add(kabi::SYS_CLOCK_GET, clock_get); }
 
 void set_real(bool real) { g_real = real; }
 bool is_real() { return g_real; }
 
 std::int64_t monotonic_ns() { return g_real ? real_ns(CLOCK_MONOTONIC) : g_mono_ns; }
 
-std::int64_t ticks() { return monotonic_ns() / 10000000; }
+std::int64_t ticks() { return monotonic_ns() / NS_PER_TICK; }
 
 std::int64_t wall_ms() {
-    if (g_real) return real_ns(CLOCK_REALTIME) / 1000000;
-    return g_wall_base_ms + floor_div(g_mono_ns - g_wall_base_mono, 1000000);
+    if (g_real) return real_ns(CLOCK_REALTIME) / NS_PER_MS;
+    return g_wall_base_ms + floor_div(g_mono_ns - g_wall_base_mono, NS_PER_MS);
 }
 
 void set_wall_ms(std::int64_t ms) {
@@ -57,44 +72,47 @@ void set_local_time(bool on) { g_local = on; }
 
 std::int64_t days_from_civil(int y, int m, int d) {
     // Days since 1970-01-01, counting years from March so that the leap day
-    // falls at the end of a year.
+    // falls at the end of a year. A year of the era has 365 days plus the
+    // leap days of the 4-, 100- and 400-year rules; March to February runs in
+    // five-month cycles of 153 days.
     std::int64_t yy = std::int64_t(y) - (m <= 2);
-    std::int64_t era = floor_div(yy, 400);
-    std::int64_t yoe = yy - era * 400;
+    std::int64_t era = floor_div(yy, YEARS_PER_ERA);
+    std::int64_t yoe = yy - era * YEARS_PER_ERA;
     std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+    return era * DAYS_PER_ERA + doe - DAYS_0000_03_01_TO_EPOCH;
 }
 
 void civil_from_days(std::int64_t z, int* y, int* m, int* d) {
-    z += 719468;
-    std::int64_t era = floor_div(z, 146097);
-    std::int64_t doe = z - era * 146097;
+    z += DAYS_0000_03_01_TO_EPOCH;
+    std::int64_t era = floor_div(z, DAYS_PER_ERA);
+    std::int64_t doe = z - era * DAYS_PER_ERA;
+    // The leap days before day doe of the era, taken away, leave 365-day years.
     std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
     std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
     std::int64_t mp = (5 * doy + 2) / 153;
     int dd = int(doy - (153 * mp + 2) / 5 + 1);
     int mm = int(mp < 10 ? mp + 3 : mp - 9);
-    *y = int(yoe + era * 400 + (mm <= 2));
+    *y = int(yoe + era * YEARS_PER_ERA + (mm <= 2));
     *m = mm;
     *d = dd;
 }
 
 Civil civil_from_ms(std::int64_t ms) {
     Civil c{};
-    std::int64_t days = floor_div(ms, 86400000);
-    std::int64_t rest = ms - days * 86400000;
+    std::int64_t days = floor_div(ms, MS_PER_DAY);
+    std::int64_t rest = ms - days * MS_PER_DAY;
     civil_from_days(days, &c.year, &c.month, &c.day);
-    c.hour = int(rest / 3600000);
-    c.minute = int(rest / 60000 % 60);
-    c.second = int(rest / 1000 % 60);
-    c.ms = int(rest % 1000);
+    c.hour = int(rest / MS_PER_HOUR);
+    c.minute = int(rest / MS_PER_MIN % 60);
+    c.second = int(rest / MS_PER_S % 60);
+    c.ms = int(rest % MS_PER_S);
     return c;
 }
 
 std::int64_t ms_from_civil(const Civil& c) {
-    return days_from_civil(c.year, c.month, c.day) * 86400000 + std::int64_t(c.hour) * 3600000 +
-           std::int64_t(c.minute) * 60000 + std::int64_t(c.second) * 1000 + c.ms;
+    return days_from_civil(c.year, c.month, c.day) * MS_PER_DAY + std::int64_t(c.hour) * MS_PER_HOUR +
+           std::int64_t(c.minute) * MS_PER_MIN + std::int64_t(c.second) * MS_PER_S + c.ms;
 }
 
 Civil civil_now() { return civil_from_ms(wall_ms()); }
@@ -114,7 +132,7 @@ void advance_ns(std::int64_t ns) {
 void sleep_ns(std::int64_t ns) {
     if (ns <= 0) return;
     if (g_real) {
-        struct timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+        struct timespec ts{time_t(ns / NS_PER_S), long(ns % NS_PER_S)};
         while (::nanosleep(&ts, &ts) != 0) {
         }
         return;
@@ -127,17 +145,18 @@ void yield() {
 }
 
 std::int64_t field(std::uint64_t f) {
-    if (f == 0) return ticks();
-    if (f == 1) return wall_ms();
-    if (f == 18) return g_local ? 1 : 0;
-    if (f < 12 || f > 17) return gateway::E_INVAL;
+    namespace ck = kabi::clock;
+    if (f == ck::TICKS) return ticks();
+    if (f == ck::WALL_MS) return wall_ms();
+    if (f == ck::LOCAL_TIME) return g_local ? 1 : 0;
+    if (f < ck::YEAR || f > ck::SECOND) return kabi::E_INVAL;
     Civil c = civil_now();
     switch (f) {
-    case 12: return c.year;
-    case 13: return c.month;
-    case 14: return c.day;
-    case 15: return c.hour;
-    case 16: return c.minute;
+    case ck::YEAR: return c.year;
+    case ck::MONTH: return c.month;
+    case ck::DAY: return c.day;
+    case ck::HOUR: return c.hour;
+    case ck::MINUTE: return c.minute;
     default: return c.second;
     }
 }

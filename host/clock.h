@@ -7,6 +7,9 @@
 
 namespace host::clock {
 
+// Registers the clock call (SYS_CLOCK_GET).
+bool install();
+
 struct Civil {
     int year, month, day, hour, minute, second, ms;
 };
@@ -37,7 +40,8 @@ void civil_from_days(std::int64_t days, int* y, int* m, int* d);
 Civil civil_from_ms(std::int64_t ms);
 std::int64_t ms_from_civil(const Civil& c);
 
-// Answer of private call 1002 for a field; -22 for an unknown field.
+// Answer of the clock call for a field (kabi::clock); E_INVAL for an
+// unknown field.
 std::int64_t field(std::uint64_t f);
 
 } // namespace host::clock

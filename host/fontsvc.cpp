@@ -3,10 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "abi/calls.h"
+#include "abi/errors.h"
+#include "abi/glyph.h"
 #include "host/gateway.h"
 #include "host/host.h"
 #include "host/scenario.h"
-#include "runtime/lx.h"
 
 #ifdef TASKBAR_HAVE_FREETYPE
 #include <ft2build.h>
@@ -19,7 +21,13 @@ namespace {
 using u64 = std::uint64_t;
 using i64 = std::int64_t;
 
-constexpr u64 HEADER = 48, MAX_SIDE = 256, FONTS = 3, MAX_SIZE = 512;
+constexpr u64 HEADER = kabi::GLYPH_HEADER, MAX_SIDE = kabi::GLYPH_MAX_SIDE, FONTS = kabi::FONT_COUNT;
+// Pixel sizes the service renders; the largest code point there is.
+constexpr u64 MAX_SIZE = 512, MAX_CODE = 0x10FFFF;
+constexpr std::size_t PATH_CAP = 4096;
+constexpr u64 PX = 64;               // one pixel in 26.6
+constexpr u64 MONO_ADVANCE_PER_PX = 40; // the synthetic mono face advances 0.625 em
+constexpr std::uint8_t COVERED = 255;
 
 #ifdef TASKBAR_HAVE_FREETYPE
 bool g_synthetic = false;
@@ -28,43 +36,43 @@ bool g_synthetic = true;
 #endif
 
 bool is_pua(u64 cp) {
-    return cp >= 0xE000 && cp <= 0xF8FF;
+    return cp >= kabi::ICON_FIRST && cp <= kabi::ICON_LAST;
 }
 
 // Writes the header and reserves the coverage; null when it does not fit.
 std::uint8_t* put_header(std::uint8_t* buf, u64 cap, u64 w, u64 h, i64 left, i64 top, i64 advance) {
     if (w > MAX_SIDE || h > MAX_SIDE || cap < HEADER || (cap - HEADER) < w * h) return nullptr;
-    u64 words[6] = {w, h, u64(left), u64(top), u64(advance), w * h};
-    std::memcpy(buf, words, sizeof words);
+    const kabi::KernelGlyph g{w, h, left, top, advance, w * h};
+    std::memcpy(buf, &g, sizeof g);
     return buf + HEADER;
 }
 
 i64 synth_glyph(u64 font, u64 size, u64 cp, std::uint8_t* buf, u64 cap) {
-    if (font == 2 ? !is_pua(cp) : is_pua(cp)) return gateway::E_NOENT;
+    if (font == kabi::FONT_ICON ? !is_pua(cp) : is_pua(cp)) return kabi::E_NOENT;
     u64 w, h;
     i64 left, top, advance;
-    if (font == 2) {
-        w = h = size, left = 0, top = i64(size), advance = i64(size * 64);
+    if (font == kabi::FONT_ICON) {
+        w = h = size, left = 0, top = i64(size), advance = i64(size * PX);
     } else {
         w = size / 2 > 0 ? size / 2 : 1;
         h = size * 3 / 4 > 0 ? size * 3 / 4 : 1;
         left = 1, top = i64(h);
-        advance = font == 0 ? i64((w + 2) * 64) : i64(size * 40);
+        advance = font == kabi::FONT_UI ? i64((w + 2) * PX) : i64(size * MONO_ADVANCE_PER_PX);
         if (cp == ' ') w = h = 0, left = top = 0;
     }
     std::uint8_t* cov = put_header(buf, cap, w, h, left, top, advance);
-    if (!cov) return E_TOOBIG;
+    if (!cov) return kabi::E_TOOBIG;
     for (u64 y = 0; y < h; ++y) {
         for (u64 x = 0; x < w; ++x) {
             bool frame = w >= 3 && h >= 3 && (x == 0 || y == 0 || x == w - 1 || y == h - 1);
-            cov[y * w + x] = frame ? SYNTH_FRAME : 255;
+            cov[y * w + x] = frame ? SYNTH_FRAME : COVERED;
         }
     }
     return i64(HEADER + w * h);
 }
 
 i64 synth_kern(u64 font, u64 size, u64 l, u64 r) {
-    if (font > 1) return 0;
+    if (font != kabi::FONT_UI && font != kabi::FONT_MONO) return 0;
     if ((l == 'A' && r == 'V') || (l == 'V' && r == 'A')) return -i64(size * 4);
     if (l == 'T' && r == 'o') return -i64(size * 2);
     return 0;
@@ -108,8 +116,8 @@ FT_Face face(u64 font) {
         g_lib = nullptr;
         g_lib_failed = true;
     }
-    char path[4096];
-    if (!g_lib || !lx::resolve(FILES[font], path, sizeof path) ||
+    char path[PATH_CAP];
+    if (!g_lib || !host::system_path(FILES[font], path, sizeof path) ||
         FT_New_Face(g_lib, path, 0, &g_face[font]) != 0) {
         g_face[font] = nullptr;
         g_face_failed[font] = true;
@@ -120,7 +128,7 @@ FT_Face face(u64 font) {
 }
 
 FT_UInt glyph_index(FT_Face f, u64 font, u64 cp) {
-    if (font == 2) {
+    if (font == kabi::FONT_ICON) {
         for (const IconMap& m : ICONS) {
             if (m.system != cp) continue;
             FT_UInt i = FT_Get_Char_Index(f, m.font);
@@ -132,11 +140,11 @@ FT_UInt glyph_index(FT_Face f, u64 font, u64 cp) {
 
 i64 real_glyph(u64 font, u64 size, u64 cp, std::uint8_t* buf, u64 cap) {
     FT_Face f = face(font);
-    if (!f) return gateway::E_NOENT;
+    if (!f) return kabi::E_NOENT;
     FT_UInt gi = glyph_index(f, font, cp);
-    if (gi == 0) return gateway::E_NOENT;
-    if (FT_Set_Pixel_Sizes(f, 0, FT_UInt(size)) != 0) return gateway::E_INVAL;
-    if (FT_Load_Glyph(f, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return gateway::E_NOENT;
+    if (gi == 0) return kabi::E_NOENT;
+    if (FT_Set_Pixel_Sizes(f, 0, FT_UInt(size)) != 0) return kabi::E_INVAL;
+    if (FT_Load_Glyph(f, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return kabi::E_NOENT;
     FT_GlyphSlot g = f->glyph;
     const FT_Bitmap& bm = g->bitmap;
     u64 w = bm.width, h = bm.rows;
@@ -144,13 +152,13 @@ i64 real_glyph(u64 font, u64 size, u64 cp, std::uint8_t* buf, u64 cap) {
     // The unhinted advance, 16.16 -> 26.6, so kerning and advances agree.
     i64 advance = i64(g->linearHoriAdvance) >> 10;
     std::uint8_t* cov = put_header(buf, cap, w, h, g->bitmap_left, g->bitmap_top, advance);
-    if (!cov) return E_TOOBIG;
+    if (!cov) return kabi::E_TOOBIG;
     for (u64 y = 0; y < h; ++y) {
         const unsigned char* row = bm.buffer + i64(y) * bm.pitch;
         for (u64 x = 0; x < w; ++x) {
             std::uint8_t c;
             if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
-                c = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+                c = (row[x >> 3] >> (7 - (x & 7))) & 1 ? COVERED : 0;
             else
                 c = row[x];
             cov[y * w + x] = c;
@@ -171,20 +179,20 @@ i64 real_kern(u64 font, u64 size, u64 l, u64 r) {
 
 #endif
 
-// Call 1801: (font, size, code point, buffer, capacity).
+// SYS_FONT_GLYPH: (font, size, code point, buffer, capacity).
 i64 sys_glyph(const u64 a[6]) {
     u64 font = a[0], size = a[1], cp = a[2], cap = a[4];
     auto* buf = reinterpret_cast<std::uint8_t*>(a[3]);
-    if (font >= FONTS || size == 0 || size > MAX_SIZE || cp == 0 || cp > 0x10FFFF) return gateway::E_INVAL;
-    if (!buf) return gateway::E_FAULT;
-    if (cap < HEADER) return E_TOOBIG;
+    if (font >= FONTS || size == 0 || size > MAX_SIZE || cp == 0 || cp > MAX_CODE) return kabi::E_INVAL;
+    if (!buf) return kabi::E_FAULT;
+    if (cap < HEADER) return kabi::E_TOOBIG;
 #ifdef TASKBAR_HAVE_FREETYPE
     if (!g_synthetic) return real_glyph(font, size, cp, buf, cap);
 #endif
     return synth_glyph(font, size, cp, buf, cap);
 }
 
-// Call 1802: (font, size, left, right).
+// SYS_FONT_KERN: (font, size, left, right).
 i64 sys_kern(const u64 a[6]) {
     u64 font = a[0], size = a[1];
     if (font >= FONTS || size == 0 || size > MAX_SIZE) return 0;
@@ -209,10 +217,12 @@ bool setup_fonts(const scenario::Words& w, std::string* err) {
     return false;
 }
 
-[[maybe_unused]] const bool g_reg = gateway::add(1801, sys_glyph) && gateway::add(1802, sys_kern) &&
-                                    scenario::add_setup("fonts", setup_fonts);
-
 } // namespace
+
+bool install() {
+    return gateway::add(kabi::SYS_FONT_GLYPH, sys_glyph) && gateway::add(kabi::SYS_FONT_KERN, sys_kern) &&
+           scenario::add_setup("fonts", setup_fonts);
+}
 
 void set_synthetic(bool on) {
     g_synthetic = on || !real_available();

@@ -1,16 +1,16 @@
-// Host stand-in: the kernel's font service (private calls 1801 and 1802).
+// Host stand-in: the kernel's font service (SYS_FONT_GLYPH, SYS_FONT_KERN).
 //
-// 1801 (font, size, code point, buffer, capacity) writes a glyph record
-// into the buffer: six 64-bit words (width, height, left, top, advance in
-// 26.6 pixels, coverage byte count), then width x height coverage bytes
-// row by row. It answers the bytes written, or an error: -22 for a bad
-// font, size or code point, -2 when the face has no glyph for it (or its
-// file is missing), -14 for no buffer, -7 when the record does not fit the
-// capacity. 1802 (font, size, left, right) answers the pair's kerning in
-// 26.6 pixels.
+// SYS_FONT_GLYPH (font, size, code point, buffer, capacity) writes a glyph
+// record into the buffer: a KernelGlyph header (width, height, left, top,
+// advance in 26.6 pixels, coverage byte count; abi/glyph.h), then width x
+// height coverage bytes row by row. It answers the bytes written, or an
+// error: E_INVAL for a bad font, size or code point, E_NOENT when the face
+// has no glyph for it (or its file is missing), E_FAULT for no buffer,
+// E_TOOBIG when the record does not fit the capacity. SYS_FONT_KERN (font,
+// size, left, right) answers the pair's kerning in 26.6 pixels.
 //
 // Fonts: 0 /lib/sans.ttf, 1 /lib/mono.ttf, 2 /lib/icons.ttf under the
-// system root, rendered with FreeType. The icon face answers the system's
+// machine's root (host::root), rendered with FreeType. The icon face answers the system's
 // status symbols (U+E000 network, U+E010 volume, U+E020 battery ...) with
 // the matching pictures of the icon font installed as icons.ttf.
 //
@@ -29,7 +29,9 @@
 
 namespace host::fontsvc {
 
-inline constexpr std::int64_t E_TOOBIG = -7;
+// Registers the two calls and the scenario's "fonts" keyword.
+bool install();
+
 inline constexpr std::uint32_t SYNTH_FRAME = 32;
 
 void set_synthetic(bool on);

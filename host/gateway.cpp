@@ -1,9 +1,16 @@
 #include "host/gateway.h"
 
+#include "abi/calls.h"
+#include "abi/errors.h"
+#include "host/host.h"
+
 namespace host::gateway {
 namespace {
 
-Handler g_handlers[LAST - FIRST + 1];
+using kabi::FIRST_CALL;
+using kabi::LAST_CALL;
+
+Handler g_handlers[LAST_CALL - FIRST_CALL + 1];
 
 LoggedCall g_log[LOG_CAP];
 std::size_t g_log_next = 0, g_log_size = 0;
@@ -20,11 +27,11 @@ constexpr std::size_t INJ_CAP = 32;
 Injection g_inj[INJ_CAP];
 std::size_t g_inj_n = 0;
 
-bool injected(std::uint64_t number, const std::uint64_t a[6], std::int64_t* out) {
+bool injected(std::uint64_t number, const std::uint64_t a[CALL_WORDS], std::int64_t* out) {
     for (std::size_t i = 0; i < g_inj_n; ++i) {
         Injection& in = g_inj[i];
         if (in.number != number || in.times == 0) continue;
-        if (in.arg >= 1 && in.arg <= 6 && a[in.arg - 1] != in.value) continue;
+        if (in.arg >= 1 && in.arg <= CALL_WORDS && a[in.arg - 1] != in.value) continue;
         if (in.times > 0) --in.times;
         *out = in.err;
         return true;
@@ -35,23 +42,31 @@ bool injected(std::uint64_t number, const std::uint64_t a[6], std::int64_t* out)
 } // namespace
 
 bool add(std::uint64_t number, Handler h) {
-    if (number < FIRST || number > LAST || !h || g_handlers[number - FIRST]) return false;
-    g_handlers[number - FIRST] = h;
+    if (number < FIRST_CALL || number > LAST_CALL || !h) {
+        message("private call %llu refused: %s", static_cast<unsigned long long>(number),
+                h ? "outside the call numbers" : "no handler");
+        return false;
+    }
+    if (g_handlers[number - FIRST_CALL]) {
+        message("private call %llu registered twice", static_cast<unsigned long long>(number));
+        return false;
+    }
+    g_handlers[number - FIRST_CALL] = h;
     return true;
 }
 
 std::int64_t dispatch(std::uint64_t number, std::uint64_t a1, std::uint64_t a2, std::uint64_t a3,
                       std::uint64_t a4, std::uint64_t a5, std::uint64_t a6) {
-    const std::uint64_t a[6] = {a1, a2, a3, a4, a5, a6};
+    const std::uint64_t a[CALL_WORDS] = {a1, a2, a3, a4, a5, a6};
     std::int64_t r;
     if (!injected(number, a, &r)) {
-        Handler h = (number >= FIRST && number <= LAST) ? g_handlers[number - FIRST] : nullptr;
-        r = h ? h(a) : E_NOSYS;
+        Handler h = (number >= FIRST_CALL && number <= LAST_CALL) ? g_handlers[number - FIRST_CALL] : nullptr;
+        r = h ? h(a) : kabi::E_NOSYS;
     }
     if (g_log_on) {
         LoggedCall& c = g_log[g_log_next];
         c.number = number;
-        for (int i = 0; i < 6; ++i) c.a[i] = a[i];
+        for (int i = 0; i < CALL_WORDS; ++i) c.a[i] = a[i];
         c.result = r;
         g_log_next = (g_log_next + 1) % LOG_CAP;
         if (g_log_size < LOG_CAP) ++g_log_size;

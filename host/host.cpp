@@ -3,21 +3,48 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "host/clock.h"
+#include "host/fontsvc.h"
 #include "host/png.h"
+#include "host/programs.h"
 #include "host/scenario.h"
 #include "host/screen.h"
+#include "host/services.h"
+#include "host/wserver.h"
+
+#ifndef TASKBAR_DEFAULT_ROOT
+#define TASKBAR_DEFAULT_ROOT "sysroot"
+#endif
 
 namespace host {
 namespace {
 
-long g_pid = 412;
-long g_uid = 1000;
-bool g_finished = false;
+// The program's process and user id on the simulated machine, unless the
+// scenario says otherwise ("pid N", "uid N").
+constexpr long DEFAULT_PID = 412, DEFAULT_UID = 1000;
+constexpr std::size_t ROOT_CAP = 4096;
+
+struct State {
+    long pid = DEFAULT_PID;
+    long uid = DEFAULT_UID;
+    bool finished = false;
+    char root[ROOT_CAP] = {};
+    bool root_set = false;
+};
+State g;
 
 } // namespace
+
+bool install() {
+    // The machine core's keywords first, then every service module.
+    return scenario::install() && clock::install() && programs::install() && services::install() &&
+           power::install() && net::install() && screen::install() && fontsvc::install() &&
+           wserver::install();
+}
 
 bool boot() {
     const char* path = std::getenv("TASKBAR_SCENARIO");
@@ -31,15 +58,42 @@ bool boot() {
 }
 
 void finish() {
-    if (g_finished) return;
-    g_finished = true;
+    if (g.finished) return;
+    g.finished = true;
     scenario::run_all();
 }
 
-long machine_pid() { return g_pid; }
-long machine_uid() { return g_uid; }
-void set_machine_pid(std::int64_t pid) { g_pid = long(pid); }
-void set_machine_uid(std::int64_t uid) { g_uid = long(uid); }
+long machine_pid() { return g.pid; }
+long machine_uid() { return g.uid; }
+void set_machine_pid(std::int64_t pid) { g.pid = long(pid); }
+void set_machine_uid(std::int64_t uid) { g.uid = long(uid); }
+
+const char* root() {
+    if (!g.root_set) {
+        const char* env = std::getenv("TASKBAR_ROOT");
+        set_root(env && *env ? env : TASKBAR_DEFAULT_ROOT);
+    }
+    return g.root;
+}
+
+void set_root(const char* dir) {
+    std::size_t n = dir ? std::strlen(dir) : 0;
+    if (n >= ROOT_CAP) n = ROOT_CAP - 1;
+    std::memcpy(g.root, dir ? dir : "", n);
+    while (n > 1 && g.root[n - 1] == '/') --n; // "/x/" and "/x" name one root
+    g.root[n] = 0;
+    g.root_set = true;
+}
+
+bool system_path(const char* path, char* out, std::size_t cap) {
+    const char* r = root();
+    std::size_t rn = std::strlen(r), pn = std::strlen(path);
+    if (rn == 1 && r[0] == '/') rn = 0; // root "/" maps paths to themselves
+    if (rn + pn + 1 > cap) return false;
+    std::memcpy(out, r, rn);
+    std::memcpy(out + rn, path, pn + 1);
+    return true;
+}
 
 bool screenshot(const char* path) {
     int w = screen::width(), h = screen::height();

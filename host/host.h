@@ -1,8 +1,21 @@
-// Host stand-in: start and end of the simulated machine, and its identity.
+// Host stand-in: start and end of the simulated machine, its identity, and
+// where its files lie.
+//
+//   if (!host::install() || !host::boot()) return 2;   // the runtime's start
+//   ... the program ...
+//   host::finish();
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace host {
+
+// Registers every private-call handler and scenario keyword of the stand-in
+// (each module's own install, in one list). Once per process, before the
+// first call: a second install, or any call number or keyword taken twice,
+// is refused with a message on standard error naming it, and the answer is
+// false; the caller must not run then.
+bool install();
 
 // Reads TASKBAR_SCENARIO (when set) and sets the machine up. False, with a
 // message on standard error, when the scenario cannot be loaded.
@@ -15,6 +28,15 @@ long machine_pid();
 long machine_uid();
 void set_machine_pid(std::int64_t pid);
 void set_machine_uid(std::int64_t uid);
+
+// The machine's root, where the stand-in reads the system's files (the
+// font service's faces): TASKBAR_ROOT, else the build's default root, as
+// the program's own root; set_root overrides both (tests).
+const char* root();
+void set_root(const char* dir);
+// The real path of one of the stand-in's fixed system paths ("/lib/...")
+// under the root; false when it does not fit.
+bool system_path(const char* path, char* out, std::size_t cap);
 
 // Writes a PNG of the composed screen; false on failure (reported).
 bool screenshot(const char* path);

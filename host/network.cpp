@@ -1,7 +1,9 @@
-// Host stand-in: the network service (1300, 1301) and the network fallback
-// (1310, 1313).
+// Host stand-in: the network service and the network fallback.
 #include <cstdio>
 
+#include "abi/calls.h"
+#include "abi/errors.h"
+#include "abi/services.h"
 #include "host/gateway.h"
 #include "host/scenario.h"
 #include "host/services.h"
@@ -12,21 +14,27 @@ namespace {
 using scenario::Action;
 using scenario::Words;
 
-State g_state{true, 0xC0A80114u, 0xFFFFFF00u, 0xC0A80101u, 0};
+namespace key = kabi::net;
 
-std::int64_t query_1300(const std::uint64_t a[6]) {
+// At boot the machine is online as 192.168.1.20/24 behind 192.168.1.1.
+constexpr std::uint32_t BOOT_ADDRESS = 0xC0A80114u, BOOT_NETMASK = 0xFFFFFF00u, BOOT_GATEWAY = 0xC0A80101u;
+constexpr std::uint64_t IPV4_MAX = 0xFFFFFFFFu;
+
+State g_state{true, BOOT_ADDRESS, BOOT_NETMASK, BOOT_GATEWAY, key::FALLBACK_OFF};
+
+std::int64_t net_query(const std::uint64_t a[6]) {
     switch (a[0]) {
-    case 0: return g_state.link ? 1 : 0;
-    case 1: return g_state.address;
-    case 2: return g_state.netmask;
-    case 3: return g_state.gateway;
-    case 8: return connection();
-    default: return gateway::E_INVAL;
+    case key::Q_LINK: return g_state.link ? 1 : 0;
+    case key::Q_ADDRESS: return g_state.address;
+    case key::Q_NETMASK: return g_state.netmask;
+    case key::Q_GATEWAY: return g_state.gateway;
+    case key::Q_CONNECTION: return connection();
+    default: return kabi::E_INVAL;
     }
 }
 
-std::int64_t configure_1301(const std::uint64_t a[6]) {
-    if (a[0] > 0xFFFFFFFFu || a[1] > 0xFFFFFFFFu || a[2] > 0xFFFFFFFFu) return gateway::E_INVAL;
+std::int64_t net_configure(const std::uint64_t a[6]) {
+    if (a[0] > IPV4_MAX || a[1] > IPV4_MAX || a[2] > IPV4_MAX) return kabi::E_INVAL;
     // All zero takes the network down.
     g_state.address = std::uint32_t(a[0]);
     g_state.netmask = std::uint32_t(a[1]);
@@ -34,21 +42,22 @@ std::int64_t configure_1301(const std::uint64_t a[6]) {
     return 0;
 }
 
-std::int64_t fallback_1310(const std::uint64_t a[6]) {
+std::int64_t fallback_query(const std::uint64_t a[6]) {
     switch (a[1]) {
-    case 13: return g_state.fallback;
-    case 14: {
+    case key::FALLBACK_MODE: return g_state.fallback;
+    case key::FALLBACK_IN_USE: {
         // The fallback answers in place of the network: always, or when
         // offline and the network is not online.
-        bool in_use = g_state.fallback == 2 || (g_state.fallback == 1 && connection() != 3);
-        return in_use ? 2 : 0;
+        bool in_use = g_state.fallback == key::FALLBACK_ALWAYS ||
+                      (g_state.fallback == key::FALLBACK_WHEN_OFFLINE && connection() != key::ONLINE);
+        return in_use ? key::FALLBACK_ACTIVE : 0;
     }
-    default: return gateway::E_INVAL;
+    default: return kabi::E_INVAL;
     }
 }
 
-std::int64_t set_fallback_1313(const std::uint64_t a[6]) {
-    if (a[0] > 2) return gateway::E_INVAL;
+std::int64_t set_fallback(const std::uint64_t a[6]) {
+    if (a[0] > std::uint64_t(key::FALLBACK_ALWAYS)) return kabi::E_INVAL;
     g_state.fallback = std::int64_t(a[0]);
     return 0;
 }
@@ -108,7 +117,7 @@ bool act_network(const Words& w, Action* out, std::string* err) {
 
 bool parse_fallback(const Words& w, std::int64_t* mode, std::string* err) {
     if (!scenario::expect_words(w, 2, err)) return false;
-    if (!scenario::parse_int(w[1], mode) || *mode < 0 || *mode > 2) {
+    if (!scenario::parse_int(w[1], mode) || *mode < key::FALLBACK_OFF || *mode > key::FALLBACK_ALWAYS) {
         *err = "fallback mode is 0, 1 or 2";
         return false;
     }
@@ -129,21 +138,24 @@ bool act_fallback(const Words& w, Action* out, std::string* err) {
     return true;
 }
 
-[[maybe_unused]] const bool g_reg =
-    gateway::add(1300, query_1300) && gateway::add(1301, configure_1301) && gateway::add(1310, fallback_1310) &&
-    gateway::add(1313, set_fallback_1313) && scenario::add_setup("network", setup_network) &&
-    scenario::add_action("network", act_network) && scenario::add_setup("fallback", setup_fallback) &&
-    scenario::add_action("fallback", act_fallback);
-
 } // namespace
+
+bool install() {
+    return gateway::add(kabi::SYS_NET_QUERY, net_query) &&
+           gateway::add(kabi::SYS_NET_CONFIGURE, net_configure) &&
+           gateway::add(kabi::SYS_NET_FALLBACK_QUERY, fallback_query) &&
+           gateway::add(kabi::SYS_NET_SET_FALLBACK, set_fallback) &&
+           scenario::add_setup("network", setup_network) && scenario::add_action("network", act_network) &&
+           scenario::add_setup("fallback", setup_fallback) && scenario::add_action("fallback", act_fallback);
+}
 
 State& state() { return g_state; }
 
 std::int64_t connection() {
-    if (!g_state.link) return 0;
-    if (g_state.address == 0) return 1;
-    if (g_state.gateway == 0) return 2;
-    return 3;
+    if (!g_state.link) return key::NO_CARRIER;
+    if (g_state.address == 0) return key::NO_ADDRESS;
+    if (g_state.gateway == 0) return key::NO_ROUTE;
+    return key::ONLINE;
 }
 
 } // namespace host::net

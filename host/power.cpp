@@ -1,9 +1,11 @@
-// Host stand-in: power and battery (1750, 1751), brightness (1810, 1811),
-// the quick-settings tile switch (1820, 1821), remote control (1843) and
-// audio with the microphone (1850, 1851).
+// Host stand-in: power and battery, brightness, the quick-settings tile
+// switch, remote control and audio with the microphone.
 #include <functional>
 #include <string>
 
+#include "abi/calls.h"
+#include "abi/errors.h"
+#include "abi/services.h"
 #include "host/gateway.h"
 #include "host/scenario.h"
 #include "host/services.h"
@@ -14,88 +16,103 @@ namespace {
 using scenario::Action;
 using scenario::Words;
 
-constexpr std::uint64_t EV_BATTERY = 0x4, EV_SOURCE = 0x8;
+using kabi::power::EVENT_BATTERY;
+using kabi::power::EVENT_SOURCE;
+using kabi::power::LEVEL_FULL;
 
-power::State g_power{true, 1, true, 80, false, 0, 100, false, false};
-audio::State g_audio{true, 50, false, true, 0, false, 0};
+// The machine at boot: profiles available and balanced, a battery at 80 %
+// on its own power, full brightness; audio at half volume, a microphone
+// nobody uses.
+constexpr std::int64_t BOOT_LEVEL = 80, BOOT_BRIGHTNESS = 100, BOOT_VOLUME = 50;
+power::State g_power{true, kabi::power::PROFILE_BALANCED, true, BOOT_LEVEL, false, 0, BOOT_BRIGHTNESS, false,
+                     false};
+audio::State g_audio{true, BOOT_VOLUME, false, true, 0, false, 0};
 
-std::int64_t power_1750(const std::uint64_t a[6]) {
+std::int64_t power_query(const std::uint64_t a[6]) {
+    namespace op = kabi::power;
     switch (a[0]) {
-    case 0: return g_power.profiles ? 1 : 0;
-    case 1: return g_power.profiles ? g_power.profile : gateway::E_NOSYS;
-    case 24: return g_power.battery ? 1 : 0;
-    case 25: return g_power.battery ? g_power.level : gateway::E_NOENT;
-    case 27: return g_power.battery && g_power.external && g_power.level < 100 ? 2 : 0;
-    case 34: return g_power.external ? 1 : 0;
-    case 53: {
+    case op::PROFILES: return g_power.profiles ? 1 : 0;
+    case op::PROFILE: return g_power.profiles ? g_power.profile : kabi::E_NOSYS;
+    case op::BATTERY_PRESENT: return g_power.battery ? 1 : 0;
+    case op::BATTERY_LEVEL: return g_power.battery ? g_power.level : kabi::E_NOENT;
+    case op::BATTERY_FLAGS:
+        return g_power.battery && g_power.external && g_power.level < LEVEL_FULL ? op::BATTERY_CHARGING : 0;
+    case op::EXTERNAL: return g_power.external ? 1 : 0;
+    case op::EVENTS: {
         std::int64_t m = std::int64_t(g_power.events);
         g_power.events = 0;
         return m;
     }
-    default: return gateway::E_INVAL;
+    default: return kabi::E_INVAL;
     }
 }
 
-std::int64_t power_1751(const std::uint64_t a[6]) {
-    if (a[0] != 0 || a[1] > 2) return gateway::E_INVAL;
-    if (!g_power.profiles) return gateway::E_NOSYS;
+std::int64_t power_set_profile(const std::uint64_t a[6]) {
+    if (a[0] != kabi::power::SET_PROFILE || a[1] > std::uint64_t(kabi::power::PROFILE_MAXIMUM))
+        return kabi::E_INVAL;
+    if (!g_power.profiles) return kabi::E_NOSYS;
     g_power.profile = std::int64_t(a[1]);
     return 0;
 }
 
-std::int64_t brightness_1810(const std::uint64_t a[6]) {
-    return a[0] == 16 ? g_power.brightness : gateway::E_INVAL;
+std::int64_t brightness_get(const std::uint64_t a[6]) {
+    return a[0] == kabi::brightness::GET ? g_power.brightness : kabi::E_INVAL;
 }
 
-std::int64_t brightness_1811(const std::uint64_t a[6]) {
-    if (a[0] != 3 || a[1] < 20 || a[1] > 200) return gateway::E_INVAL;
+std::int64_t brightness_set(const std::uint64_t a[6]) {
+    using namespace kabi::brightness;
+    if (a[0] != SET || a[1] < std::uint64_t(MIN) || a[1] > std::uint64_t(MAX)) return kabi::E_INVAL;
     g_power.brightness = std::int64_t(a[1]);
     return 0;
 }
 
-std::int64_t tile_1820(const std::uint64_t a[6]) { return a[0] == 0 ? (g_power.tile ? 1 : 0) : gateway::E_INVAL; }
+std::int64_t tile_query(const std::uint64_t a[6]) {
+    return a[0] == kabi::tile::QUERY ? (g_power.tile ? 1 : 0) : kabi::E_INVAL;
+}
 
-std::int64_t tile_1821(const std::uint64_t a[6]) {
-    if (a[0] != 29) return gateway::E_INVAL;
+std::int64_t tile_toggle(const std::uint64_t a[6]) {
+    if (a[0] != kabi::tile::TOGGLE) return kabi::E_INVAL;
     g_power.tile = !g_power.tile;
     return 0;
 }
 
-std::int64_t remote_1843(const std::uint64_t a[6]) {
-    if (a[0] != 0 || a[1] != 8) return gateway::E_INVAL;
+std::int64_t remote_query(const std::uint64_t a[6]) {
+    if (a[0] != kabi::remote::GROUP || a[1] != kabi::remote::AGENT) return kabi::E_INVAL;
     return g_power.remote ? 1 : 0;
 }
 
-std::int64_t audio_1850(const std::uint64_t a[6]) {
+std::int64_t audio_query(const std::uint64_t a[6]) {
+    namespace key = kabi::audio;
     switch (a[0]) {
-    case 0: return g_audio.present ? 1 : 0;
-    case 4: return g_audio.present ? g_audio.volume : gateway::E_NOENT;
-    case 21: return g_audio.muted ? 1 : 0;
-    case 54: return g_audio.mic ? 1 : 0;
-    case 55: return g_audio.mic ? g_audio.mic_users : 0;
-    case 56: return g_audio.mic_muted ? 1 : 0;
-    case 60: return g_audio.mic && g_audio.mic_users > 0 ? g_audio.mic_pid : 0;
-    default: return gateway::E_INVAL;
+    case key::PRESENT: return g_audio.present ? 1 : 0;
+    case key::VOLUME: return g_audio.present ? g_audio.volume : kabi::E_NOENT;
+    case key::MUTED: return g_audio.muted ? 1 : 0;
+    case key::MIC_PRESENT: return g_audio.mic ? 1 : 0;
+    case key::MIC_USERS: return g_audio.mic ? g_audio.mic_users : 0;
+    case key::MIC_MUTED: return g_audio.mic_muted ? 1 : 0;
+    case key::MIC_USER_PID: return g_audio.mic && g_audio.mic_users > 0 ? g_audio.mic_pid : 0;
+    default: return kabi::E_INVAL;
     }
 }
 
-std::int64_t audio_1851(const std::uint64_t a[6]) {
+std::int64_t audio_set(const std::uint64_t a[6]) {
+    namespace key = kabi::audio;
     switch (a[0]) {
-    case 0:
-        if (a[1] > 100) return gateway::E_INVAL;
-        if (!g_audio.present) return gateway::E_NOENT;
+    case key::SET_VOLUME:
+        if (a[1] > std::uint64_t(key::VOLUME_MAX)) return kabi::E_INVAL;
+        if (!g_audio.present) return kabi::E_NOENT;
         g_audio.volume = std::int64_t(a[1]);
         return 0;
-    case 2:
-        if (a[1] > 1) return gateway::E_INVAL;
+    case key::SET_MUTE:
+        if (a[1] > 1) return kabi::E_INVAL;
         g_audio.muted = a[1] == 1;
         return 0;
-    case 16:
-        if (a[1] > 1) return gateway::E_INVAL;
+    case key::SET_MIC_MUTE:
+        if (a[1] > 1) return kabi::E_INVAL;
         g_audio.mic_muted = a[1] == 1;
         return 0;
     default:
-        return gateway::E_INVAL;
+        return kabi::E_INVAL;
     }
 }
 
@@ -128,12 +145,12 @@ bool p_battery(const Words& w, Apply* out, std::string* err) {
     if (w.size() == 2 && w[1] == "none") {
         *out = [] {
             g_power.battery = false;
-            g_power.events |= EV_BATTERY;
+            g_power.events |= EVENT_BATTERY;
         };
         return true;
     }
     std::int64_t v;
-    if (!number(w, 0, 100, &v, err)) return false;
+    if (!number(w, 0, LEVEL_FULL, &v, err)) return false;
     *out = [v] {
         g_power.battery = true;
         power::set_level(v);
@@ -143,7 +160,7 @@ bool p_battery(const Words& w, Apply* out, std::string* err) {
 
 bool p_drain(const Words& w, Apply* out, std::string* err) {
     std::int64_t v;
-    if (!number(w, 0, 100, &v, err)) return false;
+    if (!number(w, 0, LEVEL_FULL, &v, err)) return false;
     *out = [v] { power::set_level(g_power.level - v); };
     return true;
 }
@@ -161,7 +178,7 @@ bool p_profile(const Words& w, Apply* out, std::string* err) {
         return true;
     }
     std::int64_t v;
-    if (!number(w, 0, 2, &v, err)) return false;
+    if (!number(w, kabi::power::PROFILE_SAVE, kabi::power::PROFILE_MAXIMUM, &v, err)) return false;
     *out = [v] {
         g_power.profiles = true;
         g_power.profile = v;
@@ -171,7 +188,7 @@ bool p_profile(const Words& w, Apply* out, std::string* err) {
 
 bool p_brightness(const Words& w, Apply* out, std::string* err) {
     std::int64_t v;
-    if (!number(w, 20, 200, &v, err)) return false;
+    if (!number(w, kabi::brightness::MIN, kabi::brightness::MAX, &v, err)) return false;
     *out = [v] { g_power.brightness = v; };
     return true;
 }
@@ -196,7 +213,7 @@ bool p_volume(const Words& w, Apply* out, std::string* err) {
         return true;
     }
     std::int64_t v;
-    if (!number(w, 0, 100, &v, err)) return false;
+    if (!number(w, 0, kabi::audio::VOLUME_MAX, &v, err)) return false;
     *out = [v] {
         g_audio.present = true;
         g_audio.volume = v;
@@ -222,8 +239,8 @@ bool p_mic(const Words& w, Apply* out, std::string* err) {
         return true;
     }
     std::int64_t users, pid;
-    if (w.size() != 3 || !scenario::parse_int(w[1], &users) || users < 0 || !scenario::parse_int(w[2], &pid) ||
-        pid < 0) {
+    if (w.size() != 3 || !scenario::parse_int(w[1], &users) || users < 0 ||
+        !scenario::parse_int(w[2], &pid) || pid < 0) {
         *err = "expected: mic USERS PID | none | muted | unmuted";
         return false;
     }
@@ -267,30 +284,33 @@ bool action_any(const Words& w, Action* out, std::string* err) {
     return true;
 }
 
-bool register_all() {
-    bool ok = gateway::add(1750, power_1750) && gateway::add(1751, power_1751) &&
-              gateway::add(1810, brightness_1810) && gateway::add(1811, brightness_1811) &&
-              gateway::add(1820, tile_1820) && gateway::add(1821, tile_1821) && gateway::add(1843, remote_1843) &&
-              gateway::add(1850, audio_1850) && gateway::add(1851, audio_1851);
+} // namespace
+
+namespace power {
+bool install() {
+    bool ok = gateway::add(kabi::SYS_POWER_QUERY, power_query) &&
+              gateway::add(kabi::SYS_POWER_SET_PROFILE, power_set_profile) &&
+              gateway::add(kabi::SYS_DISPLAY_BRIGHTNESS, brightness_get) &&
+              gateway::add(kabi::SYS_DISPLAY_SET_BRIGHTNESS, brightness_set) &&
+              gateway::add(kabi::SYS_TILE_SWITCH_QUERY, tile_query) &&
+              gateway::add(kabi::SYS_TILE_SWITCH_TOGGLE, tile_toggle) &&
+              gateway::add(kabi::SYS_REMOTE_QUERY, remote_query) &&
+              gateway::add(kabi::SYS_AUDIO_QUERY, audio_query) &&
+              gateway::add(kabi::SYS_AUDIO_SET, audio_set);
     for (const auto& k : KEYWORDS)
         ok = ok && scenario::add_setup(k.word, setup_any) && scenario::add_action(k.word, action_any);
     return ok;
 }
 
-[[maybe_unused]] const bool g_reg = register_all();
-
-} // namespace
-
-namespace power {
 State& state() { return g_power; }
 void set_level(std::int64_t percent) {
     if (percent < 0) percent = 0;
-    if (percent > 100) percent = 100;
-    if (g_power.level != percent) g_power.events |= EV_BATTERY;
+    if (percent > LEVEL_FULL) percent = LEVEL_FULL;
+    if (g_power.level != percent) g_power.events |= EVENT_BATTERY;
     g_power.level = percent;
 }
 void set_external(bool on) {
-    if (g_power.external != on) g_power.events |= EV_SOURCE | (g_power.battery ? EV_BATTERY : 0);
+    if (g_power.external != on) g_power.events |= EVENT_SOURCE | (g_power.battery ? EVENT_BATTERY : 0);
     g_power.external = on;
 }
 } // namespace power

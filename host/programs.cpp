@@ -4,15 +4,26 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "abi/a11y.h"
+#include "abi/calls.h"
+#include "abi/errors.h"
+#include "abi/services.h"
 #include "host/gateway.h"
 #include "host/scenario.h"
 
 namespace host::programs {
 namespace {
 
+// Started programs get process ids from here up.
+constexpr long FIRST_PID = 1000;
+// A started program's path and arguments are read up to this many bytes,
+// and at most MAX_ARGS arguments.
+constexpr std::size_t TEXT_MAX = 4096;
+constexpr std::uint64_t MAX_ARGS = 64;
+
 std::vector<Start>* g_starts = nullptr;
 bool g_ex_missing = false;
-long g_next_pid = 1000;
+long g_next_pid = FIRST_PID;
 
 std::vector<Start>& list() {
     if (!g_starts) g_starts = new std::vector<Start>();
@@ -24,7 +35,7 @@ std::vector<Start>& list() {
 std::string read_text(std::uint64_t addr) {
     const char* p = reinterpret_cast<const char*>(addr);
     if (!p) return {};
-    return std::string(p, strnlen(p, 4096));
+    return std::string(p, strnlen(p, TEXT_MAX));
 }
 
 void log_start(const Start& s) {
@@ -39,14 +50,15 @@ void log_start(const Start& s) {
 }
 
 std::int64_t record(std::uint64_t call, const std::uint64_t a[6]) {
-    if (!a[0]) return gateway::E_FAULT;
+    using kabi::process::COUNT_MASK;
+    if (!a[0]) return kabi::E_FAULT;
     Start s;
     s.call = call;
     s.path = read_text(a[0]);
-    std::uint64_t count = call == 1005 ? (a[2] & 0xFFFF) : a[2];
-    s.flags = call == 1005 ? (a[2] & ~std::uint64_t(0xFFFF)) : 0;
-    if (count > 64) return gateway::E_INVAL;
-    if (count && !a[1]) return gateway::E_FAULT;
+    std::uint64_t count = call == kabi::SYS_SPAWN_EX ? (a[2] & COUNT_MASK) : a[2];
+    s.flags = call == kabi::SYS_SPAWN_EX ? (a[2] & ~COUNT_MASK) : 0;
+    if (count > MAX_ARGS) return kabi::E_INVAL;
+    if (count && !a[1]) return kabi::E_FAULT;
     const std::uint64_t* argv = reinterpret_cast<const std::uint64_t*>(a[1]);
     for (std::uint64_t i = 0; i < count; ++i) s.args.push_back(read_text(argv[i]));
     s.pid = g_next_pid++;
@@ -55,10 +67,10 @@ std::int64_t record(std::uint64_t call, const std::uint64_t a[6]) {
     return s.pid;
 }
 
-std::int64_t call_1001(const std::uint64_t a[6]) { return record(1001, a); }
-std::int64_t call_1005(const std::uint64_t a[6]) {
-    if (g_ex_missing) return gateway::E_NOSYS;
-    return record(1005, a);
+std::int64_t spawn(const std::uint64_t a[6]) { return record(kabi::SYS_SPAWN, a); }
+std::int64_t spawn_ex(const std::uint64_t a[6]) {
+    if (g_ex_missing) return kabi::E_NOSYS;
+    return record(kabi::SYS_SPAWN_EX, a);
 }
 
 struct Extra {
@@ -75,40 +87,45 @@ Extra& extra() {
     return *e;
 }
 
-std::int64_t call_1003(const std::uint64_t a[6]) {
-    if (a[1] != 10 && a[1] != 11) return gateway::E_INVAL;
+std::int64_t process_info(const std::uint64_t a[6]) {
+    using namespace kabi::process;
+    if (a[1] != NAME_LOW && a[1] != NAME_HIGH) return kabi::E_INVAL;
     for (const auto& [pid, name] : extra().names) {
         if (std::uint64_t(pid) != a[0]) continue;
         std::uint64_t v = 0;
-        std::size_t from = a[1] == 10 ? 0 : 8;
-        for (std::size_t i = 0; i < 8 && from + i < name.size(); ++i)
+        std::size_t from = a[1] == NAME_LOW ? 0 : NAME_BYTES_PER_FIELD;
+        for (std::size_t i = 0; i < NAME_BYTES_PER_FIELD && from + i < name.size(); ++i)
             v |= std::uint64_t(static_cast<unsigned char>(name[from + i])) << (8 * i);
         return std::int64_t(v);
     }
-    return -3;  // no such process
+    return kabi::E_SRCH;
 }
 
-std::int64_t call_1870(const std::uint64_t a[6]) { return a[0] < KEYS ? extra().policy[a[0]] : gateway::E_INVAL; }
-std::int64_t call_1914(const std::uint64_t a[6]) { return a[0] < KEYS ? extra().flags[a[0]] : gateway::E_INVAL; }
+std::int64_t policy_query(const std::uint64_t a[6]) {
+    return a[0] < KEYS ? extra().policy[a[0]] : kabi::E_INVAL;
+}
+std::int64_t flag_query(const std::uint64_t a[6]) {
+    return a[0] < KEYS ? extra().flags[a[0]] : kabi::E_INVAL;
+}
 
-std::int64_t call_1910(const std::uint64_t a[6]) {
+std::int64_t a11y_publish(const std::uint64_t a[6]) {
     Extra& e = extra();
-    if (a[0] == 0 && a[1] == 1 && a[2] == 0) {
+    if (a[0] == 0 && a[1] == kabi::A11Y_BEGIN && a[2] == 0) {
         e.a11y_open = true;
         e.a11y_building.clear();
         return 0;
     }
-    if (a[0] == 0 && a[1] == 0 && a[2] == 0) {
-        if (!e.a11y_open) return gateway::E_INVAL;
+    if (a[0] == 0 && a[1] == kabi::A11Y_END && a[2] == 0) {
+        if (!e.a11y_open) return kabi::E_INVAL;
         e.a11y_open = false;
         e.a11y_last.swap(e.a11y_building);
         e.a11y_building.clear();
         ++e.a11y_done;
         return 0;
     }
-    if (!e.a11y_open || a[0] == 0 || a[1] == 0 || a[1] > A11Y_CHUNK) return gateway::E_INVAL;
+    if (!e.a11y_open || a[0] == 0 || a[1] == 0 || a[1] > A11Y_CHUNK) return kabi::E_INVAL;
     std::size_t bytes = std::size_t(a[1]) * A11Y_NODE;
-    if (e.a11y_building.size() + bytes > A11Y_MAX_NODES * A11Y_NODE) return gateway::E_INVAL;
+    if (e.a11y_building.size() + bytes > A11Y_MAX_NODES * A11Y_NODE) return kabi::E_INVAL;
     const std::uint8_t* p = reinterpret_cast<const std::uint8_t*>(a[0]);
     e.a11y_building.insert(e.a11y_building.end(), p, p + bytes);
     return std::int64_t(a[1]);
@@ -117,7 +134,8 @@ std::int64_t call_1910(const std::uint64_t a[6]) {
 bool key_value(const scenario::Words& w, std::uint64_t* key, std::int64_t* value, std::string* err) {
     std::int64_t k;
     if (!scenario::expect_words(w, 3, err)) return false;
-    if (!scenario::parse_int(w[1], &k) || k < 0 || std::uint64_t(k) >= KEYS || !scenario::parse_int(w[2], value)) {
+    if (!scenario::parse_int(w[1], &k) || k < 0 || std::uint64_t(k) >= KEYS ||
+        !scenario::parse_int(w[2], value)) {
         *err = "expected: " + w[0] + " KEY VALUE (key 0 to 63)";
         return false;
     }
@@ -170,14 +188,18 @@ bool setup_spawn_ex(const scenario::Words& w, std::string* err) {
     return true;
 }
 
-[[maybe_unused]] const bool g_reg =
-    gateway::add(1001, call_1001) && gateway::add(1005, call_1005) && gateway::add(1003, call_1003) &&
-    gateway::add(1870, call_1870) && gateway::add(1914, call_1914) && gateway::add(1910, call_1910) &&
-    scenario::add_setup("policy", setup_policy) && scenario::add_setup("flag", setup_flag) &&
-    scenario::add_action("flag", act_flag) && scenario::add_setup("process", setup_process) &&
-    scenario::add_setup("spawn-ex", setup_spawn_ex);
-
 } // namespace
+
+bool install() {
+    return gateway::add(kabi::SYS_SPAWN, spawn) && gateway::add(kabi::SYS_SPAWN_EX, spawn_ex) &&
+           gateway::add(kabi::SYS_PROCESS_INFO, process_info) &&
+           gateway::add(kabi::SYS_POLICY_QUERY, policy_query) &&
+           gateway::add(kabi::SYS_FLAG_QUERY, flag_query) &&
+           gateway::add(kabi::SYS_A11Y_PUBLISH, a11y_publish) &&
+           scenario::add_setup("policy", setup_policy) && scenario::add_setup("flag", setup_flag) &&
+           scenario::add_action("flag", act_flag) && scenario::add_setup("process", setup_process) &&
+           scenario::add_setup("spawn-ex", setup_spawn_ex);
+}
 
 const std::vector<Start>& starts() { return list(); }
 void clear() { list().clear(); }

@@ -13,7 +13,14 @@
 namespace host::scenario {
 namespace {
 
-constexpr std::size_t REG_CAP = 128;
+constexpr std::size_t REG_CAP = 128;    // keywords of each kind
+constexpr std::size_t QUIT_HOOKS = 8;
+// parse_int takes at most this many characters, so no value overflows.
+constexpr std::size_t INT_CHARS_MAX = 18;
+// Times have nanosecond resolution and at most 2^40 whole units.
+constexpr std::size_t FRACTION_DIGITS_MAX = 9;
+constexpr std::int64_t WHOLE_UNITS_MAX = std::int64_t(1) << 40;
+constexpr std::int64_t NS_PER_MS = 1000000, NS_PER_S = 1000000000;
 struct SetupReg {
     const char* keyword;
     SetupFn fn;
@@ -35,7 +42,7 @@ struct Pending {
 std::vector<Pending>* g_timeline = nullptr;  // built on first use
 std::uint64_t g_seq = 0;
 bool g_quit = false;
-void (*g_on_quit[8])() = {};
+void (*g_on_quit[QUIT_HOOKS])() = {};
 
 std::vector<Pending>& timeline() {
     if (!g_timeline) g_timeline = new std::vector<Pending>();
@@ -128,37 +135,44 @@ bool act_set_clock(const Words& w, Action* out, std::string* err) {
     return true;
 }
 
-[[maybe_unused]] const bool g_reg = add_setup("clock", setup_clock) && add_setup("clock-local", setup_clock_local) &&
-                                    add_setup("uid", setup_uid) && add_setup("pid", setup_pid) &&
-                                    add_action("screenshot", act_screenshot) && add_action("quit", act_quit) &&
-                                    add_action("set-clock", act_set_clock);
+// Two host modules claiming one keyword is a build mistake: refused loudly.
+template <typename Reg>
+bool refused(const Reg* regs, std::size_t n, const char* kind, const char* keyword) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::strcmp(regs[i].keyword, keyword) == 0) {
+            message("scenario %s keyword '%s' registered twice", kind, keyword);
+            return true;
+        }
+    if (n >= REG_CAP) {
+        message("scenario %s keyword '%s': no room for more keywords", kind, keyword);
+        return true;
+    }
+    return false;
+}
 
 } // namespace
 
-// Two host modules claiming one keyword is a build mistake: stop at once.
-void refuse_duplicate(const char* keyword) {
-    std::fprintf(stderr, "host: scenario keyword '%s' registered twice\n", keyword);
-    std::abort();
+bool install() {
+    return add_setup("clock", setup_clock) && add_setup("clock-local", setup_clock_local) &&
+           add_setup("uid", setup_uid) && add_setup("pid", setup_pid) &&
+           add_action("screenshot", act_screenshot) && add_action("quit", act_quit) &&
+           add_action("set-clock", act_set_clock);
 }
 
 bool add_setup(const char* keyword, SetupFn fn) {
-    for (std::size_t i = 0; i < g_setup_n; ++i)
-        if (std::strcmp(g_setup[i].keyword, keyword) == 0) refuse_duplicate(keyword);
-    if (g_setup_n >= REG_CAP) return false;
+    if (refused(g_setup, g_setup_n, "set-up", keyword)) return false;
     g_setup[g_setup_n++] = {keyword, fn};
     return true;
 }
 
 bool add_action(const char* keyword, ActionParser parse) {
-    for (std::size_t i = 0; i < g_action_n; ++i)
-        if (std::strcmp(g_action[i].keyword, keyword) == 0) refuse_duplicate(keyword);
-    if (g_action_n >= REG_CAP) return false;
+    if (refused(g_action, g_action_n, "action", keyword)) return false;
     g_action[g_action_n++] = {keyword, parse};
     return true;
 }
 
 bool parse_int(const std::string& s, std::int64_t* out) {
-    if (s.empty() || s.size() > 18) return false;
+    if (s.empty() || s.size() > INT_CHARS_MAX) return false;
     std::size_t i = 0;
     bool neg = false;
     if (s[0] == '-') {
@@ -180,10 +194,10 @@ bool parse_time_ns(const std::string& s, std::int64_t* out) {
     std::int64_t unit;
     if (s.size() > 2 && s.compare(s.size() - 2, 2, "ms") == 0) {
         num = s.substr(0, s.size() - 2);
-        unit = 1000000;
+        unit = NS_PER_MS;
     } else if (s.size() > 1 && s.back() == 's') {
         num = s.substr(0, s.size() - 1);
-        unit = 1000000000;
+        unit = NS_PER_S;
     } else {
         return false;
     }
@@ -192,10 +206,10 @@ bool parse_time_ns(const std::string& s, std::int64_t* out) {
     if (!parse_int(num.substr(0, dot), &whole) || whole < 0) return false;
     if (dot != std::string::npos) {
         std::string f = num.substr(dot + 1);
-        if (f.empty() || f.size() > 9 || !parse_int(f, &frac) || frac < 0) return false;
+        if (f.empty() || f.size() > FRACTION_DIGITS_MAX || !parse_int(f, &frac) || frac < 0) return false;
         for (std::size_t i = 0; i < f.size(); ++i) scale *= 10;
     }
-    if (whole > (std::int64_t(1) << 40)) return false;
+    if (whole > WHOLE_UNITS_MAX) return false;
     *out = whole * unit + frac * unit / scale;
     return true;
 }

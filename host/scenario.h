@@ -7,8 +7,9 @@
 //   at 500ms screenshot out.png  timeline: "at TIME ACTION WORDS..."
 //   at 2s quit                   TIME is N ms, N s or N.N s
 //
-// Host modules register their own set-up keywords and actions. An unknown
-// or malformed line stops the load with "FILE:LINE: reason".
+// Host modules register their own set-up keywords and actions at install
+// (host/host.h). An unknown or malformed line stops the load with
+// "FILE:LINE: reason".
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,11 @@ using SetupFn = bool (*)(const Words& w, std::string* err);
 using Action = std::function<void()>;
 using ActionParser = bool (*)(const Words& w, Action* out, std::string* err);
 
+// Registers the machine core's own keywords (clock, clock-local, uid, pid;
+// screenshot, quit, set-clock).
+bool install();
+// A keyword taken already (or no room left) is refused with a message on
+// standard error: false.
 bool add_setup(const char* keyword, SetupFn fn);
 bool add_action(const char* keyword, ActionParser parse);
 

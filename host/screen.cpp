@@ -2,13 +2,26 @@
 
 #include <string>
 
+#include "abi/calls.h"
+#include "abi/display.h"
+#include "abi/errors.h"
 #include "host/gateway.h"
 #include "host/scenario.h"
 
 namespace host::screen {
 namespace {
 
-int g_w = 1920, g_h = 1080, g_scale = 1;
+namespace op = kabi::display;
+
+// The screen at boot, unless the scenario says otherwise.
+constexpr int BOOT_W = 1920, BOOT_H = 1080, BOOT_SCALE = 1;
+// A screen side from the scenario: 1..SIDE_MAX pixels.
+constexpr std::int64_t SIDE_MAX = 8192;
+// A monitor's rectangle from the scenario: corner within +-RECT_MAX, sides
+// 1..RECT_MAX.
+constexpr std::int64_t RECT_MAX = 65535;
+
+int g_w = BOOT_W, g_h = BOOT_H, g_scale = BOOT_SCALE;
 ComposeHook g_hook = nullptr;
 int g_px = 0, g_py = 0;
 std::uint64_t g_buttons = 0;
@@ -20,7 +33,7 @@ int g_active_mon = 0;
 bool parse_rect(const scenario::Words& w, std::size_t at, int out[4], std::string* err) {
     std::int64_t v[4];
     for (int i = 0; i < 4; ++i)
-        if (!scenario::parse_int(w[at + i], &v[i]) || v[i] < (i < 2 ? -65535 : 1) || v[i] > 65535) {
+        if (!scenario::parse_int(w[at + i], &v[i]) || v[i] < (i < 2 ? -RECT_MAX : 1) || v[i] > RECT_MAX) {
             *err = "bad monitor rectangle";
             return false;
         }
@@ -76,39 +89,39 @@ bool act_monitor_disconnect(const scenario::Words& w, scenario::Action* out, std
     return true;
 }
 
-// Call 1805: screen size, pointer, UI scale and monitors.
+// Screen size, pointer, UI scale and monitors.
 std::int64_t sys_display_input(const std::uint64_t a[6]) {
     switch (a[0]) {
-    case 0: return g_w;
-    case 1: return g_h;
-    case 2: return g_px;
-    case 3: return g_py;
-    case 4: return std::int64_t(g_buttons);
-    case 6: return g_scale;
-    case 7: return monitor_count();
-    case 8: {
-        if (a[1] >= std::uint64_t(monitor_count())) return gateway::E_INVAL;
+    case op::WIDTH: return g_w;
+    case op::HEIGHT: return g_h;
+    case op::POINTER_X: return g_px;
+    case op::POINTER_Y: return g_py;
+    case op::BUTTONS: return std::int64_t(g_buttons);
+    case op::UI_SCALE: return g_scale;
+    case op::MONITORS: return monitor_count();
+    case op::MONITOR_FIELD: {
+        if (a[1] >= std::uint64_t(monitor_count())) return kabi::E_INVAL;
         Monitor m = monitor(int(a[1]));
         switch (a[2]) {
-        case 0: return m.x;
-        case 1: return m.y;
-        case 2: return m.w;
-        case 3: return m.h;
-        case 4: return m.connected ? 1 : 0;
-        default: return gateway::E_INVAL;
+        case op::MON_X: return m.x;
+        case op::MON_Y: return m.y;
+        case op::MON_W: return m.w;
+        case op::MON_H: return m.h;
+        case op::MON_CONNECTED: return m.connected ? 1 : 0;
+        default: return kabi::E_INVAL;
         }
     }
-    case 9:
-        if (a[1] != 1 || a[2] >= std::uint64_t(monitor_count())) return gateway::E_INVAL;
+    case op::MONITOR_ACTIVATE:
+        if (a[1] != op::ACTIVATE_WORD || a[2] >= std::uint64_t(monitor_count())) return kabi::E_INVAL;
         g_active_mon = int(a[2]);
         return 0;
-    default: return gateway::E_INVAL;
+    default: return kabi::E_INVAL;
     }
 }
 
-// Call 1806: the pointer shape.
+// The pointer shape.
 std::int64_t sys_cursor_set(const std::uint64_t a[6]) {
-    if (a[0] > 3) return gateway::E_INVAL;
+    if (a[0] > op::CURSOR_RESIZE) return kabi::E_INVAL;
     g_cursor = int(a[0]);
     return 0;
 }
@@ -116,8 +129,8 @@ std::int64_t sys_cursor_set(const std::uint64_t a[6]) {
 bool setup_screen(const scenario::Words& w, std::string* err) {
     std::int64_t x, y;
     if (!scenario::expect_words(w, 3, err)) return false;
-    if (!scenario::parse_int(w[1], &x) || !scenario::parse_int(w[2], &y) || x < 1 || y < 1 || x > 8192 ||
-        y > 8192) {
+    if (!scenario::parse_int(w[1], &x) || !scenario::parse_int(w[2], &y) || x < 1 || y < 1 || x > SIDE_MAX ||
+        y > SIDE_MAX) {
         *err = "screen size must be 1..8192 pixels each way";
         return false;
     }
@@ -128,7 +141,7 @@ bool setup_screen(const scenario::Words& w, std::string* err) {
 bool setup_scale(const scenario::Words& w, std::string* err) {
     std::int64_t s;
     if (!scenario::expect_words(w, 2, err)) return false;
-    if (!scenario::parse_int(w[1], &s) || s < 1 || s > 4) {
+    if (!scenario::parse_int(w[1], &s) || s < op::UI_SCALE_MIN || s > op::UI_SCALE_MAX) {
         *err = "scale must be 1 to 4";
         return false;
     }
@@ -136,14 +149,16 @@ bool setup_scale(const scenario::Words& w, std::string* err) {
     return true;
 }
 
-[[maybe_unused]] const bool g_reg = scenario::add_setup("screen", setup_screen) &&
-                                    scenario::add_setup("scale", setup_scale) &&
-                                    scenario::add_setup("monitor", setup_monitor) &&
-                                    scenario::add_action("monitor-connect", act_monitor_connect) &&
-                                    scenario::add_action("monitor-disconnect", act_monitor_disconnect) &&
-                                    gateway::add(1805, sys_display_input) && gateway::add(1806, sys_cursor_set);
-
 } // namespace
+
+bool install() {
+    return scenario::add_setup("screen", setup_screen) && scenario::add_setup("scale", setup_scale) &&
+           scenario::add_setup("monitor", setup_monitor) &&
+           scenario::add_action("monitor-connect", act_monitor_connect) &&
+           scenario::add_action("monitor-disconnect", act_monitor_disconnect) &&
+           gateway::add(kabi::SYS_DISPLAY_INPUT, sys_display_input) &&
+           gateway::add(kabi::SYS_CURSOR_SET, sys_cursor_set);
+}
 
 int width() { return g_w; }
 int height() { return g_h; }

@@ -5,6 +5,10 @@
 
 namespace host::screen {
 
+// Registers the screen and pointer calls (SYS_DISPLAY_INPUT, SYS_CURSOR_SET)
+// and the scenario's screen, scale and monitor keywords.
+bool install();
+
 inline constexpr std::uint32_t DESKTOP = 0x2b4a6f;  // the desktop behind all windows
 
 int width();
@@ -13,20 +17,22 @@ int ui_scale();
 void set_size(int w, int h);
 void set_ui_scale(int s);
 
-// The pointer (call 1805 ops 2..4; moved by the window server's input).
+// The pointer (kabi::display::POINTER_X, POINTER_Y, BUTTONS; moved by the
+// window server's input).
 int pointer_x();
 int pointer_y();
 std::uint64_t pointer_buttons();  // bit 0 primary, bit 1 secondary
 void set_pointer(int x, int y);
 void set_pointer_buttons(std::uint64_t bits);
 
-// The pointer shape last set with call 1806 (0 arrow, 1 text, 2 hand, 3
-// resize); -1 before.
+// The pointer shape last set with SYS_CURSOR_SET (kabi::display::CURSOR_...);
+// -1 before.
 int cursor_shape();
 
-// Monitors (call 1805 ops 7..9). Without any from the scenario there is one
-// monitor: the whole screen. Scenario: "monitor X Y W H" adds one;
-// "at T monitor-connect N [X Y W H]" and "at T monitor-disconnect N".
+// Monitors (kabi::display::MONITORS, MONITOR_FIELD, MONITOR_ACTIVATE).
+// Without any from the scenario there is one monitor: the whole screen.
+// Scenario: "monitor X Y W H" adds one; "at T monitor-connect N [X Y W H]"
+// and "at T monitor-disconnect N".
 inline constexpr int MAX_MONITORS = 8;
 struct Monitor {
     int x, y, w, h;

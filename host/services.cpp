@@ -1,11 +1,14 @@
-// Host stand-in: clipboard (1960 subs 10 and 11, 1803, 1804), drag state
-// (subs 17 and 18), notifications (subs 19, 20, 21, 23) and hot keys (1314).
+// Host stand-in: clipboard (the service multiplexer's small slot and the
+// large-slot calls), drag state, notifications and hot keys.
 #include "host/services.h"
 
 #include <cstring>
 #include <vector>
 
 #include "host/clock.h"
+#include "abi/calls.h"
+#include "abi/errors.h"
+#include "abi/services.h"
 #include "host/gateway.h"
 #include "host/scenario.h"
 
@@ -37,7 +40,7 @@ char* out_mem(std::uint64_t addr) { return reinterpret_cast<char*>(addr); }
 // Copies at most cap bytes out; the bytes copied.
 std::int64_t copy_out(const std::string& s, std::uint64_t buf, std::uint64_t cap) {
     std::size_t n = s.size() < cap ? s.size() : std::size_t(cap);
-    if (n && !buf) return gateway::E_FAULT;
+    if (n && !buf) return kabi::E_FAULT;
     if (n) std::memcpy(out_mem(buf), s.data(), n);
     return std::int64_t(n);
 }
@@ -51,70 +54,71 @@ std::string join(const Words& w, std::size_t from) {
     return s;
 }
 
-std::int64_t service_1960(const std::uint64_t a[6]) {
+std::int64_t service(const std::uint64_t a[6]) {
+    namespace sub = kabi::service;
     Services& s = sv();
     switch (a[0]) {
-    case 10:  // write small: selector, data, length
-        if (a[3] > clipboard::SMALL) return gateway::E_INVAL;
-        if (a[3] && !a[2]) return gateway::E_FAULT;
+    case sub::CLIPBOARD_WRITE_SMALL: // selector, data, length
+        if (a[3] > clipboard::SMALL) return kabi::E_INVAL;
+        if (a[3] && !a[2]) return kabi::E_FAULT;
         s.small.assign(mem(a[2]), std::size_t(a[3]));
         return 0;
-    case 11:  // read small: selector, buffer, capacity
+    case sub::CLIPBOARD_READ_SMALL: // selector, buffer, capacity
         return copy_out(s.small, a[2], a[3]);
-    case 17:
+    case sub::DRAG_END:
         if (s.drag) ++s.drag_ends;
         s.drag = false;
         return 0;
-    case 18:
+    case sub::DRAG_ACTIVE:
         return s.drag ? 1 : 0;
-    case 19: {  // post: level, text, length
-        if (a[3] && !a[2]) return gateway::E_FAULT;
+    case sub::NOTIFY_POST: { // level, text, length
+        if (a[3] && !a[2]) return kabi::E_FAULT;
         std::size_t n = a[3] > notify::TEXT_CAP ? notify::TEXT_CAP : std::size_t(a[3]);
         notify::post(std::int64_t(a[1]), std::string(mem(a[2]), n));
         return 0;
     }
-    case 20:  // dismiss: index, buffer, 1
-        if (a[1] >= s.notes.size()) return gateway::E_INVAL;
+    case sub::NOTIFY_DISMISS: // index, buffer, 1
+        if (a[1] >= s.notes.size()) return kabi::E_INVAL;
         s.notes.erase(s.notes.begin() + std::ptrdiff_t(a[1]));
         ++s.serial;
         return 0;
-    case 21:  // query: op, index
+    case sub::NOTIFY_QUERY: // op, index
         switch (a[1]) {
-        case 0:
-        case 1:  // the store keeps no separate unread count
+        case kabi::notify::Q_COUNT:
+        case kabi::notify::Q_STATE: // the store keeps no separate unread count
             return std::int64_t(s.notes.size());
-        case 3:
-            if (a[2] >= s.notes.size()) return gateway::E_INVAL;
+        case kabi::notify::Q_LEVEL:
+            if (a[2] >= s.notes.size()) return kabi::E_INVAL;
             return s.notes[a[2]].level;
-        case 5:
+        case kabi::notify::Q_SERIAL:
             return std::int64_t(s.serial);
         default:
-            return gateway::E_INVAL;
+            return kabi::E_INVAL;
         }
-    case 23:  // text: index, buffer, capacity
-        if (a[1] >= s.notes.size()) return gateway::E_INVAL;
+    case sub::NOTIFY_TEXT: // index, buffer, capacity
+        if (a[1] >= s.notes.size()) return kabi::E_INVAL;
         return copy_out(s.notes[a[1]].text, a[2], a[3]);
     default:
-        return gateway::E_INVAL;
+        return kabi::E_INVAL;
     }
 }
 
 std::int64_t clip_write_large(const std::uint64_t a[6]) {
-    if (a[1] > clipboard::LARGE) return gateway::E_INVAL;
-    if (a[1] && !a[0]) return gateway::E_FAULT;
+    if (a[1] > clipboard::LARGE) return kabi::E_INVAL;
+    if (a[1] && !a[0]) return kabi::E_FAULT;
     sv().large.assign(mem(a[0]), std::size_t(a[1]));
     return std::int64_t(a[1]);
 }
 
 std::int64_t clip_read_large(const std::uint64_t a[6]) { return copy_out(sv().large, a[0], a[1]); }
 
-std::int64_t hotkey_1314(const std::uint64_t a[6]) {
+std::int64_t hotkey_query(const std::uint64_t a[6]) {
     Services& s = sv();
     switch (a[0]) {
-    case 0: return std::int64_t(s.presses);
-    case 1: return s.last_key;
-    case 2: return s.last_press_ns;
-    default: return gateway::E_INVAL;
+    case kabi::hotkey::Q_PRESSES: return std::int64_t(s.presses);
+    case kabi::hotkey::Q_KEY: return s.last_key;
+    case kabi::hotkey::Q_TIME: return s.last_press_ns;
+    default: return kabi::E_INVAL;
     }
 }
 
@@ -181,12 +185,12 @@ bool act_notify(const Words& w, Action* out, std::string* err) {
     return true;
 }
 
-// "start" (0), one character by its code, or a number.
+// "start" (the start-menu key), one character by its code, or a number.
 bool act_hotkey(const Words& w, Action* out, std::string* err) {
     if (!scenario::expect_words(w, 2, err)) return false;
     std::int64_t key;
     if (w[1] == "start")
-        key = 0;
+        key = hotkey::START_MENU;
     else if (w[1].size() == 1)
         key = static_cast<unsigned char>(w[1][0]);
     else if (!scenario::parse_int(w[1], &key) || key < 0) {
@@ -197,14 +201,19 @@ bool act_hotkey(const Words& w, Action* out, std::string* err) {
     return true;
 }
 
-[[maybe_unused]] const bool g_reg =
-    gateway::add(1960, service_1960) && gateway::add(1803, clip_write_large) &&
-    gateway::add(1804, clip_read_large) && gateway::add(1314, hotkey_1314) &&
-    scenario::add_setup("clipboard", setup_clipboard) && scenario::add_setup("drag", setup_drag) &&
-    scenario::add_action("drag", act_drag) && scenario::add_setup("notify", setup_notify) &&
-    scenario::add_action("notify", act_notify) && scenario::add_action("hotkey", act_hotkey);
-
 } // namespace
+
+namespace services {
+bool install() {
+    return gateway::add(kabi::SYS_SERVICE, service) &&
+           gateway::add(kabi::SYS_CLIPBOARD_WRITE_LARGE, clip_write_large) &&
+           gateway::add(kabi::SYS_CLIPBOARD_READ_LARGE, clip_read_large) &&
+           gateway::add(kabi::SYS_HOTKEY_QUERY, hotkey_query) &&
+           scenario::add_setup("clipboard", setup_clipboard) && scenario::add_setup("drag", setup_drag) &&
+           scenario::add_action("drag", act_drag) && scenario::add_setup("notify", setup_notify) &&
+           scenario::add_action("notify", act_notify) && scenario::add_action("hotkey", act_hotkey);
+}
+} // namespace services
 
 namespace clipboard {
 void set_small(const std::string& bytes) { sv().small = bytes.substr(0, SMALL); }

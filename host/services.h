@@ -8,8 +8,21 @@
 #include <cstdint>
 #include <string>
 
+#include "abi/services.h"
+
+// Each install registers its calls and scenario keywords.
+namespace host::services {
+bool install(); // clipboard, drag state, notifications, hot keys
+} // namespace host::services
+namespace host::power {
+bool install(); // power, battery, brightness, tile switch, remote control, audio
+} // namespace host::power
+namespace host::net {
+bool install(); // network and network fallback
+} // namespace host::net
+
 namespace host::clipboard {
-inline constexpr std::size_t SMALL = 192, LARGE = 4096;
+inline constexpr std::size_t SMALL = kabi::clipboard::SMALL, LARGE = kabi::clipboard::LARGE;
 void set_small(const std::string& bytes);  // cut to the slot's size
 void set_large(const std::string& bytes);
 const std::string& small();
@@ -36,7 +49,8 @@ std::uint64_t serial();
 } // namespace host::notify
 
 namespace host::hotkey {
-// 0 the start-menu key, printable characters by code, 336 and 1000.
+// Keys: START_MENU, printable characters by code, 336 and 1000.
+inline constexpr std::int64_t START_MENU = 0;
 void press(std::int64_t key);
 std::uint64_t presses();
 } // namespace host::hotkey
@@ -48,18 +62,18 @@ struct State {
     std::int64_t fallback;  // 0 off, 1 when-offline, 2 always
 };
 State& state();
-// 0 no carrier, 1 no IPv4 address, 2 no route, 3 online.
+// kabi::net::NO_CARRIER, NO_ADDRESS (no IPv4 address), NO_ROUTE or ONLINE.
 std::int64_t connection();
 } // namespace host::net
 
 namespace host::power {
 struct State {
-    bool profiles;          // op 0
-    std::int64_t profile;   // op 1, 1751
-    bool battery;           // op 24
-    std::int64_t level;     // op 25
-    bool external;          // op 34 (charging while a battery is present)
-    std::uint64_t events;   // op 53, cleared when asked
+    bool profiles;          // kabi::power::PROFILES
+    std::int64_t profile;   // kabi::power::PROFILE, SYS_POWER_SET_PROFILE
+    bool battery;           // kabi::power::BATTERY_PRESENT
+    std::int64_t level;     // kabi::power::BATTERY_LEVEL
+    bool external;          // kabi::power::EXTERNAL (charging while a battery is present)
+    std::uint64_t events;   // kabi::power::EVENTS, cleared when asked
     std::int64_t brightness;
     bool tile;
     bool remote;

@@ -1,16 +1,18 @@
-// Host stand-in: the simulated window server (private calls 2100..2141 and
-// the blit 1800), its input routing and its part of the screenshot.
+// Host stand-in: the simulated window server (the private calls of
+// abi/wserver.h and the blit), its input routing and its part of the
+// screenshot.
 //
-// Every window has a window id (what 2100 answers; 0x1001 up) and a
-// system-wide id (query key 4, the window list, 2111 and 2127; 0x50001 up).
-// The ranges differ so that passing one for the other fails (-22 / -2).
+// Every window has a window id (what SYS_WINDOW_CREATE answers; 0x1001 up)
+// and a system-wide id (query key Q_GLOBAL_ID, the window list, requests
+// and geometry; 0x50001 up). The ranges differ so that passing one for the
+// other fails (E_INVAL / E_NOENT).
 // Window ids are this process's windows; windows of other programs exist
 // only with a system-wide id and come from the scenario:
 //
 //   window APP X Y W H [colour=RRGGBB] [mark=N] [kind=N] [layer=N] [min] [focus] [TITLE...]
 //   at T open-window APP X Y W H ...     the same at a time
 //   at T close-window APP                closes the newest window of APP
-//   tray-plug NAME                       a tray plug of another program (2121/2125)
+//   tray-plug NAME                       a tray plug of another program
 //   window-server SWITCH [N]             create-fails, create-zero, surface-refused,
 //                                        attr-fails N, commit-fails, layer2-refused
 //
@@ -25,7 +27,7 @@
 //   at T close SEL | resize SEL W H | a11y-action SEL NODE
 //     SEL names an own window: "own" (the first), own:N (the N-th created,
 //     1 up) or "active"
-// "quit" sends window-closed (type 5) to every window of this process.
+// "quit" sends window-closed (EV_CLOSED) to every window of this process.
 //
 // Geometry: (x, y) is the window's outer corner; with a frame (the default)
 // the client area (w x h) lies CLIENT_X, CLIENT_Y inside it. Events carry
@@ -35,9 +37,13 @@
 #include <string>
 #include <vector>
 
-#include "sys/wm.h"
+#include "abi/wserver.h"
 
 namespace host::wserver {
+
+// Registers the window server's calls and scenario words, the quit hook
+// and the screenshot's compose hook.
+bool install();
 
 inline constexpr std::uint64_t WINDOW_ID_BASE = 0x1000, GLOBAL_ID_BASE = 0x50000;
 inline constexpr int MAX_WINDOWS = 128;
@@ -59,7 +65,7 @@ struct Info {
     std::uint64_t caret;
     bool surface; // a shared buffer is accepted
     bool geometry_set;
-    std::int64_t geometry[4]; // from 2127: x, y, w, h
+    std::int64_t geometry[4]; // from SYS_WINDOW_SET_GEOMETRY: x, y, w, h
     std::string title, app;
     std::uint64_t kind, net_mark;
     int strut_edge, strut_size; // -1, 0 without a strut
@@ -85,8 +91,8 @@ struct Other {
 std::uint64_t open_other(const Other& o);
 bool close_other(std::uint64_t global_id);
 
-// Input at screen coordinates. bits: PTR_PRIMARY or PTR_SECONDARY, plus
-// PTR_SHIFT / PTR_CTRL.
+// Input at screen coordinates. bits: kabi::PTR_PRIMARY or PTR_SECONDARY,
+// plus PTR_SHIFT / PTR_CTRL.
 void pointer_move(int x, int y);
 void press(int x, int y, std::uint64_t bits);
 void release(int x, int y, std::uint64_t bits);
@@ -94,12 +100,13 @@ void wheel(int x, int y, int delta, bool second);
 void key_bytes(const std::string& bytes);
 // The terminal bytes of a key name ("Up" -> ESC [ A); empty when unknown.
 std::string key_sequence(const std::string& name);
-bool close(std::uint64_t id);                       // type 5; the window is gone
-bool server_resize(std::uint64_t id, int w, int h); // type 7
+bool close(std::uint64_t id);                       // EV_CLOSED; the window is gone
+bool server_resize(std::uint64_t id, int w, int h); // EV_RESIZED
 bool a11y_action(std::uint64_t id, std::uint64_t node);
 void quit_all();
 
-// Decoration values as published (2114/2115); -1 when never set.
+// Decoration values as published (SYS_DECO_SET_COLOUR / _METRIC); -1 when
+// never set.
 std::int64_t deco_colour(std::uint64_t key);
 std::int64_t deco_metric(std::uint64_t key);
 
@@ -113,7 +120,7 @@ struct Switches {
     bool create_fails = false, create_zero = false, surface_refused = false;
     bool commit_fails = false, layer2_refused = false;
     int attr_fails = -1;       // this attribute number answers an error
-    bool caret_steady = false; // query key 10
+    bool caret_steady = false; // query key Q_CARET_STEADY
 };
 Switches& switches();
 

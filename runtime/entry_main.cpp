@@ -1,5 +1,5 @@
-// The taskbar program's process entry.
+// The process entry: starts the machine and hands over to the program's
+// declared entry (runtime/start.h).
 #include "runtime/start.h"
-#include "taskbar/taskbar.h"
 
-int main(int argc, char** argv) { return start::run(argc, argv, &taskbar::main); }
+int main(int argc, char** argv) { return start::run(argc, argv, &start::program_main); }

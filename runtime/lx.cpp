@@ -11,8 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/clock.h"
-#include "host/host.h"
+#include "runtime/binding.h"
 
 #ifndef TASKBAR_DEFAULT_ROOT
 #define TASKBAR_DEFAULT_ROOT "sysroot"
@@ -22,6 +21,7 @@ namespace lx {
 namespace {
 
 constexpr std::size_t PATH_CAP = 4096;
+constexpr std::int64_t NS_PER_MS = 1000000;
 char g_root[PATH_CAP];
 bool g_root_set = false;
 
@@ -147,20 +147,20 @@ long rt_sigaction_ignore(int sig) {
 }
 
 long sched_yield() {
-    host::clock::yield();
+    binding::yield();
     return 0;
 }
 
 long nanosleep(std::int64_t ns) {
     if (ns < 0) return E_INVAL;
-    host::clock::sleep_ns(ns);
+    binding::sleep_ns(ns);
     return 0;
 }
 
-long getpid() { return host::machine_pid(); }
+long getpid() { return binding::pid(); }
 
 void exit(int status) {
-    host::finish();
+    binding::finish();
     ::_exit(status);
 }
 
@@ -169,16 +169,16 @@ long ftruncate(int fd, long len) {
     return ret(::ftruncate(fd, len));
 }
 
-long getuid() { return host::machine_uid(); }
+long getuid() { return binding::uid(); }
 
 long clock_gettime(int clock, std::int64_t* ns) {
     if (!ns) return E_INVAL;
     if (clock == clock_monotonic) {
-        *ns = host::clock::monotonic_ns();
+        *ns = binding::monotonic_ns();
         return 0;
     }
     if (clock == clock_realtime) {
-        *ns = host::clock::wall_ms() * 1000000;
+        *ns = binding::wall_ms() * NS_PER_MS;
         return 0;
     }
     return E_INVAL;
@@ -187,7 +187,7 @@ long clock_gettime(int clock, std::int64_t* ns) {
 std::int64_t monotonic_ms() {
     std::int64_t ns = 0;
     if (clock_gettime(clock_monotonic, &ns) != 0) return 0;
-    return ns / 1000000;
+    return ns / NS_PER_MS;
 }
 
 long memfd_create(const char*, unsigned) {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/errors.h"
+
 namespace lx {
 
 // Linux's own constants, so that callers need no system headers.
@@ -16,11 +18,13 @@ inline constexpr int map_shared = 1, map_private = 2, map_fixed = 0x10, map_anon
                      map_private_anon = 0x22, map_fixed_noreplace = 0x100000;
 inline constexpr int clock_realtime = 0, clock_monotonic = 1;
 inline constexpr int sig_chld = 17;
-inline constexpr long E_PERM = -1, E_NOENT = -2, E_IO = -5, E_BADF = -9, E_NOMEM = -12,
-                      E_ACCES = -13, E_EXIST = -17, E_INVAL = -22, E_NOSPC = -28,
-                      E_NAMETOOLONG = -36, E_NOSYS = -38;
+// The error numbers are the system's own (abi/errors.h).
+inline constexpr long E_PERM = kabi::E_PERM, E_NOENT = kabi::E_NOENT, E_IO = kabi::E_IO,
+                      E_BADF = kabi::E_BADF, E_NOMEM = kabi::E_NOMEM, E_ACCES = kabi::E_ACCES,
+                      E_EXIST = kabi::E_EXIST, E_INVAL = kabi::E_INVAL, E_NOSPC = kabi::E_NOSPC,
+                      E_NAMETOOLONG = kabi::E_NAMETOOLONG, E_NOSYS = kabi::E_NOSYS;
 
-inline bool is_error(long r) { return r >= -4095 && r <= -1; }
+inline bool is_error(long r) { return kabi::is_error(r); }
 
 struct Stat {
     std::int64_t size;

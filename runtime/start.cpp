@@ -2,17 +2,18 @@
 
 #include <cstring>
 
-#include "host/host.h"
+#include "runtime/binding.h"
 #include "runtime/lx.h"
+#include "runtime/rt.h"
 
 namespace start {
 
 const StartupArgs* build_args(int argc, const char* const* argv) {
     if (argc < 0) argc = 0;
     std::size_t words = 1 + std::size_t(argc);
-    std::size_t size = words * 8;
+    std::size_t size = words * sizeof(std::uint64_t);
     for (int i = 0; i < argc; ++i) size += std::strlen(argv[i]) + 1;
-    std::size_t len = (size + 4095) & ~std::size_t(4095);
+    std::size_t len = (size + rt::PAGE - 1) & ~(rt::PAGE - 1);
     long r = lx::mmap(reinterpret_cast<void*>(ARGS_ADDRESS), len, lx::prot_rw,
                       lx::map_private_anon | lx::map_fixed_noreplace, -1, 0);
     if (lx::is_error(r) || std::uint64_t(r) != ARGS_ADDRESS) {
@@ -40,11 +41,11 @@ const char* arg(const StartupArgs* a, std::uint64_t i) {
 }
 
 int run(int argc, const char* const* argv, MainFn main) {
-    if (!host::boot()) return 2;
+    if (!binding::start()) return 2;
     const StartupArgs* a = build_args(argc, argv);
     if (!a) return 1;
     int status = main(a);
-    host::finish();
+    binding::finish();
     return status;
 }
 

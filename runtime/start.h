@@ -1,4 +1,9 @@
 // Process entry: the argument block and the hand-over to the program's main.
+//
+//   int start::program_main(const start::StartupArgs* args) {   // the program's
+//       const char* first = start::arg(args, 1);                 // null when absent
+//       ...
+//   }
 #pragma once
 #include <cstdint>
 
@@ -20,7 +25,13 @@ using MainFn = int (*)(const StartupArgs*);
 const StartupArgs* build_args(int argc, const char* const* argv);
 // Argument i, or null past the count.
 const char* arg(const StartupArgs* a, std::uint64_t i);
-// Host boot, args, main, host finish; returns main's result.
+// Starts the machine, builds the argument block, runs main and lets the
+// machine finish; returns main's result, or 2 when the machine cannot
+// start (a message on standard error says why).
 int run(int argc, const char* const* argv, MainFn main);
+
+// The program's entry, which the program defines (the taskbar's is in
+// taskbar/main.cpp); the process entry (runtime/entry_main.cpp) runs it.
+int program_main(const StartupArgs* args);
 
 } // namespace start

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "abi/services.h"
 #include "runtime/files.h"
 #include "runtime/kcall.h"
 #include "sys/kernel.h"
@@ -12,15 +13,15 @@ namespace {
 constexpr const char* HEADER = "# brel, round NETVIEW: the systemwide network fallback.\n";
 
 const char* mode_name(std::int64_t mode) {
-    if (mode == 1) return "when-offline";
-    if (mode == 2) return "always";
+    if (mode == kabi::net::FALLBACK_WHEN_OFFLINE) return "when-offline";
+    if (mode == kabi::net::FALLBACK_ALWAYS) return "always";
     return "off";
 }
 
 } // namespace
 
 std::int64_t fallback_mode() {
-    std::int64_t r = sys::sys_net_fallback_query(0, 13);
+    std::int64_t r = sys::sys_net_fallback_query(0, kabi::net::FALLBACK_MODE);
     return kcall::is_error(r) ? 0 : r;
 }
 
@@ -38,7 +39,7 @@ bool fallback_on() { return fallback_mode() != 0; }
 
 std::int64_t fallback_enable(bool on) {
     // when-offline is left to the settings program.
-    std::int64_t mode = on ? 2 : 0;
+    std::int64_t mode = on ? kabi::net::FALLBACK_ALWAYS : kabi::net::FALLBACK_OFF;
     std::int64_t r = set_fallback_mode(mode);
     if (kcall::is_error(r)) return r;
     return write_fallback_conf(mode) ? 0 : -1;
@@ -48,17 +49,18 @@ bool write_fallback_conf(std::int64_t mode) {
     char text[128];
     std::size_t n = std::strlen(HEADER);
     std::memcpy(text, HEADER, n);
-    std::memcpy(text + n, "fallback=", 9);
-    n += 9;
+    static constexpr char KEY[] = "fallback=";
+    std::memcpy(text + n, KEY, sizeof KEY - 1);
+    n += sizeof KEY - 1;
     n += fallback_mode_name(mode, text + n, sizeof text - n);
     text[n++] = '\n';
     // A new file renamed over the old: a crash leaves one of them whole.
     return files::replace(CONF_PATH, text, n) == 0;
 }
 
-std::int64_t ipv4_address() { return sys::sys_net_query(1); }
-std::int64_t ipv4_netmask() { return sys::sys_net_query(2); }
-std::int64_t ipv4_gateway() { return sys::sys_net_query(3); }
+std::int64_t ipv4_address() { return sys::sys_net_query(kabi::net::Q_ADDRESS); }
+std::int64_t ipv4_netmask() { return sys::sys_net_query(kabi::net::Q_NETMASK); }
+std::int64_t ipv4_gateway() { return sys::sys_net_query(kabi::net::Q_GATEWAY); }
 std::int64_t ipv4_clear() { return sys::sys_net_configure(0, 0, 0); }
 std::int64_t ipv4_configure(std::uint64_t address, std::uint64_t netmask, std::uint64_t gateway) {
     return sys::sys_net_configure(address, netmask, gateway);

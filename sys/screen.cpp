@@ -1,5 +1,7 @@
 #include "sys/screen.h"
 
+#include "abi/calls.h"
+#include "abi/display.h"
 #include "runtime/kcall.h"
 #include "runtime/lx.h"
 #include "sys/theme.h"
@@ -8,7 +10,10 @@
 namespace screen {
 namespace {
 
-constexpr std::uint64_t SYS_BLIT = 1800, SYS_DISPLAY_INPUT = 1805, SYS_CURSOR_SET = 1806;
+namespace op = kabi::display;
+
+// Pixel sizes at UI scale 1.
+constexpr std::int64_t UI_FONT_PX = 15, ICON_PX = 16;
 
 struct State {
     bool initialised;
@@ -23,8 +28,8 @@ struct State {
 };
 State g{};
 
-std::int64_t display(std::uint64_t op, std::uint64_t a = 0, std::uint64_t b = 0) {
-    return kcall::call(SYS_DISPLAY_INPUT, op, a, b);
+std::int64_t display(std::uint64_t what, std::uint64_t a = 0, std::uint64_t b = 0) {
+    return kcall::call(kabi::SYS_DISPLAY_INPUT, what, a, b);
 }
 
 // Rows of a strip for a width: as many as fit in 1 MiB, at most the height.
@@ -43,7 +48,7 @@ std::uint32_t* map_block(std::int64_t bytes) {
 
 bool init(bool services_off) {
     if (g.initialised) return true;
-    std::int64_t w = display(0), h = display(1);
+    std::int64_t w = display(op::WIDTH), h = display(op::HEIGHT);
     // A negative height outside the error range is no size either.
     if (w <= 0 || w > std::int64_t(MAX_WIDTH) || h <= 0) return false;
     std::int64_t rows = rows_for(w, h);
@@ -73,19 +78,19 @@ bool services_off() {
 
 std::int64_t ui_scale() {
     if (g.scale == 0) {
-        std::int64_t s = display(6);
-        g.scale = (s < 1 || s > 4) ? 1 : s;
+        std::int64_t s = display(op::UI_SCALE);
+        g.scale = (s < op::UI_SCALE_MIN || s > op::UI_SCALE_MAX) ? 1 : s;
     }
     return g.scale;
 }
 std::int64_t ui_font_px() {
-    return ui_scale() * 15;
+    return ui_scale() * UI_FONT_PX;
 }
 std::int64_t icon_px() {
-    return ui_scale() * 16;
+    return ui_scale() * ICON_PX;
 }
 std::int64_t icon_size_px() {
-    return ui_scale() * 16;
+    return ui_scale() * ICON_PX;
 }
 
 std::int64_t width() {
@@ -99,7 +104,7 @@ std::int64_t height() {
 }
 
 std::int64_t requery() {
-    std::int64_t w = display(0), h = display(1);
+    std::int64_t w = display(op::WIDTH), h = display(op::HEIGHT);
     if (kcall::is_error(w) || kcall::is_error(h) || w == 0 || h == 0) return 0;
     if (w == g.width && h == g.height) return 0;
     g.width = w;
@@ -182,27 +187,27 @@ std::int64_t effective_height() {
 }
 
 std::int64_t monitor_count() {
-    std::int64_t n = display(7);
+    std::int64_t n = display(op::MONITORS);
     return (kcall::is_error(n) || n == 0) ? 1 : n;
 }
 std::int64_t monitor_field(std::int64_t monitor, std::int64_t field) {
-    return display(8, std::uint64_t(monitor), std::uint64_t(field));
+    return display(op::MONITOR_FIELD, std::uint64_t(monitor), std::uint64_t(field));
 }
 bool monitor_connected(std::int64_t monitor) {
-    return monitor_field(monitor, 4) == 1;
+    return monitor_field(monitor, std::int64_t(op::MON_CONNECTED)) == 1;
 }
 void monitor_activate(std::int64_t monitor) {
-    display(9, 1, std::uint64_t(monitor));
+    display(op::MONITOR_ACTIVATE, op::ACTIVATE_WORD, std::uint64_t(monitor));
 }
 
 std::int64_t pointer_x() {
-    return display(2);
+    return display(op::POINTER_X);
 }
 std::int64_t pointer_y() {
-    return display(3);
+    return display(op::POINTER_Y);
 }
 std::int64_t pointer_buttons() {
-    return display(4);
+    return display(op::BUTTONS);
 }
 
 std::int64_t present_rect(std::uint64_t window, std::int64_t x, std::int64_t y, std::int64_t w,
@@ -214,7 +219,7 @@ std::int64_t present_rect(std::uint64_t window, std::int64_t x, std::int64_t y, 
     if (x >= g.stride) return 0;
     if (x + w > g.stride) w = g.stride - x;
     const std::uint32_t* first = g.strip + row * g.stride + x;
-    return kcall::call(SYS_BLIT, window, wm::pack(x, y), wm::pack(w, h), kcall::ptr(first),
+    return kcall::call(kabi::SYS_WINDOW_BLIT, window, wm::pack(x, y), wm::pack(w, h), kcall::ptr(first),
                        std::uint64_t(g.stride));
 }
 
@@ -225,7 +230,7 @@ bool cursor_locked() {
     return g.cursor_locked;
 }
 void cursor_set(std::uint64_t shape) {
-    kcall::call(SYS_CURSOR_SET, shape, 0, 0);
+    kcall::call(kabi::SYS_CURSOR_SET, shape, 0, 0);
 }
 
 } // namespace screen

@@ -14,13 +14,20 @@
 #pragma once
 #include <cstdint>
 
+#include "abi/display.h"
+
 namespace screen {
 
 inline constexpr std::uint64_t STRIP_BYTES = 1048576; // the strip's limit
 inline constexpr std::uint64_t MAX_WIDTH = 8192;
 
 // Pointer shapes of set_cursor.
-enum Cursor : std::uint64_t { CURSOR_ARROW = 0, CURSOR_TEXT = 1, CURSOR_HAND = 2, CURSOR_RESIZE = 3 };
+enum Cursor : std::uint64_t {
+    CURSOR_ARROW = kabi::display::CURSOR_ARROW,
+    CURSOR_TEXT = kabi::display::CURSOR_TEXT,
+    CURSOR_HAND = kabi::display::CURSOR_HAND,
+    CURSOR_RESIZE = kabi::display::CURSOR_RESIZE
+};
 
 // Reads the screen size, makes the strip and loads the theme. True when
 // set up, also when it already was (the flag is then ignored). False, with

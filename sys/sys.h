@@ -4,20 +4,24 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/services.h"
+
 namespace sys {
 
 // ---- Programs ----
 
 // Starts a program with the flag-taking call, falling back to the older
-// call on kernels that lack it (-38). Process id or error.
+// call on kernels that lack it (E_NOSYS). Process id or error.
 std::int64_t spawn(const char* path, const char* const* argv, std::uint64_t count);
 // The same with the privilege flag; the fallback gets the plain count.
 std::int64_t spawn_elevated(const char* path, const char* const* argv, std::uint64_t count);
 // Whether administration tools must start through /bin/elevate; 0 on error.
 std::int64_t policy_elevate();
 // The app name of "/apps/NAME..." or "/bin/NAME...", up to '.', '/' or the
-// end, at most 31 bytes, into a 32-byte output. False when there is none.
-bool app_name_of_path(const char* path, char out[32]);
+// end, at most APP_NAME_CAP - 1 bytes, NUL-terminated. False when there is
+// none.
+inline constexpr std::size_t APP_NAME_CAP = 32;
+bool app_name_of_path(const char* path, char out[APP_NAME_CAP]);
 // installer, taskmgr, store and diskctl.
 bool is_admin_tool(const char* path);
 // Starts a program; administration tools go through /bin/elevate when the
@@ -39,7 +43,8 @@ std::int64_t a11y_end();
 
 // ---- Clipboard ----
 
-inline constexpr std::size_t CLIP_SMALL = 192, CLIP_LARGE = 4096;
+// The slots' sizes (abi/services.h).
+inline constexpr std::size_t CLIP_SMALL = kabi::clipboard::SMALL, CLIP_LARGE = kabi::clipboard::LARGE;
 
 // The screen module switches the clipboard off when its owner asks for no
 // system services; both clipboard operations then answer 0 and call nothing.

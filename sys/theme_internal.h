@@ -12,17 +12,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/calls.h"
+#include "abi/display.h"
+#include "abi/services.h"
 #include "sys/theme.h"
 
 namespace theme::detail {
 
 // ---- private calls the theme asks directly -------------------------------
 
-inline constexpr std::uint64_t SYS_CLOCK = 1002;  // fields below
-inline constexpr std::uint64_t CLOCK_TICKS = 0, CLOCK_HOUR = 15, CLOCK_MINUTE = 16;
-inline constexpr std::uint64_t SYS_DISPLAY_INPUT = 1805;
-inline constexpr std::uint64_t DISPLAY_UI_SCALE = 6;
-inline constexpr u64 UI_SCALE_MAX = 4;  // an answer outside 1..4 counts as 1
+inline constexpr std::uint64_t SYS_CLOCK = kabi::SYS_CLOCK_GET;  // fields below
+inline constexpr std::uint64_t CLOCK_TICKS = kabi::clock::TICKS, CLOCK_HOUR = kabi::clock::HOUR,
+                               CLOCK_MINUTE = kabi::clock::MINUTE;
+inline constexpr std::uint64_t SYS_DISPLAY_INPUT = kabi::SYS_DISPLAY_INPUT;
+inline constexpr std::uint64_t DISPLAY_UI_SCALE = kabi::display::UI_SCALE;
+inline constexpr u64 UI_SCALE_MAX = kabi::display::UI_SCALE_MAX;  // an answer outside 1..4 counts as 1
 
 // ---- shared numbers -------------------------------------------------------
 

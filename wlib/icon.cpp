@@ -14,7 +14,7 @@
 namespace wlib {
 
 bool icon_font_ready() {
-    return glyph_lookup(FONT_ICON, u64(screen::icon_size_px()), 0xE000) >= 0;
+    return glyph_lookup(FONT_ICON, u64(screen::icon_size_px()), kabi::ICON_FIRST) >= 0;
 }
 
 u64 icon_glyph_width(u32 code, u64 size) {
@@ -84,8 +84,6 @@ bool icon_glyph_draw_centered(u32 code, u64 x, u64 y, u64 w, u64 h, u64 size, u3
 namespace icon {
 namespace {
 
-constexpr std::uint8_t MAGIC[4] = {'Z', 'I', 'M', 'G'};
-
 std::uint32_t le32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
@@ -109,7 +107,7 @@ bool ink_box(const std::uint8_t* p, std::size_t len, u64* left, u64* top, u64* w
     u64 c0 = sw, c1 = 0, r0 = sh, r1 = 0;
     for (u64 r = 0; r < sh; ++r) {
         for (u64 c = 0; c < sw; ++c) {
-            if ((pixel_at(p, sw, c, r) >> 24) == 0) continue;
+            if ((pixel_at(p, sw, c, r) >> 24) == kabi::SYMBOL_TRANSPARENT) continue;
             if (c < c0) c0 = c;
             if (c > c1) c1 = c;
             if (r < r0) r0 = r;
@@ -128,14 +126,14 @@ u64 scale() {
 } // namespace
 
 bool symbol_valid(const std::uint8_t* p, std::size_t len) {
-    return p && len >= SYMBOL_HEADER && std::memcmp(p, MAGIC, 4) == 0;
+    return p && len >= SYMBOL_HEADER && std::memcmp(p, kabi::SYMBOL_MAGIC, sizeof kabi::SYMBOL_MAGIC) == 0;
 }
 
 u64 symbol_width(const std::uint8_t* p, std::size_t len) {
-    return symbol_valid(p, len) ? le32(p + 4) : 0;
+    return symbol_valid(p, len) ? le32(p + offsetof(kabi::SymbolHeader, width)) : 0;
 }
 u64 symbol_height(const std::uint8_t* p, std::size_t len) {
-    return symbol_valid(p, len) ? le32(p + 8) : 0;
+    return symbol_valid(p, len) ? le32(p + offsetof(kabi::SymbolHeader, height)) : 0;
 }
 
 bool symbol_complete(const std::uint8_t* p, std::size_t len) {
@@ -193,8 +191,8 @@ bool symbol_draw_scaled(const std::uint8_t* p, std::size_t len, u64 x, u64 y, u6
         for (u64 j = 0; j < w; ++j) {
             std::uint32_t px = pixel_at(p, w, j, i);
             u64 t = px >> 24;
-            if (t == 0) continue;
-            u64 colour = t == 0xFF ? (px & 0x00FFFFFF) : role_colour(t);
+            if (t == kabi::SYMBOL_TRANSPARENT) continue;
+            u64 colour = t == kabi::SYMBOL_LITERAL ? (px & 0x00FFFFFF) : role_colour(t);
             wlib::soft_fill_rect(x + j * k, y + i * k, k, k, std::uint32_t(colour & 0x00FFFFFF));
         }
     }

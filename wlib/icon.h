@@ -13,11 +13,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/symbol.h"
+
 namespace icon {
 
 using u64 = std::uint64_t;
 
-inline constexpr std::size_t SYMBOL_HEADER = 12;
+using kabi::SYMBOL_HEADER; // the header's size (abi/symbol.h)
 inline constexpr u64 SYMBOL_MAX_SIDE = 64;
 
 // Starts with the magic (and holds the header).

@@ -11,6 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/calls.h"
+#include "abi/glyph.h"
+
 namespace wlib {
 
 using u64 = std::uint64_t;
@@ -60,25 +63,18 @@ void mark_text(u64 x, u64 y, u64 w, u64 h);
 // ---- glyph cache and text --------------------------------------------------
 
 inline constexpr std::size_t GLYPH_SLOTS = 512;
-inline constexpr u64 GLYPH_HEADER = 48;
-inline constexpr u64 GLYPH_MAX_SIDE = 256;
+// The glyph record and the font service are shared with the stand-in
+// (abi/glyph.h, abi/calls.h).
+using kabi::GLYPH_HEADER, kabi::GLYPH_MAX_SIDE;
 // The fill buffer holds the largest glyph the record allows.
 inline constexpr u64 GLYPH_BUFFER = GLYPH_HEADER + GLYPH_MAX_SIDE * GLYPH_MAX_SIDE;
 // Sizes the cache key can hold; larger sizes have no glyphs.
 inline constexpr u64 GLYPH_SIZE_LIMIT = 256;
-inline constexpr u64 FONT_UI = 0, FONT_MONO = 1, FONT_ICON = 2;
-// The kernel's font service.
-inline constexpr u64 SYS_FONT_GLYPH = 1801, SYS_FONT_KERN = 1802;
-
+using kabi::FONT_UI, kabi::FONT_MONO, kabi::FONT_ICON;
+using kabi::SYS_FONT_GLYPH, kabi::SYS_FONT_KERN;
 // The record the font service or a renderer writes: this header, then
 // width * height coverage bytes row by row.
-struct KernelGlyph {
-    u64 width, height;
-    i64 left, top;
-    i64 advance; // 26.6 pixels
-    u64 bytes;
-};
-static_assert(sizeof(KernelGlyph) == 48);
+using kabi::KernelGlyph;
 
 struct GlyphSlot {
     u64 key; // 0 = empty

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "abi/calls.h"
+#include "abi/errors.h"
 #include "host/clock.h"
 #include "host/gateway.h"
 #include "host/host.h"
@@ -12,6 +14,7 @@
 #include "host/scenario.h"
 #include "runtime/kcall.h"
 #include "runtime/lx.h"
+#include "runtime/start.h"
 
 namespace {
 
@@ -68,6 +71,51 @@ TEST(Gateway, CallLog) {
     EXPECT_EQ(1u, host::gateway::log_count(2081));
     host::gateway::log_clear();
     EXPECT_EQ(0u, host::gateway::log_size());
+}
+
+bool setup_nothing(const host::scenario::Words&, std::string*) { return true; }
+bool action_nothing(const host::scenario::Words&, host::scenario::Action*, std::string*) { return true; }
+bool g_main_ran = false;
+int fake_main(const start::StartupArgs*) {
+    g_main_ran = true;
+    return 0;
+}
+
+// The test main installed the stand-in as the program's start does, so
+// every call number and keyword of it is taken: a second claim is refused
+// with a message that names it, and the first registration stays.
+TEST(Install, NumbersAndKeywordsTakenTwiceAreRefusedLoudly) {
+    struct Case {
+        bool (*claim)();
+        const char* message;
+    };
+    const Case cases[] = {
+        {[] { return host::gateway::add(kabi::SYS_CLOCK_GET, echo_handler); },
+         "host: private call 1002 registered twice\n"},
+        {[] { return host::scenario::add_setup("screen", setup_nothing); },
+         "host: scenario set-up keyword 'screen' registered twice\n"},
+        {[] { return host::scenario::add_action("quit", action_nothing); },
+         "host: scenario action keyword 'quit' registered twice\n"},
+        // Installing the whole stand-in again stops at its first keyword.
+        {[] { return host::install(); }, "host: scenario set-up keyword 'clock' registered twice\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.claim()) << c.message;
+        EXPECT_EQ(c.message, testing::internal::GetCapturedStderr());
+    }
+    EXPECT_EQ(kabi::E_INVAL, kcall::call(kabi::SYS_CLOCK_GET, 5)); // the clock, not the echo
+    std::string err;
+    EXPECT_TRUE(host::scenario::load_text("s", "screen 64 48\n", &err)) << err;
+    EXPECT_FALSE(host::scenario::load_text("s", "bogus 1\n", &err));
+
+    // The program's start turns the refusal into exit status 2 and never
+    // runs the program's main.
+    const char* argv[] = {"/bin/taskbar"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(2, start::run(1, argv, fake_main));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("registered twice"));
+    EXPECT_FALSE(g_main_ran);
 }
 
 TEST(Clock, SleepAdvancesVirtualTimeAndAllBasesAgree) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "abi/errors.h"
 #include "host/gateway.h"
 #include "host/services.h"
 #include "runtime/lx.h"
@@ -78,7 +79,7 @@ TEST_F(NetConf, RefusedModeLeavesTheFileAlone) {
     gw::inject(1313, -13, 0, 0, 1);
     EXPECT_EQ(-13, net::fallback_enable(true));
     EXPECT_EQ(HEADER + "fallback=when-offline\n", conf());
-    EXPECT_EQ(gw::E_INVAL, net::set_fallback_mode(3));
+    EXPECT_EQ(kabi::E_INVAL, net::set_fallback_mode(3));
 }
 
 TEST_F(NetConf, AFailedWriteLeavesTheOldFileWhole) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/errors.h"
 #include "host/clock.h"
 #include "host/gateway.h"
 #include "host/programs.h"
@@ -53,7 +54,7 @@ TEST(Programs, ElevatedStartGetsEightEntries) {
     host::programs::set_policy(8, 1);
     const char* argv[10] = {"/bin/taskmgr", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9"};
     std::int64_t pid = sys::launch("/bin/taskmgr", argv, 10);
-    ASSERT_FALSE(gw::E_NOSYS == pid);
+    ASSERT_FALSE(kabi::E_NOSYS == pid);
     const auto& starts = host::programs::starts();
     ASSERT_EQ(1u, starts.size());
     const auto& s = starts[0];
@@ -128,10 +129,10 @@ TEST(Flags, HighContrastAndListenerAreExactlyOne) {
 TEST(Flags, AccessibilityTreeIsKeptWhenComplete) {
     std::vector<std::uint8_t> nodes(40 * 96);
     for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i] = std::uint8_t(i * 7);
-    EXPECT_TRUE(gw::E_INVAL == sys::a11y_send_nodes(nodes.data(), 1));  // no tree begun
+    EXPECT_TRUE(kabi::E_INVAL == sys::a11y_send_nodes(nodes.data(), 1));  // no tree begun
     ASSERT_EQ(0, sys::a11y_begin());
     EXPECT_EQ(32, sys::a11y_send_nodes(nodes.data(), 32));
-    EXPECT_EQ(gw::E_INVAL, sys::a11y_send_nodes(nodes.data(), 33));
+    EXPECT_EQ(kabi::E_INVAL, sys::a11y_send_nodes(nodes.data(), 33));
     EXPECT_EQ(8, sys::a11y_send_nodes(nodes.data() + 32 * 96, 8));
     EXPECT_TRUE(host::programs::a11y_tree().empty());  // not complete yet
     ASSERT_EQ(0, sys::a11y_end());
@@ -320,7 +321,7 @@ TEST(RawServices, PowerAudioAndFriends) {
     EXPECT_EQ(1, sys::sys_power_present());
     EXPECT_EQ(0, sys::sys_power_set_profile(2));
     EXPECT_EQ(2, sys::sys_power_profile());
-    EXPECT_EQ(gw::E_INVAL, sys::sys_power_set_profile(3));
+    EXPECT_EQ(kabi::E_INVAL, sys::sys_power_set_profile(3));
     EXPECT_EQ(0, sys::sys_power_events());
     host::power::set_external(true);
     EXPECT_EQ(0xC, sys::sys_power_events());
@@ -328,8 +329,8 @@ TEST(RawServices, PowerAudioAndFriends) {
     EXPECT_EQ(2, sys::sys_battery_flags());
     EXPECT_EQ(1, sys::sys_power_query(34));
 
-    EXPECT_EQ(gw::E_INVAL, sys::sys_display_set_brightness(19));
-    EXPECT_EQ(gw::E_INVAL, sys::sys_display_set_brightness(201));
+    EXPECT_EQ(kabi::E_INVAL, sys::sys_display_set_brightness(19));
+    EXPECT_EQ(kabi::E_INVAL, sys::sys_display_set_brightness(201));
     EXPECT_EQ(0, sys::sys_display_set_brightness(200));
     EXPECT_EQ(200, sys::sys_display_brightness());
 
@@ -339,7 +340,7 @@ TEST(RawServices, PowerAudioAndFriends) {
 
     EXPECT_EQ(0, sys::sys_audio_set_volume(70));
     EXPECT_EQ(70, sys::sys_audio_volume());
-    EXPECT_EQ(gw::E_INVAL, sys::sys_audio_set_volume(101));
+    EXPECT_EQ(kabi::E_INVAL, sys::sys_audio_set_volume(101));
     EXPECT_EQ(0, sys::sys_audio_set_mute(1));
     EXPECT_EQ(1, sys::sys_audio_muted());
     EXPECT_EQ(0, sys::sys_mic_set_mute(1));
@@ -347,7 +348,7 @@ TEST(RawServices, PowerAudioAndFriends) {
     EXPECT_EQ(1, sys::sys_audio_present());
     EXPECT_EQ(1, sys::sys_mic_present());
     EXPECT_EQ(0, sys::sys_mic_users());
-    EXPECT_EQ(gw::E_INVAL, sys::sys_audio_query(5));
+    EXPECT_EQ(kabi::E_INVAL, sys::sys_audio_query(5));
 }
 
 TEST(RawServices, ProcessNamesArePackedLittleEndian) {
@@ -361,7 +362,7 @@ TEST(RawServices, ProcessNamesArePackedLittleEndian) {
     EXPECT_STREQ("notepad-plus", name);
     EXPECT_EQ('n', lo & 0xFF);
     EXPECT_EQ(-3, sys::sys_process_info(78, 10));
-    EXPECT_EQ(gw::E_INVAL, sys::sys_process_info(77, 12));
+    EXPECT_EQ(kabi::E_INVAL, sys::sys_process_info(77, 12));
 }
 
 TEST(RawServices, ClockFields) {

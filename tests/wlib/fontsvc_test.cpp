@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "abi/errors.h"
 #include "host/fontsvc.h"
 #include "host/gateway.h"
+#include "host/host.h"
 #include "host/scenario.h"
 #include "runtime/kcall.h"
 #include "runtime/lx.h"
@@ -57,8 +59,8 @@ TEST(FontService, SyntheticRecords) {
     EXPECT_EQ(640, i64(space.h[4]));
     EXPECT_EQ(480, i64(glyph(1, 12, '0').h[4]));
     EXPECT_EQ(48 + 20 * 20, glyph(2, 20, 0xE123).result);
-    EXPECT_EQ(host::gateway::E_NOENT, glyph(2, 20, 'a').result);
-    EXPECT_EQ(host::gateway::E_NOENT, glyph(0, 20, 0xE000).result);
+    EXPECT_EQ(kabi::E_NOENT, glyph(2, 20, 'a').result);
+    EXPECT_EQ(kabi::E_NOENT, glyph(0, 20, 0xE000).result);
     EXPECT_EQ(-64, kcall::call(1802, 0, 16, 'A', 'V', 0));
     EXPECT_EQ(0, kcall::call(1802, 0, 16, 'A', 'B', 0));
 }
@@ -68,16 +70,16 @@ TEST(FontService, CapacityAndArguments) {
     // 48 + 8 * 12 = 144 bytes: a byte less is refused and nothing written.
     EXPECT_EQ(144, glyph(0, 16, 'a', 144).result);
     Answer tight = glyph(0, 16, 'a', 143);
-    EXPECT_EQ(host::fontsvc::E_TOOBIG, tight.result);
+    EXPECT_EQ(kabi::E_TOOBIG, tight.result);
     EXPECT_EQ(0xEEEEEEEEEEEEEEEEull, tight.h[0]);
-    EXPECT_EQ(host::fontsvc::E_TOOBIG, glyph(0, 16, 'a', 47).result);
+    EXPECT_EQ(kabi::E_TOOBIG, glyph(0, 16, 'a', 47).result);
     // Larger than the record allows (257 rows).
-    EXPECT_EQ(host::fontsvc::E_TOOBIG, glyph(2, 257, 0xE000).result);
-    EXPECT_EQ(host::gateway::E_INVAL, glyph(3, 16, 'a').result);
-    EXPECT_EQ(host::gateway::E_INVAL, glyph(0, 0, 'a').result);
-    EXPECT_EQ(host::gateway::E_INVAL, glyph(0, 16, 0).result);
-    EXPECT_EQ(host::gateway::E_INVAL, glyph(0, 16, 0x110000).result);
-    EXPECT_EQ(host::gateway::E_FAULT, kcall::call(1801, 0, 16, 'a', 0, 4096));
+    EXPECT_EQ(kabi::E_TOOBIG, glyph(2, 257, 0xE000).result);
+    EXPECT_EQ(kabi::E_INVAL, glyph(3, 16, 'a').result);
+    EXPECT_EQ(kabi::E_INVAL, glyph(0, 0, 'a').result);
+    EXPECT_EQ(kabi::E_INVAL, glyph(0, 16, 0).result);
+    EXPECT_EQ(kabi::E_INVAL, glyph(0, 16, 0x110000).result);
+    EXPECT_EQ(kabi::E_FAULT, kcall::call(1801, 0, 16, 'a', 0, 4096));
 }
 
 TEST(FontService, ScenarioSwitch) {
@@ -100,6 +102,7 @@ TEST(FontService, RealFacesScaleTo26Dot6) {
     if (!std::filesystem::exists(root + "/lib/sans.ttf"))
         GTEST_SKIP() << "no fonts linked (scripts/link-fonts)";
     lx::set_root(root.c_str());
+    host::set_root(root.c_str()); // where the font service reads its faces
     host::fontsvc::set_synthetic(false);
 
     FT_Library lib;
@@ -127,7 +130,7 @@ TEST(FontService, RealFacesScaleTo26Dot6) {
         EXPECT_NEAR(want, double(kcall::call(1802, 0, size, 'A', 'V', 0)), 1.0) << size;
     }
     // A code point the face lacks is an error, not a box.
-    EXPECT_EQ(host::gateway::E_NOENT, glyph(0, 15, 0x10FFFD).result);
+    EXPECT_EQ(kabi::E_NOENT, glyph(0, 15, 0x10FFFD).result);
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
 }

@@ -137,6 +137,7 @@ TEST(WlibPicture, SheetThroughTheStripIntoAWindow) {
     if (!std::filesystem::exists(root + "/lib/sans.ttf"))
         GTEST_SKIP() << "no fonts linked (scripts/link-fonts)";
     lx::set_root(root.c_str());
+    host::set_root(root.c_str()); // where the font service reads its faces
     host::fontsvc::set_synthetic(false);
     host::screen::set_size(720, 560);
     ASSERT_TRUE(screen::init(false));

@@ -1,0 +1,348 @@
+// Host stand-in, window server: the scenario's words (windows of other
+// programs, tray plugs, test switches, pointer and key input, closing and
+// resizing own windows) and the key names of "key".
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "abi/wserver.h"
+#include "host/scenario.h"
+#include "host/wserver_internal.h"
+
+namespace host::wserver {
+
+using namespace detail;
+
+namespace {
+
+// Screen coordinates are the signed 16-bit halves of a packed position.
+constexpr std::int64_t COORD_MIN = -32768, COORD_MAX = 32767;
+// "window APP X Y W H": the words before the options and the title.
+constexpr std::size_t RECT_WORDS = 6;
+// "colour=RRGGBB".
+constexpr std::size_t COLOUR_DIGITS = 6;
+constexpr int HEX = 16;
+constexpr std::int64_t KIND_MAX = 255;
+// "window-server attr-fails N": attribute numbers the switch takes.
+constexpr std::int64_t ATTR_NUMBER_MAX = 63;
+// A click holds its button this long unless hold=MS says otherwise.
+constexpr int CLICK_HOLD_MS = 50;
+constexpr std::int64_t HOLD_MAX_MS = 60000;
+constexpr std::int64_t HALF_MAX = std::int64_t(kabi::HALF_MASK);
+
+// The text after `prefix` when s starts with it.
+bool after(const std::string& s, std::string_view prefix, std::string* rest) {
+    if (s.compare(0, prefix.size(), prefix) != 0) return false;
+    *rest = s.substr(prefix.size());
+    return true;
+}
+
+bool parse_int_in(const std::string& s, std::int64_t lo, std::int64_t hi, int* out) {
+    std::int64_t v;
+    if (!scenario::parse_int(s, &v) || v < lo || v > hi) return false;
+    *out = int(v);
+    return true;
+}
+
+bool parse_other(const scenario::Words& w, Other* o, std::string* err) {
+    if (w.size() < RECT_WORDS) {
+        *err = "expected: " + w[0] + " APP X Y W H [options] [TITLE...]";
+        return false;
+    }
+    o->app = w[1];
+    if (!parse_int_in(w[2], COORD_MIN, COORD_MAX, &o->x) ||
+        !parse_int_in(w[3], COORD_MIN, COORD_MAX, &o->y) || !parse_int_in(w[4], 1, MAX_SIDE, &o->w) ||
+        !parse_int_in(w[5], 1, MAX_SIDE, &o->h)) {
+        *err = "bad window rectangle";
+        return false;
+    }
+    std::size_t i = RECT_WORDS;
+    for (; i < w.size(); ++i) {
+        const std::string& s = w[i];
+        std::string rest;
+        int v;
+        if (s == "min") {
+            o->minimised = true;
+        } else if (s == "focus") {
+            o->focus = true;
+        } else if (after(s, "colour=", &rest)) {
+            char* end = nullptr;
+            unsigned long c = std::strtoul(rest.c_str(), &end, HEX);
+            if (rest.size() != COLOUR_DIGITS || *end) {
+                *err = "colour takes six hex digits";
+                return false;
+            }
+            o->colour = std::uint32_t(c);
+        } else if (after(s, "mark=", &rest) && parse_int_in(rest, 0, kabi::NET_MARKS, &v)) {
+            o->mark = std::uint64_t(v);
+        } else if (after(s, "kind=", &rest) && parse_int_in(rest, 0, KIND_MAX, &v)) {
+            o->kind = std::uint64_t(v);
+        } else if (after(s, "layer=", &rest) &&
+                   parse_int_in(rest, kabi::LAYER_LOWEST, kabi::LAYER_HIGHEST, &v)) {
+            o->layer = v;
+        } else if (s.find('=') != std::string::npos) {
+            *err = "bad window option '" + s + "'";
+            return false;
+        } else {
+            break;
+        }
+    }
+    for (; i < w.size(); ++i)
+        o->title += (o->title.empty() ? "" : " ") + w[i];
+    if (o->title.empty()) o->title = o->app;
+    return true;
+}
+
+bool setup_window(const scenario::Words& w, std::string* err) {
+    Other o;
+    if (!parse_other(w, &o, err)) return false;
+    if (!open_other(o)) {
+        *err = "too many windows";
+        return false;
+    }
+    return true;
+}
+
+bool act_open_window(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    Other o;
+    if (!parse_other(w, &o, err)) return false;
+    *out = [o] { open_other(o); };
+    return true;
+}
+
+bool act_close_window(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    if (!scenario::expect_words(w, 2, err)) return false;
+    std::string app = w[1];
+    *out = [app] {
+        Window* t = table();
+        Window* newest = nullptr;
+        for (int i = 0; i < MAX_WINDOWS; ++i)
+            if (live(t[i]) && !t[i].own && t[i].app == app && (!newest || t[i].gid > newest->gid))
+                newest = &t[i];
+        if (newest) close_other(newest->gid);
+    };
+    return true;
+}
+
+bool setup_tray_plug(const scenario::Words& w, std::string* err) {
+    if (!scenario::expect_words(w, 2, err)) return false;
+    add_tray_plug(w[1]);
+    return true;
+}
+
+bool setup_switch(const scenario::Words& w, std::string* err) {
+    Switches& s = g.switches;
+    if (w.size() == 2 && w[1] == "create-fails")
+        s.create_fails = true;
+    else if (w.size() == 2 && w[1] == "create-zero")
+        s.create_zero = true;
+    else if (w.size() == 2 && w[1] == "surface-refused")
+        s.surface_refused = true;
+    else if (w.size() == 2 && w[1] == "commit-fails")
+        s.commit_fails = true;
+    else if (w.size() == 2 && w[1] == "layer2-refused")
+        s.layer2_refused = true;
+    else if (w.size() == 2 && w[1] == "caret-steady")
+        s.caret_steady = true;
+    else if (w.size() == 3 && w[1] == "attr-fails" && parse_int_in(w[2], 0, ATTR_NUMBER_MAX, &s.attr_fails)) {
+    } else {
+        *err = "unknown window-server switch";
+        return false;
+    }
+    return true;
+}
+
+bool parse_point(const scenario::Words& w, int* x, int* y, std::string* err) {
+    if (w.size() < 3 || !parse_int_in(w[1], COORD_MIN, COORD_MAX, x) ||
+        !parse_int_in(w[2], COORD_MIN, COORD_MAX, y)) {
+        *err = "expected: " + w[0] + " X Y ...";
+        return false;
+    }
+    return true;
+}
+
+bool act_move(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    int x, y;
+    if (!scenario::expect_words(w, 3, err) || !parse_point(w, &x, &y, err)) return false;
+    *out = [x, y] { pointer_move(x, y); };
+    return true;
+}
+
+// press, release and click: X Y [secondary] [shift] [ctrl] [hold=MS]
+bool act_button(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    int x, y, hold = CLICK_HOLD_MS;
+    if (!parse_point(w, &x, &y, err)) return false;
+    std::uint64_t bits = kabi::PTR_PRIMARY;
+    std::string mods;
+    for (std::size_t i = 3; i < w.size(); ++i) {
+        std::string rest;
+        if (w[i] == "secondary")
+            bits = (bits & ~kabi::PTR_PRIMARY) | kabi::PTR_SECONDARY;
+        else if (w[i] == "shift")
+            bits |= kabi::PTR_SHIFT;
+        else if (w[i] == "ctrl")
+            bits |= kabi::PTR_CTRL;
+        else if (w[0] == "click" && after(w[i], "hold=", &rest) && parse_int_in(rest, 0, HOLD_MAX_MS, &hold))
+            continue;
+        else {
+            *err = "bad word '" + w[i] + "'";
+            return false;
+        }
+        mods += " " + w[i];
+    }
+    if (w[0] == "press") {
+        *out = [x, y, bits] { press(x, y, bits); };
+    } else if (w[0] == "release") {
+        *out = [x, y, bits] { release(x, y, bits); };
+    } else {
+        std::string rel = "at " + std::to_string(hold) + "ms release " + std::to_string(x) + " " +
+                          std::to_string(y) + mods + "\n";
+        *out = [x, y, bits, rel] {
+            press(x, y, bits);
+            std::string e;
+            scenario::load_text("click", rel, &e); // the release, hold ms later
+        };
+    }
+    return true;
+}
+
+bool act_wheel(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    int x, y, d;
+    if (!parse_point(w, &x, &y, err)) return false;
+    bool second = w.size() == 5 && w[4] == "second";
+    if ((w.size() != 4 && !second) || !parse_int_in(w[3], COORD_MIN, COORD_MAX, &d)) {
+        *err = "expected: wheel X Y DELTA [second]";
+        return false;
+    }
+    *out = [x, y, d, second] { wheel(x, y, d, second); };
+    return true;
+}
+
+bool act_key(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    std::string bytes;
+    if (w.size() < 2) {
+        *err = "expected: key NAME...";
+        return false;
+    }
+    for (std::size_t i = 1; i < w.size(); ++i) {
+        std::string s = key_sequence(w[i]);
+        if (s.empty()) {
+            *err = "unknown key '" + w[i] + "'";
+            return false;
+        }
+        bytes += s;
+    }
+    *out = [bytes] { key_bytes(bytes); };
+    return true;
+}
+
+bool act_type(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    if (w.size() < 2) {
+        *err = "expected: type TEXT...";
+        return false;
+    }
+    std::string text;
+    for (std::size_t i = 1; i < w.size(); ++i)
+        text += (i > 1 ? " " : "") + w[i];
+    *out = [text] { key_bytes(text); };
+    return true;
+}
+
+// An own window named in a scenario line, resolved when the action runs.
+bool parse_selector(const std::string& s, int* nth, std::string* err) {
+    if (s == "own")
+        *nth = 1;
+    else if (s == "active")
+        *nth = 0;
+    else if (std::string rest; after(s, "own:", &rest) && parse_int_in(rest, 1, MAX_WINDOWS, nth)) {
+    } else {
+        *err = "expected own, own:N or active, not '" + s + "'";
+        return false;
+    }
+    return true;
+}
+
+std::uint64_t resolve_selector(int nth) {
+    if (nth == 0) {
+        Window* a = active();
+        return a && a->own ? a->id : 0;
+    }
+    auto v = own_windows();
+    return std::size_t(nth) <= v.size() ? v[std::size_t(nth) - 1] : 0;
+}
+
+bool act_close(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    int nth;
+    if (!scenario::expect_words(w, 2, err) || !parse_selector(w[1], &nth, err)) return false;
+    *out = [nth] { close(resolve_selector(nth)); };
+    return true;
+}
+
+bool act_resize(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    int nth, nw, nh;
+    if (!scenario::expect_words(w, 4, err) || !parse_selector(w[1], &nth, err)) return false;
+    if (!parse_int_in(w[2], 1, HALF_MAX, &nw) || !parse_int_in(w[3], 1, HALF_MAX, &nh)) {
+        *err = "bad size";
+        return false;
+    }
+    *out = [nth, nw, nh] { server_resize(resolve_selector(nth), nw, nh); };
+    return true;
+}
+
+bool act_a11y(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    int nth, node;
+    if (!scenario::expect_words(w, 3, err) || !parse_selector(w[1], &nth, err)) return false;
+    if (!parse_int_in(w[2], 0, HALF_MAX, &node)) {
+        *err = "bad node id";
+        return false;
+    }
+    *out = [nth, node] { a11y_action(resolve_selector(nth), std::uint64_t(node)); };
+    return true;
+}
+
+} // namespace
+
+std::string key_sequence(const std::string& name) {
+    static const struct {
+        const char* name;
+        const char* bytes;
+    } keys[] = {
+        {"Up", "\x1b[A"},      {"Down", "\x1b[B"},    {"Right", "\x1b[C"},   {"Left", "\x1b[D"},
+        {"Home", "\x1b[H"},    {"End", "\x1b[F"},     {"PageUp", "\x1b[5~"}, {"PageDown", "\x1b[6~"},
+        {"Delete", "\x1b[3~"}, {"BackTab", "\x1b[Z"}, {"Tab", "\t"},         {"Enter", "\r"},
+        {"Escape", "\x1b"},    {"Backspace", "\x7f"}, {"Space", " "},        {"F1", "\x1b[11~"},
+        {"F2", "\x1b[12~"},    {"F3", "\x1b[13~"},    {"F4", "\x1b[14~"},    {"F5", "\x1b[15~"},
+        {"F6", "\x1b[17~"},    {"F7", "\x1b[18~"},    {"F8", "\x1b[19~"},    {"F9", "\x1b[20~"},
+        {"F10", "\x1b[21~"},
+    };
+    for (const auto& k : keys)
+        if (name == k.name) return k.bytes;
+    // Ctrl+letter: the control byte.
+    constexpr std::string_view CTRL = "Ctrl+";
+    if (name.size() == CTRL.size() + 1 && name.compare(0, CTRL.size(), CTRL) == 0) {
+        char c = name[CTRL.size()];
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (c >= 'A' && c <= 'Z') return std::string(1, char(c - 'A' + 1));
+        return {};
+    }
+    constexpr char DEL = 0x7f;
+    if (name.size() == 1 && name[0] > ' ' && name[0] < DEL) return name; // printable, not blank
+    return {};
+}
+
+namespace detail {
+
+bool install_scenario() {
+    return scenario::add_setup("window", setup_window) && scenario::add_setup("tray-plug", setup_tray_plug) &&
+           scenario::add_setup("window-server", setup_switch) &&
+           scenario::add_action("open-window", act_open_window) &&
+           scenario::add_action("close-window", act_close_window) && scenario::add_action("move", act_move) &&
+           scenario::add_action("press", act_button) && scenario::add_action("release", act_button) &&
+           scenario::add_action("click", act_button) && scenario::add_action("wheel", act_wheel) &&
+           scenario::add_action("key", act_key) && scenario::add_action("type", act_type) &&
+           scenario::add_action("close", act_close) && scenario::add_action("resize", act_resize) &&
+           scenario::add_action("a11y-action", act_a11y);
+}
+
+} // namespace detail
+} // namespace host::wserver

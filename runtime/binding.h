@@ -1,0 +1,25 @@
+// What the runtime needs of the machine below it beyond Linux: the clock,
+// the process's identity, and the machine's start and finish around the
+// program's main. On this build the host stand-in answers, bound in one
+// file (runtime/host_binding.cpp) together with the private-call gateway
+// (kcall::call); nothing else in the runtime reaches the stand-in.
+#pragma once
+#include <cstdint>
+
+namespace binding {
+
+// Sets the machine up before the program's main; false, after a message on
+// standard error, when it cannot run (the program then exits with 2).
+bool start();
+// After the program's main or on exit: lets the machine finish. Runs once.
+void finish();
+
+std::int64_t monotonic_ns();
+std::int64_t wall_ms(); // milliseconds since 1970-01-01 00:00
+void sleep_ns(std::int64_t ns);
+void yield();
+
+long pid();
+long uid();
+
+} // namespace binding
