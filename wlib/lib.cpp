@@ -21,8 +21,6 @@ namespace {
 // A marker switch not yet tested, found, or not found.
 enum Marker : u64 { MARKER_UNTESTED = 0, MARKER_PRESENT = 1, MARKER_ABSENT = 2 };
 
-constexpr u64 NO_REGION = ~u64(0);
-
 struct State {
     u64 current_window;
     u64 current_region;
@@ -42,13 +40,13 @@ struct State {
     GlyphInstallFn glyph_install;
 };
 
-State fresh() {
+constexpr State fresh() {
     State s{};
     s.current_region = NO_REGION;
     return s;
 }
 
-State g = fresh();
+constinit State g = fresh();
 
 bool no_glyph_installer() {
     return false;

@@ -22,9 +22,10 @@ using u64 = std::uint64_t;
 using i64 = std::int64_t;
 
 // Table limits, shared by the library's modules.
-inline constexpr u64 MAXWIN = 10;   // window slots; an index of MAXWIN or more is none
-inline constexpr u64 MAXWD = 224;   // widgets; id MAXWD is none
-inline constexpr u64 D_FIELDS = 30; // words per widget record
+inline constexpr u64 MAXWIN = 10;         // window slots; an index of MAXWIN or more is none
+inline constexpr u64 MAXWD = 224;         // widgets; id MAXWD is none
+inline constexpr u64 D_FIELDS = 30;       // words per widget record
+inline constexpr u64 NO_REGION = ~u64(0); // the current region when there is none
 
 // The monotonic time between two caret phases.
 inline constexpr i64 CARET_PERIOD_MS = 500;
@@ -84,7 +85,7 @@ void reset();
 
 u64 current_window();
 void set_current_window(u64 slot);
-u64 current_region(); // all ones = none
+u64 current_region(); // NO_REGION = none
 void set_current_region(u64 region);
 // Focused widget + 1; 0 = none.
 u64 focus();

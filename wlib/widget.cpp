@@ -151,7 +151,7 @@ u64 region_create_column(u64 window, u64 x, u64 y, u64 w, u64 h, u64 pad, u64 ga
 }
 
 void region_clear_current() {
-    set_current_region(~u64(0));
+    set_current_region(NO_REGION);
 }
 
 void region_move(u64 region, u64 x, u64 y, u64 w, u64 h) {

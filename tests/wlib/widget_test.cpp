@@ -190,7 +190,7 @@ TEST_F(Widgets, CreateRecordsAndFocus) {
     wlib::region_clear_current();
     u64 loose = wlib::widget_create(wlib::K_BUTTON, 0, 50, 30, false);
     EXPECT_EQ(Box({0, 0, 0, 0}), box(loose));
-    EXPECT_EQ(~u64(0), wlib::wd_get(loose, wlib::D_REGION));
+    EXPECT_EQ(wlib::NO_REGION, wlib::wd_get(loose, wlib::D_REGION));
 }
 
 TEST_F(Widgets, FullTablesRefuse) {
