@@ -29,6 +29,10 @@
 //     1 up) or "active"
 // "quit" sends window-closed (EV_CLOSED) to every window of this process.
 //
+// A window shows as soon as it is created; no show call is needed. A commit
+// (2141) copies only what the attached surface holds: after a resize, until
+// a surface of the new size is attached, the rest keeps its image.
+//
 // Geometry: (x, y) is the window's outer corner; with a frame (the default)
 // the client area (w x h) lies CLIENT_X, CLIENT_Y inside it. Events carry
 // client coordinates.

@@ -87,6 +87,15 @@ std::int64_t set_attr(std::uint64_t window, std::uint64_t attr, std::uint64_t va
     return kcall::call(SYS_WINDOW_SET_ATTR, window, attr, value);
 }
 
+std::int64_t sys_window_create(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
+                               const char* title, std::uint64_t style, std::uint64_t buffer_fd_plus_1) {
+    return kcall::call(SYS_WINDOW_CREATE, pack(x, y), pack(w, h), kcall::ptr(title), style, buffer_fd_plus_1);
+}
+
+std::int64_t sys_window_destroy(std::uint64_t window) {
+    return kcall::call(SYS_WINDOW_DESTROY, window);
+}
+
 std::int64_t window_entry(std::uint64_t slot, WindowListEntry* out) {
     return kcall::call(SYS_WINDOW_LIST_ENTRY, slot, kcall::ptr(out), sizeof(WindowListEntry));
 }

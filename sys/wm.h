@@ -56,6 +56,14 @@ std::int64_t surface_commit(std::uint64_t window, std::int64_t x, std::int64_t y
 std::int64_t surface_accepted(std::uint64_t window); // key 30 == 1
 
 std::int64_t set_attr(std::uint64_t window, std::uint64_t attr, std::uint64_t value); // raw
+
+// Create (2100) and destroy (2107), raw. Create answers the window id; an
+// error or 0 means no window. buffer_fd_plus_1 is a shared buffer's
+// descriptor + 1, or 0 for none.
+std::int64_t sys_window_create(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
+                               const char* title, std::uint64_t style, std::uint64_t buffer_fd_plus_1);
+std::int64_t sys_window_destroy(std::uint64_t window);
+
 // Slot 0..31 of the window list into a 128-byte record: 1 when it holds a
 // window, another non-error value when empty, an error past the list's end.
 std::int64_t window_entry(std::uint64_t slot, WindowListEntry* out);

@@ -1,8 +1,9 @@
 // The window library: windows, widgets, the frame loop and the small drawing
-// interface the bar paints with. This header grows with the library; so far
-// it holds the software painter on
-// 0x00RRGGBB pixels, the glyph cache with its text functions, and the icon-
-// font glyph operations.
+// interface the bar paints with. This header includes the library's module
+// headers (state and trace in lib.h, window slots in window.h, widgets and
+// regions in widget.h, the canvas event ring in event.h) and holds the
+// software painter on 0x00RRGGBB pixels, the glyph cache with its text
+// functions, and the icon-font glyph operations.
 //
 // Pixels are 32-bit words 0x00RRGGBB; a top byte of 1 marks a text pixel for
 // the window server. Coordinates and sizes are unsigned: a coordinate that
@@ -13,6 +14,10 @@
 
 #include "abi/calls.h"
 #include "abi/glyph.h"
+#include "wlib/event.h"
+#include "wlib/lib.h"
+#include "wlib/widget.h"
+#include "wlib/window.h"
 
 namespace wlib {
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/png_read.h"
 #include "host/clock.h"
 #include "host/gateway.h"
 #include "host/host.h"
@@ -67,21 +67,6 @@ wm::InputEvent ev(std::uint64_t type, std::uint64_t a, std::uint64_t b, std::uin
     return {type, wm::event_payload(a, b, c)};
 }
 
-// Reads a PNG as 0x00RRGGBB pixels.
-bool read_png(const std::string& path, std::vector<std::uint32_t>* px, int* w, int* h) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-    img.format = PNG_FORMAT_BGRA;
-    *w = int(img.width);
-    *h = int(img.height);
-    px->assign(std::size_t(*w) * std::size_t(*h), 0);
-    bool ok = png_image_finish_read(&img, nullptr, px->data(), 0, nullptr) != 0;
-    for (auto& p : *px)
-        p &= 0xFFFFFF;
-    return ok;
-}
-
 TEST(WindowServer, SharedBufferShowsExactlyTheCommittedPixels) {
     host::screen::set_size(640, 480);
     const int W = 64, H = 32;
@@ -113,7 +98,7 @@ TEST(WindowServer, SharedBufferShowsExactlyTheCommittedPixels) {
     ASSERT_TRUE(host::screenshot(path.c_str()));
     std::vector<std::uint32_t> file;
     int fw, fh;
-    ASSERT_TRUE(read_png(path, &file, &fw, &fh));
+    ASSERT_TRUE(testsupport::read_png(path, &file, &fw, &fh));
     EXPECT_TRUE(file == after);
 
     // Clipped to the window and the surface; what lies outside is not read.
@@ -541,7 +526,7 @@ TEST(WindowServer, TaskbarRunsAScenarioWithOtherProgramsWindows) {
     ASSERT_EQ(0, std::system(cmd.c_str()));
     std::vector<std::uint32_t> px;
     int w, h;
-    ASSERT_TRUE(read_png(dir + "/windows.png", &px, &w, &h));
+    ASSERT_TRUE(testsupport::read_png(dir + "/windows.png", &px, &w, &h));
     ASSERT_EQ(1024, w);
     ASSERT_EQ(768, h);
     auto p = [&](int x, int y) { return px[std::size_t(y) * 1024 + std::size_t(x)]; };
