@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "best_time.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/effect.h"
 #include "zel/draw/image.h"
@@ -25,22 +26,7 @@
 
 namespace {
 
-// Best time of one call in nanoseconds.
-double best_ns(const std::function<void()>& fn, double budget_s = 0.25) {
-    fn();  // warm
-    double best = 1e300;
-    auto start = std::chrono::steady_clock::now();
-    int runs = 0;
-    while (runs < 5 || (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < budget_s &&
-                        runs < 2000)) {
-        auto t0 = std::chrono::steady_clock::now();
-        fn();
-        auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count());
-        ++runs;
-    }
-    return best;
-}
+using benchtime::best_ns;
 
 std::vector<std::uint32_t> noise(std::size_t n, unsigned seed, bool opaque) {
     std::vector<std::uint32_t> v(n);
@@ -245,12 +231,7 @@ void rotate_section() {
 
 // With arguments, only the sections named (blur, scale, turn) run.
 int main(int argc, char** argv) {
-    auto wanted = [&](const char* name) {
-        if (argc < 2) return true;
-        for (int i = 1; i < argc; ++i)
-            if (std::strcmp(argv[i], name) == 0) return true;
-        return false;
-    };
+    auto wanted = [&](const char* name) { return benchtime::wanted(argc, argv, name); };
     std::printf("ratio = ours / peer (below 1: ours faster)\n");
     if (wanted("blur")) blur_section();
     if (wanted("scale")) scale_section();

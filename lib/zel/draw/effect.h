@@ -15,6 +15,7 @@
 //     effect::blob_fill(p, &b, 0xFF2080FF);
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "zel/draw/canvas.h"
 
@@ -120,12 +121,21 @@ struct ByteBuf {
     std::uint64_t cap;
 };
 
-std::uint32_t load_u32(const void* p);
-void store_u32(void* p, std::uint32_t v);
-std::uint64_t load_u64(const void* p);
-void store_u64(void* p, std::uint64_t v);
-std::uint8_t load_u8(const void* p);
-void store_u8(void* p, std::uint8_t v);
+// Unaligned loads and stores.
+inline std::uint32_t load_u32(const void* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void store_u32(void* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+inline std::uint64_t load_u64(const void* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline void store_u64(void* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+inline std::uint8_t load_u8(const void* p) { return *static_cast<const std::uint8_t*>(p); }
+inline void store_u8(void* p, std::uint8_t v) { *static_cast<std::uint8_t*>(p) = v; }
 
 void bytebuf_clear(ByteBuf* b);
 bool bytebuf_reserve(ByteBuf* b, std::uint64_t bytes);
@@ -138,9 +148,16 @@ using canvas::lanes_pack;
 // Each lane times a 16.16 inverse, rounded; lane * inverse must stay below 2^32.
 std::uint32_t lanes_div(std::uint64_t lanes, std::uint64_t inverse);
 // Each lane (0..255) times f / 255, rounded.
-std::uint64_t lanes_scale255(std::uint64_t lanes, std::uint64_t f);
+inline std::uint64_t lanes_scale255(std::uint64_t lanes, std::uint64_t f) {
+    return canvas::div255_lanes((lanes & 0x00FF00FF00FF00FFull) * f);
+}
 // Each lane (a * (256 - t) + b * t) >> 8, t in 0..256.
-std::uint64_t lanes_lerp256(std::uint64_t a, std::uint64_t b, std::uint64_t t);
+inline std::uint64_t lanes_lerp256(std::uint64_t a, std::uint64_t b, std::uint64_t t) {
+    constexpr std::uint64_t lo = 0x00FF00FF00FF00FFull;
+    if (t > 256) t = 256;
+    // Lanes hold bytes, so each product stays below 2^16.
+    return (((a & lo) * (256 - t) + (b & lo) * t) >> 8) & lo;
+}
 double sqrt_approx(double x);
 double exp_neg(double x);
 

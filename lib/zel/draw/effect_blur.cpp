@@ -11,7 +11,6 @@ namespace effect {
 
 namespace {
 
-constexpr std::uint64_t LANE_LO = 0x00FF00FF00FF00FFull;
 constexpr std::uint64_t PAIR = 0x0000FFFF0000FFFFull;
 // 1.0 and one half in the 16.16 fixed point of the taps and reciprocals.
 constexpr std::int64_t FIX_ONE = 65536;
@@ -210,21 +209,6 @@ void gauss_pass_sse2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t 
 
 } // namespace
 
-std::uint32_t load_u32(const void* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-void store_u32(void* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-std::uint64_t load_u64(const void* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-void store_u64(void* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
-std::uint8_t load_u8(const void* p) { return *static_cast<const std::uint8_t*>(p); }
-void store_u8(void* p, std::uint8_t v) { *static_cast<std::uint8_t*>(p) = v; }
-
 void bytebuf_clear(ByteBuf* b) {
     b->ptr = nullptr;
     b->cap = 0;
@@ -247,16 +231,6 @@ void bytebuf_free(ByteBuf* b) {
 
 std::uint32_t lanes_div(std::uint64_t lanes, std::uint64_t inverse) {
     return div_lanes(lanes, inverse);
-}
-
-std::uint64_t lanes_scale255(std::uint64_t lanes, std::uint64_t f) {
-    return canvas::div255_lanes((lanes & LANE_LO) * f);
-}
-
-std::uint64_t lanes_lerp256(std::uint64_t a, std::uint64_t b, std::uint64_t t) {
-    if (t > 256) t = 256;
-    // Lanes hold bytes, so each product stays below 2^16.
-    return (((a & LANE_LO) * (256 - t) + (b & LANE_LO) * t) >> 8) & LANE_LO;
 }
 
 double sqrt_approx(double x) {

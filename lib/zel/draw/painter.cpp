@@ -97,6 +97,23 @@ bool init(Painter* p, canvas::Canvas* c, std::uint64_t max_w, std::uint64_t max_
     return true;
 }
 
+bool grow(Painter* p, std::uint64_t max_w, std::uint64_t max_h) {
+    if (max_w < p->max_w) max_w = p->max_w;
+    if (max_h < p->max_h) max_h = p->max_h;
+    if (p->accum && max_w == p->max_w && max_h == p->max_h) return true;
+    std::uint64_t bytes = raster::bytes_needed(max_w, max_h);
+    if (bytes == UINT64_MAX) return false;
+    auto* accum = static_cast<double*>(rt::mem_alloc(bytes));
+    if (!accum) return false;
+    if (p->accum) rt::mem_free(p->accum, p->accum_bytes);
+    p->accum = accum;
+    p->accum_bytes = bytes;
+    raster::init(&p->shape_raster, accum, bytes);
+    p->max_w = max_w;
+    p->max_h = max_h;
+    return true;
+}
+
 bool is_ok(const Painter* p) { return p->ok != 0; }
 canvas::Canvas* canvas(const Painter* p) { return p->target; }
 ttf::FontFace* font(const Painter* p) { return p->font; }

@@ -52,6 +52,10 @@ Painter* clear_record(Painter* p);
 // glyph scratch; false when either cannot be had (or the size overflows).
 // A missing shaping table or arena only disables shaping.
 bool init(Painter* p, canvas::Canvas* c, std::uint64_t max_w, std::uint64_t max_h);
+// Raises the largest shape box to at least max_w x max_h (a new
+// accumulation buffer; nothing else changes). False, with the old limits
+// kept, when the buffer cannot be had.
+bool grow(Painter* p, std::uint64_t max_w, std::uint64_t max_h);
 bool is_ok(const Painter* p);
 canvas::Canvas* canvas(const Painter* p);
 ttf::FontFace* font(const Painter* p);
