@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../draw_fixture.h"
+#include "draw_fixture.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/effect_frost.h"
 #include "zel/draw/effect.h"
