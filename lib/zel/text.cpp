@@ -14,7 +14,7 @@
 
 namespace text {
 
-State g_text{DEFAULT_GAMMA, DEFAULT_CONTRAST, nullptr, false, {}, {}, nullptr, false, {}};
+State g_text{DEFAULT_GAMMA, DEFAULT_CONTRAST, nullptr, false, {}, {}, nullptr, false, {}, {}};
 
 namespace {
 
@@ -28,6 +28,18 @@ bool loaded(const painter::Painter* p) { return ttf::face_is_loaded(painter::fon
 
 // A power of 0 or less is 0.
 double power(double x, double e) { return x > 0.0 ? std::pow(x, e) : 0.0; }
+
+std::int32_t kern_units(ttf::FontFace* f, std::uint32_t cp, std::uint32_t next) {
+    const std::uint64_t h = (std::uint64_t(cp) * 0x9E3779B97F4A7C15ull) ^
+                            (std::uint64_t(next) * 0xC2B2AE3D27D4EB4Full) ^
+                            std::uint64_t(reinterpret_cast<std::uintptr_t>(f));
+    KernMemo& m = g_text.kern_memo[(h ^ (h >> 29)) & (KERN_MEMO_SLOTS - 1)];
+    if (m.face == f && m.image == f->image && m.left == cp && m.right == next) return m.units;
+    const std::int32_t k =
+        ttf::kern_glyphs(f, ttf::glyph_index(f, cp), ttf::glyph_index(f, next));
+    m = KernMemo{f, f->image, cp, next, k};
+    return k;
+}
 
 // Truncation toward zero of v + 0.5: the rounding of pen positions.
 double round_pen(double v) { return double(geom::sat_i64(v + 0.5)); }
@@ -119,7 +131,10 @@ double line_height(painter::Painter* p, const TextStyle* s) {
 }
 
 double kern(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint32_t next) {
-    return s->kerning == 1 ? ttf::kern_px(painter::font(p), cp, next, s->size) : 0.0;
+    ttf::FontFace* f = painter::font(p);
+    if (s->kerning != 1 || !ttf::face_is_loaded(f) || !ttf::has_kerning(f)) return 0.0;
+    // The pixels as the font engine's kern_px gives them.
+    return double(kern_units(f, cp, next)) * s->size / double(f->upem);
 }
 
 double advance(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint32_t next) {

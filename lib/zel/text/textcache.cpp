@@ -19,6 +19,36 @@ struct Chunk {
     std::uint64_t bytes;  // of the whole block
 };
 
+// The caches' memory comes in blocks of a page times a power of two, and a
+// block that an entry, a glyph chunk or a frame gives up waits on the list
+// of its size for the next one: a busy cache reuses its memory instead of
+// mapping fresh pages for every run it stores.
+constexpr std::uint64_t BLOCK_CLASSES = 32;
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Results of the canvas's blend remembered by (coverage, destination,
+// colour): a cached run composited over a plain ground meets few such
+// triples again and again, and a look-up costs less than the blend. The
+// entries are the canvas's own answers, so the pixels are the same.
+constexpr std::uint64_t BLEND_MEMO_BITS = 10;
+struct BlendMemo {
+    std::uint64_t coverage_bits;
+    std::uint32_t dst, colour, out, used;
+};
+
+// Behind a run entry's coverage rows, and not counted by the budget: the
+// entry's last composite, the destination block before and after it (w x h
+// words each, one block made at the entry's first blit) and its colour. The
+// same label over the same pixels in the same colour is the same result, so
+// a repaint that finds the "before" pixels writes "after".
+struct Frame {
+    std::uint32_t* words;  // before, then after
+    std::uint32_t colour;
+    std::uint32_t valid;
+};
+
 struct State {
     std::uint64_t run_budget, glyph_budget;
     TextRunCache run;
@@ -27,8 +57,10 @@ struct State {
     std::uint64_t glyph_bytes, glyph_entries, glyph_hits, glyph_misses, glyph_flushes;
     Chunk* chunks;       // newest first
     std::uint64_t chunk_used;  // bytes used of the newest chunk
+    BlendMemo blends[1u << BLEND_MEMO_BITS];
+    FreeBlock* free_blocks[BLOCK_CLASSES];
 };
-State g{RUN_BUDGET, GLYPH_BUDGET, {}, false, nullptr, 0, 0, 0, 0, 0, nullptr, 0};
+State g{RUN_BUDGET, GLYPH_BUDGET, {}, false, nullptr, 0, 0, 0, 0, 0, nullptr, 0, {}, {}};
 
 std::uint64_t round8(std::uint64_t n) { return (n + 7) & ~std::uint64_t(7); }
 
@@ -37,12 +69,45 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t w) { return (h ^ w) * FNV_PRIME
 char* run_text(TextRunEntry* e) { return reinterpret_cast<char*>(e + 1); }
 const char* run_text(const TextRunEntry* e) { return reinterpret_cast<const char*>(e + 1); }
 
+std::uint64_t block_class(std::uint64_t n) {
+    std::uint64_t k = 0;
+    while ((rt::PAGE << k) < n) ++k;
+    return k;
+}
+
+// A block of at least n bytes (its contents undefined), null when none.
+void* block_alloc(std::uint64_t n) {
+    const std::uint64_t k = block_class(n);
+    if (k >= BLOCK_CLASSES) return nullptr;
+    if (FreeBlock* b = g.free_blocks[k]) {
+        g.free_blocks[k] = b->next;
+        return b;
+    }
+    return rt::mem_alloc(rt::PAGE << k);
+}
+
+void block_free(void* p, std::uint64_t n) {
+    if (!p) return;
+    const std::uint64_t k = block_class(n);
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = g.free_blocks[k];
+    g.free_blocks[k] = b;
+}
+
+void release_blocks() {
+    for (std::uint64_t k = 0; k < BLOCK_CLASSES; ++k)
+        while (FreeBlock* b = g.free_blocks[k]) {
+            g.free_blocks[k] = b->next;
+            rt::mem_free(b, rt::PAGE << k);
+        }
+}
+
 std::uint8_t* glyph_alloc(std::uint64_t n) {
     n = round8(n);
     if (!g.chunks || g.chunk_used + n > g.chunks->bytes) {
         const std::uint64_t need = round8(sizeof(Chunk)) + n;
         const std::uint64_t bytes = need > GLYPH_CHUNK ? need : GLYPH_CHUNK;
-        auto* c = static_cast<Chunk*>(rt::mem_alloc(bytes));
+        auto* c = static_cast<Chunk*>(block_alloc(bytes));
         if (!c) return nullptr;
         c->next = g.chunks;
         c->bytes = bytes;
@@ -57,7 +122,7 @@ std::uint8_t* glyph_alloc(std::uint64_t n) {
 void free_chunks() {
     while (g.chunks) {
         Chunk* next = g.chunks->next;
-        rt::mem_free(g.chunks, g.chunks->bytes);
+        block_free(g.chunks, g.chunks->bytes);
         g.chunks = next;
     }
     g.chunk_used = 0;
@@ -73,6 +138,79 @@ std::uint64_t double_bits(double v) {
     std::uint64_t b;
     std::memcpy(&b, &v, sizeof b);
     return b;
+}
+
+bool normal_blend(std::uint32_t mode) {
+    return mode == canvas::BLEND_NORMAL || mode > canvas::BLEND_EXCLUSION;
+}
+
+std::uint32_t blended(const canvas::Canvas* c, std::uint32_t dst, double v, std::uint32_t colour) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const std::uint64_t h = bits * 0x9E3779B97F4A7C15ull ^
+                            (std::uint64_t(dst) << 32 | colour) * 0xC2B2AE3D27D4EB4Full;
+    BlendMemo& m = g.blends[h >> (64 - BLEND_MEMO_BITS)];
+    if (m.used && m.coverage_bits == bits && m.dst == dst && m.colour == colour) return m.out;
+    std::uint32_t out = dst;
+    canvas::blend_px(c, reinterpret_cast<std::uint8_t*>(&out), colour, v);
+    m = BlendMemo{bits, dst, colour, out, 1};
+    return out;
+}
+
+Frame* frame_of(const TextRunEntry* e) {
+    return reinterpret_cast<Frame*>(reinterpret_cast<std::uint8_t*>(const_cast<TextRunEntry*>(e)) +
+                                    e->bytes);
+}
+
+// The coverage fill of an opaque colour in normal mode for a block that
+// lies inside the canvas and wholly inside an unmasked clip: every cell
+// takes the canvas's blend; false (nothing drawn) for any other case.
+bool blit_inside(canvas::Canvas* c, const TextRunEntry* e, std::int64_t px, std::int64_t py,
+                 std::uint32_t colour) {
+    const std::uint64_t t = c->clip_top;
+    if (c->renderer || (colour >> 24) != 0xFF || !normal_blend(c->blend_mode) || c->clip_mask[t])
+        return false;
+    const std::int64_t W = c->width, H = c->height;
+    const std::int64_t w = std::int64_t(e->width), h = std::int64_t(e->height);
+    if (px < canvas::ceil_index(W, c->clip_x0[t]) || px + w > canvas::floor_index(W, c->clip_x1[t]) ||
+        py < canvas::ceil_index(H, c->clip_y0[t]) || py + h > canvas::floor_index(H, c->clip_y1[t]))
+        return false;
+    auto* pixels = reinterpret_cast<std::uint32_t*>(c->pixels);
+    std::uint32_t* origin = pixels + py * W + px;
+    const std::uint64_t row_bytes = std::uint64_t(w) * 4;
+    Frame* f = frame_of(e);
+    if (f->valid && f->colour == colour) {
+        std::int64_t y = 0;
+        while (y < h && std::memcmp(origin + y * W, f->words + y * w, row_bytes) == 0) ++y;
+        if (y == h) {
+            const std::uint32_t* after = f->words + w * h;
+            for (y = 0; y < h; ++y) std::memcpy(origin + y * W, after + y * w, row_bytes);
+            return true;
+        }
+    }
+    if (!f->words) f->words = static_cast<std::uint32_t*>(block_alloc(std::uint64_t(w * h) * 8));
+    f->valid = 0;
+    if (f->words)
+        for (std::int64_t y = 0; y < h; ++y) std::memcpy(f->words + y * w, origin + y * W, row_bytes);
+    const double* cov = run_coverage(e);
+    for (std::int64_t y = 0; y < h; ++y) {
+        std::uint32_t* row = origin + y * W;
+        const double* cells = cov + y * w;
+        for (std::int64_t x = 0; x < w; ++x)
+            if (cells[x] > 0.0) row[x] = blended(c, row[x], cells[x], colour);
+    }
+    if (f->words) {
+        std::uint32_t* after = f->words + w * h;
+        for (std::int64_t y = 0; y < h; ++y) std::memcpy(after + y * w, origin + y * W, row_bytes);
+        f->colour = colour;
+        f->valid = 1;
+    }
+    return true;
+}
+
+void free_entry(TextRunEntry* e) {
+    block_free(frame_of(e)->words, e->width * e->height * 8);
+    block_free(e, e->bytes + sizeof(Frame));
 }
 
 } // namespace
@@ -143,7 +281,7 @@ void run_insert(const TextRunKey* key, const char* text, std::uint64_t len,
     const std::uint64_t size = RUN_ENTRY_HEADER + round8(len) + 8 * w * h;
     if (size > c->budget / RUN_ENTRY_SHARE) return;
     run_evict(c, size);
-    auto* e = static_cast<TextRunEntry*>(rt::mem_alloc(size));
+    auto* e = static_cast<TextRunEntry*>(block_alloc(size + sizeof(Frame)));
     if (!e) return;
     e->hash = run_hash(key, text, len);
     std::memcpy(e->key, key->w, sizeof e->key);
@@ -158,6 +296,7 @@ void run_insert(const TextRunKey* key, const char* text, std::uint64_t len,
     auto* cov = const_cast<double*>(run_coverage(e));
     for (std::uint64_t y = 0; y < h; ++y)
         std::memcpy(cov + y * w, raster::row(r, y0 + y) + x0, w * sizeof(double));
+    *frame_of(e) = Frame{nullptr, 0, 0};
     TextRunEntry** head = &c->buckets[e->hash & (RUN_BUCKETS - 1)];
     e->prev = nullptr;
     e->next = *head;
@@ -174,7 +313,7 @@ void run_remove(TextRunCache* c, TextRunEntry* e) {
     c->bytes -= e->bytes;
     --c->entries;
     ++c->evicted;
-    rt::mem_free(e, e->bytes);
+    free_entry(e);
 }
 
 void run_evict(TextRunCache* c, std::uint64_t needed) {
@@ -208,6 +347,7 @@ bool run_blit(canvas::Canvas* c, const TextRunEntry* e, std::int64_t pen_x, std:
     if (canvas::clip_x0(c) >= double(px) + w || double(px) >= canvas::clip_x1(c) ||
         canvas::clip_y0(c) >= double(py) + h || double(py) >= canvas::clip_y1(c))
         return true;
+    if (blit_inside(c, e, px, py, colour)) return true;
     raster::Raster view;
     raster::clear_record(&view);
     raster::wrap_coverage(&view, run_coverage(e), e->width, e->height);
@@ -330,18 +470,33 @@ std::uint64_t phase(double fraction, std::uint64_t steps) {
     return std::uint64_t(fraction * double(steps) + 0.5);
 }
 
+void flush() {
+    if (g.run_created)
+        for (std::uint64_t b = 0; b < RUN_BUCKETS; ++b) {
+            for (TextRunEntry* e = g.run.buckets[b]; e;) {
+                TextRunEntry* next = e->next;
+                free_entry(e);
+                e = next;
+            }
+            g.run.buckets[b] = nullptr;
+        }
+    g.run.bytes = g.run.entries = 0;
+    glyph_flush();
+}
+
 void reset(std::uint64_t run_budget, std::uint64_t glyph_budget) {
     if (g.run_created) {
         for (std::uint64_t b = 0; b < RUN_BUCKETS; ++b)
             for (TextRunEntry* e = g.run.buckets[b]; e;) {
                 TextRunEntry* next = e->next;
-                rt::mem_free(e, e->bytes);
+                free_entry(e);
                 e = next;
             }
         rt::mem_free(g.run.buckets, RUN_BUCKETS * sizeof(void*));
     }
     free_chunks();
     if (g.glyph_buckets) rt::mem_free(g.glyph_buckets, GLYPH_BUCKETS * sizeof(void*));
+    release_blocks();
     g = State{};
     g.run_budget = run_budget;
     g.glyph_budget = glyph_budget;

@@ -130,6 +130,8 @@ void glyph_flush();
 // trunc(fraction * steps + 0.5); the caller wraps steps to 0.
 std::uint64_t phase(double fraction, std::uint64_t steps);
 
+// Empties both caches (their memory is kept for the entries to come).
+void flush();
 // For tests: frees both caches and sets the budgets (0 switches a cache off).
 void reset(std::uint64_t run_budget = RUN_BUDGET, std::uint64_t glyph_budget = GLYPH_BUDGET);
 

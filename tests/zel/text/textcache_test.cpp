@@ -75,6 +75,58 @@ TEST_F(Cache, ARepeatedLabelHitsAtWholePixelMovesOnly) {
     EXPECT_EQ(3u, textcache::stats().run_misses);
 }
 
+TEST_F(Cache, AHitOverOtherPixelsOrInAnotherColourIsBlendedAnew) {
+    const text::TextStyle st = text::style_init(15);
+    const char* label = "Do not disturb";
+    const drawtest::Px a{243, 243, 246, 255}, b{30, 90, 200, 255};
+    // What a fresh cache draws (a miss, composited from the raster) is the
+    // reference for every later hit.
+    auto fresh = [&](drawtest::Px ground, int spot_x, std::uint32_t colour) {
+        textcache::reset();
+        Canvas c(220, 70, face());
+        c.fill(ground);
+        c.put(spot_x, 30, b);
+        c.draw(st, label, 30, 40, colour);
+        return c.bytes();
+    };
+    const std::vector<std::uint8_t> ref_a = fresh(a, 0, 0xFF202024u);
+    const std::vector<std::uint8_t> ref_spot = fresh(a, 40, 0xFF202024u);
+    const std::vector<std::uint8_t> ref_b = fresh(b, 0, 0xFF202024u);
+    const std::vector<std::uint8_t> ref_red = fresh(a, 0, 0xFFD02020u);
+    const std::vector<std::uint8_t> ref_alpha = fresh(a, 0, 0x80202024u);
+
+    textcache::reset();
+    Canvas c(220, 70, face());
+    auto again = [&](drawtest::Px ground, int spot_x, std::uint32_t colour) {
+        c.fill(ground);
+        c.put(spot_x, 30, b);
+        c.draw(st, label, 30, 40, colour);
+        return c.bytes();
+    };
+    EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));  // the miss
+    EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));  // a hit
+    EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));  // a hit over the same pixels
+    EXPECT_EQ(ref_spot, again(a, 40, 0xFF202024u));  // one pixel under the label differs
+    EXPECT_EQ(ref_b, again(b, 0, 0xFF202024u));
+    EXPECT_EQ(ref_red, again(a, 0, 0xFFD02020u));
+    EXPECT_EQ(ref_alpha, again(a, 0, 0x80202024u));
+    EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));
+    EXPECT_EQ(6u, textcache::stats().run_hits);  // red is another gamma class: a miss
+
+    // A clip that cuts the label: the hit is clipped as the miss was.
+    auto clipped = [&](bool fresh_cache) {
+        if (fresh_cache) textcache::reset();
+        c.fill(a);
+        canvas::push_clip(&c.c, 60.5, 0, 120, 34);
+        c.draw(st, label, 30, 40);
+        canvas::pop_clip(&c.c);
+        return c.bytes();
+    };
+    const std::vector<std::uint8_t> miss = clipped(true);
+    EXPECT_EQ(miss, clipped(false));
+    EXPECT_EQ(1u, textcache::stats().run_hits);
+}
+
 TEST_F(Cache, RoutesByPlaceSizeAndLength) {
     const text::TextStyle st = text::style_init(14);
     Canvas c(400, 500, face());
