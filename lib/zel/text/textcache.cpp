@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::uint64_t FNV_OFFSET = 0xcbf29ce484222325ull, FNV_PRIME = 0x100000001b3ull;
 // Glyph entries are carved from chunks of this size (a larger entry gets a
-// chunk of its own); a flush frees them all at once.
+// chunk of its own); a flush gives them all back at once.
 constexpr std::uint64_t GLYPH_CHUNK = 256u << 10;
 
 struct Chunk {
@@ -69,9 +69,10 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t w) { return (h ^ w) * FNV_PRIME
 char* run_text(TextRunEntry* e) { return reinterpret_cast<char*>(e + 1); }
 const char* run_text(const TextRunEntry* e) { return reinterpret_cast<const char*>(e + 1); }
 
+// The size class of n bytes; BLOCK_CLASSES when n is larger than any.
 std::uint64_t block_class(std::uint64_t n) {
     std::uint64_t k = 0;
-    while ((rt::PAGE << k) < n) ++k;
+    while (k < BLOCK_CLASSES && (rt::PAGE << k) < n) ++k;
     return k;
 }
 
@@ -87,8 +88,8 @@ void* block_alloc(std::uint64_t n) {
 }
 
 void block_free(void* p, std::uint64_t n) {
-    if (!p) return;
     const std::uint64_t k = block_class(n);
+    if (!p || k >= BLOCK_CLASSES) return;
     auto* b = static_cast<FreeBlock*>(p);
     b->next = g.free_blocks[k];
     g.free_blocks[k] = b;

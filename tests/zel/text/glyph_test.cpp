@@ -4,7 +4,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <hb.h>
 
 #include <cmath>
 #include <cstring>
@@ -52,11 +51,6 @@ Rendered render(std::uint64_t style, std::uint64_t size, std::uint32_t cp,
         EXPECT_EQ(HEADER + g.w * g.h, g.bytes);
     }
     return g;
-}
-
-std::vector<std::uint8_t> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
 }
 
 // A root of symlinks to some of the demo fonts (slot file name -> demo font).
@@ -151,24 +145,8 @@ TEST_F(Glyph, RenderedGlyphsMatchFreeType) {
 
 TEST_F(Glyph, KerningAgreesWithHarfBuzz) {
     ASSERT_TRUE(glyph::setup());
-    const std::vector<std::uint8_t> bytes = file_bytes(demo_font("sans.ttf"));
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
-                                     unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
-                                     nullptr);
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);  // scale = units per em
-    const char* pairs[] = {"AV", "To", "LT", "Ya", "ab"};
-    for (const char* pair : pairs) {
-        hb_buffer_t* buf = hb_buffer_create();
-        hb_buffer_add_utf8(buf, pair, 2, 0, 2);
-        hb_buffer_guess_segment_properties(buf);
-        hb_shape(font, buf, nullptr, 0);
-        unsigned n = 0;
-        hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-        hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-        const std::int64_t units =
-            pos[0].x_advance - hb_font_get_glyph_h_advance(font, info[0].codepoint);
-        hb_buffer_destroy(buf);
+    for (const char* pair : {"AV", "To", "LT", "Ya", "ab"}) {
+        const std::int64_t units = harfbuzz(pair, true)[0].advance - harfbuzz(pair, false)[0].advance;
         for (std::uint64_t size : {11u, 16u, 40u}) {
             // DejaVu has 2048 units per em: the 16.16 scale is exact, and the
             // shift rounds toward minus infinity.
@@ -178,9 +156,6 @@ TEST_F(Glyph, KerningAgreesWithHarfBuzz) {
                 << pair << " at " << size;
         }
     }
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
     // A code point without a glyph of the style's own face kerns 0.
     EXPECT_EQ(0, glyph::kern_pair(glyph::STYLE_SANS, 16, 'A', 0x10FFFD, nullptr));
     EXPECT_EQ(0, glyph::kern_pair(glyph::STYLE_COUNT, 16, 'A', 'V', nullptr));
@@ -235,6 +210,10 @@ TEST_F(Glyph, StylesFallBackToTheFacesThatExist) {
         EXPECT_EQ(glyph::NO_SLOT, glyph::style_slot(glyph::STYLE_ICONS));
         EXPECT_EQ(render(glyph::STYLE_MONO, 16, 'a').all, render(glyph::STYLE_SANS, 16, 'a').all);
         EXPECT_EQ(render(glyph::STYLE_MONO, 16, 'a').all, render(glyph::STYLE_BOLD, 16, 'a').all);
+        // The serif styles point at the sans slot until first asked for; an
+        // empty slot gives no glyphs (the kernel's are drawn instead).
+        EXPECT_EQ(0u, render(glyph::STYLE_SERIF, 16, 'a').bytes);
+        EXPECT_EQ(0, glyph::kern_pair(glyph::STYLE_SERIF, 16, 'A', 'V', nullptr));
         EXPECT_EQ(nullptr, glyph::font_for_style(glyph::STYLE_ICONS));
         EXPECT_EQ(nullptr, glyph::font_for_style(glyph::STYLE_SERIF));
         EXPECT_EQ(nullptr, glyph::font_for_style(glyph::STYLE_SERIF_BOLD));

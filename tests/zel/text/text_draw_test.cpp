@@ -4,11 +4,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <hb.h>
-
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "text_fixture.h"
@@ -24,37 +21,21 @@ using Draw = Fonts;
 // FreeType's unhinted glyphs summed into an alpha image at the pen
 // positions HarfBuzz gives (kerning on, no substitutions).
 std::vector<int> freetype_text(const char* s, double size, double x, double y, int w, int h) {
-    std::ifstream in(demo_font("sans.ttf"), std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    hb_blob_t* blob = hb_blob_create(bytes.data(), unsigned(bytes.size()),
-                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    hb_face_t* hface = hb_face_create(blob, 0);
-    hb_font_t* hfont = hb_font_create(hface);
-    hb_feature_t features[4];
-    const char* names[] = {"-liga", "-clig", "-calt", "-ccmp"};
-    for (int i = 0; i < 4; ++i) hb_feature_from_string(names[i], -1, &features[i]);
-    hb_buffer_t* buf = hb_buffer_create();
-    hb_buffer_add_utf8(buf, s, -1, 0, -1);
-    hb_buffer_guess_segment_properties(buf);
-    hb_shape(hfont, buf, features, 4);
-    unsigned n = 0;
-    hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-    hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-
+    const std::vector<std::uint8_t> bytes = file_bytes(demo_font("sans.ttf"));
+    const std::vector<HbGlyph> glyphs = harfbuzz(s, true);
     FT_Library lib;
     FT_Face face;
     FT_Init_FreeType(&lib);
-    FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0,
-                       &face);
+    FT_New_Memory_Face(lib, bytes.data(), FT_Long(bytes.size()), 0, &face);
     FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72);
     std::vector<int> out(std::size_t(w * h), 0);
     double pen = x;
     const double scale = size / 2048.0;
-    for (unsigned i = 0; i < n; ++i) {
+    for (const HbGlyph& g : glyphs) {
         const double fx = std::floor(pen), fy = std::floor(y);
         FT_Vector delta = {FT_Pos(std::lround((pen - fx) * 64)), FT_Pos(-std::lround((y - fy) * 64))};
         FT_Set_Transform(face, nullptr, &delta);
-        FT_Load_Glyph(face, info[i].codepoint, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+        FT_Load_Glyph(face, g.glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
         FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
         const FT_Bitmap& bm = face->glyph->bitmap;
         for (unsigned r = 0; r < bm.rows; ++r)
@@ -65,14 +46,10 @@ std::vector<int> freetype_text(const char* s, double size, double x, double y, i
                 int& v = out[std::size_t(py * w + px)];
                 v = std::min(255, v + bm.buffer[r * unsigned(bm.pitch) + c]);
             }
-        pen += pos[i].x_advance * scale;
+        pen += g.advance * scale;
     }
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
-    hb_buffer_destroy(buf);
-    hb_font_destroy(hfont);
-    hb_face_destroy(hface);
-    hb_blob_destroy(blob);
     return out;
 }
 

@@ -4,10 +4,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <hb.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,43 @@ namespace texttest {
 
 inline std::string demo_root() { return std::string(TEST_SOURCE_DIR) + "/sysroot"; }
 inline std::string demo_font(const char* name) { return demo_root() + "/lib/" + name; }
+
+inline std::vector<std::uint8_t> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+// HarfBuzz's glyphs and advances (font units) of a text in the demo's sans
+// face, without substitutions, kerning on or off.
+struct HbGlyph {
+    std::uint32_t glyph;
+    std::int32_t advance;
+};
+inline std::vector<HbGlyph> harfbuzz(const char* s, bool kerning) {
+    const std::vector<std::uint8_t> bytes = file_bytes(demo_font("sans.ttf"));
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
+                                     unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                                     nullptr);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);  // scale: units per em
+    hb_feature_t features[5];
+    const char* names[] = {"-liga", "-clig", "-calt", "-ccmp", kerning ? "+kern" : "-kern"};
+    for (int i = 0; i < 5; ++i) hb_feature_from_string(names[i], -1, &features[i]);
+    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_add_utf8(buf, s, -1, 0, -1);
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(font, buf, features, 5);
+    unsigned n = 0;
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    std::vector<HbGlyph> out;
+    for (unsigned i = 0; i < n; ++i) out.push_back({info[i].codepoint, pos[i].x_advance});
+    hb_buffer_destroy(buf);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return out;
+}
 
 // Puts every module this test touches back as a new process has it.
 inline void reset_text_state() {

@@ -2,10 +2,7 @@
 // kerning as the oracle.
 #include <gtest/gtest.h>
 
-#include <hb.h>
-
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "text_fixture.h"
@@ -16,30 +13,10 @@ namespace {
 using namespace texttest;
 using Measure = Fonts;
 
-// HarfBuzz's advance sum of a text in font units, kerning on or off, with
-// no substitutions.
+// HarfBuzz's advance sum of a text in font units.
 double hb_units(const char* s, bool kerning) {
-    std::ifstream in(demo_font("sans.ttf"), std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    hb_blob_t* blob = hb_blob_create(bytes.data(), unsigned(bytes.size()),
-                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
-    hb_feature_t features[5];
-    const char* names[] = {"-liga", "-clig", "-calt", "-ccmp", kerning ? "+kern" : "-kern"};
-    for (int i = 0; i < 5; ++i) hb_feature_from_string(names[i], -1, &features[i]);
-    hb_buffer_t* buf = hb_buffer_create();
-    hb_buffer_add_utf8(buf, s, -1, 0, -1);
-    hb_buffer_guess_segment_properties(buf);
-    hb_shape(font, buf, features, 5);
-    unsigned n = 0;
-    hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
     double sum = 0;
-    for (unsigned i = 0; i < n; ++i) sum += pos[i].x_advance;
-    hb_buffer_destroy(buf);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
+    for (const HbGlyph& g : harfbuzz(s, kerning)) sum += g.advance;
     return sum;
 }
 
