@@ -14,6 +14,13 @@
 
 #include "zel/text/unidata.h"
 
+namespace painter {
+struct Painter;
+}
+namespace text {
+struct TextStyle;
+}
+
 namespace shape {
 
 // The read-only character database (one block of UNICODE_TABLE_BYTES).
@@ -196,5 +203,36 @@ inline std::uint8_t strong_direction(std::uint8_t c) {
 }
 inline std::uint8_t next_odd_level(std::uint8_t l) { return std::uint8_t((l + 1) | 1); }
 inline std::uint8_t next_even_level(std::uint8_t l) { return std::uint8_t((l + 2) & 0xFE); }
+
+// ---- Shaped text runs ----
+// The text module offers every text here first. Until shaping runs are
+// built, shape_text answers 0 ("not shaped") and the text takes the simple
+// path; the other entries are reached only after a non-zero answer.
+
+// Code points of the text when it was shaped into the painter's arena, 0
+// when the caller must use its simple path.
+std::uint64_t shape_text(painter::Painter* p, const text::TextStyle* s, const char* text,
+                         std::uint64_t len);
+// Byte offset of character i of the last shaped text (count gives len).
+std::uint64_t byte_offset(painter::Painter* p, std::uint64_t i);
+double run_width(painter::Painter* p, const text::TextStyle* s, std::uint64_t start,
+                 std::uint64_t end);
+std::uint64_t index_at(painter::Painter* p, const text::TextStyle* s, std::uint64_t start,
+                       std::uint64_t end, double x);
+// The line's end and the next line's start, in characters.
+void line_break(painter::Painter* p, const text::TextStyle* s, std::uint64_t start,
+                std::uint64_t end, double max_width, std::uint64_t* line_end,
+                std::uint64_t* next_start);
+void raster_line(painter::Painter* p, const text::TextStyle* s, double x, double y, double dx,
+                 double dy);
+double draw_line(painter::Painter* p, const text::TextStyle* s, std::uint32_t colour,
+                 std::uint64_t start, std::uint64_t end, std::uint64_t align, double x, double y,
+                 double max_width);
+double draw_ellipsized(painter::Painter* p, const text::TextStyle* s, std::uint32_t colour,
+                       std::uint64_t start, std::uint64_t end, std::uint64_t align, double x,
+                       double y, double max_width);
+std::uint64_t draw_wrapped(painter::Painter* p, const text::TextStyle* s, std::uint32_t colour,
+                           std::uint64_t end, std::uint64_t align, std::uint64_t max_lines,
+                           double x, double y, double max_width, double line_height, bool draw);
 
 } // namespace shape

@@ -1,55 +1,294 @@
+// Text styles, measuring and the gamma correction; drawing and wrapping
+// live beside this file in zel/text/ and share the module state below.
 #include "zel/text/text.h"
 
+#include <cmath>
+
+#include "runtime/rt.h"
+#include "zel/draw/geom.h"
 #include "zel/draw/painter.h"
+#include "zel/draw/raster.h"
+#include "zel/text/shape.h"
+#include "zel/text/text_state.h"
 #include "zel/text/ttf.h"
 
 namespace text {
 
-namespace {
-double g_gamma = 0.0;
-double g_contrast = 0.0;
-bool g_gamma_stale = true;  // the glyph painter rebuilds its table when set
-} // namespace
+State g_text{DEFAULT_GAMMA, DEFAULT_CONTRAST, nullptr, false, {}, {}, nullptr, false, {}, {}};
 
-void set_gamma(double gamma, double contrast) {
-    g_gamma = gamma;
-    g_contrast = contrast;
-    g_gamma_stale = true;
+namespace {
+
+const std::uint8_t* bytes_of(const char* s) { return reinterpret_cast<const std::uint8_t*>(s); }
+
+std::uint32_t decode(const char* text, std::uint64_t len, std::uint64_t pos, std::uint64_t* n) {
+    return painter::utf8_decode(bytes_of(text), len, pos, n);
 }
 
-double gamma() { return g_gamma; }
-double contrast() { return g_contrast; }
+bool loaded(const painter::Painter* p) { return ttf::face_is_loaded(painter::font(p)); }
 
-double plain_width(painter::Painter* p, const char* s, std::uint64_t len, double size) {
-    ttf::FontFace* face = p ? painter::font(p) : nullptr;
-    const auto* b = reinterpret_cast<const std::uint8_t*>(s);
+// A power of 0 or less is 0.
+double power(double x, double e) { return x > 0.0 ? std::pow(x, e) : 0.0; }
+
+std::int32_t kern_units(ttf::FontFace* f, std::uint32_t cp, std::uint32_t next) {
+    const std::uint64_t h = (std::uint64_t(cp) * 0x9E3779B97F4A7C15ull) ^
+                            (std::uint64_t(next) * 0xC2B2AE3D27D4EB4Full) ^
+                            std::uint64_t(reinterpret_cast<std::uintptr_t>(f));
+    KernMemo& m = g_text.kern_memo[(h ^ (h >> 29)) & (KERN_MEMO_SLOTS - 1)];
+    if (m.face == f && m.image == f->image && m.left == cp && m.right == next) return m.units;
+    const std::int32_t k =
+        ttf::kern_glyphs(f, ttf::glyph_index(f, cp), ttf::glyph_index(f, next));
+    m = KernMemo{f, f->image, cp, next, k};
+    return k;
+}
+
+// Truncation toward zero of v + 0.5: the rounding of pen positions.
+double round_pen(double v) { return double(geom::sat_i64(v + 0.5)); }
+
+} // namespace
+
+// ---- style ----
+
+TextStyle style_init(double size) {
+    TextStyle s{};
+    s.size = size;
+    s.kerning = 1;
+    s.weight = NORMAL_WEIGHT;
+    return s;
+}
+
+TextStyle style_with_letter_spacing(const TextStyle* s, double px) {
+    TextStyle c = *s;
+    c.letter_spacing = px;
+    return c;
+}
+
+TextStyle style_with_word_spacing(const TextStyle* s, double px) {
+    TextStyle c = *s;
+    c.word_spacing = px;
+    return c;
+}
+
+TextStyle style_with_line_height(const TextStyle* s, double px) {
+    TextStyle c = *s;
+    c.line_height = px;
+    return c;
+}
+
+TextStyle style_with_kerning(const TextStyle* s, std::uint64_t on) {
+    TextStyle c = *s;
+    c.kerning = on != 0 ? 1 : 0;
+    return c;
+}
+
+TextStyle style_with_weight(const TextStyle* s, std::uint64_t weight) {
+    TextStyle c = *s;
+    c.weight = weight;
+    return c;
+}
+
+TextStyle style_with_italic(const TextStyle* s, std::uint64_t flag) {
+    TextStyle c = *s;
+    c.italic = flag;
+    return c;
+}
+
+TextStyle style_with_direction(const TextStyle* s, std::uint32_t direction) {
+    TextStyle c = *s;
+    c.direction = direction;
+    return c;
+}
+
+TextStyle style_with_outline(const TextStyle* s, std::uint32_t colour, double width) {
+    TextStyle c = *s;
+    c.outline_colour = colour;
+    c.outline_width = width;
+    c.outline_on = 1;
+    return c;
+}
+
+TextStyle style_with_shadow(const TextStyle* s, std::uint32_t colour, double dx, double dy) {
+    TextStyle c = *s;
+    c.shadow_colour = colour;
+    c.shadow_dx = dx;
+    c.shadow_dy = dy;
+    c.shadow_on = 1;
+    return c;
+}
+
+TextStyle style_with_gradient(const TextStyle* s, std::uint32_t colour) {
+    TextStyle c = *s;
+    c.gradient_colour = colour;
+    c.gradient_on = 1;
+    return c;
+}
+
+// ---- measuring ----
+
+double line_height(painter::Painter* p, const TextStyle* s) {
+    if (s->line_height > 0.0) return s->line_height;
+    ttf::FontFace* f = painter::font(p);
+    return ttf::ascent_px(f, s->size) + ttf::descent_px(f, s->size);
+}
+
+double kern(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint32_t next) {
+    ttf::FontFace* f = painter::font(p);
+    if (s->kerning != 1 || !ttf::face_is_loaded(f) || !ttf::has_kerning(f)) return 0.0;
+    // The pixels as the font engine's kern_px gives them.
+    return double(kern_units(f, cp, next)) * s->size / double(f->upem);
+}
+
+double advance(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint32_t next) {
+    double a = ttf::advance_px(painter::font(p), cp, s->size);
+    if (cp == 0x20) a += s->word_spacing;
+    if (next != 0) a += kern(p, s, cp, next) + s->letter_spacing;
+    return a;
+}
+
+std::uint32_t next_code_point(const char* text, std::uint64_t len, std::uint64_t pos,
+                              std::uint64_t char_len) {
+    const std::uint64_t q = pos + char_len;
+    if (q >= len) return 0;
+    std::uint64_t n = 1;
+    return decode(text, len, q, &n);
+}
+
+double width(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len) {
+    if (std::uint64_t count = shape::shape_text(p, s, text, len))
+        return shape::run_width(p, s, 0, count);
+    if (!loaded(p) || len == 0) return 0.0;
     double w = 0.0;
-    for (std::uint64_t i = 0; i < len;) {
+    for (std::uint64_t pos = 0; pos < len;) {
         std::uint64_t n = 1;
-        std::uint32_t cp = painter::utf8_decode(b, len, i, &n);
-        w += ttf::advance_px(face, cp, size);
-        i += n;
+        const std::uint32_t cp = decode(text, len, pos, &n);
+        w += advance(p, s, cp, next_code_point(text, len, pos, n));
+        pos += n;
     }
     return w;
 }
 
-std::uint64_t plain_index_at(painter::Painter* p, const char* s, std::uint64_t len, double size,
-                             double x) {
-    ttf::FontFace* face = p ? painter::font(p) : nullptr;
-    if (!ttf::face_is_loaded(face)) return len;
-    const auto* b = reinterpret_cast<const std::uint8_t*>(s);
+std::uint64_t index_at(painter::Painter* p, const TextStyle* s, const char* text,
+                       std::uint64_t len, double x) {
+    if (std::uint64_t count = shape::shape_text(p, s, text, len))
+        return shape::byte_offset(p, shape::index_at(p, s, 0, count, x));
+    if (!loaded(p)) return len;
     double right = 0.0;
-    for (std::uint64_t i = 0; i < len;) {
+    for (std::uint64_t pos = 0; pos < len;) {
         std::uint64_t n = 1;
-        std::uint32_t cp = painter::utf8_decode(b, len, i, &n);
-        right += ttf::advance_px(face, cp, size);
-        if (right > x) return i;
-        i += n;
+        const std::uint32_t cp = decode(text, len, pos, &n);
+        right += advance(p, s, cp, next_code_point(text, len, pos, n));
+        if (right > x) return pos;
+        pos += n;
     }
     return len;
 }
 
-double plain_ascent(painter::Painter*, double size) { return ttf::DEFAULT_ASCENT * size; }
-double plain_descent(painter::Painter*, double size) { return ttf::DEFAULT_DESCENT * size; }
+double ellipsis_width(painter::Painter* p, const TextStyle* s) {
+    const double between = advance(p, s, '.', '.');
+    return between + between + advance(p, s, '.', 0);
+}
+
+std::uint64_t fit(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
+                  bool* cut_needed, double max_width) {
+    *cut_needed = false;
+    if (!loaded(p) || len == 0) return len;
+    if (max_width >= width(p, s, text, len)) return len;
+    *cut_needed = true;
+    const double e = ellipsis_width(p, s);
+    if (e > max_width) return 0;
+    return index_at(p, s, text, len, max_width - e);
+}
+
+double plain_ascent(painter::Painter* p, double size) {
+    return ttf::ascent_px(painter::font(p), size);
+}
+
+double plain_descent(painter::Painter* p, double size) {
+    return ttf::descent_px(painter::font(p), size);
+}
+
+double plain_width(painter::Painter* p, const char* text, std::uint64_t len, double size) {
+    const TextStyle s = style_init(size);
+    return width(p, &s, text, len);
+}
+
+std::uint64_t plain_index_at(painter::Painter* p, const char* text, std::uint64_t len,
+                             double size, double x) {
+    const TextStyle s = style_init(size);
+    return index_at(p, &s, text, len, x);
+}
+
+double plain_baseline(painter::Painter* p, double y, double h, double size) {
+    return round_pen(y + (h + plain_ascent(p, size) - plain_descent(p, size)) / 2.0);
+}
+
+void caret_bar(painter::Painter* p, std::uint32_t colour, double x, double y, double height,
+               double width) {
+    painter::fill_rect(p, colour, round_pen(x), y, width < 1.0 ? 1.0 : width, height);
+}
+
+// ---- gamma ----
+
+void set_gamma(double gamma, double contrast) {
+    g_text.gamma = gamma;
+    g_text.contrast = contrast;
+    g_text.gamma_valid = false;
+}
+
+double gamma() { return g_text.gamma; }
+double contrast() { return g_text.contrast; }
+
+std::uint64_t gamma_class(std::uint32_t colour) {
+    if (!(g_text.gamma > 0.0)) return 0;
+    const std::uint64_t r = (colour >> 16) & 0xFF, gr = (colour >> 8) & 0xFF, b = colour & 0xFF;
+    // Y / 1000 is the usual luma 0..255; a class spans 17 of it.
+    const std::uint64_t luma = 299 * r + 587 * gr + 114 * b;
+    const std::uint64_t c = (luma + 8500) / 17000;
+    return (c < GAMMA_ROWS - 1 ? c : GAMMA_ROWS - 1) + 1;
+}
+
+double gamma_entry(double t, double a) {
+    const double g = g_text.gamma, k = g_text.contrast;
+    const double b = 1.0 - t;  // the ground: the opposite of the text
+    if (t - b > -0.0001 && t - b < 0.0001) return a;
+    const double B = power(b, g), T = power(t, g);
+    const double boosted = a + (1.0 - a) * k * a * B;  // strongest for dark text
+    const double L = boosted * T + (1.0 - boosted) * B;
+    const double r = (power(L, 1.0 / g) - b) / (t - b);
+    return geom::clamp(r, 0.0, 1.0);
+}
+
+bool gamma_build() {
+    if (!g_text.gamma_table) {
+        g_text.gamma_table =
+            static_cast<double*>(rt::mem_alloc(GAMMA_ROWS * GAMMA_COLUMNS * sizeof(double)));
+        if (!g_text.gamma_table) return false;
+    }
+    for (std::uint64_t r = 0; r < GAMMA_ROWS; ++r)
+        for (std::uint64_t j = 0; j < GAMMA_COLUMNS; ++j)
+            g_text.gamma_table[r * GAMMA_COLUMNS + j] =
+                gamma_entry(double(r) / double(GAMMA_ROWS - 1), double(j) / 256.0);
+    g_text.gamma_valid = true;
+    return true;
+}
+
+double gamma_lookup(std::uint64_t cls, double a) {
+    const double v = geom::clamp(a * 256.0, 0.0, 255.9999);
+    const std::uint64_t i = std::uint64_t(v);
+    const double* row = g_text.gamma_table + (cls - 1) * GAMMA_COLUMNS;
+    return row[i] + (row[i + 1] - row[i]) * (v - double(i));
+}
+
+void gamma_apply(raster::Raster* r, std::uint64_t cls) {
+    if (cls == 0 || cls > GAMMA_ROWS) return;
+    if (!g_text.gamma_valid && !gamma_build()) return;
+    const std::uint64_t x0 = raster::span_x0(r), x1 = raster::span_x1(r);
+    for (std::uint64_t y = raster::span_y0(r); y < raster::span_y1(r); ++y) {
+        double* row = raster::row(r, y);
+        for (std::uint64_t x = x0; x < x1; ++x) {
+            const double v = row[x];
+            if (v > 0.0 && v < 0.999999) row[x] = gamma_lookup(cls, v);
+        }
+    }
+}
 
 } // namespace text

@@ -1,0 +1,15 @@
+# Peer of the label benchmark: cairo drawing with FreeType (libcairo2-dev,
+# libfreetype-dev); without them ours is measured alone.
+if(PkgConfig_FOUND)
+  foreach(peer freetype2 cairo)
+    string(MAKE_C_IDENTIFIER ${peer} id)
+    string(TOUPPER ${id} id)
+    pkg_check_modules(LABEL_${id} IMPORTED_TARGET ${peer})
+    if(LABEL_${id}_FOUND)
+      target_link_libraries(${BENCH_TARGET} PRIVATE PkgConfig::LABEL_${id})
+      target_compile_definitions(${BENCH_TARGET} PRIVATE HAVE_${id}=1)
+    else()
+      message(STATUS "bench_label: ${peer} not found, ours is measured alone")
+    endif()
+  endforeach()
+endif()

@@ -1,0 +1,191 @@
+// Drawing a 40-character label: our text drawing (run and glyph caches,
+// gamma correction) against cairo with FreeType, on the same font file,
+// pixel size, text, colours and canvas, in the same run; prints the times
+// and cairo's time over ours (above 1 means we are faster).
+//  - warm: the same label drawn again at the same place, every cache full;
+//  - cold: the first draw, with our caches emptied before each draw (their
+//    memory kept, as a running process has it) and, for cairo, a fresh
+//    FreeType face and cairo font face (its caches reset).
+// Before each draw the canvas gets its plain ground back, as a frame that
+// repaints its background would; only the draw itself is timed, and the
+// median of many draws is reported.
+// Both draw unhinted, grey-antialiased glyphs at a whole-pixel pen.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "zel/draw/canvas.h"
+#include "zel/draw/painter.h"
+#include "zel/text/text.h"
+#include "zel/text/textcache.h"
+#include "zel/text/ttf.h"
+
+#if HAVE_CAIRO && HAVE_FREETYPE2
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#define BENCH_LABEL_PEER 1
+#endif
+
+namespace {
+
+const char* const FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char LABEL[] = "Wi-Fi: Home 5G, 87% battery, 12:45 Tue  ";
+static_assert(sizeof LABEL - 1 == 40);
+constexpr int W = 480, H = 80;
+constexpr double SIZE = 14, PEN_X = 24, BASELINE = 45;
+// Text 0x202024 on a light ground 0xF3F3F6.
+constexpr std::uint8_t GROUND[4] = {0xF3, 0xF3, 0xF6, 0xFF};
+constexpr std::uint32_t INK = 0xFF202024u;
+
+std::vector<std::uint8_t> g_font;
+volatile std::uint64_t g_sink;
+
+using Clock = std::chrono::steady_clock;
+
+// Microseconds of one draw after an untimed preparation: the median.
+template <class P, class F>
+double median_us(int draws, P&& prepare, F&& draw) {
+    std::vector<double> t;
+    for (int i = 0; i < draws; ++i) {
+        prepare();
+        const auto t0 = Clock::now();
+        draw();
+        t.push_back(std::chrono::duration<double>(Clock::now() - t0).count() * 1e6);
+    }
+    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+    return t[t.size() / 2];
+}
+
+void paint_ground(std::uint8_t* px, bool bgra) {
+    for (std::size_t i = 0; i < std::size_t(W) * H * 4; i += 4) {
+        px[i] = GROUND[bgra ? 2 : 0], px[i + 1] = GROUND[1], px[i + 2] = GROUND[bgra ? 0 : 2];
+        px[i + 3] = GROUND[3];
+    }
+}
+
+struct Ours {
+    canvas::Canvas c;
+    painter::Painter p;
+    ttf::FontFace face;
+    text::TextStyle style = text::style_init(SIZE);
+    Ours() {
+        canvas::clear_record(&c);
+        canvas::init(&c, W, H);
+        painter::clear_record(&p);
+        painter::init(&p, &c, W + 64, H + 64);
+        ttf::face_init(&face);
+        ttf::open(&face, g_font.data(), g_font.size());
+        face.loaded = 1;
+        painter::set_font(&p, &face);
+        ground();
+    }
+    void ground() { paint_ground(c.pixels, false); }
+    ~Ours() { canvas::free(&c); }
+    void draw() {
+        g_sink = g_sink + std::uint64_t(text::draw(&p, &style, INK, LABEL, sizeof LABEL - 1,
+                                                   text::ALIGN_LEFT, PEN_X, BASELINE, 0));
+    }
+};
+
+#if BENCH_LABEL_PEER
+struct Cairo {
+    std::vector<std::uint8_t> px = std::vector<std::uint8_t>(std::size_t(W) * H * 4);
+    cairo_surface_t* surface;
+    cairo_t* cr = nullptr;
+    FT_Library lib;
+    FT_Face ft = nullptr;
+    cairo_font_face_t* font = nullptr;
+    cairo_font_options_t* options;
+    Cairo() {
+        FT_Init_FreeType(&lib);
+        surface = cairo_image_surface_create_for_data(px.data(), CAIRO_FORMAT_ARGB32, W, H, W * 4);
+        ground();
+        options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        open_font();
+    }
+    ~Cairo() {
+        close_font();
+        cairo_font_options_destroy(options);
+        cairo_surface_destroy(surface);
+        FT_Done_FreeType(lib);
+    }
+    void ground() { paint_ground(px.data(), true); }  // B, G, R, A in memory
+    void open_font() {
+        FT_New_Memory_Face(lib, g_font.data(), FT_Long(g_font.size()), 0, &ft);
+        font = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
+        cr = cairo_create(surface);
+        cairo_set_font_face(cr, font);
+        cairo_set_font_size(cr, SIZE);
+        cairo_set_font_options(cr, options);
+        cairo_set_source_rgb(cr, 0x20 / 255.0, 0x20 / 255.0, 0x24 / 255.0);
+    }
+    void close_font() {
+        cairo_destroy(cr);
+        cairo_font_face_destroy(font);
+        // The scaled fonts cairo keeps for reuse go too, so the next draw
+        // loads and renders its glyphs anew.
+        cairo_debug_reset_static_data();
+        FT_Done_Face(ft);
+    }
+    void draw() {
+        cairo_move_to(cr, PEN_X, BASELINE);
+        cairo_show_text(cr, LABEL);
+        g_sink = g_sink + px[std::size_t(W) * 25 * 4 + 60];
+    }
+};
+#endif
+
+} // namespace
+
+int main() {
+    std::ifstream in(FONT, std::ios::binary);
+    g_font.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (g_font.empty()) {
+        std::printf("bench_label: %s missing\n", FONT);
+        return 0;
+    }
+    constexpr int WARM_DRAWS = 20001, COLD_DRAWS = 401;
+    Ours ours;
+    ours.draw();
+    const double ours_warm = median_us(WARM_DRAWS, [&] { ours.ground(); }, [&] { ours.draw(); });
+    const double ours_cold = median_us(
+        COLD_DRAWS,
+        [&] {
+            textcache::flush();
+            ours.ground();
+        },
+        [&] { ours.draw(); });
+    std::printf("A 40-character label, DejaVu Sans %.0f px, on a %dx%d canvas\n", SIZE, W, H);
+#if BENCH_LABEL_PEER
+    Cairo cairo;
+    cairo.draw();
+    const double cairo_warm =
+        median_us(WARM_DRAWS, [&] { cairo.ground(); }, [&] { cairo.draw(); });
+    const double cairo_cold = median_us(
+        COLD_DRAWS,
+        [&] {
+            cairo.close_font();
+            cairo.open_font();
+            cairo.ground();
+        },
+        [&] { cairo.draw(); });
+    std::printf("%-22s %10s %14s %14s\n", "", "ours us", "cairo+FT us", "cairo/ours");
+    std::printf("%-22s %10.2f %14.2f %14.2f\n", "warm (caches full)", ours_warm, cairo_warm,
+                cairo_warm / ours_warm);
+    std::printf("%-22s %10.2f %14.2f %14.2f\n", "cold (first draw)", ours_cold, cairo_cold,
+                cairo_cold / ours_cold);
+#else
+    std::printf("warm %.2f us, cold %.2f us (cairo or FreeType missing: no peer)\n", ours_warm,
+                ours_cold);
+#endif
+    return 0;
+}

@@ -1,0 +1,338 @@
+// Text drawing: a run's outlines go into the painter's raster and the
+// finished coverage is composited; shadow, outline and body are separate
+// passes over the same run. Plain runs come from the run cache, or are
+// assembled from cached glyphs, before any outline is read.
+#include <cstring>
+
+#include "zel/draw/canvas.h"
+#include "zel/draw/geom.h"
+#include "zel/draw/gpu.h"
+#include "zel/draw/painter.h"
+#include "zel/scene/palette.h"
+#include "zel/draw/raster.h"
+#include "zel/text/shape.h"
+#include "zel/text/text.h"
+#include "zel/text/text_state.h"
+#include "zel/text/textcache.h"
+#include "zel/text/ttf.h"
+
+namespace text {
+namespace {
+
+constexpr double DIAGONAL = 0.7071;
+constexpr double OUTLINE_DIRS[8][2] = {
+    {1, 0}, {-1, 0}, {0, 1}, {0, -1},
+    {DIAGONAL, DIAGONAL}, {-DIAGONAL, DIAGONAL}, {DIAGONAL, -DIAGONAL}, {-DIAGONAL, -DIAGONAL},
+};
+// Gradient colours mix in per mille.
+constexpr double MIX_SCALE = 1000.0;
+// Gradient cells below this coverage are left alone.
+constexpr double GRADIENT_MIN_COVERAGE = 0.001;
+// Style bits of the cache keys.
+constexpr int KEY_ITALIC_SHIFT = 16, KEY_KERNING_SHIFT = 24, KEY_DIRECTION_SHIFT = 32,
+              KEY_GAMMA_SHIFT = 40, PHASE_Y_SHIFT = 8;
+
+std::uint32_t decode(const char* text, std::uint64_t len, std::uint64_t pos, std::uint64_t* n) {
+    return painter::utf8_decode(reinterpret_cast<const std::uint8_t*>(text), len, pos, n);
+}
+
+bool loaded(const painter::Painter* p) { return ttf::face_is_loaded(painter::font(p)); }
+
+double round_pen(double v) { return double(geom::sat_i64(v + 0.5)); }
+
+std::int64_t whole(double v) { return geom::sat_i64(v); }
+
+std::uint64_t bits(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+bool box_outside_clip(const canvas::Canvas* c, double x0, double y0, double x1, double y1) {
+    return canvas::clip_x0(c) >= x1 || x0 >= canvas::clip_x1(c) || canvas::clip_y0(c) >= y1 ||
+           y0 >= canvas::clip_y1(c);
+}
+
+bool begin_box(painter::Painter* p, const TextStyle* s, const RunBox* b, bool clip_test,
+               double* ox, double* oy) {
+    return painter::begin_shape_ex(p, ox, oy, clip_test, b->x0, b->y0, b->w, b->h, s->size);
+}
+
+// A pen fraction in phases of 1/steps, wrapping a full step to the next pixel.
+void phase_of(double v, std::uint64_t steps, double* whole_px, std::uint64_t* q) {
+    *whole_px = geom::floor(v);
+    *q = textcache::phase(v - *whole_px, steps);
+    if (*q >= steps) {
+        *q = 0;
+        *whole_px += 1.0;
+    }
+}
+
+} // namespace
+
+double effect_margin(const TextStyle* s) {
+    double m = 0.0;
+    if (s->outline_on) m += s->outline_width + 1.0;
+    if (s->italic) m += ITALIC_SHEAR * s->size;
+    if (s->weight >= BOLD_WEIGHT) m += double(BOLD_PASSES) * BOLD_STEP_EM * s->size;
+    return m;
+}
+
+RunBox run_box(const TextStyle* s, double x, double y, double width) {
+    const double m = effect_margin(s);
+    const double sx = s->shadow_on ? (s->shadow_dx < 0 ? -s->shadow_dx : s->shadow_dx) : 0.0;
+    const double sy = s->shadow_on ? (s->shadow_dy < 0 ? -s->shadow_dy : s->shadow_dy) : 0.0;
+    return {x - m - sx, y - BOX_ABOVE_EM * s->size - m - sy, width + 2 * m + 2 * sx,
+            (BOX_ABOVE_EM + BOX_BELOW_EM) * s->size + 2 * m + 2 * sy};
+}
+
+double outline_dx(std::uint64_t k) { return k < 8 ? OUTLINE_DIRS[k][0] : 0.0; }
+double outline_dy(std::uint64_t k) { return k < 8 ? OUTLINE_DIRS[k][1] : 0.0; }
+
+double draw(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
+            std::uint64_t len, std::uint64_t align, double x, double y, double max_width) {
+    if (!painter::is_ok(p) || !loaded(p) || len == 0) return x;
+    if (std::uint64_t count = shape::shape_text(p, s, text, len)) {
+        if (max_width > 0.0) count = shape::index_at(p, s, 0, count, max_width);
+        return shape::draw_line(p, s, colour, 0, count, align, x, y, max_width);
+    }
+    return draw_unshaped(p, s, colour, text, len, align, x, y, max_width);
+}
+
+double plain_draw(painter::Painter* p, std::uint32_t colour, const char* text, std::uint64_t len,
+                  std::uint64_t align, double x, double y, double max_width, double size) {
+    const TextStyle s = style_init(size);
+    return draw(p, &s, colour, text, len, align, x, y, max_width);
+}
+
+double draw_unshaped(painter::Painter* p, const TextStyle* s, std::uint32_t colour,
+                     const char* text, std::uint64_t len, std::uint64_t align, double x, double y,
+                     double max_width) {
+    if (!painter::is_ok(p) || !loaded(p) || len == 0) return x;
+    if (max_width > 0.0) {
+        len = index_at(p, s, text, len, max_width);
+        if (len == 0) return x;
+    }
+    const double w = width(p, s, text, len);
+    if (align == ALIGN_CENTRE) x += (max_width - w) / 2.0;
+    else if (align == ALIGN_RIGHT) x += max_width - w;
+    return draw_run(p, s, colour, text, len, false, round_pen(x), y, w);
+}
+
+double draw_run(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
+                std::uint64_t len, bool shaped, double x, double y, double width) {
+    const double end = x + width;
+    const RunBox box = run_box(s, x, y, width);
+    canvas::Canvas* c = painter::canvas(p);
+    if (!c) return end;
+    if (gpu::GpuRenderer* g = gpu::of_canvas(c)) {
+        gpu_draw_run(g, p, s, colour, text, len, x, y, width, &box, shaped);
+        return end;
+    }
+    if (box_outside_clip(c, box.x0, box.y0, box.x0 + box.w, box.y0 + box.h)) return end;
+    if (!shaped && !s->shadow_on && !s->outline_on && !s->gradient_on) {
+        if (textcache::run_cache_on()) {
+            if (draw_via_run_cache(p, s, colour, text, len, x, y, &box)) return end;
+        } else if (textcache::glyph_cache_on()) {
+            if (draw_via_glyph_cache(p, s, colour, text, len, true, x, y, &box, nullptr))
+                return end;
+        }
+    }
+    double ox = 0, oy = 0;
+    if (!begin_box(p, s, &box, true, &ox, &oy)) return end;
+    raster::Raster* r = &p->shape_raster;
+    if (s->shadow_on) {
+        raster_text(p, s, shaped, text, len, x, y, s->shadow_dx, s->shadow_dy);
+        raster::finish(r);
+        composite(p, s->shadow_colour, ox, oy);
+        if (!begin_box(p, s, &box, true, &ox, &oy)) return end;
+    }
+    if (s->outline_on && s->outline_width > 0.0) {
+        for (std::uint64_t k = 0; k < 8; ++k)
+            raster_text(p, s, shaped, text, len, x, y, outline_dx(k) * s->outline_width,
+                        outline_dy(k) * s->outline_width);
+        raster::finish(r);
+        composite(p, s->outline_colour, ox, oy);
+        if (!begin_box(p, s, &box, true, &ox, &oy)) return end;
+    }
+    raster_text(p, s, shaped, text, len, x, y, 0.0, 0.0);
+    raster::finish(r);
+    if (!s->gradient_on) {
+        gamma_apply(r, gamma_class(painter::default_alpha(colour)));
+        composite(p, colour, ox, oy);
+    } else {
+        ttf::FontFace* f = painter::font(p);
+        composite_gradient(p, colour, s->gradient_colour, ox, oy, y - ttf::ascent_px(f, s->size),
+                           y + ttf::descent_px(f, s->size));
+    }
+    return end;
+}
+
+void raster_text(painter::Painter* p, const TextStyle* s, bool shaped, const char* text,
+                 std::uint64_t len, double x, double y, double dx, double dy) {
+    if (shaped) shape::raster_line(p, s, x, y, dx, dy);
+    else raster_run(p, s, text, len, x, y, dx, dy);
+}
+
+void raster_run(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
+                double x, double y, double dx, double dy) {
+    ttf::FontFace* face = painter::font(p);
+    const double scale = s->size / ttf::units_per_em(face);
+    double pen = x + dx;
+    const double baseline = y + dy;
+    for (std::uint64_t pos = 0; pos < len;) {
+        std::uint64_t n = 1;
+        const std::uint32_t cp = decode(text, len, pos, &n);
+        raster_glyph(p, s, face, ttf::glyph_index(face, cp), pen, baseline, scale);
+        pen += advance(p, s, cp, next_code_point(text, len, pos, n));
+        pos += n;
+    }
+}
+
+void raster_glyph(painter::Painter* p, const TextStyle* s, ttf::FontFace* face,
+                  std::uint32_t glyph, double x, double y, double scale) {
+    const double shear = s->italic ? ITALIC_SHEAR : 0.0;
+    const bool bold = s->weight >= BOLD_WEIGHT;
+    const std::uint64_t passes = bold ? BOLD_PASSES : 1;
+    const double step = bold ? BOLD_STEP_EM * s->size : 0.0;
+    for (std::uint64_t i = 0; i < passes; ++i)
+        ttf::render_glyph(face, glyph, &p->shape_raster, p->glyph_scratch,
+                          painter::GLYPH_SCRATCH_BYTES, 0, x + double(i) * step, y, scale, 1.0,
+                          0.0, shear, 1.0, 0.0, 0.0);
+}
+
+void composite(painter::Painter* p, std::uint32_t colour, double ox, double oy) {
+    painter::fill_raster(p, &p->shape_raster, whole(ox), whole(oy), colour);
+}
+
+void composite_gradient(painter::Painter* p, std::uint32_t top, std::uint32_t bottom, double ox,
+                        double oy, double y_top, double y_bottom) {
+    canvas::Canvas* c = painter::canvas(p);
+    raster::Raster* r = &p->shape_raster;
+    const std::int64_t tx = whole(ox), ty = whole(oy);
+    const std::uint64_t x0 = raster::span_x0(r), x1 = raster::span_x1(r);
+    for (std::uint64_t row = raster::span_y0(r); row < raster::span_y1(r); ++row) {
+        const double py = oy + double(row);
+        double t = y_bottom > y_top ? (py - y_top) / (y_bottom - y_top) : 0.0;
+        t = geom::clamp(t, 0.0, 1.0);
+        const std::uint32_t k =
+            palette::opaque(palette::mix_rgb(top, bottom, std::uint64_t(t * MIX_SCALE)));
+        const double* cov = raster::row(r, row);
+        for (std::uint64_t col = x0; col < x1; ++col)
+            if (cov[col] > GRADIENT_MIN_COVERAGE)
+                canvas::plot(c, std::uint64_t(tx + std::int64_t(col)),
+                             std::uint64_t(ty + std::int64_t(row)), k, cov[col]);
+    }
+}
+
+bool draw_via_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour,
+                        const char* text, std::uint64_t len, double x, double y,
+                        const RunBox* box) {
+    canvas::Canvas* c = painter::canvas(p);
+    // The box padded as the raster would be, so a cached run is never cut.
+    const double pl = box->x0 - s->size, pr = box->x0 + box->w + s->size;
+    const double pt = box->y0 - s->size, pb = box->y0 + box->h + s->size;
+    if (pl < 0.0 || pr > double(canvas::width(c))) return false;
+    const std::uint64_t cls = gamma_class(colour);
+    textcache::TextRunKey key;
+    textcache::key_init(&key, textcache::RUN_KIND_TEXT);
+    key.w[1] = std::uint64_t(reinterpret_cast<std::uintptr_t>(painter::font(p)));
+    key.w[2] = bits(s->size);
+    key.w[3] = s->weight | s->italic << KEY_ITALIC_SHIFT | s->kerning << KEY_KERNING_SHIFT |
+               std::uint64_t(s->direction) << KEY_DIRECTION_SHIFT | cls << KEY_GAMMA_SHIFT;
+    key.w[4] = bits(s->letter_spacing);
+    key.w[5] = bits(s->word_spacing);
+    const double fx = geom::floor(x), fy = geom::floor(y);
+    key.w[6] = bits(x - fx);
+    key.w[7] = bits(y - fy);
+    if (const textcache::TextRunEntry* e = textcache::run_find(&key, text, len))
+        return textcache::run_blit(c, e, whole(fx), whole(fy), painter::default_alpha(colour));
+    if (pt < 0.0 || pb > double(canvas::height(c))) return false;
+    if (box_outside_clip(c, pl, pt, pr, pb)) return true;
+    if (textcache::glyph_cache_on() &&
+        draw_via_glyph_cache(p, s, colour, text, len, false, x, y, box, &key))
+        return true;
+    double ox = 0, oy = 0;
+    if (!begin_box(p, s, box, false, &ox, &oy)) return false;
+    raster::Raster* r = &p->shape_raster;
+    raster_text(p, s, false, text, len, x, y, 0.0, 0.0);
+    raster::finish(r);
+    gamma_apply(r, cls);
+    textcache::run_insert(&key, text, len, r, whole(fx), whole(fy), ox, oy);
+    composite(p, colour, ox, oy);
+    return true;
+}
+
+bool draw_via_glyph_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour,
+                          const char* text, std::uint64_t len, bool clip_test, double x,
+                          double y, const RunBox* box, const void* key) {
+    std::int64_t baseline = 0;
+    const std::uint64_t n = assemble_glyphs(p, s, text, len, x, y, &baseline);
+    if (n == 0) return false;
+    double ox = 0, oy = 0;
+    if (!begin_box(p, s, box, clip_test, &ox, &oy)) return false;
+    raster::Raster* r = &p->shape_raster;
+    for (std::uint64_t i = 0; i < n; ++i)
+        textcache::glyph_blit(g_text.glyphs[i], r, whole(ox), whole(oy), g_text.glyph_x[i],
+                              baseline);
+    gamma_apply(r, gamma_class(colour));
+    if (key)
+        textcache::run_insert(static_cast<const textcache::TextRunKey*>(key), text, len, r,
+                              whole(geom::floor(x)), whole(geom::floor(y)), ox, oy);
+    composite(p, colour, ox, oy);
+    return true;
+}
+
+std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const char* text,
+                              std::uint64_t len, double x, double y, std::int64_t* baseline) {
+    if (s->size > GLYPH_ROUTE_MAX_SIZE || s->size < 1.0 || len > GLYPH_ROUTE_MAX_BYTES) return 0;
+    double fy = 0;
+    std::uint64_t qy = 0;
+    phase_of(y, PHASES_Y, &fy, &qy);
+    *baseline = whole(fy);
+    const std::uint64_t cw = std::uint64_t(4.0 * s->size + 6.0);
+    const std::uint64_t ch = std::uint64_t(3.0 * s->size + 6.0);
+    if (cw > p->max_w || ch > p->max_h) return 0;
+    ttf::FontFace* face = painter::font(p);
+    const double scale = s->size / ttf::units_per_em(face);
+    const std::uint64_t style_bits = s->weight | s->italic << KEY_ITALIC_SHIFT;
+    raster::Raster* r = &p->shape_raster;
+    // A flush while assembling would free the glyphs already gathered.
+    std::uint64_t flushes = textcache::stats().glyph_flushes;
+    std::uint64_t count = 0;
+    double pen = x;
+    for (std::uint64_t pos = 0; pos < len;) {
+        std::uint64_t n = 1;
+        const std::uint32_t cp = decode(text, len, pos, &n);
+        const std::uint32_t glyph = ttf::glyph_index(face, cp);
+        double fx = 0;
+        std::uint64_t qx = 0;
+        phase_of(pen, PHASES_X, &fx, &qx);
+        const std::uint64_t phases = qx | qy << PHASE_Y_SHIFT;
+        const textcache::GlyphCoverageEntry* e =
+            textcache::glyph_find(face, glyph, s->size, style_bits, phases);
+        if (!e) {
+            const double cx = geom::floor(fx - s->size - 2.0);
+            const double cy = geom::floor(fy - 2.0 * s->size - 2.0);
+            if (!raster::begin(r, cw, ch, cx, cy)) return 0;
+            raster_glyph(p, s, face, glyph, fx + double(qx) / double(PHASES_X),
+                         fy + double(qy) / double(PHASES_Y), scale);
+            raster::finish(r);
+            e = textcache::glyph_insert(face, glyph, s->size, style_bits, phases, r, cx, cy,
+                                        whole(fx), whole(fy));
+            if (!e) return 0;
+            if (textcache::stats().glyph_flushes != flushes) {
+                if (count > 0) return 0;
+                flushes = textcache::stats().glyph_flushes;
+            }
+        }
+        g_text.glyphs[count] = e;
+        g_text.glyph_x[count] = whole(fx);
+        ++count;
+        pen += advance(p, s, cp, next_code_point(text, len, pos, n));
+        pos += n;
+    }
+    return count;
+}
+
+} // namespace text

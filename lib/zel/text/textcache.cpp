@@ -1,0 +1,506 @@
+#include "zel/text/textcache.h"
+
+#include <cstring>
+
+#include "runtime/rt.h"
+#include "zel/draw/canvas.h"
+#include "zel/draw/raster.h"
+
+namespace textcache {
+namespace {
+
+constexpr std::uint64_t FNV_OFFSET = 0xcbf29ce484222325ull, FNV_PRIME = 0x100000001b3ull;
+// Glyph entries are carved from chunks of this size (a larger entry gets a
+// chunk of its own); a flush gives them all back at once.
+constexpr std::uint64_t GLYPH_CHUNK = 256u << 10;
+
+struct Chunk {
+    Chunk* next;
+    std::uint64_t bytes;  // of the whole block
+};
+
+// The caches' memory comes in blocks of a page times a power of two, and a
+// block that an entry, a glyph chunk or a frame gives up waits on the list
+// of its size for the next one: a busy cache reuses its memory instead of
+// mapping fresh pages for every run it stores.
+constexpr std::uint64_t BLOCK_CLASSES = 32;
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Results of the canvas's blend remembered by (coverage, destination,
+// colour): a cached run composited over a plain ground meets few such
+// triples again and again, and a look-up costs less than the blend. The
+// entries are the canvas's own answers, so the pixels are the same.
+constexpr std::uint64_t BLEND_MEMO_BITS = 10;
+struct BlendMemo {
+    std::uint64_t coverage_bits;
+    std::uint32_t dst, colour, out, used;
+};
+
+// Behind a run entry's coverage rows, and not counted by the budget: the
+// entry's last composite, the destination block before and after it (w x h
+// words each, one block made at the entry's first blit) and its colour. The
+// same label over the same pixels in the same colour is the same result, so
+// a repaint that finds the "before" pixels writes "after".
+struct Frame {
+    std::uint32_t* words;  // before, then after
+    std::uint32_t colour;
+    std::uint32_t valid;
+};
+
+struct State {
+    std::uint64_t run_budget, glyph_budget;
+    TextRunCache run;
+    bool run_created;
+    GlyphCoverageEntry** glyph_buckets;  // GLYPH_BUCKETS heads, at the first insert
+    std::uint64_t glyph_bytes, glyph_entries, glyph_hits, glyph_misses, glyph_flushes;
+    Chunk* chunks;       // newest first
+    std::uint64_t chunk_used;  // bytes used of the newest chunk
+    BlendMemo blends[1u << BLEND_MEMO_BITS];
+    FreeBlock* free_blocks[BLOCK_CLASSES];
+};
+State g{RUN_BUDGET, GLYPH_BUDGET, {}, false, nullptr, 0, 0, 0, 0, 0, nullptr, 0, {}, {}};
+
+std::uint64_t round8(std::uint64_t n) { return (n + 7) & ~std::uint64_t(7); }
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t w) { return (h ^ w) * FNV_PRIME; }
+
+char* run_text(TextRunEntry* e) { return reinterpret_cast<char*>(e + 1); }
+const char* run_text(const TextRunEntry* e) { return reinterpret_cast<const char*>(e + 1); }
+
+// The size class of n bytes; BLOCK_CLASSES when n is larger than any.
+std::uint64_t block_class(std::uint64_t n) {
+    std::uint64_t k = 0;
+    while (k < BLOCK_CLASSES && (rt::PAGE << k) < n) ++k;
+    return k;
+}
+
+// A block of at least n bytes (its contents undefined), null when none.
+void* block_alloc(std::uint64_t n) {
+    const std::uint64_t k = block_class(n);
+    if (k >= BLOCK_CLASSES) return nullptr;
+    if (FreeBlock* b = g.free_blocks[k]) {
+        g.free_blocks[k] = b->next;
+        return b;
+    }
+    return rt::mem_alloc(rt::PAGE << k);
+}
+
+void block_free(void* p, std::uint64_t n) {
+    const std::uint64_t k = block_class(n);
+    if (!p || k >= BLOCK_CLASSES) return;
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = g.free_blocks[k];
+    g.free_blocks[k] = b;
+}
+
+void release_blocks() {
+    for (std::uint64_t k = 0; k < BLOCK_CLASSES; ++k)
+        while (FreeBlock* b = g.free_blocks[k]) {
+            g.free_blocks[k] = b->next;
+            rt::mem_free(b, rt::PAGE << k);
+        }
+}
+
+std::uint8_t* glyph_alloc(std::uint64_t n) {
+    n = round8(n);
+    if (!g.chunks || g.chunk_used + n > g.chunks->bytes) {
+        const std::uint64_t need = round8(sizeof(Chunk)) + n;
+        const std::uint64_t bytes = need > GLYPH_CHUNK ? need : GLYPH_CHUNK;
+        auto* c = static_cast<Chunk*>(block_alloc(bytes));
+        if (!c) return nullptr;
+        c->next = g.chunks;
+        c->bytes = bytes;
+        g.chunks = c;
+        g.chunk_used = round8(sizeof(Chunk));
+    }
+    std::uint8_t* p = reinterpret_cast<std::uint8_t*>(g.chunks) + g.chunk_used;
+    g.chunk_used += n;
+    return p;
+}
+
+void free_chunks() {
+    while (g.chunks) {
+        Chunk* next = g.chunks->next;
+        block_free(g.chunks, g.chunks->bytes);
+        g.chunks = next;
+    }
+    g.chunk_used = 0;
+}
+
+bool same_key(const std::uint64_t* a, const std::uint64_t* b, std::uint64_t n) {
+    for (std::uint64_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+std::uint64_t double_bits(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+bool normal_blend(std::uint32_t mode) {
+    return mode == canvas::BLEND_NORMAL || mode > canvas::BLEND_EXCLUSION;
+}
+
+std::uint32_t blended(const canvas::Canvas* c, std::uint32_t dst, double v, std::uint32_t colour) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const std::uint64_t h = bits * 0x9E3779B97F4A7C15ull ^
+                            (std::uint64_t(dst) << 32 | colour) * 0xC2B2AE3D27D4EB4Full;
+    BlendMemo& m = g.blends[h >> (64 - BLEND_MEMO_BITS)];
+    if (m.used && m.coverage_bits == bits && m.dst == dst && m.colour == colour) return m.out;
+    std::uint32_t out = dst;
+    canvas::blend_px(c, reinterpret_cast<std::uint8_t*>(&out), colour, v);
+    m = BlendMemo{bits, dst, colour, out, 1};
+    return out;
+}
+
+Frame* frame_of(const TextRunEntry* e) {
+    return reinterpret_cast<Frame*>(reinterpret_cast<std::uint8_t*>(const_cast<TextRunEntry*>(e)) +
+                                    e->bytes);
+}
+
+// The coverage fill of an opaque colour in normal mode for a block that
+// lies inside the canvas and wholly inside an unmasked clip: every cell
+// takes the canvas's blend; false (nothing drawn) for any other case.
+bool blit_inside(canvas::Canvas* c, const TextRunEntry* e, std::int64_t px, std::int64_t py,
+                 std::uint32_t colour) {
+    const std::uint64_t t = c->clip_top;
+    if (c->renderer || (colour >> 24) != 0xFF || !normal_blend(c->blend_mode) || c->clip_mask[t])
+        return false;
+    const std::int64_t W = c->width, H = c->height;
+    const std::int64_t w = std::int64_t(e->width), h = std::int64_t(e->height);
+    if (px < canvas::ceil_index(W, c->clip_x0[t]) || px + w > canvas::floor_index(W, c->clip_x1[t]) ||
+        py < canvas::ceil_index(H, c->clip_y0[t]) || py + h > canvas::floor_index(H, c->clip_y1[t]))
+        return false;
+    auto* pixels = reinterpret_cast<std::uint32_t*>(c->pixels);
+    std::uint32_t* origin = pixels + py * W + px;
+    const std::uint64_t row_bytes = std::uint64_t(w) * 4;
+    Frame* f = frame_of(e);
+    if (f->valid && f->colour == colour) {
+        std::int64_t y = 0;
+        while (y < h && std::memcmp(origin + y * W, f->words + y * w, row_bytes) == 0) ++y;
+        if (y == h) {
+            const std::uint32_t* after = f->words + w * h;
+            for (y = 0; y < h; ++y) std::memcpy(origin + y * W, after + y * w, row_bytes);
+            return true;
+        }
+    }
+    if (!f->words) f->words = static_cast<std::uint32_t*>(block_alloc(std::uint64_t(w * h) * 8));
+    f->valid = 0;
+    if (f->words)
+        for (std::int64_t y = 0; y < h; ++y) std::memcpy(f->words + y * w, origin + y * W, row_bytes);
+    const double* cov = run_coverage(e);
+    for (std::int64_t y = 0; y < h; ++y) {
+        std::uint32_t* row = origin + y * W;
+        const double* cells = cov + y * w;
+        for (std::int64_t x = 0; x < w; ++x)
+            if (cells[x] > 0.0) row[x] = blended(c, row[x], cells[x], colour);
+    }
+    if (f->words) {
+        std::uint32_t* after = f->words + w * h;
+        for (std::int64_t y = 0; y < h; ++y) std::memcpy(after + y * w, origin + y * W, row_bytes);
+        f->colour = colour;
+        f->valid = 1;
+    }
+    return true;
+}
+
+void free_entry(TextRunEntry* e) {
+    block_free(frame_of(e)->words, e->width * e->height * 8);
+    block_free(e, e->bytes + sizeof(Frame));
+}
+
+} // namespace
+
+Stats stats() {
+    return {g.run.hits,    g.run.misses,   g.run.entries,    g.run.bytes,   g.run.evicted,
+            g.glyph_hits,  g.glyph_misses, g.glyph_entries,  g.glyph_bytes, g.glyph_flushes};
+}
+
+// ---- run cache ----
+
+void key_init(TextRunKey* key, std::uint64_t kind) {
+    key->w[0] = kind;
+    for (std::uint64_t i = 1; i < RUN_KEY_WORDS; ++i) key->w[i] = 0;
+}
+
+bool run_cache_on() { return g.run_budget > 0; }
+
+TextRunCache* run_cache() {
+    if (!run_cache_on()) return nullptr;
+    if (!g.run_created) {
+        auto* heads = static_cast<TextRunEntry**>(rt::mem_alloc(RUN_BUCKETS * sizeof(void*)));
+        if (!heads) return nullptr;
+        g.run = TextRunCache{};
+        g.run.buckets = heads;
+        g.run.budget = g.run_budget;
+        g.run.clock = 1;
+        g.run_created = true;
+    }
+    return &g.run;
+}
+
+std::uint64_t run_hash(const TextRunKey* key, const char* text, std::uint64_t len) {
+    std::uint64_t h = FNV_OFFSET;
+    for (std::uint64_t w : key->w) h = mix(h, w);
+    h = mix(h, len);
+    for (std::uint64_t i = 0; i < len; ++i) h = mix(h, std::uint8_t(text[i]));
+    return h;
+}
+
+TextRunEntry* run_find(const TextRunKey* key, const char* text, std::uint64_t len) {
+    TextRunCache* c = run_cache();
+    if (!c) return nullptr;
+    const std::uint64_t h = run_hash(key, text, len);
+    for (TextRunEntry* e = c->buckets[h & (RUN_BUCKETS - 1)]; e; e = e->next) {
+        if (e->hash != h || e->len != len || !same_key(e->key, key->w, RUN_KEY_WORDS)) continue;
+        if (len != 0 && std::memcmp(run_text(e), text, len) != 0) continue;
+        e->stamp = ++c->clock;
+        ++c->hits;
+        return e;
+    }
+    ++c->misses;
+    return nullptr;
+}
+
+const double* run_coverage(const TextRunEntry* e) {
+    return reinterpret_cast<const double*>(run_text(e) + round8(e->len));
+}
+
+void run_insert(const TextRunKey* key, const char* text, std::uint64_t len,
+                const raster::Raster* r, std::int64_t pen_x, std::int64_t pen_y, double origin_x,
+                double origin_y) {
+    TextRunCache* c = run_cache();
+    if (!c) return;
+    const std::uint64_t x0 = raster::span_x0(r), x1 = raster::span_x1(r);
+    const std::uint64_t y0 = raster::span_y0(r), y1 = raster::span_y1(r);
+    const std::uint64_t w = x1 > x0 && y1 > y0 ? x1 - x0 : 0, h = w ? y1 - y0 : 0;
+    const std::uint64_t size = RUN_ENTRY_HEADER + round8(len) + 8 * w * h;
+    if (size > c->budget / RUN_ENTRY_SHARE) return;
+    run_evict(c, size);
+    auto* e = static_cast<TextRunEntry*>(block_alloc(size + sizeof(Frame)));
+    if (!e) return;
+    e->hash = run_hash(key, text, len);
+    std::memcpy(e->key, key->w, sizeof e->key);
+    e->len = len;
+    e->width = w;
+    e->height = h;
+    e->offset_x = std::int64_t(x0) + std::int64_t(origin_x) - pen_x;
+    e->offset_y = std::int64_t(y0) + std::int64_t(origin_y) - pen_y;
+    e->stamp = ++c->clock;
+    e->bytes = size;
+    if (len) std::memcpy(run_text(e), text, len);
+    auto* cov = const_cast<double*>(run_coverage(e));
+    for (std::uint64_t y = 0; y < h; ++y)
+        std::memcpy(cov + y * w, raster::row(r, y0 + y) + x0, w * sizeof(double));
+    *frame_of(e) = Frame{nullptr, 0, 0};
+    TextRunEntry** head = &c->buckets[e->hash & (RUN_BUCKETS - 1)];
+    e->prev = nullptr;
+    e->next = *head;
+    if (*head) (*head)->prev = e;
+    *head = e;
+    c->bytes += size;
+    ++c->entries;
+}
+
+void run_remove(TextRunCache* c, TextRunEntry* e) {
+    if (e->prev) e->prev->next = e->next;
+    else c->buckets[e->hash & (RUN_BUCKETS - 1)] = e->next;
+    if (e->next) e->next->prev = e->prev;
+    c->bytes -= e->bytes;
+    --c->entries;
+    ++c->evicted;
+    free_entry(e);
+}
+
+void run_evict(TextRunCache* c, std::uint64_t needed) {
+    while (c->entries > 0 && c->bytes + needed > c->budget) {
+        bool any = false;
+        std::uint64_t oldest = 0;
+        for (std::uint64_t b = 0; b < RUN_BUCKETS; ++b)
+            for (const TextRunEntry* e = c->buckets[b]; e; e = e->next)
+                if (!any || e->stamp < oldest) any = true, oldest = e->stamp;
+        if (!any) return;
+        // The oldest quarter of the stamp range goes, bucket by bucket, until
+        // the new entry fits.
+        const std::uint64_t threshold = oldest + (c->clock - oldest) / 4;
+        for (std::uint64_t b = 0; b < RUN_BUCKETS; ++b) {
+            if (c->bytes + needed <= c->budget) break;
+            for (TextRunEntry* e = c->buckets[b]; e;) {
+                TextRunEntry* next = e->next;
+                if (e->stamp <= threshold) run_remove(c, e);
+                e = next;
+            }
+        }
+    }
+}
+
+bool run_blit(canvas::Canvas* c, const TextRunEntry* e, std::int64_t pen_x, std::int64_t pen_y,
+              std::uint32_t colour) {
+    const std::int64_t px = pen_x + e->offset_x, py = pen_y + e->offset_y;
+    if (px < 0 || py < 0) return false;
+    if (e->width == 0 || e->height == 0) return true;
+    const double w = double(e->width), h = double(e->height);
+    if (canvas::clip_x0(c) >= double(px) + w || double(px) >= canvas::clip_x1(c) ||
+        canvas::clip_y0(c) >= double(py) + h || double(py) >= canvas::clip_y1(c))
+        return true;
+    if (blit_inside(c, e, px, py, colour)) return true;
+    raster::Raster view;
+    raster::clear_record(&view);
+    raster::wrap_coverage(&view, run_coverage(e), e->width, e->height);
+    canvas::fill_coverage(c, &view, px, py, colour);
+    return true;
+}
+
+// ---- glyph cache ----
+
+bool glyph_cache_on() { return g.glyph_budget > 0; }
+
+std::uint64_t glyph_hash(const ttf::FontFace* face, std::uint32_t glyph, double size,
+                         std::uint64_t style_bits, std::uint64_t phases) {
+    const std::uint64_t key[GLYPH_KEY_WORDS] = {std::uint64_t(reinterpret_cast<std::uintptr_t>(face)),
+                                                glyph, double_bits(size), style_bits, phases};
+    std::uint64_t h = FNV_OFFSET;
+    for (std::uint64_t w : key) h = mix(h, w);
+    return h ^ (h >> 29);
+}
+
+GlyphCoverageEntry* glyph_find(const ttf::FontFace* face, std::uint32_t glyph, double size,
+                               std::uint64_t style_bits, std::uint64_t phases) {
+    if (!g.glyph_buckets) {
+        ++g.glyph_misses;
+        return nullptr;
+    }
+    const std::uint64_t key[GLYPH_KEY_WORDS] = {std::uint64_t(reinterpret_cast<std::uintptr_t>(face)),
+                                                glyph, double_bits(size), style_bits, phases};
+    const std::uint64_t h = glyph_hash(face, glyph, size, style_bits, phases);
+    for (GlyphCoverageEntry* e = g.glyph_buckets[h & (GLYPH_BUCKETS - 1)]; e; e = e->next) {
+        if (e->hash == h && same_key(e->key, key, GLYPH_KEY_WORDS)) {
+            ++g.glyph_hits;
+            return e;
+        }
+    }
+    ++g.glyph_misses;
+    return nullptr;
+}
+
+const std::uint8_t* glyph_coverage(const GlyphCoverageEntry* e) {
+    return reinterpret_cast<const std::uint8_t*>(e + 1);
+}
+
+GlyphCoverageEntry* glyph_insert(const ttf::FontFace* face, std::uint32_t glyph, double size,
+                                 std::uint64_t style_bits, std::uint64_t phases,
+                                 const raster::Raster* r, double origin_x, double origin_y,
+                                 std::int64_t pen_x, std::int64_t pen_y) {
+    if (!glyph_cache_on()) return nullptr;
+    if (!g.glyph_buckets) {
+        g.glyph_buckets =
+            static_cast<GlyphCoverageEntry**>(rt::mem_alloc(GLYPH_BUCKETS * sizeof(void*)));
+        if (!g.glyph_buckets) return nullptr;
+    }
+    const std::uint64_t x0 = raster::span_x0(r), x1 = raster::span_x1(r);
+    const std::uint64_t y0 = raster::span_y0(r), y1 = raster::span_y1(r);
+    const std::uint64_t w = x1 > x0 && y1 > y0 ? x1 - x0 : 0, h = w ? y1 - y0 : 0;
+    const std::uint64_t size_bytes = GLYPH_ENTRY_HEADER + w * h;
+    if (g.glyph_budget < g.glyph_bytes + size_bytes) glyph_flush();
+    auto* e = reinterpret_cast<GlyphCoverageEntry*>(glyph_alloc(size_bytes));
+    if (!e) return nullptr;
+    e->hash = glyph_hash(face, glyph, size, style_bits, phases);
+    const std::uint64_t key[GLYPH_KEY_WORDS] = {std::uint64_t(reinterpret_cast<std::uintptr_t>(face)),
+                                                glyph, double_bits(size), style_bits, phases};
+    std::memcpy(e->key, key, sizeof key);
+    e->width = w;
+    e->height = h;
+    e->offset_x = std::int64_t(origin_x) + std::int64_t(x0) - pen_x;
+    e->offset_y = std::int64_t(origin_y) + std::int64_t(y0) - pen_y;
+    e->bytes = size_bytes;
+    auto* cov = reinterpret_cast<std::uint8_t*>(e + 1);
+    for (std::uint64_t y = 0; y < h; ++y) {
+        const double* row = raster::row(r, y0 + y) + x0;
+        for (std::uint64_t x = 0; x < w; ++x) {
+            const double v = row[x] * 255.0 + 0.5;
+            *cov++ = v >= 255.0 ? 255 : (v > 0.0 ? std::uint8_t(v) : 0);
+        }
+    }
+    GlyphCoverageEntry** head = &g.glyph_buckets[e->hash & (GLYPH_BUCKETS - 1)];
+    e->next = *head;
+    *head = e;
+    g.glyph_bytes += size_bytes;
+    ++g.glyph_entries;
+    return e;
+}
+
+void glyph_blit(const GlyphCoverageEntry* e, raster::Raster* r, std::int64_t origin_x,
+                std::int64_t origin_y, std::int64_t pen_x, std::int64_t baseline) {
+    if (e->width == 0 || e->height == 0) return;
+    const std::int64_t cx = pen_x + e->offset_x - origin_x, cy = baseline + e->offset_y - origin_y;
+    const std::int64_t W = std::int64_t(raster::width(r)), H = std::int64_t(raster::height(r));
+    const std::int64_t c0 = cx < 0 ? 0 : cx, r0 = cy < 0 ? 0 : cy;
+    const std::int64_t c1 = cx + std::int64_t(e->width) < W ? cx + std::int64_t(e->width) : W;
+    const std::int64_t r1 = cy + std::int64_t(e->height) < H ? cy + std::int64_t(e->height) : H;
+    if (c1 <= c0 || r1 <= r0) return;
+    const std::uint8_t* cov = glyph_coverage(e);
+    for (std::int64_t y = r0; y < r1; ++y) {
+        double* cells = raster::row(r, std::uint64_t(y));
+        const std::uint8_t* src = cov + std::uint64_t(y - cy) * e->width;
+        for (std::int64_t x = c0; x < c1; ++x) {
+            const std::uint8_t v = src[x - cx];
+            if (v == 0) continue;
+            const double q = double(v) / 255.0, p = cells[x];
+            cells[x] = p == 0.0 ? q : p + q - p * q;
+        }
+    }
+    raster::mark_covered(r, std::uint64_t(c0), std::uint64_t(r0), std::uint64_t(c1),
+                         std::uint64_t(r1));
+}
+
+void glyph_flush() {
+    free_chunks();
+    if (g.glyph_buckets)
+        for (std::uint64_t b = 0; b < GLYPH_BUCKETS; ++b) g.glyph_buckets[b] = nullptr;
+    g.glyph_bytes = 0;
+    g.glyph_entries = 0;
+    ++g.glyph_flushes;
+}
+
+std::uint64_t phase(double fraction, std::uint64_t steps) {
+    return std::uint64_t(fraction * double(steps) + 0.5);
+}
+
+void flush() {
+    if (g.run_created)
+        for (std::uint64_t b = 0; b < RUN_BUCKETS; ++b) {
+            for (TextRunEntry* e = g.run.buckets[b]; e;) {
+                TextRunEntry* next = e->next;
+                free_entry(e);
+                e = next;
+            }
+            g.run.buckets[b] = nullptr;
+        }
+    g.run.bytes = g.run.entries = 0;
+    glyph_flush();
+}
+
+void reset(std::uint64_t run_budget, std::uint64_t glyph_budget) {
+    if (g.run_created) {
+        for (std::uint64_t b = 0; b < RUN_BUCKETS; ++b)
+            for (TextRunEntry* e = g.run.buckets[b]; e;) {
+                TextRunEntry* next = e->next;
+                free_entry(e);
+                e = next;
+            }
+        rt::mem_free(g.run.buckets, RUN_BUCKETS * sizeof(void*));
+    }
+    free_chunks();
+    if (g.glyph_buckets) rt::mem_free(g.glyph_buckets, GLYPH_BUCKETS * sizeof(void*));
+    release_blocks();
+    g = State{};
+    g.run_budget = run_budget;
+    g.glyph_budget = glyph_budget;
+}
+
+} // namespace textcache

@@ -1,0 +1,95 @@
+// The text gamma table: classes by luma, the linear-light entries, lookup
+// and the in-place pass over a raster.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "zel/draw/raster.h"
+#include "zel/text/text.h"
+
+namespace {
+
+struct Defaults : ::testing::Test {
+    void SetUp() override { text::set_gamma(text::DEFAULT_GAMMA, text::DEFAULT_CONTRAST); }
+    void TearDown() override { text::set_gamma(text::DEFAULT_GAMMA, text::DEFAULT_CONTRAST); }
+};
+using Gamma = Defaults;
+
+TEST_F(Gamma, ClassesByLuma) {
+    struct Case {
+        std::uint32_t colour;
+        std::uint64_t cls;
+    } cases[] = {
+        {0x000000, 1},   {0xFFFFFF, 16}, {0x808080, 9},         {0x7F7F7F, 8},
+        {0xFF0000, 5},   {0x00FF00, 10}, {0x0000FF, 3},         {0x80FFFFFFu, 16},
+        {0xFF000000u, 1},
+    };
+    for (const Case& k : cases) EXPECT_EQ(k.cls, text::gamma_class(k.colour)) << std::hex << k.colour;
+    text::set_gamma(0, 0);
+    for (const Case& k : cases) EXPECT_EQ(0u, text::gamma_class(k.colour));
+}
+
+TEST_F(Gamma, EntriesMixInLinearLight) {
+    // Black: a' = 0.5 + 0.5 x 0.5 x 0.5 = 0.625, L = 0.375, r = 1 - L^(1/1.8).
+    EXPECT_NEAR(1 - std::pow(0.375, 1 / 1.8), text::gamma_entry(0, 0.5), 1e-12);
+    EXPECT_NEAR(0.420, text::gamma_entry(0, 0.5), 0.001);
+    // White: no contrast boost, r = a^(1/1.8).
+    EXPECT_NEAR(std::pow(0.5, 1 / 1.8), text::gamma_entry(1, 0.5), 1e-12);
+    EXPECT_NEAR(0.680, text::gamma_entry(1, 0.5), 0.001);
+    EXPECT_EQ(0.3, text::gamma_entry(0.50001, 0.3));  // text on its own ground: unchanged
+    for (double t : {0.0, 0.2, 0.8, 1.0}) {
+        EXPECT_NEAR(0.0, text::gamma_entry(t, 0), 1e-12) << t;
+        EXPECT_NEAR(1.0, text::gamma_entry(t, 1), 1e-12) << t;
+    }
+    // The table holds the entries at its columns and interpolates between them.
+    ASSERT_TRUE(text::gamma_build());
+    EXPECT_EQ(text::gamma_entry(0, 0.5), text::gamma_lookup(1, 0.5));
+    const double mid = text::gamma_lookup(16, 10.5 / 256);
+    EXPECT_NEAR((text::gamma_entry(1, 10.0 / 256) + text::gamma_entry(1, 11.0 / 256)) / 2, mid, 1e-12);
+    // New settings take effect at the next use.
+    text::set_gamma(2.2, 0);
+    EXPECT_NEAR(std::pow(0.5, 1 / 2.2), text::gamma_entry(1, 0.5), 1e-12);
+    raster::Raster r;
+    raster::clear_record(&r);
+    std::vector<double> cells(64);
+    raster::init(&r, cells.data(), cells.size() * 8);
+    ASSERT_TRUE(raster::begin(&r, 1, 1, 0, 0));
+    raster::row(&r, 0)[0] = 0.5;
+    raster::mark_covered(&r, 0, 0, 1, 1);
+    text::gamma_apply(&r, 16);
+    EXPECT_NEAR(std::pow(0.5, 1 / 2.2), raster::row(&r, 0)[0], 1e-12);
+}
+
+TEST_F(Gamma, ThePassTouchesPartialCoverageInTheBoxOnly) {
+    raster::Raster r;
+    raster::clear_record(&r);
+    std::vector<double> cells(256);
+    raster::init(&r, cells.data(), cells.size() * 8);
+    const double values[] = {0.0, 1.0, 0.9999995, 0.5, 0.25, 0.999998};
+    auto fill = [&] {
+        ASSERT_TRUE(raster::begin(&r, 8, 2, 0, 0));
+        for (int x = 0; x < 6; ++x) raster::row(&r, 0)[x] = values[x];
+        raster::row(&r, 1)[0] = 0.5;  // outside the box below
+        raster::mark_covered(&r, 0, 0, 6, 1);
+    };
+    fill();
+    text::gamma_apply(&r, 1);
+    const double* row = raster::row(&r, 0);
+    EXPECT_EQ(0.0, row[0]);
+    EXPECT_EQ(1.0, row[1]);
+    EXPECT_EQ(0.9999995, row[2]);
+    EXPECT_NEAR(text::gamma_entry(0, 0.5), row[3], 1e-12);
+    EXPECT_NEAR(text::gamma_lookup(1, 0.25), row[4], 1e-12);
+    EXPECT_NE(0.999998, row[5]);
+    EXPECT_EQ(0.5, raster::row(&r, 1)[0]);
+    // Class 0, or gamma off: nothing changes.
+    fill();
+    text::gamma_apply(&r, 0);
+    EXPECT_EQ(0.5, raster::row(&r, 0)[3]);
+    text::set_gamma(0, 0);
+    text::gamma_apply(&r, text::gamma_class(0));
+    EXPECT_EQ(0.25, raster::row(&r, 0)[4]);
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+// The run and glyph caches: what a label costs when drawn again, the routes
+// a run takes, eviction by age and flushing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "text_fixture.h"
+#include "zel/draw/raster.h"
+
+namespace {
+
+using namespace texttest;
+using Cache = Fonts;
+
+// A raster whose coverage box is w x h cells of value v.
+struct Box {
+    std::vector<double> cells = std::vector<double>(64 * 64 * 2);
+    raster::Raster r;
+    Box(std::uint64_t w, std::uint64_t h, double v = 0.5) {
+        raster::clear_record(&r);
+        raster::init(&r, cells.data(), cells.size() * sizeof(double));
+        EXPECT_TRUE(raster::begin(&r, w, h, 0, 0));
+        for (std::uint64_t y = 0; y < h; ++y)
+            for (std::uint64_t x = 0; x < w; ++x) raster::row(&r, y)[x] = v;
+        raster::mark_covered(&r, 0, 0, w, h);
+    }
+};
+
+textcache::TextRunKey key(std::uint64_t n) {
+    textcache::TextRunKey k;
+    textcache::key_init(&k, textcache::RUN_KIND_TEXT);
+    k.w[1] = n;
+    return k;
+}
+
+TEST_F(Cache, ARepeatedLabelHitsAtWholePixelMovesOnly) {
+    Canvas c(300, 80, face());
+    const text::TextStyle st = text::style_init(14);
+    const char* label = "Battery 87% \xE2\x80\x94 2:41 left";
+    c.draw(st, label, 30, 40);
+    const std::vector<std::uint8_t> first = c.alpha();
+    textcache::Stats s = textcache::stats();
+    EXPECT_EQ(0u, s.run_hits);
+    EXPECT_EQ(1u, s.run_misses);
+    EXPECT_EQ(1u, s.run_entries);
+    EXPECT_GT(s.glyph_entries, 10u);  // the miss assembled the run from glyphs
+
+    auto again = [&](double x, double y) {
+        c.fill({0, 0, 0, 0});
+        c.draw(st, label, x, y);
+        return c.alpha();
+    };
+    EXPECT_EQ(first, again(30, 40));
+    EXPECT_EQ(1u, textcache::stats().run_hits);
+    // One pixel lower (or 0.4 to the side, which rounds away): still a hit.
+    const std::vector<std::uint8_t> lower = again(30.4, 41);
+    EXPECT_EQ(2u, textcache::stats().run_hits);
+    std::vector<std::uint8_t> moved(first.size(), 0);
+    std::memcpy(moved.data() + 300, first.data(), first.size() - 300);
+    EXPECT_EQ(moved, lower);
+    // Half a pixel lower: another fraction, another entry.
+    again(30, 40.5);
+    s = textcache::stats();
+    EXPECT_EQ(2u, s.run_hits);
+    EXPECT_EQ(2u, s.run_misses);
+    EXPECT_EQ(2u, s.run_entries);
+    again(30, 41.5);
+    EXPECT_EQ(3u, textcache::stats().run_hits);
+    // Colour is not part of the key (only its gamma class), style is.
+    c.draw(st, label, 30, 40, 0xFFFEFEFEu);
+    EXPECT_EQ(4u, textcache::stats().run_hits);
+    c.draw(text::style_with_letter_spacing(&st, 1), label, 30, 40);
+    EXPECT_EQ(3u, textcache::stats().run_misses);
+}
+
+TEST_F(Cache, AHitOverOtherPixelsOrInAnotherColourIsBlendedAnew) {
+    const text::TextStyle st = text::style_init(15);
+    const char* label = "Do not disturb";
+    const drawtest::Px a{243, 243, 246, 255}, b{30, 90, 200, 255};
+    // What a fresh cache draws (a miss, composited from the raster) is the
+    // reference for every later hit.
+    auto fresh = [&](drawtest::Px ground, int spot_x, std::uint32_t colour) {
+        textcache::reset();
+        Canvas c(220, 70, face());
+        c.fill(ground);
+        c.put(spot_x, 30, b);
+        c.draw(st, label, 30, 40, colour);
+        return c.bytes();
+    };
+    const std::vector<std::uint8_t> ref_a = fresh(a, 0, 0xFF202024u);
+    const std::vector<std::uint8_t> ref_spot = fresh(a, 40, 0xFF202024u);
+    const std::vector<std::uint8_t> ref_b = fresh(b, 0, 0xFF202024u);
+    const std::vector<std::uint8_t> ref_red = fresh(a, 0, 0xFFD02020u);
+    const std::vector<std::uint8_t> ref_alpha = fresh(a, 0, 0x80202024u);
+
+    textcache::reset();
+    Canvas c(220, 70, face());
+    auto again = [&](drawtest::Px ground, int spot_x, std::uint32_t colour) {
+        c.fill(ground);
+        c.put(spot_x, 30, b);
+        c.draw(st, label, 30, 40, colour);
+        return c.bytes();
+    };
+    EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));  // the miss
+    EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));  // a hit
+    EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));  // a hit over the same pixels
+    EXPECT_EQ(ref_spot, again(a, 40, 0xFF202024u));  // one pixel under the label differs
+    EXPECT_EQ(ref_b, again(b, 0, 0xFF202024u));
+    EXPECT_EQ(ref_red, again(a, 0, 0xFFD02020u));
+    EXPECT_EQ(ref_alpha, again(a, 0, 0x80202024u));
+    EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));
+    EXPECT_EQ(6u, textcache::stats().run_hits);  // red is another gamma class: a miss
+
+    // A clip that cuts the label: the hit is clipped as the miss was.
+    auto clipped = [&](bool fresh_cache) {
+        if (fresh_cache) textcache::reset();
+        c.fill(a);
+        canvas::push_clip(&c.c, 60.5, 0, 120, 34);
+        c.draw(st, label, 30, 40);
+        canvas::pop_clip(&c.c);
+        return c.bytes();
+    };
+    const std::vector<std::uint8_t> miss = clipped(true);
+    EXPECT_EQ(miss, clipped(false));
+    EXPECT_EQ(1u, textcache::stats().run_hits);
+}
+
+TEST_F(Cache, RoutesByPlaceSizeAndLength) {
+    const text::TextStyle st = text::style_init(14);
+    Canvas c(400, 500, face());
+    auto delta = [](const textcache::Stats& a, const textcache::Stats& b) {
+        return std::vector<std::uint64_t>{b.run_hits - a.run_hits, b.run_misses - a.run_misses,
+                                          b.run_entries - a.run_entries,
+                                          b.glyph_misses - a.glyph_misses};
+    };
+    using V = std::vector<std::uint64_t>;
+    // The padded box crosses the left edge: no cache at all.
+    textcache::Stats a = textcache::stats();
+    c.draw(st, "Edge", 5, 100);
+    EXPECT_EQ((V{0, 0, 0, 0}), delta(a, textcache::stats()));
+    // With the run cache off, the glyph route serves it.
+    textcache::reset(0, textcache::GLYPH_BUDGET);
+    a = textcache::stats();
+    c.draw(st, "Edge", 5, 100);
+    EXPECT_EQ((V{0, 0, 0, 4}), delta(a, textcache::stats()));  // E, d, g, e
+    textcache::reset();
+
+    // Near the top: a miss is drawn directly and not kept, a cached run is blitted.
+    a = textcache::stats();
+    c.draw(st, "Top", 100, 20);
+    EXPECT_EQ((V{0, 1, 0, 0}), delta(a, textcache::stats()));
+    c.draw(st, "Top", 100, 200);
+    a = textcache::stats();
+    c.draw(st, "Top", 100, 20);
+    EXPECT_EQ((V{1, 0, 0, 0}), delta(a, textcache::stats()));
+
+    // A 100-pixel title and a text of 300 bytes skip the glyph cache.
+    const text::TextStyle title = text::style_init(100);
+    a = textcache::stats();
+    c.draw(title, "Hi", 150, 240);
+    EXPECT_EQ((V{0, 1, 1, 0}), delta(a, textcache::stats()));
+    const text::TextStyle tiny = text::style_init(1.5);
+    const std::string long_text(300, 'i');
+    a = textcache::stats();
+    c.draw(tiny, long_text.c_str(), 40, 450);
+    EXPECT_EQ((V{0, 1, 1, 0}), delta(a, textcache::stats()));
+
+    // Effects are never cached.
+    a = textcache::stats();
+    c.draw(text::style_with_shadow(&st, 0xFF000000u, 1, 1), "Shadow", 100, 100);
+    c.draw(text::style_with_gradient(&st, 0xFF0000FFu), "Shadow", 100, 100);
+    EXPECT_EQ((V{0, 0, 0, 0}), delta(a, textcache::stats()));
+}
+
+TEST_F(Cache, RunsEvictTheOldestQuarterFirst) {
+    // Entries of 144 + 8 + 8 x 10 x 10 = 952 bytes in a budget of 8000.
+    textcache::reset(8000, 0);
+    Box b(10, 10);
+    std::vector<textcache::TextRunKey> keys;
+    for (std::uint64_t i = 0; i < 9; ++i) keys.push_back(key(i + 1));
+    for (std::uint64_t i = 0; i < 8; ++i) textcache::run_insert(&keys[i], "x", 1, &b.r, 0, 0, 0, 0);
+    EXPECT_EQ(8u, textcache::stats().run_entries);
+    EXPECT_EQ(8u * 952, textcache::stats().run_bytes);
+    // Stamps 2..9 for the inserts; the first two are used again (10, 11).
+    ASSERT_NE(nullptr, textcache::run_find(&keys[0], "x", 1));
+    ASSERT_NE(nullptr, textcache::run_find(&keys[1], "x", 1));
+    EXPECT_EQ(nullptr, textcache::run_find(&keys[0], "y", 1));
+    // The ninth needs room: the oldest quarter of stamps 4..11 (4 and 5)
+    // may go, bucket by bucket, until it fits: one entry is enough.
+    textcache::run_insert(&keys[8], "x", 1, &b.r, 0, 0, 0, 0);
+    const textcache::Stats s = textcache::stats();
+    EXPECT_EQ(1u, s.run_evicted);
+    EXPECT_EQ(8u, s.run_entries);
+    EXPECT_LE(s.run_bytes, 8000u);
+    int gone = 0;
+    for (std::uint64_t i : {0u, 1u, 4u, 5u, 6u, 7u, 8u})
+        EXPECT_NE(nullptr, textcache::run_find(&keys[i], "x", 1)) << i;
+    for (std::uint64_t i : {2u, 3u}) gone += textcache::run_find(&keys[i], "x", 1) == nullptr;
+    EXPECT_EQ(1, gone);
+
+    // An entry above an eighth of the budget is never stored.
+    Box big(11, 11);  // 144 + 8 + 968 = 1120 > 1000
+    textcache::run_insert(&keys[2], "big", 3, &big.r, 0, 0, 0, 0);
+    EXPECT_EQ(nullptr, textcache::run_find(&keys[2], "big", 3));
+    EXPECT_EQ(8u, textcache::stats().run_entries);
+}
+
+TEST_F(Cache, RunBlitPlacesTheBlockAndRefusesNegativePositions) {
+    Canvas c(40, 40, nullptr);
+    Box b(4, 3, 1.0);
+    const textcache::TextRunKey k = key(7);
+    // Cell (0, 0) at canvas (12, 20) for the pen at (10, 25): offset (2, -5).
+    textcache::run_insert(&k, "", 0, &b.r, 10, 25, 12, 20);
+    const textcache::TextRunEntry* e = textcache::run_find(&k, "", 0);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(2, e->offset_x);
+    EXPECT_EQ(-5, e->offset_y);
+    EXPECT_TRUE(textcache::run_blit(&c.c, e, 1, 6, 0xFF0000FFu));
+    EXPECT_EQ((drawtest::Px{0, 0, 255, 255}), c.get(3, 1));
+    EXPECT_EQ((drawtest::Px{0, 0, 255, 255}), c.get(6, 3));
+    EXPECT_EQ(0, c.get(7, 3).a);
+    EXPECT_EQ(0, c.get(3, 4).a);
+    c.fill({0, 0, 0, 0});
+    EXPECT_FALSE(textcache::run_blit(&c.c, e, -3, 6, 0xFF0000FFu));
+    EXPECT_FALSE(textcache::run_blit(&c.c, e, 1, 4, 0xFF0000FFu));
+    EXPECT_EQ(0u, ink_of(c).sum);
+    // Wholly outside the clip: handled, nothing drawn.
+    canvas::push_clip(&c.c, 20, 20, 40, 40);
+    EXPECT_TRUE(textcache::run_blit(&c.c, e, 1, 6, 0xFF0000FFu));
+    canvas::pop_clip(&c.c);
+    EXPECT_EQ(0u, ink_of(c).sum);
+}
+
+TEST_F(Cache, GlyphsFlushWholeAndBlitAsUnion) {
+    textcache::reset(0, 1000);
+    ttf::FontFace f;
+    ttf::face_init(&f);
+    Box b(20, 20);  // 96 + 400 bytes a glyph
+    ASSERT_NE(nullptr, textcache::glyph_insert(&f, 1, 12, 400, 0, &b.r, 0, 0, 0, 0));
+    ASSERT_NE(nullptr, textcache::glyph_insert(&f, 2, 12, 400, 0, &b.r, 0, 0, 0, 0));
+    EXPECT_EQ(0u, textcache::stats().glyph_flushes);
+    ASSERT_NE(nullptr, textcache::glyph_insert(&f, 3, 12, 400, 0, &b.r, 0, 0, 0, 0));
+    EXPECT_EQ(1u, textcache::stats().glyph_flushes);
+    EXPECT_EQ(1u, textcache::stats().glyph_entries);
+    EXPECT_EQ(nullptr, textcache::glyph_find(&f, 1, 12, 400, 0));
+    EXPECT_NE(nullptr, textcache::glyph_find(&f, 3, 12, 400, 0));
+    EXPECT_EQ(nullptr, textcache::glyph_find(&f, 3, 12, 400, 1));  // another phase
+    EXPECT_EQ(nullptr, textcache::glyph_find(&f, 3, 12.5, 400, 0));
+
+    // Coverage 128/255 over a cell holding 0.5: 0.5 + 0.502 - 0.251.
+    Box dot(1, 1, 128.0 / 255.0);
+    // Its cell at canvas (3, 4) for the pen at (1, 2): offset (2, 2).
+    const textcache::GlyphCoverageEntry* e =
+        textcache::glyph_insert(&f, 4, 12, 400, 0, &dot.r, 3, 4, 1, 2);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(128, textcache::glyph_coverage(e)[0]);
+    Box target(10, 10, 0.5);
+    textcache::glyph_blit(e, &target.r, 0, 0, 5, 6);
+    EXPECT_NEAR(0.5 + 128.0 / 255.0 - 0.5 * 128.0 / 255.0, raster::row(&target.r, 8)[7], 1e-12);
+    EXPECT_EQ(0.5, raster::row(&target.r, 8)[6]);
+    // Off the raster's edges: skipped, nothing written outside.
+    textcache::glyph_blit(e, &target.r, 0, 0, -5, 6);
+    textcache::glyph_blit(e, &target.r, 0, 0, 8, 6);
+    EXPECT_EQ(0.5, raster::row(&target.r, 8)[9]);
+    EXPECT_EQ(3u, textcache::phase(0.33, 8));
+    EXPECT_EQ(2u, textcache::phase(0.3, 8));
+    EXPECT_EQ(4u, textcache::phase(0.9, 4));  // the caller wraps it to the next pixel
+}
+
+TEST_F(Cache, AFlushWhileAssemblingFallsBackToDrawingDirectly) {
+    const text::TextStyle st = text::style_init(14);
+    const char* label = "The quick brown fox jumps over the lazy dog";
+    textcache::reset(0, 0);
+    Canvas direct(420, 60, face());
+    direct.draw(st, label, 20, 30);
+    // Room for a few glyphs only: the run's first glyphs are flushed while
+    // the later ones go in.
+    textcache::reset(0, 3000);
+    Canvas tight(420, 60, face());
+    tight.draw(st, label, 20, 30);
+    EXPECT_GT(textcache::stats().glyph_flushes, 0u);
+    EXPECT_EQ(direct.bytes(), tight.bytes());
+}
+
+} // namespace
