@@ -31,13 +31,15 @@ using benchtime::best_ns;
 std::vector<std::uint32_t> noise(std::size_t n, unsigned seed, bool opaque) {
     std::vector<std::uint32_t> v(n);
     std::mt19937 rng(seed);
-    for (auto& p : v) p = opaque ? (rng() | 0xFF000000u) : rng();
+    for (auto& p : v)
+        p = opaque ? (rng() | 0xFF000000u) : rng();
     return v;
 }
 
 void row(const char* name, double ns, double pixels, const char* peer_name, double peer_ns) {
     std::printf("%-34s %9.3f ns/px", name, ns / pixels);
-    if (peer_ns > 0) std::printf("   %-22s %9.3f ns/px   ratio %6.2f", peer_name, peer_ns / pixels, ns / peer_ns);
+    if (peer_ns > 0)
+        std::printf("   %-22s %9.3f ns/px   ratio %6.2f", peer_name, peer_ns / pixels, ns / peer_ns);
     std::printf("\n");
 }
 
@@ -50,9 +52,9 @@ pixman_image_t* wrap(std::uint32_t* px, int w, int h) {
 void set_convolution(pixman_image_t* img, double scale_x, double scale_y, pixman_kernel_t rec,
                      pixman_kernel_t sample, int bits) {
     int n = 0;
-    pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-        &n, pixman_double_to_fixed(scale_x), pixman_double_to_fixed(scale_y), rec, rec, sample,
-        sample, bits, bits);
+    pixman_fixed_t* params = pixman_filter_create_separable_convolution(&n, pixman_double_to_fixed(scale_x),
+                                                                        pixman_double_to_fixed(scale_y), rec,
+                                                                        rec, sample, sample, bits, bits);
     pixman_image_set_filter(img, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
     free(params);
 }
@@ -85,7 +87,8 @@ void blur_passes(int W, int H) {
         std::int64_t R = effect::gauss_kernel(k, sigma);
         char name[64];
         double h = best_ns([&] { effect::gauss_pass(src.data(), dst.data(), W, H, R, k, false); });
-        std::snprintf(name, sizeof name, "gauss pass horiz sigma=%.0f (%lld taps)", sigma, (long long)(2 * R + 1));
+        std::snprintf(name, sizeof name, "gauss pass horiz sigma=%.0f (%lld taps)", sigma,
+                      (long long)(2 * R + 1));
         row(name, h, px, "memory copy", copy);
         double v = best_ns([&] { effect::gauss_pass(src.data(), dst.data(), W, H, R, k, true); });
         std::snprintf(name, sizeof name, "gauss pass vert sigma=%.0f", sigma);
@@ -110,9 +113,8 @@ void blur_section() {
     pixman_image_t* pd = wrap(out.data(), W, H);
     for (int r : {2, 8}) {
         set_convolution(ps, 2 * r + 1, 2 * r + 1, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, 0);
-        double peer = best_ns([&] {
-            pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H);
-        }, 1.0);
+        double peer = best_ns(
+            [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H); }, 1.0);
         std::vector<std::uint32_t> tmp(opaque.size());
         double ours = best_ns([&] {
             effect::box2(opaque.data(), tmp.data(), W, H, r);
@@ -125,9 +127,8 @@ void blur_section() {
     for (double sigma : {1.0, 3.0}) {
         std::int64_t R = effect::gauss_kernel(k, sigma);
         set_convolution(ps, sigma, sigma, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_GAUSSIAN, 0);
-        double peer = best_ns([&] {
-            pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H);
-        }, 1.0);
+        double peer = best_ns(
+            [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H); }, 1.0);
         std::vector<std::uint32_t> tmp(opaque.size());
         double ours = best_ns([&] {
             effect::gauss_pass(opaque.data(), tmp.data(), W, H, R, k, false);
@@ -174,16 +175,18 @@ void scale_section() {
         pixman_transform_t tr;
         pixman_transform_init_scale(&tr, pixman_double_to_fixed(s), pixman_double_to_fixed(s));
         pixman_image_set_transform(ps, &tr);
-        if (s > 1.0) set_convolution(ps, s, s, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, 2);
-        else pixman_image_set_filter(ps, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        peer = best_ns([&] {
-            pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, k.to, k.to);
-        });
+        if (s > 1.0)
+            set_convolution(ps, s, s, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, 2);
+        else
+            pixman_image_set_filter(ps, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        peer = best_ns(
+            [&] { pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, k.to, k.to); });
         pixman_image_unref(ps);
         pixman_image_unref(pd);
 #endif
         char name[64];
-        std::snprintf(name, sizeof name, "scale %d -> %d (%s)", k.from, k.to, k.from > k.to ? "area" : "bilinear");
+        std::snprintf(name, sizeof name, "scale %d -> %d (%s)", k.from, k.to,
+                      k.from > k.to ? "area" : "bilinear");
         row(name, ours, double(k.to) * k.to, k.from > k.to ? "pixman box conv" : "pixman bilinear", peer);
     }
 }
@@ -215,9 +218,8 @@ void rotate_section() {
         pixman_transform_from_pixman_f_transform(&tr, &ft);
         pixman_image_set_transform(ps, &tr);
         pixman_image_set_filter(ps, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        peer = best_ns([&] {
-            pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, C, C);
-        });
+        peer = best_ns(
+            [&] { pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, C, C); });
         pixman_image_unref(ps);
         pixman_image_unref(pd);
 #endif

@@ -136,9 +136,9 @@ struct Stb {
 
 // Microseconds for one pass over the ASCII glyphs: the best of several
 // timed batches.
-template <class F>
-double time_us(F&& pass) {
-    for (int i = 0; i < 20; ++i) pass();
+template <class F> double time_us(F&& pass) {
+    for (int i = 0; i < 20; ++i)
+        pass();
     double best = 1e300;
     for (int round = 0; round < 7; ++round) {
         int n = 0;
@@ -167,9 +167,10 @@ int main() {
 #if BENCH_FONTS_PEERS
     FreeType ft;
     Stb stb;
-    std::printf("DejaVu Sans, all 95 printable ASCII glyphs: map, load, outline, rasterise to 8-bit coverage\n");
-    std::printf("%6s %12s %14s %12s %14s %14s\n", "size", "ours us", "FreeType us", "stb us",
-                "FreeType/ours", "stb/ours");
+    std::printf(
+        "DejaVu Sans, all 95 printable ASCII glyphs: map, load, outline, rasterise to 8-bit coverage\n");
+    std::printf("%6s %12s %14s %12s %14s %14s\n", "size", "ours us", "FreeType us", "stb us", "FreeType/ours",
+                "stb/ours");
     for (double size : {13.0, 16.0, 24.0, 48.0}) {
         double a = time_us([&] { ours.run(size); });
         double b = time_us([&] { ft.run(size); });

@@ -49,8 +49,7 @@ volatile std::uint64_t g_sink;
 using Clock = std::chrono::steady_clock;
 
 // Microseconds of one draw after an untimed preparation: the median.
-template <class P, class F>
-double median_us(int draws, P&& prepare, F&& draw) {
+template <class P, class F> double median_us(int draws, P&& prepare, F&& draw) {
     std::vector<double> t;
     for (int i = 0; i < draws; ++i) {
         prepare();
@@ -88,8 +87,8 @@ struct Ours {
     void ground() { paint_ground(c.pixels, false); }
     ~Ours() { canvas::free(&c); }
     void draw() {
-        g_sink = g_sink + std::uint64_t(text::draw(&p, &style, INK, LABEL, sizeof LABEL - 1,
-                                                   text::ALIGN_LEFT, PEN_X, BASELINE, 0));
+        g_sink = g_sink + std::uint64_t(text::draw(&p, &style, INK, LABEL, sizeof LABEL - 1, text::ALIGN_LEFT,
+                                                   PEN_X, BASELINE, 0));
     }
 };
 
@@ -118,7 +117,7 @@ struct Cairo {
         cairo_surface_destroy(surface);
         FT_Done_FreeType(lib);
     }
-    void ground() { paint_ground(px.data(), true); }  // B, G, R, A in memory
+    void ground() { paint_ground(px.data(), true); } // B, G, R, A in memory
     void open_font() {
         FT_New_Memory_Face(lib, g_font.data(), FT_Long(g_font.size()), 0, &ft);
         font = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
@@ -156,7 +155,8 @@ int main() {
     constexpr int WARM_DRAWS = 20001, COLD_DRAWS = 401;
     Ours ours;
     ours.draw();
-    const double ours_warm = median_us(WARM_DRAWS, [&] { ours.ground(); }, [&] { ours.draw(); });
+    const double ours_warm = median_us(
+        WARM_DRAWS, [&] { ours.ground(); }, [&] { ours.draw(); });
     const double ours_cold = median_us(
         COLD_DRAWS,
         [&] {
@@ -168,8 +168,8 @@ int main() {
 #if BENCH_LABEL_PEER
     Cairo cairo;
     cairo.draw();
-    const double cairo_warm =
-        median_us(WARM_DRAWS, [&] { cairo.ground(); }, [&] { cairo.draw(); });
+    const double cairo_warm = median_us(
+        WARM_DRAWS, [&] { cairo.ground(); }, [&] { cairo.draw(); });
     const double cairo_cold = median_us(
         COLD_DRAWS,
         [&] {
@@ -184,8 +184,7 @@ int main() {
     std::printf("%-22s %10.2f %14.2f %14.2f\n", "cold (first draw)", ours_cold, cairo_cold,
                 cairo_cold / ours_cold);
 #else
-    std::printf("warm %.2f us, cold %.2f us (cairo or FreeType missing: no peer)\n", ours_warm,
-                ours_cold);
+    std::printf("warm %.2f us, cold %.2f us (cairo or FreeType missing: no peer)\n", ours_warm, ours_cold);
 #endif
     return 0;
 }

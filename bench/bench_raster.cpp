@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int CW = 2048, CH = 256;  // every target is this size
+constexpr int CW = 2048, CH = 256; // every target is this size
 
 // One outline, shared by every implementation.
 struct Cmd {
@@ -41,11 +41,11 @@ using Path = std::vector<Cmd>;
 struct Case {
     std::string name;
     Path path;
-    bool round_rect;  // ours draws it with painter::fill_round_rect
+    bool round_rect; // ours draws it with painter::fill_round_rect
     double x, y, w, h, r;
-    bool rect;        // a rectangle fill
+    bool rect; // a rectangle fill
     std::uint32_t colour;
-    double bx0, by0, bx1, by1;  // bounds of the path
+    double bx0, by0, bx1, by1; // bounds of the path
 };
 
 void round_rect_path(Path& p, double x, double y, double w, double h, double r) {
@@ -136,9 +136,11 @@ Path flattened(const Path& in) {
     for (const auto& c : in) {
         if (c.kind == Cmd::QUAD || c.kind == Cmd::CUBIC) {
             bool q = c.kind == Cmd::QUAD;
-            double len = q ? std::fabs(c.p[0] - cx) + std::fabs(c.p[1] - cy) + std::fabs(c.p[2] - c.p[0]) + std::fabs(c.p[3] - c.p[1])
+            double len = q ? std::fabs(c.p[0] - cx) + std::fabs(c.p[1] - cy) + std::fabs(c.p[2] - c.p[0]) +
+                                 std::fabs(c.p[3] - c.p[1])
                            : std::fabs(c.p[0] - cx) + std::fabs(c.p[1] - cy) + std::fabs(c.p[2] - c.p[0]) +
-                                 std::fabs(c.p[3] - c.p[1]) + std::fabs(c.p[4] - c.p[2]) + std::fabs(c.p[5] - c.p[3]);
+                                 std::fabs(c.p[3] - c.p[1]) + std::fabs(c.p[4] - c.p[2]) +
+                                 std::fabs(c.p[5] - c.p[3]);
             std::uint64_t n = raster::curve_segments(len);
             for (std::uint64_t i = 1; i <= n; ++i) {
                 double t = double(i) / double(n), u = 1 - t;
@@ -147,8 +149,10 @@ Path flattened(const Path& in) {
                     l.p[0] = u * u * cx + 2 * u * t * c.p[0] + t * t * c.p[2];
                     l.p[1] = u * u * cy + 2 * u * t * c.p[1] + t * t * c.p[3];
                 } else {
-                    l.p[0] = u * u * u * cx + 3 * u * u * t * c.p[0] + 3 * u * t * t * c.p[2] + t * t * t * c.p[4];
-                    l.p[1] = u * u * u * cy + 3 * u * u * t * c.p[1] + 3 * u * t * t * c.p[3] + t * t * t * c.p[5];
+                    l.p[0] =
+                        u * u * u * cx + 3 * u * u * t * c.p[0] + 3 * u * t * t * c.p[2] + t * t * t * c.p[4];
+                    l.p[1] =
+                        u * u * u * cy + 3 * u * u * t * c.p[1] + 3 * u * t * t * c.p[3] + t * t * t * c.p[5];
                 }
                 out.push_back(l);
             }
@@ -187,7 +191,9 @@ void add_path(raster::Raster* r, const Path& path) {
             if (cx != sx || cy != sy) raster::line(r, cx, cy, sx, sy);
             sx = cx = c.p[0], sy = cy = c.p[1];
             break;
-        case Cmd::LINE: raster::line(r, cx, cy, c.p[0], c.p[1]), cx = c.p[0], cy = c.p[1]; break;
+        case Cmd::LINE:
+            raster::line(r, cx, cy, c.p[0], c.p[1]), cx = c.p[0], cy = c.p[1];
+            break;
         case Cmd::QUAD:
             raster::quad(r, cx, cy, c.p[0], c.p[1], c.p[2], c.p[3]), cx = c.p[2], cy = c.p[3];
             break;
@@ -262,16 +268,23 @@ void ft_prepare(Ft& f, const Path& path) {
     for (const auto& c : path) {
         switch (c.kind) {
         case Cmd::MOVE:
-            if (!pts.empty() && (ends.empty() || ends.back() != short(pts.size() - 1))) ends.push_back(short(pts.size() - 1));
+            if (!pts.empty() && (ends.empty() || ends.back() != short(pts.size() - 1)))
+                ends.push_back(short(pts.size() - 1));
             add(c.p[0], c.p[1], FT_CURVE_TAG_ON);
             break;
-        case Cmd::LINE: add(c.p[0], c.p[1], FT_CURVE_TAG_ON); break;
-        case Cmd::QUAD: add(c.p[0], c.p[1], FT_CURVE_TAG_CONIC), add(c.p[2], c.p[3], FT_CURVE_TAG_ON); break;
+        case Cmd::LINE:
+            add(c.p[0], c.p[1], FT_CURVE_TAG_ON);
+            break;
+        case Cmd::QUAD:
+            add(c.p[0], c.p[1], FT_CURVE_TAG_CONIC), add(c.p[2], c.p[3], FT_CURVE_TAG_ON);
+            break;
         case Cmd::CUBIC:
             add(c.p[0], c.p[1], FT_CURVE_TAG_CUBIC), add(c.p[2], c.p[3], FT_CURVE_TAG_CUBIC);
             add(c.p[4], c.p[5], FT_CURVE_TAG_ON);
             break;
-        case Cmd::CLOSE: ends.push_back(short(pts.size() - 1)); break;
+        case Cmd::CLOSE:
+            ends.push_back(short(pts.size() - 1));
+            break;
         }
     }
     FT_Outline_New(f.lib, FT_UInt(pts.size()), FT_Int(ends.size()), &f.outline);
@@ -314,8 +327,12 @@ void cairo_path(cairo_t* cr, const Case& k) {
     double cx = 0, cy = 0;
     for (const auto& c : k.path) {
         switch (c.kind) {
-        case Cmd::MOVE: cairo_move_to(cr, c.p[0], c.p[1]), cx = c.p[0], cy = c.p[1]; break;
-        case Cmd::LINE: cairo_line_to(cr, c.p[0], c.p[1]), cx = c.p[0], cy = c.p[1]; break;
+        case Cmd::MOVE:
+            cairo_move_to(cr, c.p[0], c.p[1]), cx = c.p[0], cy = c.p[1];
+            break;
+        case Cmd::LINE:
+            cairo_line_to(cr, c.p[0], c.p[1]), cx = c.p[0], cy = c.p[1];
+            break;
         case Cmd::QUAD: {
             // Raised to the cubic that traces the same parabola.
             double ax = cx + 2.0 / 3 * (c.p[0] - cx), ay = cy + 2.0 / 3 * (c.p[1] - cy);
@@ -328,7 +345,9 @@ void cairo_path(cairo_t* cr, const Case& k) {
             cairo_curve_to(cr, c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5]);
             cx = c.p[4], cy = c.p[5];
             break;
-        case Cmd::CLOSE: cairo_close_path(cr); break;
+        case Cmd::CLOSE:
+            cairo_close_path(cr);
+            break;
         }
     }
 }
@@ -438,7 +457,8 @@ std::vector<Case> cases() {
     shape("polygon 50 edges", polygon50(30.375, 40.625));
     shape("glyph 12px", glyph(100.25, 50.375, 12));
     shape("glyph 24px", glyph(140.625, 50.125, 24));
-    for (auto [name, w, h] : {std::tuple{"rect 64x64", 64.0, 64.0}, std::tuple{"rect 1920x48", 1920.0, 48.0}}) {
+    for (auto [name, w, h] :
+         {std::tuple{"rect 64x64", 64.0, 64.0}, std::tuple{"rect 1920x48", 1920.0, 48.0}}) {
         for (std::uint32_t alpha : {0xFFu, 0x80u}) {
             Case k{};
             k.name = std::string(name) + (alpha == 0xFF ? " opaque" : " half");
@@ -449,7 +469,8 @@ std::vector<Case> cases() {
             out.push_back(k);
         }
     }
-    for (Case& k : out) bounds(k.path, &k.bx0, &k.by0, &k.bx1, &k.by1);
+    for (Case& k : out)
+        bounds(k.path, &k.bx0, &k.by0, &k.bx1, &k.by1);
     return out;
 }
 
@@ -459,8 +480,7 @@ struct Row {
 };
 std::map<std::string, Row> g_rows;
 
-template <class F>
-void reg(const std::string& name, F fn) {
+template <class F> void reg(const std::string& name, F fn) {
     // Three runs each, the median reported: the machine is shared.
     benchmark::RegisterBenchmark(name.c_str(), fn)
         ->Unit(benchmark::kNanosecond)
@@ -471,7 +491,7 @@ void reg(const std::string& name, F fn) {
 std::vector<std::string> g_order;
 
 class Collect : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs) {
@@ -526,22 +546,26 @@ int main(int argc, char** argv) {
             bw = int(raster::width(r)), bh = int(raster::height(r));
             exact.resize(std::size_t(bw) * bh);
             for (int y = 0; y < bh; ++y)
-                for (int x = 0; x < bw; ++x) exact[std::size_t(y) * bw + x] = raster::coverage_at(r, x, y);
+                for (int x = 0; x < bw; ++x)
+                    exact[std::size_t(y) * bw + x] = raster::coverage_at(r, x, y);
         }
         if (!k.rect) {
             reg((k.name + "/ours_raster").c_str(), [&k](benchmark::State& st) {
                 double x, y;
-                for (auto _ : st) benchmark::DoNotOptimize(ours_raster(k, &x, &y));
+                for (auto _ : st)
+                    benchmark::DoNotOptimize(ours_raster(k, &x, &y));
             });
             reg((k.name + "/ours_composite").c_str(), [&k](benchmark::State& st) {
                 double x, y;
                 ours_raster(k, &x, &y);
                 for (auto _ : st)
-                    canvas::fill_coverage(&ours().c, &ours().p.shape_raster, std::int64_t(x), std::int64_t(y), k.colour);
+                    canvas::fill_coverage(&ours().c, &ours().p.shape_raster, std::int64_t(x), std::int64_t(y),
+                                          k.colour);
             });
         }
         reg((k.name + "/ours_fill").c_str(), [&k](benchmark::State& st) {
-            for (auto _ : st) ours_fill(k);
+            for (auto _ : st)
+                ours_fill(k);
         });
 #ifdef HAVE_FREETYPE2
         if (!k.rect) {
@@ -553,10 +577,12 @@ int main(int argc, char** argv) {
             double worst = 0;
             for (int y = 0; y < bh; ++y)
                 for (int x = 0; x < bw; ++x)
-                    worst = std::max(worst, std::fabs(ft_at(*f, int(ox) + x, int(oy) + y) - exact[std::size_t(y) * bw + x]));
+                    worst = std::max(worst, std::fabs(ft_at(*f, int(ox) + x, int(oy) + y) -
+                                                      exact[std::size_t(y) * bw + x]));
             row.ft_err = worst;
             reg((k.name + "/freetype").c_str(), [f](benchmark::State& st) {
-                for (auto _ : st) ft_render(*f);
+                for (auto _ : st)
+                    ft_render(*f);
             });
             // The same lines as ours: equal work and equal flattening.
             Ft* fl = new Ft;
@@ -566,17 +592,20 @@ int main(int argc, char** argv) {
             double worst_lines = 0;
             for (int y = 0; y < bh; ++y)
                 for (int x = 0; x < bw; ++x)
-                    worst_lines = std::max(worst_lines, std::fabs(ft_at(*fl, int(ox) + x, int(oy) + y) - exact[std::size_t(y) * bw + x]));
+                    worst_lines = std::max(worst_lines, std::fabs(ft_at(*fl, int(ox) + x, int(oy) + y) -
+                                                                  exact[std::size_t(y) * bw + x]));
             row.ft_lines_err = worst_lines;
             reg((k.name + "/freetype_lines").c_str(), [fl](benchmark::State& st) {
-                for (auto _ : st) ft_render(*fl);
+                for (auto _ : st)
+                    ft_render(*fl);
             });
         }
 #endif
 #ifdef HAVE_CAIRO
         if (!k.rect) row.cairo_err = cairo_error(k, exact, int(ox), int(oy), bw, bh);
         reg((k.name + "/cairo").c_str(), [&k](benchmark::State& st) {
-            for (auto _ : st) cairo_fill_case(k);
+            for (auto _ : st)
+                cairo_fill_case(k);
             cairo_surface_flush(cairo().s);
         });
 #endif
@@ -588,14 +617,18 @@ int main(int argc, char** argv) {
             int mstride = (bw + 3) & ~3;
             for (int y = 0; y < bh; ++y)
                 for (int x = 0; x < bw; ++x)
-                    (*mask_bits)[std::size_t(y) * mstride + x] = std::uint8_t(canvas::unit_to_byte(exact[std::size_t(y) * bw + x]));
-            pixman_image_t* mask = k.rect ? nullptr
-                                          : pixman_image_create_bits(PIXMAN_a8, bw, bh, reinterpret_cast<std::uint32_t*>(mask_bits->data()), mstride);
+                    (*mask_bits)[std::size_t(y) * mstride + x] =
+                        std::uint8_t(canvas::unit_to_byte(exact[std::size_t(y) * bw + x]));
+            pixman_image_t* mask =
+                k.rect ? nullptr
+                       : pixman_image_create_bits(
+                             PIXMAN_a8, bw, bh, reinterpret_cast<std::uint32_t*>(mask_bits->data()), mstride);
             pixman_image_t* src = solid(k.colour);
             reg((k.name + "/pixman").c_str(), [&k, mask, src, mx, my, bw, bh](benchmark::State& st) {
                 for (auto _ : st) {
                     if (mask)
-                        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, pix().dst, 0, 0, 0, 0, mx, my, bw, bh);
+                        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, pix().dst, 0, 0, 0, 0, mx, my, bw,
+                                                 bh);
                     else
                         pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, pix().dst, 0, 0, 0, 0,
                                                  int(k.x), int(k.y), int(k.w), int(k.h));
@@ -607,10 +640,11 @@ int main(int argc, char** argv) {
     Collect reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nSide by side, nanoseconds per shape (ratio = peer time / our time; above 1 we are faster)\n");
+    std::printf(
+        "\nSide by side, nanoseconds per shape (ratio = peer time / our time; above 1 we are faster)\n");
     std::printf("%-24s %7s %7s %5s %8s %5s %7s %7s | %9s %7s %5s | %7s %7s %5s %9s\n", "case", "raster", "FT",
-                "ratio", "FT lines", "ratio", "FT err", "FTl err", "composite", "pixman", "ratio", "fill", "cairo",
-                "ratio", "cairo err");
+                "ratio", "FT lines", "ratio", "FT err", "FTl err", "composite", "pixman", "ratio", "fill",
+                "cairo", "ratio", "cairo err");
     for (const auto& name : g_order) {
         const Row& r = g_rows[name];
         char fe[16] = "-", fle[16] = "-", ce[16] = "-";
@@ -621,12 +655,14 @@ int main(int argc, char** argv) {
                     cell(r.ours_raster).c_str(), cell(r.ft).c_str(), ratio(r.ours_raster, r.ft).c_str(),
                     cell(r.ft_lines).c_str(), ratio(r.ours_raster, r.ft_lines).c_str(), fe, fle,
                     cell(r.ours_comp).c_str(), cell(r.pixman).c_str(), ratio(r.ours_comp, r.pixman).c_str(),
-                    cell(r.ours_fill).c_str(), cell(r.cairo).c_str(), ratio(r.ours_fill, r.cairo).c_str(), ce);
+                    cell(r.ours_fill).c_str(), cell(r.cairo).c_str(), ratio(r.ours_fill, r.cairo).c_str(),
+                    ce);
     }
     std::printf("raster: outline to finished coverage. FT: FT_Outline_Render into 8-bit gray from the same\n"
                 "curves (26.6 input; FreeType flattens them more coarsely); FT lines: FreeType fed the very\n"
                 "lines our rasteriser draws, so both do the same work at the same flattening.\n"
-                "composite: finished coverage onto RGBA pixels (pixman: solid OVER through an a8 mask of our coverage).\n"
+                "composite: finished coverage onto RGBA pixels (pixman: solid OVER through an a8 mask of our "
+                "coverage).\n"
                 "fill: both steps (cairo: cairo_fill on an ARGB32 image surface, default antialiasing).\n"
                 "err: largest |peer coverage - our exact coverage| over the shape box (FTl: FreeType on our\n"
                 "lines, so only its own arithmetic differs); FreeType stores 8 bits and 26.6 points,\n"

@@ -26,9 +26,9 @@ namespace {
 // brackets, repeated to n code points.
 std::vector<std::uint32_t> mixed_bidi(std::size_t n) {
     static const std::vector<std::vector<std::uint32_t>> words = {
-        {0x5E9, 0x5DC, 0x5D5, 0x5DD},            // Hebrew
+        {0x5E9, 0x5DC, 0x5D5, 0x5DD}, // Hebrew
         {'t', 'e', 'x', 't'},
-        {0x645, 0x631, 0x62D, 0x628, 0x627},     // Arabic
+        {0x645, 0x631, 0x62D, 0x628, 0x627}, // Arabic
         {'1', '2', '3', '4'},
         {'(', 'a', 'b', ')'},
         {0x5D0, 0x5D1, ',', ' ', '4', '2'},
@@ -39,7 +39,8 @@ std::vector<std::uint32_t> mixed_bidi(std::size_t n) {
     };
     std::vector<std::uint32_t> out;
     for (std::size_t w = 0; out.size() < n; ++w) {
-        for (std::uint32_t cp : words[(w * 7) % words.size()]) out.push_back(cp);
+        for (std::uint32_t cp : words[(w * 7) % words.size()])
+            out.push_back(cp);
         out.push_back(' ');
     }
     out.resize(n);
@@ -57,10 +58,12 @@ std::string mixed_lines() {
         "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85 ",
         "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D-\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D ",
         "emoji \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD and \xE2\x98\x95! ",
-        "well-known\xE2\x80\x94" "dash, \"quoted\" text\n",
+        "well-known\xE2\x80\x94"
+        "dash, \"quoted\" text\n",
     };
     std::string s;
-    for (std::size_t i = 0; s.size() < 64 * 1024; ++i) s += parts[(i * 3) % 7];
+    for (std::size_t i = 0; s.size() < 64 * 1024; ++i)
+        s += parts[(i * 3) % 7];
     return s;
 }
 
@@ -76,7 +79,8 @@ const BidiInput& bidi_input(std::size_t n) {
     BidiInput& in = inputs[n];
     if (in.cps.empty()) {
         in.cps = mixed_bidi(n);
-        for (std::uint32_t cp : in.cps) in.u16.append(UChar32(cp));
+        for (std::uint32_t cp : in.cps)
+            in.u16.append(UChar32(cp));
     }
     return in;
 }
@@ -111,9 +115,11 @@ void BM_bidi_fribidi(benchmark::State& st) {
         fribidi_get_bidi_types(str, n, types.data());
         fribidi_get_bracket_types(str, n, types.data(), brackets.data());
         FriBidiParType dir = FRIBIDI_PAR_ON;
-        FriBidiLevel max = fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &dir, levels.data());
+        FriBidiLevel max =
+            fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &dir, levels.data());
         benchmark::DoNotOptimize(max);
-        for (int i = 0; i < n; ++i) map[i] = i;
+        for (int i = 0; i < n; ++i)
+            map[i] = i;
         max = fribidi_reorder_line(0, types.data(), n, 0, dir, levels.data(), nullptr, map.data());
         benchmark::DoNotOptimize(map.data());
     }
@@ -170,7 +176,8 @@ void BM_linebreak_icu(benchmark::State& st) {
     for (auto _ : st) {
         it->setText(u16);
         std::int64_t count = 0;
-        for (int32_t p = it->first(); p != icu::BreakIterator::DONE; p = it->next()) ++count;
+        for (int32_t p = it->first(); p != icu::BreakIterator::DONE; p = it->next())
+            ++count;
         benchmark::DoNotOptimize(count);
     }
     delete it;
@@ -187,7 +194,7 @@ BENCHMARK(BM_linebreak_icu);
 // Collects the time per iteration of every case for the ratio table: the
 // median of the repetitions when there are several.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {

@@ -43,18 +43,30 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     return q;
 }
 
-std::int64_t clock_get(const std::uint64_t a[6]) { return field(a[0]); }
+std::int64_t clock_get(const std::uint64_t a[6]) {
+    return field(a[0]);
+}
 
 } // namespace
 
-bool install() { return gateway::add(kabi::SYS_CLOCK_GET, clock_get); }
+bool install() {
+    return gateway::add(kabi::SYS_CLOCK_GET, clock_get);
+}
 
-void set_real(bool real) { g_real = real; }
-bool is_real() { return g_real; }
+void set_real(bool real) {
+    g_real = real;
+}
+bool is_real() {
+    return g_real;
+}
 
-std::int64_t monotonic_ns() { return g_real ? real_ns(CLOCK_MONOTONIC) : g_mono_ns; }
+std::int64_t monotonic_ns() {
+    return g_real ? real_ns(CLOCK_MONOTONIC) : g_mono_ns;
+}
 
-std::int64_t ticks() { return monotonic_ns() / NS_PER_TICK; }
+std::int64_t ticks() {
+    return monotonic_ns() / NS_PER_TICK;
+}
 
 std::int64_t wall_ms() {
     if (g_real) return real_ns(CLOCK_REALTIME) / NS_PER_MS;
@@ -66,9 +78,13 @@ void set_wall_ms(std::int64_t ms) {
     g_wall_base_mono = g_mono_ns;
 }
 
-void set_wall_civil(const Civil& c) { set_wall_ms(ms_from_civil(c)); }
+void set_wall_civil(const Civil& c) {
+    set_wall_ms(ms_from_civil(c));
+}
 
-void set_local_time(bool on) { g_local = on; }
+void set_local_time(bool on) {
+    g_local = on;
+}
 
 std::int64_t days_from_civil(int y, int m, int d) {
     // Days since 1970-01-01, counting years from March so that the leap day
@@ -115,7 +131,9 @@ std::int64_t ms_from_civil(const Civil& c) {
            std::int64_t(c.minute) * MS_PER_MIN + std::int64_t(c.second) * MS_PER_S + c.ms;
 }
 
-Civil civil_now() { return civil_from_ms(wall_ms()); }
+Civil civil_now() {
+    return civil_from_ms(wall_ms());
+}
 
 void advance_ns(std::int64_t ns) {
     if (ns < 0) return;
@@ -132,7 +150,9 @@ void advance_ns(std::int64_t ns) {
 void sleep_ns(std::int64_t ns) {
     if (ns <= 0) return;
     if (g_real) {
-        struct timespec ts{time_t(ns / NS_PER_S), long(ns % NS_PER_S)};
+        struct timespec ts {
+            time_t(ns / NS_PER_S), long(ns % NS_PER_S)
+        };
         while (::nanosleep(&ts, &ts) != 0) {
         }
         return;
@@ -152,12 +172,18 @@ std::int64_t field(std::uint64_t f) {
     if (f < ck::YEAR || f > ck::SECOND) return kabi::E_INVAL;
     Civil c = civil_now();
     switch (f) {
-    case ck::YEAR: return c.year;
-    case ck::MONTH: return c.month;
-    case ck::DAY: return c.day;
-    case ck::HOUR: return c.hour;
-    case ck::MINUTE: return c.minute;
-    default: return c.second;
+    case ck::YEAR:
+        return c.year;
+    case ck::MONTH:
+        return c.month;
+    case ck::DAY:
+        return c.day;
+    case ck::HOUR:
+        return c.hour;
+    case ck::MINUTE:
+        return c.minute;
+    default:
+        return c.second;
     }
 }
 

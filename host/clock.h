@@ -18,7 +18,7 @@ void set_real(bool real);
 bool is_real();
 
 std::int64_t monotonic_ns();
-std::int64_t ticks();  // 10-ms ticks of the monotonic clock
+std::int64_t ticks(); // 10-ms ticks of the monotonic clock
 std::int64_t wall_ms();
 Civil civil_now();
 

@@ -25,7 +25,7 @@ constexpr u64 HEADER = kabi::GLYPH_HEADER, MAX_SIDE = kabi::GLYPH_MAX_SIDE, FONT
 // Pixel sizes the service renders; the largest code point there is.
 constexpr u64 MAX_SIZE = 512, MAX_CODE = 0x10FFFF;
 constexpr std::size_t PATH_CAP = 4096;
-constexpr u64 PX = 64;               // one pixel in 26.6
+constexpr u64 PX = 64;                  // one pixel in 26.6
 constexpr u64 MONO_ADVANCE_PER_PX = 40; // the synthetic mono face advances 0.625 em
 constexpr std::uint8_t COVERED = 255;
 

@@ -66,7 +66,8 @@ std::int64_t dispatch(std::uint64_t number, std::uint64_t a1, std::uint64_t a2, 
     if (g_log_on) {
         LoggedCall& c = g_log[g_log_next];
         c.number = number;
-        for (int i = 0; i < CALL_WORDS; ++i) c.a[i] = a[i];
+        for (int i = 0; i < CALL_WORDS; ++i)
+            c.a[i] = a[i];
         c.result = r;
         g_log_next = (g_log_next + 1) % LOG_CAP;
         if (g_log_size < LOG_CAP) ++g_log_size;
@@ -74,11 +75,17 @@ std::int64_t dispatch(std::uint64_t number, std::uint64_t a1, std::uint64_t a2, 
     return r;
 }
 
-void log_enable(bool on) { g_log_on = on; }
+void log_enable(bool on) {
+    g_log_on = on;
+}
 
-void log_clear() { g_log_next = g_log_size = 0; }
+void log_clear() {
+    g_log_next = g_log_size = 0;
+}
 
-std::size_t log_size() { return g_log_size; }
+std::size_t log_size() {
+    return g_log_size;
+}
 
 const LoggedCall* log_at(std::size_t i) {
     if (i >= g_log_size) return nullptr;
@@ -97,6 +104,8 @@ void inject(std::uint64_t number, std::int64_t err, int arg, std::uint64_t value
     if (g_inj_n < INJ_CAP) g_inj[g_inj_n++] = {number, err, arg, value, times};
 }
 
-void clear_injections() { g_inj_n = 0; }
+void clear_injections() {
+    g_inj_n = 0;
+}
 
 } // namespace host::gateway

@@ -27,7 +27,7 @@ inline constexpr std::size_t LOG_CAP = 4096;
 void log_enable(bool on);
 void log_clear();
 std::size_t log_size();
-const LoggedCall* log_at(std::size_t i);  // 0 = oldest kept
+const LoggedCall* log_at(std::size_t i); // 0 = oldest kept
 std::size_t log_count(std::uint64_t number);
 
 // Error injection: call `number` answers `err` instead of running, only

@@ -63,10 +63,18 @@ void finish() {
     scenario::run_all();
 }
 
-long machine_pid() { return g.pid; }
-long machine_uid() { return g.uid; }
-void set_machine_pid(std::int64_t pid) { g.pid = long(pid); }
-void set_machine_uid(std::int64_t uid) { g.uid = long(uid); }
+long machine_pid() {
+    return g.pid;
+}
+long machine_uid() {
+    return g.uid;
+}
+void set_machine_pid(std::int64_t pid) {
+    g.pid = long(pid);
+}
+void set_machine_uid(std::int64_t uid) {
+    g.uid = long(uid);
+}
 
 const char* root() {
     if (!g.root_set) {
@@ -80,7 +88,8 @@ void set_root(const char* dir) {
     std::size_t n = dir ? std::strlen(dir) : 0;
     if (n >= ROOT_CAP) n = ROOT_CAP - 1;
     std::memcpy(g.root, dir ? dir : "", n);
-    while (n > 1 && g.root[n - 1] == '/') --n; // "/x/" and "/x" name one root
+    while (n > 1 && g.root[n - 1] == '/')
+        --n; // "/x/" and "/x" name one root
     g.root[n] = 0;
     g.root_set = true;
 }

@@ -24,12 +24,18 @@ State g_state{true, BOOT_ADDRESS, BOOT_NETMASK, BOOT_GATEWAY, key::FALLBACK_OFF}
 
 std::int64_t net_query(const std::uint64_t a[6]) {
     switch (a[0]) {
-    case key::Q_LINK: return g_state.link ? 1 : 0;
-    case key::Q_ADDRESS: return g_state.address;
-    case key::Q_NETMASK: return g_state.netmask;
-    case key::Q_GATEWAY: return g_state.gateway;
-    case key::Q_CONNECTION: return connection();
-    default: return kabi::E_INVAL;
+    case key::Q_LINK:
+        return g_state.link ? 1 : 0;
+    case key::Q_ADDRESS:
+        return g_state.address;
+    case key::Q_NETMASK:
+        return g_state.netmask;
+    case key::Q_GATEWAY:
+        return g_state.gateway;
+    case key::Q_CONNECTION:
+        return connection();
+    default:
+        return kabi::E_INVAL;
     }
 }
 
@@ -44,7 +50,8 @@ std::int64_t net_configure(const std::uint64_t a[6]) {
 
 std::int64_t fallback_query(const std::uint64_t a[6]) {
     switch (a[1]) {
-    case key::FALLBACK_MODE: return g_state.fallback;
+    case key::FALLBACK_MODE:
+        return g_state.fallback;
     case key::FALLBACK_IN_USE: {
         // The fallback answers in place of the network: always, or when
         // offline and the network is not online.
@@ -52,7 +59,8 @@ std::int64_t fallback_query(const std::uint64_t a[6]) {
                       (g_state.fallback == key::FALLBACK_WHEN_OFFLINE && connection() != key::ONLINE);
         return in_use ? key::FALLBACK_ACTIVE : 0;
     }
-    default: return kabi::E_INVAL;
+    default:
+        return kabi::E_INVAL;
     }
 }
 
@@ -149,7 +157,9 @@ bool install() {
            scenario::add_setup("fallback", setup_fallback) && scenario::add_action("fallback", act_fallback);
 }
 
-State& state() { return g_state; }
+State& state() {
+    return g_state;
+}
 
 std::int64_t connection() {
     if (!g_state.link) return key::NO_CARRIER;

@@ -31,19 +31,25 @@ audio::State g_audio{true, BOOT_VOLUME, false, true, 0, false, 0};
 std::int64_t power_query(const std::uint64_t a[6]) {
     namespace op = kabi::power;
     switch (a[0]) {
-    case op::PROFILES: return g_power.profiles ? 1 : 0;
-    case op::PROFILE: return g_power.profiles ? g_power.profile : kabi::E_NOSYS;
-    case op::BATTERY_PRESENT: return g_power.battery ? 1 : 0;
-    case op::BATTERY_LEVEL: return g_power.battery ? g_power.level : kabi::E_NOENT;
+    case op::PROFILES:
+        return g_power.profiles ? 1 : 0;
+    case op::PROFILE:
+        return g_power.profiles ? g_power.profile : kabi::E_NOSYS;
+    case op::BATTERY_PRESENT:
+        return g_power.battery ? 1 : 0;
+    case op::BATTERY_LEVEL:
+        return g_power.battery ? g_power.level : kabi::E_NOENT;
     case op::BATTERY_FLAGS:
         return g_power.battery && g_power.external && g_power.level < LEVEL_FULL ? op::BATTERY_CHARGING : 0;
-    case op::EXTERNAL: return g_power.external ? 1 : 0;
+    case op::EXTERNAL:
+        return g_power.external ? 1 : 0;
     case op::EVENTS: {
         std::int64_t m = std::int64_t(g_power.events);
         g_power.events = 0;
         return m;
     }
-    default: return kabi::E_INVAL;
+    default:
+        return kabi::E_INVAL;
     }
 }
 
@@ -84,14 +90,22 @@ std::int64_t remote_query(const std::uint64_t a[6]) {
 std::int64_t audio_query(const std::uint64_t a[6]) {
     namespace key = kabi::audio;
     switch (a[0]) {
-    case key::PRESENT: return g_audio.present ? 1 : 0;
-    case key::VOLUME: return g_audio.present ? g_audio.volume : kabi::E_NOENT;
-    case key::MUTED: return g_audio.muted ? 1 : 0;
-    case key::MIC_PRESENT: return g_audio.mic ? 1 : 0;
-    case key::MIC_USERS: return g_audio.mic ? g_audio.mic_users : 0;
-    case key::MIC_MUTED: return g_audio.mic_muted ? 1 : 0;
-    case key::MIC_USER_PID: return g_audio.mic && g_audio.mic_users > 0 ? g_audio.mic_pid : 0;
-    default: return kabi::E_INVAL;
+    case key::PRESENT:
+        return g_audio.present ? 1 : 0;
+    case key::VOLUME:
+        return g_audio.present ? g_audio.volume : kabi::E_NOENT;
+    case key::MUTED:
+        return g_audio.muted ? 1 : 0;
+    case key::MIC_PRESENT:
+        return g_audio.mic ? 1 : 0;
+    case key::MIC_USERS:
+        return g_audio.mic ? g_audio.mic_users : 0;
+    case key::MIC_MUTED:
+        return g_audio.mic_muted ? 1 : 0;
+    case key::MIC_USER_PID:
+        return g_audio.mic && g_audio.mic_users > 0 ? g_audio.mic_pid : 0;
+    default:
+        return kabi::E_INVAL;
     }
 }
 
@@ -118,8 +132,10 @@ std::int64_t audio_set(const std::uint64_t a[6]) {
 
 bool on_off(const Words& w, bool* on, std::string* err) {
     if (!scenario::expect_words(w, 2, err)) return false;
-    if (w[1] == "on" || w[1] == "start") *on = true;
-    else if (w[1] == "off" || w[1] == "stop") *on = false;
+    if (w[1] == "on" || w[1] == "start")
+        *on = true;
+    else if (w[1] == "off" || w[1] == "stop")
+        *on = false;
     else {
         *err = "expected on or off, not '" + w[1] + "'";
         return false;
@@ -233,8 +249,10 @@ bool p_mic(const Words& w, Apply* out, std::string* err) {
     if (w.size() == 2 && (w[1] == "none" || w[1] == "muted" || w[1] == "unmuted")) {
         std::string word = w[1];
         *out = [word] {
-            if (word == "none") g_audio.mic = false;
-            else g_audio.mic_muted = word == "muted";
+            if (word == "none")
+                g_audio.mic = false;
+            else
+                g_audio.mic_muted = word == "muted";
         };
         return true;
     }
@@ -257,9 +275,10 @@ struct Keyword {
     Parse parse;
 };
 constexpr Keyword KEYWORDS[] = {
-    {"battery", p_battery}, {"battery-drain", p_drain}, {"power", p_power},   {"profile", p_profile},
-    {"brightness", p_brightness}, {"tile", p_tile},     {"remote", p_remote}, {"volume", p_volume},
-    {"mute", p_mute},       {"mic", p_mic},
+    {"battery", p_battery}, {"battery-drain", p_drain},   {"power", p_power},
+    {"profile", p_profile}, {"brightness", p_brightness}, {"tile", p_tile},
+    {"remote", p_remote},   {"volume", p_volume},         {"mute", p_mute},
+    {"mic", p_mic},
 };
 
 Parse find(const std::string& word) {
@@ -302,7 +321,9 @@ bool install() {
     return ok;
 }
 
-State& state() { return g_power; }
+State& state() {
+    return g_power;
+}
 void set_level(std::int64_t percent) {
     if (percent < 0) percent = 0;
     if (percent > LEVEL_FULL) percent = LEVEL_FULL;
@@ -316,7 +337,9 @@ void set_external(bool on) {
 } // namespace power
 
 namespace audio {
-State& state() { return g_audio; }
+State& state() {
+    return g_audio;
+}
 } // namespace audio
 
 } // namespace host

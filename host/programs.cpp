@@ -44,7 +44,8 @@ void log_start(const Start& s) {
     FILE* f = std::fopen(file, "a");
     if (!f) return;
     std::fprintf(f, "start pid=%ld path=%s", s.pid, s.path.c_str());
-    for (const auto& a : s.args) std::fprintf(f, " arg=%s", a.c_str());
+    for (const auto& a : s.args)
+        std::fprintf(f, " arg=%s", a.c_str());
     std::fprintf(f, " flags=0x%llx\n", static_cast<unsigned long long>(s.flags));
     std::fclose(f);
 }
@@ -60,14 +61,17 @@ std::int64_t record(std::uint64_t call, const std::uint64_t a[6]) {
     if (count > MAX_ARGS) return kabi::E_INVAL;
     if (count && !a[1]) return kabi::E_FAULT;
     const std::uint64_t* argv = reinterpret_cast<const std::uint64_t*>(a[1]);
-    for (std::uint64_t i = 0; i < count; ++i) s.args.push_back(read_text(argv[i]));
+    for (std::uint64_t i = 0; i < count; ++i)
+        s.args.push_back(read_text(argv[i]));
     s.pid = g_next_pid++;
     log_start(s);
     list().push_back(s);
     return s.pid;
 }
 
-std::int64_t spawn(const std::uint64_t a[6]) { return record(kabi::SYS_SPAWN, a); }
+std::int64_t spawn(const std::uint64_t a[6]) {
+    return record(kabi::SYS_SPAWN, a);
+}
 std::int64_t spawn_ex(const std::uint64_t a[6]) {
     if (g_ex_missing) return kabi::E_NOSYS;
     return record(kabi::SYS_SPAWN_EX, a);
@@ -201,9 +205,15 @@ bool install() {
            scenario::add_setup("spawn-ex", setup_spawn_ex);
 }
 
-const std::vector<Start>& starts() { return list(); }
-void clear() { list().clear(); }
-void set_spawn_ex_missing(bool missing) { g_ex_missing = missing; }
+const std::vector<Start>& starts() {
+    return list();
+}
+void clear() {
+    list().clear();
+}
+void set_spawn_ex_missing(bool missing) {
+    g_ex_missing = missing;
+}
 
 void set_process_name(long pid, const std::string& name) {
     for (auto& [p, n] : extra().names)
@@ -213,14 +223,20 @@ void set_process_name(long pid, const std::string& name) {
         }
     extra().names.emplace_back(pid, name);
 }
-void clear_processes() { extra().names.clear(); }
+void clear_processes() {
+    extra().names.clear();
+}
 void set_policy(std::uint64_t key, std::int64_t value) {
     if (key < KEYS) extra().policy[key] = value;
 }
 void set_flag(std::uint64_t key, std::int64_t value) {
     if (key < KEYS) extra().flags[key] = value;
 }
-const std::vector<std::uint8_t>& a11y_tree() { return extra().a11y_last; }
-std::size_t a11y_trees() { return extra().a11y_done; }
+const std::vector<std::uint8_t>& a11y_tree() {
+    return extra().a11y_last;
+}
+std::size_t a11y_trees() {
+    return extra().a11y_done;
+}
 
 } // namespace host::programs

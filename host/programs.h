@@ -16,10 +16,10 @@ namespace host::programs {
 bool install();
 
 struct Start {
-    std::uint64_t call;  // kabi::SYS_SPAWN or kabi::SYS_SPAWN_EX
+    std::uint64_t call; // kabi::SYS_SPAWN or kabi::SYS_SPAWN_EX
     std::string path;
     std::vector<std::string> args;
-    std::uint64_t flags;  // bits above the count (SYS_SPAWN_EX only)
+    std::uint64_t flags; // bits above the count (SYS_SPAWN_EX only)
     long pid;
 };
 
@@ -44,7 +44,7 @@ void set_flag(std::uint64_t key, std::int64_t value);
 // A11Y_MAX_NODES nodes.
 inline constexpr std::size_t A11Y_NODE = sizeof(kabi::A11yNode), A11Y_CHUNK = kabi::A11Y_CHUNK;
 inline constexpr std::size_t A11Y_MAX_NODES = 4096;
-const std::vector<std::uint8_t>& a11y_tree();  // whole nodes, in order
-std::size_t a11y_trees();                       // complete trees so far
+const std::vector<std::uint8_t>& a11y_tree(); // whole nodes, in order
+std::size_t a11y_trees();                     // complete trees so far
 
 } // namespace host::programs

@@ -13,7 +13,7 @@
 namespace host::scenario {
 namespace {
 
-constexpr std::size_t REG_CAP = 128;    // keywords of each kind
+constexpr std::size_t REG_CAP = 128; // keywords of each kind
 constexpr std::size_t QUIT_HOOKS = 8;
 // parse_int takes at most this many characters, so no value overflows.
 constexpr std::size_t INT_CHARS_MAX = 18;
@@ -39,7 +39,7 @@ struct Pending {
     std::uint64_t seq;
     Action act;
 };
-std::vector<Pending>* g_timeline = nullptr;  // built on first use
+std::vector<Pending>* g_timeline = nullptr; // built on first use
 std::uint64_t g_seq = 0;
 bool g_quit = false;
 void (*g_on_quit[QUIT_HOOKS])() = {};
@@ -53,7 +53,8 @@ Words split(const std::string& line) {
     Words w;
     std::istringstream in(line);
     std::string s;
-    while (in >> s) w.push_back(s);
+    while (in >> s)
+        w.push_back(s);
     return w;
 }
 
@@ -96,8 +97,12 @@ bool setup_number(const Words& w, std::string* err, void (*set)(std::int64_t)) {
     return true;
 }
 
-bool setup_uid(const Words& w, std::string* err) { return setup_number(w, err, set_machine_uid); }
-bool setup_pid(const Words& w, std::string* err) { return setup_number(w, err, set_machine_pid); }
+bool setup_uid(const Words& w, std::string* err) {
+    return setup_number(w, err, set_machine_uid);
+}
+bool setup_pid(const Words& w, std::string* err) {
+    return setup_number(w, err, set_machine_pid);
+}
 
 bool act_screenshot(const Words& w, Action* out, std::string* err) {
     if (!expect_words(w, 2, err)) return false;
@@ -136,8 +141,7 @@ bool act_set_clock(const Words& w, Action* out, std::string* err) {
 }
 
 // Two host modules claiming one keyword is a build mistake: refused loudly.
-template <typename Reg>
-bool refused(const Reg* regs, std::size_t n, const char* kind, const char* keyword) {
+template <typename Reg> bool refused(const Reg* regs, std::size_t n, const char* kind, const char* keyword) {
     for (std::size_t i = 0; i < n; ++i)
         if (std::strcmp(regs[i].keyword, keyword) == 0) {
             message("scenario %s keyword '%s' registered twice", kind, keyword);
@@ -207,7 +211,8 @@ bool parse_time_ns(const std::string& s, std::int64_t* out) {
     if (dot != std::string::npos) {
         std::string f = num.substr(dot + 1);
         if (f.empty() || f.size() > FRACTION_DIGITS_MAX || !parse_int(f, &frac) || frac < 0) return false;
-        for (std::size_t i = 0; i < f.size(); ++i) scale *= 10;
+        for (std::size_t i = 0; i < f.size(); ++i)
+            scale *= 10;
     }
     if (whole > WHOLE_UNITS_MAX) return false;
     *out = whole * unit + frac * unit / scale;
@@ -257,7 +262,8 @@ bool load_text(const char* name, const std::string& text, std::string* err) {
         if (!reg->fn(w, &why)) return fail(why);
     }
     auto& tl = timeline();
-    for (auto& p : staged) tl.push_back(std::move(p));
+    for (auto& p : staged)
+        tl.push_back(std::move(p));
     std::stable_sort(tl.begin(), tl.end(), [](const Pending& a, const Pending& b) {
         return a.due != b.due ? a.due < b.due : a.seq < b.seq;
     });
@@ -295,15 +301,19 @@ void run_all() {
     while (next_due(&due)) {
         std::int64_t now = clock::monotonic_ns();
         if (due > now && !clock::is_real())
-            clock::advance_ns(due - now);  // runs the action on the way
+            clock::advance_ns(due - now); // runs the action on the way
         else
             run_next();
     }
 }
 
-std::size_t pending() { return timeline().size(); }
+std::size_t pending() {
+    return timeline().size();
+}
 
-bool quit_requested() { return g_quit; }
+bool quit_requested() {
+    return g_quit;
+}
 
 void on_quit(void (*fn)()) {
     for (auto& slot : g_on_quit)

@@ -18,7 +18,7 @@
 
 namespace host::scenario {
 
-using Words = std::vector<std::string>;  // words[0] is the keyword
+using Words = std::vector<std::string>; // words[0] is the keyword
 using SetupFn = bool (*)(const Words& w, std::string* err);
 using Action = std::function<void()>;
 using ActionParser = bool (*)(const Words& w, Action* out, std::string* err);

@@ -27,7 +27,7 @@ int g_px = 0, g_py = 0;
 std::uint64_t g_buttons = 0;
 int g_cursor = -1;
 Monitor g_mon[MAX_MONITORS];
-int g_mon_n = 0;  // 0: the default monitor, the whole screen
+int g_mon_n = 0; // 0: the default monitor, the whole screen
 int g_active_mon = 0;
 
 bool parse_rect(const scenario::Words& w, std::size_t at, int out[4], std::string* err) {
@@ -37,7 +37,8 @@ bool parse_rect(const scenario::Words& w, std::size_t at, int out[4], std::strin
             *err = "bad monitor rectangle";
             return false;
         }
-    for (int i = 0; i < 4; ++i) out[i] = int(v[i]);
+    for (int i = 0; i < 4; ++i)
+        out[i] = int(v[i]);
     return true;
 }
 
@@ -92,30 +93,44 @@ bool act_monitor_disconnect(const scenario::Words& w, scenario::Action* out, std
 // Screen size, pointer, UI scale and monitors.
 std::int64_t sys_display_input(const std::uint64_t a[6]) {
     switch (a[0]) {
-    case op::WIDTH: return g_w;
-    case op::HEIGHT: return g_h;
-    case op::POINTER_X: return g_px;
-    case op::POINTER_Y: return g_py;
-    case op::BUTTONS: return std::int64_t(g_buttons);
-    case op::UI_SCALE: return g_scale;
-    case op::MONITORS: return monitor_count();
+    case op::WIDTH:
+        return g_w;
+    case op::HEIGHT:
+        return g_h;
+    case op::POINTER_X:
+        return g_px;
+    case op::POINTER_Y:
+        return g_py;
+    case op::BUTTONS:
+        return std::int64_t(g_buttons);
+    case op::UI_SCALE:
+        return g_scale;
+    case op::MONITORS:
+        return monitor_count();
     case op::MONITOR_FIELD: {
         if (a[1] >= std::uint64_t(monitor_count())) return kabi::E_INVAL;
         Monitor m = monitor(int(a[1]));
         switch (a[2]) {
-        case op::MON_X: return m.x;
-        case op::MON_Y: return m.y;
-        case op::MON_W: return m.w;
-        case op::MON_H: return m.h;
-        case op::MON_CONNECTED: return m.connected ? 1 : 0;
-        default: return kabi::E_INVAL;
+        case op::MON_X:
+            return m.x;
+        case op::MON_Y:
+            return m.y;
+        case op::MON_W:
+            return m.w;
+        case op::MON_H:
+            return m.h;
+        case op::MON_CONNECTED:
+            return m.connected ? 1 : 0;
+        default:
+            return kabi::E_INVAL;
         }
     }
     case op::MONITOR_ACTIVATE:
         if (a[1] != op::ACTIVATE_WORD || a[2] >= std::uint64_t(monitor_count())) return kabi::E_INVAL;
         g_active_mon = int(a[2]);
         return 0;
-    default: return kabi::E_INVAL;
+    default:
+        return kabi::E_INVAL;
     }
 }
 
@@ -160,26 +175,46 @@ bool install() {
            gateway::add(kabi::SYS_CURSOR_SET, sys_cursor_set);
 }
 
-int width() { return g_w; }
-int height() { return g_h; }
-int ui_scale() { return g_scale; }
+int width() {
+    return g_w;
+}
+int height() {
+    return g_h;
+}
+int ui_scale() {
+    return g_scale;
+}
 void set_size(int w, int h) {
     g_w = w;
     g_h = h;
 }
-void set_ui_scale(int s) { g_scale = s; }
+void set_ui_scale(int s) {
+    g_scale = s;
+}
 
-int pointer_x() { return g_px; }
-int pointer_y() { return g_py; }
-std::uint64_t pointer_buttons() { return g_buttons; }
+int pointer_x() {
+    return g_px;
+}
+int pointer_y() {
+    return g_py;
+}
+std::uint64_t pointer_buttons() {
+    return g_buttons;
+}
 void set_pointer(int x, int y) {
     g_px = x;
     g_py = y;
 }
-void set_pointer_buttons(std::uint64_t bits) { g_buttons = bits; }
-int cursor_shape() { return g_cursor; }
+void set_pointer_buttons(std::uint64_t bits) {
+    g_buttons = bits;
+}
+int cursor_shape() {
+    return g_cursor;
+}
 
-int monitor_count() { return g_mon_n == 0 ? 1 : g_mon_n; }
+int monitor_count() {
+    return g_mon_n == 0 ? 1 : g_mon_n;
+}
 Monitor monitor(int i) {
     if (i < 0 || i >= monitor_count()) return {};
     return g_mon_n == 0 ? Monitor{0, 0, g_w, g_h, true} : g_mon[i];
@@ -191,20 +226,25 @@ bool add_monitor(int x, int y, int w, int h) {
 }
 bool set_monitor_connected(int i, bool on) {
     if (i < 0 || i >= monitor_count()) return false;
-    if (g_mon_n == 0) {  // the default monitor becomes a real entry
+    if (g_mon_n == 0) { // the default monitor becomes a real entry
         g_mon[0] = {0, 0, g_w, g_h, true};
         g_mon_n = 1;
     }
     g_mon[i].connected = on;
     return true;
 }
-int active_monitor() { return g_active_mon; }
+int active_monitor() {
+    return g_active_mon;
+}
 
 void compose(std::uint32_t* px, int w, int h) {
-    for (long i = 0, n = long(w) * h; i < n; ++i) px[i] = DESKTOP;
+    for (long i = 0, n = long(w) * h; i < n; ++i)
+        px[i] = DESKTOP;
     if (g_hook) g_hook(px, w, h);
 }
 
-void set_compose_hook(ComposeHook fn) { g_hook = fn; }
+void set_compose_hook(ComposeHook fn) {
+    g_hook = fn;
+}
 
 } // namespace host::screen

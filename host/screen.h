@@ -9,7 +9,7 @@ namespace host::screen {
 // and the scenario's screen, scale and monitor keywords.
 bool install();
 
-inline constexpr std::uint32_t DESKTOP = 0x2b4a6f;  // the desktop behind all windows
+inline constexpr std::uint32_t DESKTOP = 0x2b4a6f; // the desktop behind all windows
 
 int width();
 int height();
@@ -21,7 +21,7 @@ void set_ui_scale(int s);
 // window server's input).
 int pointer_x();
 int pointer_y();
-std::uint64_t pointer_buttons();  // bit 0 primary, bit 1 secondary
+std::uint64_t pointer_buttons(); // bit 0 primary, bit 1 secondary
 void set_pointer(int x, int y);
 void set_pointer_buttons(std::uint64_t bits);
 
@@ -39,7 +39,7 @@ struct Monitor {
     bool connected;
 };
 int monitor_count();
-Monitor monitor(int i);  // all 0 outside the count
+Monitor monitor(int i); // all 0 outside the count
 bool add_monitor(int x, int y, int w, int h);
 bool set_monitor_connected(int i, bool on);
 int active_monitor();

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "host/clock.h"
 #include "abi/calls.h"
 #include "abi/errors.h"
 #include "abi/services.h"
+#include "host/clock.h"
 #include "host/gateway.h"
 #include "host/scenario.h"
 
@@ -22,7 +22,7 @@ struct Services {
     std::string small, large;
     bool drag = false;
     int drag_ends = 0;
-    std::vector<notify::Entry> notes;  // newest first
+    std::vector<notify::Entry> notes; // newest first
     std::uint64_t serial = 0;
     std::uint64_t presses = 0;
     std::int64_t last_key = 0;
@@ -34,8 +34,12 @@ Services& sv() {
     return *s;
 }
 
-const char* mem(std::uint64_t addr) { return reinterpret_cast<const char*>(addr); }
-char* out_mem(std::uint64_t addr) { return reinterpret_cast<char*>(addr); }
+const char* mem(std::uint64_t addr) {
+    return reinterpret_cast<const char*>(addr);
+}
+char* out_mem(std::uint64_t addr) {
+    return reinterpret_cast<char*>(addr);
+}
 
 // Copies at most cap bytes out; the bytes copied.
 std::int64_t copy_out(const std::string& s, std::uint64_t buf, std::uint64_t cap) {
@@ -110,21 +114,29 @@ std::int64_t clip_write_large(const std::uint64_t a[6]) {
     return std::int64_t(a[1]);
 }
 
-std::int64_t clip_read_large(const std::uint64_t a[6]) { return copy_out(sv().large, a[0], a[1]); }
+std::int64_t clip_read_large(const std::uint64_t a[6]) {
+    return copy_out(sv().large, a[0], a[1]);
+}
 
 std::int64_t hotkey_query(const std::uint64_t a[6]) {
     Services& s = sv();
     switch (a[0]) {
-    case kabi::hotkey::Q_PRESSES: return std::int64_t(s.presses);
-    case kabi::hotkey::Q_KEY: return s.last_key;
-    case kabi::hotkey::Q_TIME: return s.last_press_ns;
-    default: return kabi::E_INVAL;
+    case kabi::hotkey::Q_PRESSES:
+        return std::int64_t(s.presses);
+    case kabi::hotkey::Q_KEY:
+        return s.last_key;
+    case kabi::hotkey::Q_TIME:
+        return s.last_press_ns;
+    default:
+        return kabi::E_INVAL;
     }
 }
 
 bool parse_on_off(const std::string& w, bool* on, std::string* err) {
-    if (w == "on" || w == "start") *on = true;
-    else if (w == "off" || w == "end") *on = false;
+    if (w == "on" || w == "start")
+        *on = true;
+    else if (w == "off" || w == "end")
+        *on = false;
     else {
         *err = "expected on or off, not '" + w + "'";
         return false;
@@ -216,16 +228,30 @@ bool install() {
 } // namespace services
 
 namespace clipboard {
-void set_small(const std::string& bytes) { sv().small = bytes.substr(0, SMALL); }
-void set_large(const std::string& bytes) { sv().large = bytes.substr(0, LARGE); }
-const std::string& small() { return sv().small; }
-const std::string& large() { return sv().large; }
+void set_small(const std::string& bytes) {
+    sv().small = bytes.substr(0, SMALL);
+}
+void set_large(const std::string& bytes) {
+    sv().large = bytes.substr(0, LARGE);
+}
+const std::string& small() {
+    return sv().small;
+}
+const std::string& large() {
+    return sv().large;
+}
 } // namespace clipboard
 
 namespace drag {
-void set_active(bool on) { sv().drag = on; }
-bool active() { return sv().drag; }
-int ends() { return sv().drag_ends; }
+void set_active(bool on) {
+    sv().drag = on;
+}
+bool active() {
+    return sv().drag;
+}
+int ends() {
+    return sv().drag_ends;
+}
 } // namespace drag
 
 namespace notify {
@@ -234,12 +260,18 @@ void post(std::int64_t level, const std::string& text) {
     std::string t = text.substr(0, TEXT_CAP);
     if (!t.empty() && t.back() == '\0') t.pop_back();
     s.notes.insert(s.notes.begin(), Entry{level, t});
-    if (s.notes.size() > CAP) s.notes.pop_back();  // the oldest goes
+    if (s.notes.size() > CAP) s.notes.pop_back(); // the oldest goes
     ++s.serial;
 }
-std::size_t count() { return sv().notes.size(); }
-const Entry* at(std::size_t i) { return i < sv().notes.size() ? &sv().notes[i] : nullptr; }
-std::uint64_t serial() { return sv().serial; }
+std::size_t count() {
+    return sv().notes.size();
+}
+const Entry* at(std::size_t i) {
+    return i < sv().notes.size() ? &sv().notes[i] : nullptr;
+}
+std::uint64_t serial() {
+    return sv().serial;
+}
 } // namespace notify
 
 namespace hotkey {
@@ -249,7 +281,9 @@ void press(std::int64_t key) {
     s.last_key = key;
     s.last_press_ns = clock::monotonic_ns();
 }
-std::uint64_t presses() { return sv().presses; }
+std::uint64_t presses() {
+    return sv().presses;
+}
 } // namespace hotkey
 
 } // namespace host

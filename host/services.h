@@ -23,7 +23,7 @@ bool install(); // network and network fallback
 
 namespace host::clipboard {
 inline constexpr std::size_t SMALL = kabi::clipboard::SMALL, LARGE = kabi::clipboard::LARGE;
-void set_small(const std::string& bytes);  // cut to the slot's size
+void set_small(const std::string& bytes); // cut to the slot's size
 void set_large(const std::string& bytes);
 const std::string& small();
 const std::string& large();
@@ -32,7 +32,7 @@ const std::string& large();
 namespace host::drag {
 void set_active(bool on);
 bool active();
-int ends();  // how often sub 17 ended a drag
+int ends(); // how often sub 17 ended a drag
 } // namespace host::drag
 
 namespace host::notify {
@@ -44,7 +44,7 @@ struct Entry {
 // Posts as another program would (a trailing NUL is stripped).
 void post(std::int64_t level, const std::string& text);
 std::size_t count();
-const Entry* at(std::size_t i);  // 0 = newest
+const Entry* at(std::size_t i); // 0 = newest
 std::uint64_t serial();
 } // namespace host::notify
 
@@ -59,7 +59,7 @@ namespace host::net {
 struct State {
     bool link;
     std::uint32_t address, netmask, gateway;
-    std::int64_t fallback;  // 0 off, 1 when-offline, 2 always
+    std::int64_t fallback; // 0 off, 1 when-offline, 2 always
 };
 State& state();
 // kabi::net::NO_CARRIER, NO_ADDRESS (no IPv4 address), NO_ROUTE or ONLINE.
@@ -68,19 +68,19 @@ std::int64_t connection();
 
 namespace host::power {
 struct State {
-    bool profiles;          // kabi::power::PROFILES
-    std::int64_t profile;   // kabi::power::PROFILE, SYS_POWER_SET_PROFILE
-    bool battery;           // kabi::power::BATTERY_PRESENT
-    std::int64_t level;     // kabi::power::BATTERY_LEVEL
-    bool external;          // kabi::power::EXTERNAL (charging while a battery is present)
-    std::uint64_t events;   // kabi::power::EVENTS, cleared when asked
+    bool profiles;        // kabi::power::PROFILES
+    std::int64_t profile; // kabi::power::PROFILE, SYS_POWER_SET_PROFILE
+    bool battery;         // kabi::power::BATTERY_PRESENT
+    std::int64_t level;   // kabi::power::BATTERY_LEVEL
+    bool external;        // kabi::power::EXTERNAL (charging while a battery is present)
+    std::uint64_t events; // kabi::power::EVENTS, cleared when asked
     std::int64_t brightness;
     bool tile;
     bool remote;
 };
 State& state();
-void set_level(std::int64_t percent);   // records a battery change
-void set_external(bool on);             // records a power-source change
+void set_level(std::int64_t percent); // records a battery change
+void set_external(bool on);           // records a power-source change
 } // namespace host::power
 
 namespace host::audio {

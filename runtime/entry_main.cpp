@@ -2,4 +2,6 @@
 // declared entry (runtime/start.h).
 #include "runtime/start.h"
 
-int main(int argc, char** argv) { return start::run(argc, argv, &start::program_main); }
+int main(int argc, char** argv) {
+    return start::run(argc, argv, &start::program_main);
+}

@@ -14,10 +14,11 @@ namespace kcall {
 std::int64_t call(std::uint64_t number, std::uint64_t a1 = 0, std::uint64_t a2 = 0, std::uint64_t a3 = 0,
                   std::uint64_t a4 = 0, std::uint64_t a5 = 0, std::uint64_t a6 = 0);
 
-inline bool is_error(std::int64_t r) { return kabi::is_error(r); }
+inline bool is_error(std::int64_t r) {
+    return kabi::is_error(r);
+}
 
-template <typename T>
-inline std::uint64_t ptr(T* p) {
+template <typename T> inline std::uint64_t ptr(T* p) {
     return reinterpret_cast<std::uint64_t>(p);
 }
 

@@ -40,7 +40,9 @@ long injected(Op op) {
     return in.err;
 }
 
-long ret(long r) { return r < 0 ? -errno : r; }
+long ret(long r) {
+    return r < 0 ? -errno : r;
+}
 
 } // namespace
 
@@ -48,7 +50,8 @@ void set_root(const char* dir) {
     std::size_t n = dir ? std::strlen(dir) : 0;
     if (n >= PATH_CAP) n = PATH_CAP - 1;
     std::memcpy(g_root, dir ? dir : "", n);
-    while (n > 1 && g_root[n - 1] == '/') --n;  // "/x/" and "/x" name one root
+    while (n > 1 && g_root[n - 1] == '/')
+        --n; // "/x/" and "/x" name one root
     g_root[n] = 0;
     g_root_set = true;
 }
@@ -65,15 +68,17 @@ bool resolve(const char* path, char* out, std::size_t cap) {
     if (!path || path[0] != '/' || !out) return false;
     // Refuse any ".." component: a system path never leaves the root.
     for (const char* p = path; *p;) {
-        while (*p == '/') ++p;
+        while (*p == '/')
+            ++p;
         const char* e = p;
-        while (*e && *e != '/') ++e;
+        while (*e && *e != '/')
+            ++e;
         if (e - p == 2 && p[0] == '.' && p[1] == '.') return false;
         p = e;
     }
     const char* r = root();
     std::size_t rn = std::strlen(r), pn = std::strlen(path);
-    if (rn == 1 && r[0] == '/') rn = 0;  // root "/" maps paths to themselves
+    if (rn == 1 && r[0] == '/') rn = 0; // root "/" maps paths to themselves
     if (rn + pn + 1 > cap) return false;
     std::memcpy(out, r, rn);
     std::memcpy(out + rn, path, pn + 1);
@@ -137,7 +142,9 @@ long mmap(void* addr, std::size_t len, int prot, int flags, int fd, long off) {
     return reinterpret_cast<long>(p);
 }
 
-long munmap(void* addr, std::size_t len) { return ret(::munmap(addr, len)); }
+long munmap(void* addr, std::size_t len) {
+    return ret(::munmap(addr, len));
+}
 
 long rt_sigaction_ignore(int sig) {
     struct ::sigaction sa;
@@ -157,7 +164,9 @@ long nanosleep(std::int64_t ns) {
     return 0;
 }
 
-long getpid() { return binding::pid(); }
+long getpid() {
+    return binding::pid();
+}
 
 void exit(int status) {
     binding::finish();
@@ -169,7 +178,9 @@ long ftruncate(int fd, long len) {
     return ret(::ftruncate(fd, len));
 }
 
-long getuid() { return binding::uid(); }
+long getuid() {
+    return binding::uid();
+}
 
 long clock_gettime(int clock, std::int64_t* ns) {
     if (!ns) return E_INVAL;

@@ -11,8 +11,8 @@
 namespace lx {
 
 // Linux's own constants, so that callers need no system headers.
-inline constexpr int o_rdonly = 0, o_wronly = 1, o_rdwr = 2, o_creat = 0100, o_excl = 0200,
-                     o_trunc = 01000, o_append = 02000, o_cloexec = 02000000;
+inline constexpr int o_rdonly = 0, o_wronly = 1, o_rdwr = 2, o_creat = 0100, o_excl = 0200, o_trunc = 01000,
+                     o_append = 02000, o_cloexec = 02000000;
 inline constexpr int prot_read = 1, prot_write = 2, prot_rw = 3;
 inline constexpr int map_shared = 1, map_private = 2, map_fixed = 0x10, map_anonymous = 0x20,
                      map_private_anon = 0x22, map_fixed_noreplace = 0x100000;
@@ -24,7 +24,9 @@ inline constexpr long E_PERM = kabi::E_PERM, E_NOENT = kabi::E_NOENT, E_IO = kab
                       E_EXIST = kabi::E_EXIST, E_INVAL = kabi::E_INVAL, E_NOSPC = kabi::E_NOSPC,
                       E_NAMETOOLONG = kabi::E_NAMETOOLONG, E_NOSYS = kabi::E_NOSYS;
 
-inline bool is_error(long r) { return kabi::is_error(r); }
+inline bool is_error(long r) {
+    return kabi::is_error(r);
+}
 
 struct Stat {
     std::int64_t size;

@@ -13,16 +13,22 @@ std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
 int g_fail_next = 0;
 std::uint64_t g_allocs = 0;
 
-bool try_lock() { return !g_lock.test_and_set(std::memory_order_acquire); }
-void unlock() { g_lock.clear(std::memory_order_release); }
+bool try_lock() {
+    return !g_lock.test_and_set(std::memory_order_acquire);
+}
+void unlock() {
+    g_lock.clear(std::memory_order_release);
+}
 
-std::size_t round_pages(std::size_t size) { return (size + PAGE - 1) & ~(PAGE - 1); }
+std::size_t round_pages(std::size_t size) {
+    return (size + PAGE - 1) & ~(PAGE - 1);
+}
 
 } // namespace
 
 void* mem_alloc(std::size_t size) {
     if (size == 0 || size > (std::size_t(1) << 46)) return nullptr;
-    if (!try_lock()) return nullptr;  // single-threaded: only re-entry could hold it
+    if (!try_lock()) return nullptr; // single-threaded: only re-entry could hold it
     void* p = nullptr;
     if (g_fail_next > 0) {
         --g_fail_next;
@@ -34,7 +40,7 @@ void* mem_alloc(std::size_t size) {
         }
     }
     unlock();
-    return p;  // fresh anonymous pages are zero
+    return p; // fresh anonymous pages are zero
 }
 
 void mem_free(void* p, std::size_t size) {
@@ -50,9 +56,13 @@ void mem_move(void* dst, const void* src, std::size_t n) {
     if (n) std::memmove(dst, src, n);
 }
 
-void mem_fail_next(int n) { g_fail_next = n < 0 ? 0 : n; }
+void mem_fail_next(int n) {
+    g_fail_next = n < 0 ? 0 : n;
+}
 
-std::uint64_t mem_alloc_count() { return g_allocs; }
+std::uint64_t mem_alloc_count() {
+    return g_allocs;
+}
 
 bool mul_size(std::size_t a, std::size_t b, std::size_t* out) {
     return !__builtin_mul_overflow(a, b, out);

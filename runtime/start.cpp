@@ -12,7 +12,8 @@ const StartupArgs* build_args(int argc, const char* const* argv) {
     if (argc < 0) argc = 0;
     std::size_t words = 1 + std::size_t(argc);
     std::size_t size = words * sizeof(std::uint64_t);
-    for (int i = 0; i < argc; ++i) size += std::strlen(argv[i]) + 1;
+    for (int i = 0; i < argc; ++i)
+        size += std::strlen(argv[i]) + 1;
     std::size_t len = (size + rt::PAGE - 1) & ~(rt::PAGE - 1);
     long r = lx::mmap(reinterpret_cast<void*>(ARGS_ADDRESS), len, lx::prot_rw,
                       lx::map_private_anon | lx::map_fixed_noreplace, -1, 0);

@@ -13,7 +13,7 @@ namespace start {
 // is the program's path.
 struct StartupArgs {
     std::uint64_t count;
-    const char* args[1];  // `count` entries follow in the block
+    const char* args[1]; // `count` entries follow in the block
 };
 
 inline constexpr std::uint64_t ARGS_ADDRESS = 0x535ff000;

@@ -13,7 +13,8 @@ std::size_t format_uint(std::uint64_t v, char* out) {
         tmp[n++] = char('0' + v % 10);
         v /= 10;
     } while (v);
-    for (std::size_t i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = tmp[n - 1 - i];
     out[n] = 0;
     return n;
 }
@@ -27,7 +28,9 @@ std::size_t format_int(std::int64_t v, char* out) {
     return format_uint(std::uint64_t(v), out);
 }
 
-Line::Line(const char* prefix) { put(prefix); }
+Line::Line(const char* prefix) {
+    put(prefix);
+}
 
 void Line::raw(const char* s, std::size_t n) {
     // Keep one byte for the newline; a long line is cut, never overrun.
@@ -55,7 +58,9 @@ Line& Line::outside(const char* s, std::size_t n) {
     return *this;
 }
 
-Line& Line::outside(const char* s) { return outside(s, s ? std::strlen(s) : 0); }
+Line& Line::outside(const char* s) {
+    return outside(s, s ? std::strlen(s) : 0);
+}
 
 Line& Line::num(std::int64_t v) {
     char b[24];

@@ -8,7 +8,7 @@
 namespace trace {
 
 class Line {
-public:
+  public:
     explicit Line(const char* prefix);
     // Appends the system's own text as it stands.
     Line& put(const char* s);
@@ -27,7 +27,7 @@ public:
     const char* data() const { return buf_; }
     std::size_t size() const { return n_; }
 
-private:
+  private:
     void raw(const char* s, std::size_t n);
     static constexpr std::size_t CAP = 1024;
     char buf_[CAP];

@@ -22,8 +22,12 @@ Catalogue g;
 
 constexpr std::size_t USER_NAME_BYTES = 40;
 
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_lower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // A language code becomes a directory name: letters a-z only, 1 to 7.
 bool valid_code(const char* code) {
@@ -96,10 +100,18 @@ std::uint64_t fnv1a64(const void* bytes, std::size_t n) {
     return h;
 }
 
-std::size_t count() { return g.count; }
-const char* key_at(std::size_t entry) { return entry < g.count ? g.keys[entry] : nullptr; }
-const char* value_at(std::size_t entry) { return entry < g.count ? g.values[entry] : nullptr; }
-char* file_buffer() { return g.file; }
+std::size_t count() {
+    return g.count;
+}
+const char* key_at(std::size_t entry) {
+    return entry < g.count ? g.keys[entry] : nullptr;
+}
+const char* value_at(std::size_t entry) {
+    return entry < g.count ? g.values[entry] : nullptr;
+}
+char* file_buffer() {
+    return g.file;
+}
 
 bool key_equal(std::size_t entry, const char* bytes, std::size_t n) {
     if (entry >= g.count || n >= KEY_BYTES) return false;
@@ -142,7 +154,8 @@ void set_value(std::size_t entry, std::size_t start, std::size_t end) {
     if (i < end) {
         // Cut short: drop the last character whole so the value never ends
         // inside one.
-        while (n > 0 && (static_cast<unsigned char>(out[n - 1]) & 0xC0) == 0x80) --n;
+        while (n > 0 && (static_cast<unsigned char>(out[n - 1]) & 0xC0) == 0x80)
+            --n;
         if (n > 0) --n;
     }
     out[n] = 0;
@@ -153,16 +166,20 @@ std::size_t parse(std::size_t n, bool register_keys) {
     std::size_t applied = 0, pos = 0;
     while (pos < n) {
         std::size_t eol = pos;
-        while (eol < n && g.file[eol] != '\n') ++eol;
+        while (eol < n && g.file[eol] != '\n')
+            ++eol;
         std::size_t line = pos;
         pos = eol + 1;
         if (eol == line || g.file[line] == '#') continue;
         std::size_t eq = line;
-        while (eq < eol && g.file[eq] != '=') ++eq;
+        while (eq < eol && g.file[eq] != '=')
+            ++eq;
         if (eq == eol) continue;
         std::size_t ks = line, ke = eq;
-        while (ks < ke && g.file[ks] == ' ') ++ks;
-        while (ke > ks && g.file[ke - 1] == ' ') --ke;
+        while (ks < ke && g.file[ks] == ' ')
+            ++ks;
+        while (ke > ks && g.file[ke - 1] == ' ')
+            --ke;
         if (ke == ks || ke - ks >= KEY_BYTES) continue;
         std::size_t vs = eq + 1;
         if (vs < eol && g.file[vs] == ' ') ++vs;
@@ -198,7 +215,9 @@ bool user_locale_path(const char* user, char* out, std::size_t cap) {
     return join(out, cap, "/users/", user, "/config/locale");
 }
 
-const char* locale_conf_path() { return "/etc/locale.conf"; }
+const char* locale_conf_path() {
+    return "/etc/locale.conf";
+}
 
 bool passwd_user_name(std::int64_t uid, char* out, std::size_t cap) {
     if (!out || cap == 0) return false;
@@ -211,7 +230,8 @@ bool passwd_user_name(std::int64_t uid, char* out, std::size_t cap) {
         const char* eol = static_cast<const char*>(std::memchr(line, '\n', std::size_t(end - line)));
         if (!eol) eol = end;
         const char* c1 = static_cast<const char*>(std::memchr(line, ':', std::size_t(eol - line)));
-        const char* c2 = c1 ? static_cast<const char*>(std::memchr(c1 + 1, ':', std::size_t(eol - c1 - 1))) : nullptr;
+        const char* c2 =
+            c1 ? static_cast<const char*>(std::memchr(c1 + 1, ':', std::size_t(eol - c1 - 1))) : nullptr;
         if (c2) {
             const char* p = c2 + 1;
             std::int64_t id = 0;
@@ -253,13 +273,16 @@ bool system_lang(char out[LANG_BYTES]) {
         const char* eol = static_cast<const char*>(std::memchr(line, '\n', std::size_t(end - line)));
         if (!eol) eol = end;
         const char* p = line;
-        while (p < eol && is_blank(*p)) ++p;
+        while (p < eol && is_blank(*p))
+            ++p;
         if (p < eol && *p != '#' && eol - p >= 4 && std::memcmp(p, "lang", 4) == 0) {
             p += 4;
-            while (p < eol && is_blank(*p)) ++p;
+            while (p < eol && is_blank(*p))
+                ++p;
             if (p < eol && *p == '=') {
                 ++p;
-                while (p < eol && is_blank(*p)) ++p;
+                while (p < eol && is_blank(*p))
+                    ++p;
                 // The first "lang =" line decides, letters or not.
                 return letters(p, eol, out) > 0;
             }
@@ -302,8 +325,12 @@ std::int64_t init() {
     return std::int64_t(g.count);
 }
 
-const char* current_lang() { return g.lang; }
-std::int64_t language_source() { return g.source; }
+const char* current_lang() {
+    return g.lang;
+}
+std::int64_t language_source() {
+    return g.source;
+}
 
 std::int64_t reload_if_changed() {
     if (!g.initialised) return 0;

@@ -44,12 +44,12 @@ std::int64_t sys_hotkey_query(std::uint64_t op);
 
 // Power and battery (1750, 1751).
 std::int64_t sys_power_query(std::uint64_t key);
-std::int64_t sys_power_present();     // op 0
-std::int64_t sys_power_profile();     // op 1: 0 save, 1 balanced, 2 maximum
-std::int64_t sys_battery_present();   // op 24
-std::int64_t sys_battery_level();     // op 25, percent
-std::int64_t sys_battery_flags();     // op 27, 2 = charging
-std::int64_t sys_power_external();    // op 34, external power connected
+std::int64_t sys_power_present();   // op 0
+std::int64_t sys_power_profile();   // op 1: 0 save, 1 balanced, 2 maximum
+std::int64_t sys_battery_present(); // op 24
+std::int64_t sys_battery_level();   // op 25, percent
+std::int64_t sys_battery_flags();   // op 27, 2 = charging
+std::int64_t sys_power_external();  // op 34, external power connected
 // Op 53: the changes since the last ask (0x4 battery, 0x8 power source).
 std::int64_t sys_power_events();
 std::int64_t sys_power_set_profile(std::uint64_t profile);
@@ -69,15 +69,15 @@ std::int64_t sys_remote_query(std::uint64_t a1, std::uint64_t a2);
 // Audio and microphone (1850, 1851).
 std::int64_t sys_audio_query(std::uint64_t key);
 std::int64_t sys_audio_set(std::uint64_t key, std::uint64_t value);
-std::int64_t sys_audio_present();   // key 0
-std::int64_t sys_audio_volume();    // key 4
-std::int64_t sys_audio_muted();     // key 21
-std::int64_t sys_mic_present();     // key 54
-std::int64_t sys_mic_users();       // key 55
-std::int64_t sys_mic_muted();       // key 56
-std::int64_t sys_mic_user_pid();    // key 60
-std::int64_t sys_audio_set_volume(std::uint64_t volume);  // key 0
-std::int64_t sys_audio_set_mute(std::uint64_t on);        // key 2
-std::int64_t sys_mic_set_mute(std::uint64_t on);          // key 16
+std::int64_t sys_audio_present();                        // key 0
+std::int64_t sys_audio_volume();                         // key 4
+std::int64_t sys_audio_muted();                          // key 21
+std::int64_t sys_mic_present();                          // key 54
+std::int64_t sys_mic_users();                            // key 55
+std::int64_t sys_mic_muted();                            // key 56
+std::int64_t sys_mic_user_pid();                         // key 60
+std::int64_t sys_audio_set_volume(std::uint64_t volume); // key 0
+std::int64_t sys_audio_set_mute(std::uint64_t on);       // key 2
+std::int64_t sys_mic_set_mute(std::uint64_t on);         // key 16
 
 } // namespace sys

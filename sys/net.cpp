@@ -25,7 +25,9 @@ std::int64_t fallback_mode() {
     return kcall::is_error(r) ? 0 : r;
 }
 
-std::int64_t set_fallback_mode(std::int64_t mode) { return sys::sys_net_set_fallback(std::uint64_t(mode)); }
+std::int64_t set_fallback_mode(std::int64_t mode) {
+    return sys::sys_net_set_fallback(std::uint64_t(mode));
+}
 
 std::size_t fallback_mode_name(std::int64_t mode, char* out, std::size_t cap) {
     const char* name = mode_name(mode);
@@ -35,7 +37,9 @@ std::size_t fallback_mode_name(std::int64_t mode, char* out, std::size_t cap) {
     return n;
 }
 
-bool fallback_on() { return fallback_mode() != 0; }
+bool fallback_on() {
+    return fallback_mode() != 0;
+}
 
 std::int64_t fallback_enable(bool on) {
     // when-offline is left to the settings program.
@@ -58,10 +62,18 @@ bool write_fallback_conf(std::int64_t mode) {
     return files::replace(CONF_PATH, text, n) == 0;
 }
 
-std::int64_t ipv4_address() { return sys::sys_net_query(kabi::net::Q_ADDRESS); }
-std::int64_t ipv4_netmask() { return sys::sys_net_query(kabi::net::Q_NETMASK); }
-std::int64_t ipv4_gateway() { return sys::sys_net_query(kabi::net::Q_GATEWAY); }
-std::int64_t ipv4_clear() { return sys::sys_net_configure(0, 0, 0); }
+std::int64_t ipv4_address() {
+    return sys::sys_net_query(kabi::net::Q_ADDRESS);
+}
+std::int64_t ipv4_netmask() {
+    return sys::sys_net_query(kabi::net::Q_NETMASK);
+}
+std::int64_t ipv4_gateway() {
+    return sys::sys_net_query(kabi::net::Q_GATEWAY);
+}
+std::int64_t ipv4_clear() {
+    return sys::sys_net_configure(0, 0, 0);
+}
 std::int64_t ipv4_configure(std::uint64_t address, std::uint64_t netmask, std::uint64_t gateway) {
     return sys::sys_net_configure(address, netmask, gateway);
 }

@@ -1,6 +1,5 @@
 #include "sys/sys.h"
 
-
 #include <cstring>
 #include <initializer_list>
 
@@ -18,7 +17,6 @@ using kabi::E_NOSYS;
 using kabi::process::FLAG_ELEVATED;
 constexpr std::size_t ELEVATED_MAX = 8;
 
-
 // A service's answer for a buffer is trusted only up to the buffer.
 std::int64_t within(std::int64_t n, std::size_t cap) {
     if (kcall::is_error(n)) return n;
@@ -26,7 +24,9 @@ std::int64_t within(std::int64_t n, std::size_t cap) {
     return std::uint64_t(n) > cap ? std::int64_t(cap) : n;
 }
 
-std::int64_t zero_on_error(std::int64_t r) { return kcall::is_error(r) ? 0 : r; }
+std::int64_t zero_on_error(std::int64_t r) {
+    return kcall::is_error(r) ? 0 : r;
+}
 
 } // namespace
 
@@ -42,7 +42,9 @@ std::int64_t spawn_elevated(const char* path, const char* const* argv, std::uint
     return r;
 }
 
-std::int64_t policy_elevate() { return zero_on_error(sys_policy_query(kabi::policy::ELEVATE)); }
+std::int64_t policy_elevate() {
+    return zero_on_error(sys_policy_query(kabi::policy::ELEVATE));
+}
 
 bool app_name_of_path(const char* path, char out[APP_NAME_CAP]) {
     static constexpr char APPS[] = "/apps/", BIN[] = "/bin/";
@@ -80,23 +82,36 @@ std::int64_t launch(const char* path, const char* const* argv, std::uint64_t cou
     std::size_t n = 0;
     args[n++] = "/bin/elevate";
     args[n++] = path;
-    for (std::uint64_t i = 1; argv && i < count && n < ELEVATED_MAX; ++i) args[n++] = argv[i];
+    for (std::uint64_t i = 1; argv && i < count && n < ELEVATED_MAX; ++i)
+        args[n++] = argv[i];
     return spawn_elevated("/bin/elevate", args, n);
 }
 
-std::int64_t flag_query(std::uint64_t key) { return sys_flag_query(key); }
+std::int64_t flag_query(std::uint64_t key) {
+    return sys_flag_query(key);
+}
 
-bool high_contrast() { return flag_query(kabi::flag::HIGH_CONTRAST) == 1; }
-bool a11y_listening() { return flag_query(kabi::flag::A11Y_LISTENING) == 1; }
+bool high_contrast() {
+    return flag_query(kabi::flag::HIGH_CONTRAST) == 1;
+}
+bool a11y_listening() {
+    return flag_query(kabi::flag::A11Y_LISTENING) == 1;
+}
 
-std::int64_t a11y_begin() { return sys_a11y_publish(0, kabi::A11Y_BEGIN, 0); }
+std::int64_t a11y_begin() {
+    return sys_a11y_publish(0, kabi::A11Y_BEGIN, 0);
+}
 std::int64_t a11y_send_nodes(const void* nodes, std::uint64_t count) {
     return sys_a11y_publish(kcall::ptr(nodes), count, 0);
 }
-std::int64_t a11y_end() { return sys_a11y_publish(0, kabi::A11Y_END, 0); }
+std::int64_t a11y_end() {
+    return sys_a11y_publish(0, kabi::A11Y_END, 0);
+}
 
 // The switch belongs to the screen service, which sets it at start-up.
-bool services_off() { return screen::services_off(); }
+bool services_off() {
+    return screen::services_off();
+}
 
 std::int64_t clipboard_put(std::uint64_t selector, const void* data, std::size_t length) {
     if (services_off()) return 0;
@@ -143,8 +158,12 @@ std::int64_t clipboard_read(void* buf, std::size_t cap) {
     return clipboard_get(kabi::clipboard::SELECT_READ, buf, cap);
 }
 
-bool drag_active() { return sys_service(kabi::service::DRAG_ACTIVE, 0, 0, 0) == 1; }
-std::int64_t drag_end() { return sys_service(kabi::service::DRAG_END, 0, 0, 0); }
+bool drag_active() {
+    return sys_service(kabi::service::DRAG_ACTIVE, 0, 0, 0) == 1;
+}
+std::int64_t drag_end() {
+    return sys_service(kabi::service::DRAG_END, 0, 0, 0);
+}
 
 std::int64_t notify_post(std::int64_t level, const void* text, std::size_t length) {
     return sys_service(kabi::service::NOTIFY_POST, std::uint64_t(level), kcall::ptr(text), length);
@@ -172,8 +191,14 @@ std::int64_t notify_text(std::int64_t index, void* buf, std::size_t cap) {
     return within(n, cap);
 }
 
-std::int64_t hotkey_serial() { return zero_on_error(sys_hotkey_query(kabi::hotkey::Q_PRESSES)); }
-std::int64_t hotkey_key() { return zero_on_error(sys_hotkey_query(kabi::hotkey::Q_KEY)); }
-std::int64_t hotkey_time() { return zero_on_error(sys_hotkey_query(kabi::hotkey::Q_TIME)); }
+std::int64_t hotkey_serial() {
+    return zero_on_error(sys_hotkey_query(kabi::hotkey::Q_PRESSES));
+}
+std::int64_t hotkey_key() {
+    return zero_on_error(sys_hotkey_query(kabi::hotkey::Q_KEY));
+}
+std::int64_t hotkey_time() {
+    return zero_on_error(sys_hotkey_query(kabi::hotkey::Q_TIME));
+}
 
 } // namespace sys

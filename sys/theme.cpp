@@ -14,7 +14,9 @@ namespace detail {
 
 constinit State g{};
 
-std::int64_t clock_field(std::uint64_t f) { return kcall::call(SYS_CLOCK, f); }
+std::int64_t clock_field(std::uint64_t f) {
+    return kcall::call(SYS_CLOCK, f);
+}
 
 } // namespace detail
 
@@ -34,7 +36,8 @@ bool conf_changed() {
     std::size_t n = read_theme_conf(g.poll_scratch);
     if (n == g.copy_len) {
         bool same = true;
-        for (std::size_t i = 0; i < n && same; ++i) same = g.poll_scratch[i] == g.copy[i];
+        for (std::size_t i = 0; i < n && same; ++i)
+            same = g.poll_scratch[i] == g.copy[i];
         if (same) return false;
     }
     rt::mem_move(g.copy, g.poll_scratch, n);
@@ -99,7 +102,8 @@ void palette_rebuild() {
 
 u64 load(bool reload) {
     g.path[0] = 0;
-    for (bool& f : g.override_set) f = false;
+    for (bool& f : g.override_set)
+        f = false;
     default_ramp();
     slot_token_map();
     default_metrics();
@@ -116,8 +120,10 @@ u64 load(bool reload) {
     g.dark_scheme[0] = 0;
 
     u64 k = 0;
-    if (reload && g.copy_len > 0) k = apply_conf_text(g.copy, g.copy_len, FILE_STYLE);
-    else if (read_theme_conf_retry() > 0) k = apply_conf_text(g.copy, g.copy_len, FILE_STYLE);
+    if (reload && g.copy_len > 0)
+        k = apply_conf_text(g.copy, g.copy_len, FILE_STYLE);
+    else if (read_theme_conf_retry() > 0)
+        k = apply_conf_text(g.copy, g.copy_len, FILE_STYLE);
 
     g.hc_at_load = sys::high_contrast();
     if (g.hc_at_load) {
@@ -136,8 +142,10 @@ u64 load(bool reload) {
     g.shape_count = 0;
     if (g.shape[0] && plain_name(g.shape)) {
         g.shape_count = read_conf(join_path("/etc/shapes/", g.shape), FILE_SHAPE);
-        if (g.shape_count == 0) default_metrics();
-        else g.shape_styled = g.metric[M_RADIUS_BUTTON] != 0 || g.metric[M_SHADOW] != 0 ? 1 : 0;
+        if (g.shape_count == 0)
+            default_metrics();
+        else
+            g.shape_styled = g.metric[M_RADIUS_BUTTON] != 0 || g.metric[M_SHADOW] != 0 ? 1 : 0;
     }
     apply_style_metrics();
     if (!g.hc_at_load) read_conf("/etc/theme", FILE_OVERRIDES);
@@ -146,12 +154,17 @@ u64 load(bool reload) {
     return g.generation;
 }
 
-u64 load_default() { return load(false); }
-bool loaded() { return g.loaded; }
+u64 load_default() {
+    return load(false);
+}
+bool loaded() {
+    return g.loaded;
+}
 
 u64 load_overrides(const char* path) {
     if (!g.loaded) load_default();
-    for (bool& f : g.override_set) f = false;
+    for (bool& f : g.override_set)
+        f = false;
     if (g.hc_at_load) {
         palette_rebuild();
         return 0;

@@ -34,42 +34,136 @@ inline constexpr int METRICS = 36;
 inline constexpr int SHADES = 13;
 inline constexpr int RAMPS = 4;
 inline constexpr int RAMP_STEPS = 9;
-inline constexpr int NO_STEP = RAMP_STEPS;        // ramp_step past either end of a ramp
-inline constexpr u64 NONE = 0xFFFFFFFFu;          // what a value parser gives for bad input
-inline constexpr u64 ACCENT_BLACK = 0x1000000u;   // accent override "black" (0 means none)
-inline constexpr int NAME_CAP = 32;               // every name setting holds 31 bytes and a NUL
-inline constexpr std::size_t CONF_CAP = 4096;     // file buffers hold at most CONF_CAP - 1 bytes
+inline constexpr int NO_STEP = RAMP_STEPS;      // ramp_step past either end of a ramp
+inline constexpr u64 NONE = 0xFFFFFFFFu;        // what a value parser gives for bad input
+inline constexpr u64 ACCENT_BLACK = 0x1000000u; // accent override "black" (0 means none)
+inline constexpr int NAME_CAP = 32;             // every name setting holds 31 bytes and a NUL
+inline constexpr std::size_t CONF_CAP = 4096;   // file buffers hold at most CONF_CAP - 1 bytes
 
 enum ThemeMode : u64 { MODE_LIGHT = 0, MODE_DARK = 1, MODE_AUTO = 2 };
 enum TransparencyMode : u64 { TRANSP_OFF = 0, TRANSP_SUBTLE = 1, TRANSP_STRONG = 2 };
-enum ThemeFileType : int { FILE_SCHEME = 0, FILE_STYLE = 1, FILE_OVERRIDES = 2, FILE_CLOCK = 3, FILE_SHAPE = 4 };
+enum ThemeFileType : int {
+    FILE_SCHEME = 0,
+    FILE_STYLE = 1,
+    FILE_OVERRIDES = 2,
+    FILE_CLOCK = 3,
+    FILE_SHAPE = 4
+};
 
 // Surface tokens.
 enum SurfaceToken : int {
-    T_SURFACE, T_SURFACE_RAISED, T_SURFACE_SUNKEN, T_SURFACE_HOVER, T_SURFACE_PRESSED,
-    T_TEXT_PRIMARY, T_TEXT_SECONDARY, T_TEXT_DISABLED, T_BORDER, T_BORDER_STRONG,
-    T_BORDER_FOCUS, T_ACCENT, T_ACCENT_HOVER, T_ACCENT_PRESSED, T_ACCENT_DISABLED,
-    T_ON_ACCENT, T_SELECTION, T_ON_SELECTION, T_OVERLAY, T_DANGER, T_WARNING, T_SUCCESS,
-    T_SHADOW, T_CONTROL, T_CONTROL_HOVER, T_CONTROL_PRESSED, T_FIELD
+    T_SURFACE,
+    T_SURFACE_RAISED,
+    T_SURFACE_SUNKEN,
+    T_SURFACE_HOVER,
+    T_SURFACE_PRESSED,
+    T_TEXT_PRIMARY,
+    T_TEXT_SECONDARY,
+    T_TEXT_DISABLED,
+    T_BORDER,
+    T_BORDER_STRONG,
+    T_BORDER_FOCUS,
+    T_ACCENT,
+    T_ACCENT_HOVER,
+    T_ACCENT_PRESSED,
+    T_ACCENT_DISABLED,
+    T_ON_ACCENT,
+    T_SELECTION,
+    T_ON_SELECTION,
+    T_OVERLAY,
+    T_DANGER,
+    T_WARNING,
+    T_SUCCESS,
+    T_SHADOW,
+    T_CONTROL,
+    T_CONTROL_HOVER,
+    T_CONTROL_PRESSED,
+    T_FIELD
 };
 
 // Colour slots.
 enum ColourSlot : int {
-    WINDOW_BG, WINDOW_TEXT, TEXT_MUTED, PANEL_BG, BUTTON_FACE, BUTTON_HOVER, BUTTON_PRESSED,
-    BORDER, SELECT_BG, SELECT_TEXT, FOCUS_RING, INPUT_BG, HEADER_BG, SCROLL_TRACK,
-    SCROLL_THUMB, ACCENT, DIALOG_BG, MENU_BG, TITLEBAR_BG, TITLEBAR_TEXT, TITLEBAR_OFF_BG,
-    TITLEBAR_OFF_TEXT, WINDOW_FRAME, TASKBAR_BG, TASKBAR_TEXT, TASKBAR_ACTIVE, DESKTOP_TOP,
-    DESKTOP_BOTTOM, BUTTON_TEXT, BUTTON_DISABLED_TEXT, INPUT_TEXT, INPUT_BORDER, LIST_BG,
-    MENU_TEXT, SHADOW, DANGER, WARNING, SUCCESS, ON_ACCENT, ACCENT_HOVER, ACCENT_PRESSED
+    WINDOW_BG,
+    WINDOW_TEXT,
+    TEXT_MUTED,
+    PANEL_BG,
+    BUTTON_FACE,
+    BUTTON_HOVER,
+    BUTTON_PRESSED,
+    BORDER,
+    SELECT_BG,
+    SELECT_TEXT,
+    FOCUS_RING,
+    INPUT_BG,
+    HEADER_BG,
+    SCROLL_TRACK,
+    SCROLL_THUMB,
+    ACCENT,
+    DIALOG_BG,
+    MENU_BG,
+    TITLEBAR_BG,
+    TITLEBAR_TEXT,
+    TITLEBAR_OFF_BG,
+    TITLEBAR_OFF_TEXT,
+    WINDOW_FRAME,
+    TASKBAR_BG,
+    TASKBAR_TEXT,
+    TASKBAR_ACTIVE,
+    DESKTOP_TOP,
+    DESKTOP_BOTTOM,
+    BUTTON_TEXT,
+    BUTTON_DISABLED_TEXT,
+    INPUT_TEXT,
+    INPUT_BORDER,
+    LIST_BG,
+    MENU_TEXT,
+    SHADOW,
+    DANGER,
+    WARNING,
+    SUCCESS,
+    ON_ACCENT,
+    ACCENT_HOVER,
+    ACCENT_PRESSED
 };
 
 // Metrics.
 enum ThemeMetric : int {
-    M_RADIUS_WINDOW, M_RADIUS_PANEL, M_RADIUS_BUTTON, M_RADIUS_INPUT, M_BORDER, M_PAD_X,
-    M_PAD_Y, M_GAP, M_ROW, M_CTRL_H, M_SHADOW, M_SHADOW_R, M_DIVIDER, M_FOCUS, M_SPACING_XS,
-    M_SPACING_S, M_SPACING_M, M_SPACING_L, M_GRAD, M_TONE, M_SHADOW_OFF, M_SHADOW_OFF_R,
-    M_CAPTION, M_FONT, M_MOTION, M_LIFT, M_TILT, M_SWING, M_BLUR, M_BLUR_TINT, M_BLUR_NOISE,
-    M_TASKBAR_ALPHA, M_WINDOW_ALPHA, M_TITLE_BAR, M_CAP_W, M_FRAME
+    M_RADIUS_WINDOW,
+    M_RADIUS_PANEL,
+    M_RADIUS_BUTTON,
+    M_RADIUS_INPUT,
+    M_BORDER,
+    M_PAD_X,
+    M_PAD_Y,
+    M_GAP,
+    M_ROW,
+    M_CTRL_H,
+    M_SHADOW,
+    M_SHADOW_R,
+    M_DIVIDER,
+    M_FOCUS,
+    M_SPACING_XS,
+    M_SPACING_S,
+    M_SPACING_M,
+    M_SPACING_L,
+    M_GRAD,
+    M_TONE,
+    M_SHADOW_OFF,
+    M_SHADOW_OFF_R,
+    M_CAPTION,
+    M_FONT,
+    M_MOTION,
+    M_LIFT,
+    M_TILT,
+    M_SWING,
+    M_BLUR,
+    M_BLUR_TINT,
+    M_BLUR_NOISE,
+    M_TASKBAR_ALPHA,
+    M_WINDOW_ALPHA,
+    M_TITLE_BAR,
+    M_CAP_W,
+    M_FRAME
 };
 
 // The style file's decoration values, stored as value + 1 (0 = not given).
@@ -118,14 +212,14 @@ bool dark_active();
 u64 best_text_colour(u64 background);
 u64 text_on_select();
 int slot_of_name(const char* key, std::size_t n);
-const char* slot_name(int slot);    // null above 40
-const char* token_name(int token);  // null above 26
+const char* slot_name(int slot);   // null above 40
+const char* token_name(int token); // null above 26
 void slot_token_map();
 void build_active_table();
 u64 generation();
 
 u64 metric(int index);
-u64 metric_stored(int index);  // the stored value, never scaled; 0 above 35
+u64 metric_stored(int index); // the stored value, never scaled; 0 above 35
 bool metric_is_pixel(int index);
 u64 spacing(int step);
 u64 radius();
@@ -143,7 +237,7 @@ u64 blur_radius();
 u64 shadow_gate(u64 value);
 bool shadow_on();
 u64 transparency();
-u64 style_stored(int which);  // value + 1, or 0 when not given
+u64 style_stored(int which); // value + 1, or 0 when not given
 u64 font_base_px();
 u64 font_px(int role);
 u64 line_px(int role);
@@ -157,7 +251,9 @@ u64 min(u64 a, u64 b);
 const char* shape_name();
 const char* shape_title();
 // The bar's name for the shape title, which its trace prints.
-inline const char* scheme_name() { return shape_title(); }
+inline const char* scheme_name() {
+    return shape_title();
+}
 u64 shape_key_count();
 u64 shape_styled();
 u64 hash();

@@ -21,7 +21,8 @@ constexpr u64 DEFAULT_ACCENT = 0x2563EB, DEFAULT_DANGER = 0xDC2626, DEFAULT_WARN
 } // namespace
 
 void default_ramp() {
-    for (int i = 0; i < SHADES; ++i) g.shade[i] = DEFAULT_SHADE[i];
+    for (int i = 0; i < SHADES; ++i)
+        g.shade[i] = DEFAULT_SHADE[i];
     g.accent = DEFAULT_ACCENT;
     g.danger = DEFAULT_DANGER;
     g.warning = DEFAULT_WARNING;
@@ -30,7 +31,9 @@ void default_ramp() {
     g.scheme_mode = MODE_DARK;
 }
 
-u64 shade_of(u64 number) { return g.shade[shade_index(number)]; }
+u64 shade_of(u64 number) {
+    return g.shade[shade_index(number)];
+}
 
 } // namespace detail
 
@@ -56,7 +59,7 @@ constexpr u64 LUMA_R = 2126, LUMA_G = 7152, LUMA_B = 722, LUMA_DIV = 10000;
 // colour itself, three steps mixed towards black (percent of black).
 constexpr u64 TO_WHITE[] = {88, 76, 60, 38, 18};
 constexpr u64 TO_BLACK[] = {16, 33, 50};
-constexpr int RAMP_BASE = 5;  // the step that holds the base colour
+constexpr int RAMP_BASE = 5; // the step that holds the base colour
 static_assert(std::size(TO_WHITE) == std::size_t(RAMP_BASE) &&
               std::size_t(RAMP_BASE) + 1 + std::size(TO_BLACK) == std::size_t(RAMP_STEPS));
 
@@ -106,7 +109,9 @@ int highest_contrast_step(int ramp, u64 surface) {
 
 // ---- fixed point and contrast ------------------------------------------------
 
-u64 fx_mul(u64 a, u64 b) { return (a * b) >> FX_SHIFT; }
+u64 fx_mul(u64 a, u64 b) {
+    return (a * b) >> FX_SHIFT;
+}
 
 u64 fx_root5(u64 a) {
     if (a == 0) return 0;
@@ -124,10 +129,10 @@ u64 fx_root5(u64 a) {
 
 u64 srgb_to_linear(u64 k) {
     u64 v = k * FX_ONE / 255;
-    if (k <= SRGB_LINEAR_MAX) return v * 10000 / 129200;  // v / 12.92
-    u64 t = (v + FX_0_055) * 1000 / 1055;                  // (v + 0.055) / 1.055
+    if (k <= SRGB_LINEAR_MAX) return v * 10000 / 129200; // v / 12.92
+    u64 t = (v + FX_0_055) * 1000 / 1055;                // (v + 0.055) / 1.055
     u64 t2 = fx_mul(t, t);
-    return fx_mul(t2, fx_root5(t2));  // t to the power 2.4
+    return fx_mul(t2, fx_root5(t2)); // t to the power 2.4
 }
 
 u64 luminance(u64 c) {
@@ -156,7 +161,8 @@ u64 colour_mix(u64 a, u64 b, u64 p) {
 
 void accent_ramp(int ramp, u64 base) {
     if (ramp < 0 || ramp >= RAMPS) return;
-    for (int i = 0; i < RAMP_BASE; ++i) g.ramp[ramp][i] = colour_mix(base, 0xFFFFFF, TO_WHITE[i]);
+    for (int i = 0; i < RAMP_BASE; ++i)
+        g.ramp[ramp][i] = colour_mix(base, 0xFFFFFF, TO_WHITE[i]);
     g.ramp[ramp][RAMP_BASE] = base & 0xFFFFFF;
     for (std::size_t i = 0; i < std::size(TO_BLACK); ++i)
         g.ramp[ramp][RAMP_BASE + 1 + i] = colour_mix(base, 0x000000, TO_BLACK[i]);
@@ -187,9 +193,15 @@ void fill_states(u64 f) {
     g.fill_pressed = colour_mix(f, target, PRESSED_MIX);
 }
 
-u64 fill_text() { return g.fill_text; }
-u64 fill_hover() { return g.fill_hover; }
-u64 fill_pressed() { return g.fill_pressed; }
+u64 fill_text() {
+    return g.fill_text;
+}
+u64 fill_hover() {
+    return g.fill_hover;
+}
+u64 fill_pressed() {
+    return g.fill_pressed;
+}
 
 // ---- tokens -----------------------------------------------------------------------
 
@@ -201,7 +213,7 @@ void neutral_tokens(bool dark) {
     };
     struct Row {
         int token;
-        E col[4];  // light, dark, light contrast, dark contrast
+        E col[4]; // light, dark, light contrast, dark contrast
     };
     static constexpr Row ROWS[] = {
         {T_SURFACE, {{50, 0, 0}, {900, 0, 0}, {0, 0, 0}, {1000, 0, 0}}},
@@ -305,8 +317,14 @@ void derive_palette(bool dark) {
     g.token[T_SUCCESS] = status_colour(RAMP_SUCCESS, base, darker_first, text_min);
 }
 
-u64 neutral_shade(int index) { return index >= 0 && index < SHADES ? g.shade[index] : 0; }
-u64 scheme_accent() { return g.accent; }
-bool contrast_flag() { return g.contrast; }
+u64 neutral_shade(int index) {
+    return index >= 0 && index < SHADES ? g.shade[index] : 0;
+}
+u64 scheme_accent() {
+    return g.accent;
+}
+bool contrast_flag() {
+    return g.contrast;
+}
 
 } // namespace theme

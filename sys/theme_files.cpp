@@ -14,7 +14,8 @@ namespace detail {
 
 std::size_t cstr_len(const char* s) {
     std::size_t n = 0;
-    while (s[n]) ++n;
+    while (s[n])
+        ++n;
     return n;
 }
 
@@ -37,7 +38,8 @@ bool plain_name(const char* s) {
 const char* join_path(const char* a, const char* b) {
     std::size_t o = 0;
     for (const char* s : {a, b})
-        for (; *s && o < sizeof g.path - 1; ++s) g.path[o++] = *s;
+        for (; *s && o < sizeof g.path - 1; ++s)
+            g.path[o++] = *s;
     g.path[o] = 0;
     return g.path;
 }
@@ -115,7 +117,9 @@ constexpr char MODE_KEY[] = "mode=";
 constexpr std::size_t MODE_KEY_LEN = sizeof MODE_KEY - 1;
 constexpr const char* THEME_CONF = "/etc/theme.conf";
 
-bool equal_text(const char* v, std::size_t n, const char* word) { return key_is(v, n, word); }
+bool equal_text(const char* v, std::size_t n, const char* word) {
+    return key_is(v, n, word);
+}
 
 void set_name(char* dst, const char* v, std::size_t n) {
     copy_name(dst, v, n, NAME_CAP);
@@ -186,7 +190,7 @@ u64 parse_decimal(const char* s, std::size_t n) {
     u64 v = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (s[i] < '0' || s[i] > '9') return NONE;
-        v = v * 10 + u64(s[i] - '0');  // wraps at 64 bits; the caller caps
+        v = v * 10 + u64(s[i] - '0'); // wraps at 64 bits; the caller caps
     }
     return v;
 }
@@ -221,17 +225,21 @@ int shade_index(u64 shade) {
 void copy_name(char* dst, const char* s, std::size_t n, std::size_t size) {
     if (size == 0) return;
     std::size_t i = 0;
-    for (; i < n && i + 1 < size; ++i) dst[i] = s[i];
+    for (; i < n && i + 1 < size; ++i)
+        dst[i] = s[i];
     dst[i] = 0;
 }
 
-u64 clamp_alpha(u64 v) { return v < ALPHA_MIN ? ALPHA_MIN : v > ALPHA_MAX ? ALPHA_MAX : v; }
+u64 clamp_alpha(u64 v) {
+    return v < ALPHA_MIN ? ALPHA_MIN : v > ALPHA_MAX ? ALPHA_MAX : v;
+}
 
 // ---- keys of each file --------------------------------------------------------
 
 void apply_style_metrics() {
     if (g.style_radius_set)
-        for (int i = M_RADIUS_WINDOW; i <= M_RADIUS_INPUT; ++i) g.metric[i] = min(g.style_radius, RADIUS_MAX);
+        for (int i = M_RADIUS_WINDOW; i <= M_RADIUS_INPUT; ++i)
+            g.metric[i] = min(g.style_radius, RADIUS_MAX);
     g.metric[M_TASKBAR_ALPHA] = g.style_taskbar_alpha;
     g.metric[M_WINDOW_ALPHA] = g.style_window_alpha;
 }
@@ -253,8 +261,8 @@ bool apply_style_key(const char* k, std::size_t kn, const char* v, std::size_t v
         const char* key;
         int which;
         u64 cap;
-    } STYLE_KEYS[] = {{"lift", S_LIFT, 120},         {"tilt", S_TILT, 100},
-                      {"swing", S_SWING, 100},       {"blur", S_BLUR, 16},
+    } STYLE_KEYS[] = {{"lift", S_LIFT, 120},           {"tilt", S_TILT, 100},
+                      {"swing", S_SWING, 100},         {"blur", S_BLUR, 16},
                       {"blur_tint", S_BLUR_TINT, 100}, {"blur_noise", S_BLUR_NOISE, 16}};
     for (const auto& s : STYLE_KEYS) {
         if (!key_is(k, kn, s.key)) continue;
@@ -263,9 +271,12 @@ bool apply_style_key(const char* k, std::size_t kn, const char* v, std::size_t v
         return true;
     }
     if (key_is(k, kn, "transparency")) {
-        if (equal_text(v, vn, "off")) g.transparency = TRANSP_OFF;
-        else if (equal_text(v, vn, "subtle")) g.transparency = TRANSP_SUBTLE;
-        else if (equal_text(v, vn, "strong")) g.transparency = TRANSP_STRONG;
+        if (equal_text(v, vn, "off"))
+            g.transparency = TRANSP_OFF;
+        else if (equal_text(v, vn, "subtle"))
+            g.transparency = TRANSP_SUBTLE;
+        else if (equal_text(v, vn, "strong"))
+            g.transparency = TRANSP_STRONG;
         return true;
     }
     if (key_is(k, kn, "accent")) {
@@ -364,7 +375,8 @@ u64 apply_conf_text(const char* text, std::size_t n, int type) {
     std::size_t i = 0;
     while (i < n) {
         std::size_t end = i;
-        while (end < n && text[end] != '\n') ++end;
+        while (end < n && text[end] != '\n')
+            ++end;
         std::size_t line_end = end;
         if (end < n && line_end > i && text[line_end - 1] == '\r') --line_end;
         const char* line = text + i;
@@ -372,20 +384,34 @@ u64 apply_conf_text(const char* text, std::size_t n, int type) {
         i = end + 1;
         if (len == 0 || line[0] == '#') continue;
         std::size_t eq = 0;
-        while (eq < len && line[eq] != '=') ++eq;
+        while (eq < len && line[eq] != '=')
+            ++eq;
         if (eq == len) continue;
         const char* val = line + eq + 1;
         std::size_t vn = 0;
-        while (eq + 1 + vn < len && val[vn] != '#') ++vn;
-        while (vn > 0 && val[vn - 1] == ' ') --vn;
+        while (eq + 1 + vn < len && val[vn] != '#')
+            ++vn;
+        while (vn > 0 && val[vn - 1] == ' ')
+            --vn;
         bool ok = false;
         switch (type) {
-        case FILE_SCHEME: ok = apply_scheme_key(line, eq, val, vn); break;
-        case FILE_STYLE: ok = apply_style_key(line, eq, val, vn); break;
-        case FILE_OVERRIDES: ok = apply_override_key(line, eq, val, vn); break;
-        case FILE_CLOCK: ok = apply_clock_key(line, eq, val, vn); break;
-        case FILE_SHAPE: ok = apply_shape_key(line, eq, val, vn); break;
-        default: break;
+        case FILE_SCHEME:
+            ok = apply_scheme_key(line, eq, val, vn);
+            break;
+        case FILE_STYLE:
+            ok = apply_style_key(line, eq, val, vn);
+            break;
+        case FILE_OVERRIDES:
+            ok = apply_override_key(line, eq, val, vn);
+            break;
+        case FILE_CLOCK:
+            ok = apply_clock_key(line, eq, val, vn);
+            break;
+        case FILE_SHAPE:
+            ok = apply_shape_key(line, eq, val, vn);
+            break;
+        default:
+            break;
         }
         if (ok) ++applied;
     }
@@ -408,7 +434,8 @@ u64 read_conf(const char* path, int type) {
         held += std::size_t(r);
         if (skipping) {
             std::size_t nl = 0;
-            while (nl < held && buf[nl] != '\n') ++nl;
+            while (nl < held && buf[nl] != '\n')
+                ++nl;
             if (nl == held) {
                 held = 0;
                 continue;
@@ -440,13 +467,27 @@ u64 read_conf(const char* path, int type) {
 
 // ---- settings the files wrote -------------------------------------------------------
 
-u64 mode() { return g.mode; }
-const char* scheme_file() { return g.scheme; }
-const char* dark_scheme_file() { return g.dark_scheme; }
-u64 accent_override() { return g.accent_override; }
-u64 light_start() { return g.light_start; }
-u64 dark_start() { return g.dark_start; }
-u64 clock_offset() { return g.clock_offset; }
+u64 mode() {
+    return g.mode;
+}
+const char* scheme_file() {
+    return g.scheme;
+}
+const char* dark_scheme_file() {
+    return g.dark_scheme;
+}
+u64 accent_override() {
+    return g.accent_override;
+}
+u64 light_start() {
+    return g.light_start;
+}
+u64 dark_start() {
+    return g.dark_start;
+}
+u64 clock_offset() {
+    return g.clock_offset;
+}
 
 // ---- the mode writer ---------------------------------------------------------------
 
@@ -469,7 +510,8 @@ bool conf_set_mode(u64 m) {
     bool replaced = false;
     for (std::size_t i = 0; i < n;) {
         std::size_t end = i;
-        while (end < n && g.conf[end] != '\n') ++end;
+        while (end < n && g.conf[end] != '\n')
+            ++end;
         if (end - i >= MODE_KEY_LEN && key_is(g.conf + i, MODE_KEY_LEN, MODE_KEY)) {
             out = conf_append(g.conf_scratch, out, MODE_KEY, MODE_KEY_LEN, CONF_CAP);
             out = conf_append(g.conf_scratch, out, word, wn, CONF_CAP);

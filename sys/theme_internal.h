@@ -21,12 +21,12 @@ namespace theme::detail {
 
 // ---- private calls the theme asks directly -------------------------------
 
-inline constexpr std::uint64_t SYS_CLOCK = kabi::SYS_CLOCK_GET;  // fields below
+inline constexpr std::uint64_t SYS_CLOCK = kabi::SYS_CLOCK_GET; // fields below
 inline constexpr std::uint64_t CLOCK_TICKS = kabi::clock::TICKS, CLOCK_HOUR = kabi::clock::HOUR,
                                CLOCK_MINUTE = kabi::clock::MINUTE;
 inline constexpr std::uint64_t SYS_DISPLAY_INPUT = kabi::SYS_DISPLAY_INPUT;
 inline constexpr std::uint64_t DISPLAY_UI_SCALE = kabi::display::UI_SCALE;
-inline constexpr u64 UI_SCALE_MAX = kabi::display::UI_SCALE_MAX;  // an answer outside 1..4 counts as 1
+inline constexpr u64 UI_SCALE_MAX = kabi::display::UI_SCALE_MAX; // an answer outside 1..4 counts as 1
 
 // ---- shared numbers -------------------------------------------------------
 
@@ -51,7 +51,7 @@ struct State {
     u64 shade[SHADES];
     u64 accent, danger, warning, success;
     bool contrast;
-    u64 scheme_mode;  // the scheme's own mode: 0 light, 1 dark
+    u64 scheme_mode; // the scheme's own mode: 0 light, 1 dark
 
     // Derived colours, rewritten by every rebuild.
     u64 ramp[RAMPS][RAMP_STEPS];
@@ -80,8 +80,8 @@ struct State {
     bool names_ready;
 
     u64 metric[METRICS];
-    UiScaleFn ui_scale;  // installed by the screen module; null: ask the system
-    u64 system_scale;    // the system's answer, once asked (0: not yet)
+    UiScaleFn ui_scale; // installed by the screen module; null: ask the system
+    u64 system_scale;   // the system's answer, once asked (0: not yet)
 
     // Settings of the style, shape and clock files.
     char scheme[NAME_CAP], dark_scheme[NAME_CAP], shape[NAME_CAP], shape_title[NAME_CAP];
@@ -100,9 +100,9 @@ struct State {
     u64 shape_styled;
 
     // Loader.
-    char copy[CONF_CAP];  // the style file as last read, compared by the poll
+    char copy[CONF_CAP]; // the style file as last read, compared by the poll
     std::size_t copy_len;
-    char poll_scratch[CONF_CAP];  // the style file as the poll reads it now
+    char poll_scratch[CONF_CAP]; // the style file as the poll reads it now
     bool hc_at_load;
     bool loaded;
     bool recheck_known;
@@ -131,11 +131,13 @@ extern const MetricDef METRIC_DEF[METRICS];
 std::size_t cstr_len(const char* s);
 // The key has exactly the name's bytes.
 bool key_is(const char* key, std::size_t n, const char* name);
-inline u64 channel(u64 c, int shift) { return (c >> shift) & 0xFF; }
+inline u64 channel(u64 c, int shift) {
+    return (c >> shift) & 0xFF;
+}
 
 // colours
 void default_ramp();
-u64 shade_of(u64 number);  // a shade by its number (50, 900, ...)
+u64 shade_of(u64 number); // a shade by its number (50, 900, ...)
 
 // slots and metrics
 void default_metrics();

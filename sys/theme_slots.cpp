@@ -27,7 +27,8 @@ const MetricDef METRIC_DEF[METRICS] = {
     {"title_bar", 0, 0, 64},     {"cap_w", 0, 0, 120},       {"frame", 0, 0, 4}};
 
 void default_metrics() {
-    for (int i = 0; i < METRICS; ++i) g.metric[i] = METRIC_DEF[i].def;
+    for (int i = 0; i < METRICS; ++i)
+        g.metric[i] = METRIC_DEF[i].def;
     g.shape_styled = 0;
 }
 
@@ -52,14 +53,14 @@ using namespace detail;
 namespace {
 
 constexpr int SLOT_TOKEN[SLOTS] = {
-    T_SURFACE,        T_TEXT_PRIMARY,    T_TEXT_SECONDARY, T_SURFACE_RAISED,  T_CONTROL,
-    T_CONTROL_HOVER,  T_CONTROL_PRESSED, T_BORDER,         T_SELECTION,       T_ON_SELECTION,
-    T_BORDER_FOCUS,   T_FIELD,           T_SURFACE_HOVER,  T_SURFACE_SUNKEN,  T_BORDER_STRONG,
-    T_ACCENT,         T_OVERLAY,         T_OVERLAY,        T_ACCENT,          T_ON_ACCENT,
-    T_SURFACE_RAISED, T_TEXT_SECONDARY,  T_BORDER_STRONG,  T_SURFACE_RAISED,  T_TEXT_PRIMARY,
-    T_ACCENT,         T_SURFACE_SUNKEN,  T_SURFACE,        T_TEXT_PRIMARY,    T_TEXT_DISABLED,
-    T_TEXT_PRIMARY,   T_BORDER_STRONG,   T_FIELD,          T_TEXT_PRIMARY,    T_SHADOW,
-    T_DANGER,         T_WARNING,         T_SUCCESS,        T_ON_ACCENT,       T_ACCENT_HOVER,
+    T_SURFACE,        T_TEXT_PRIMARY,    T_TEXT_SECONDARY, T_SURFACE_RAISED, T_CONTROL,
+    T_CONTROL_HOVER,  T_CONTROL_PRESSED, T_BORDER,         T_SELECTION,      T_ON_SELECTION,
+    T_BORDER_FOCUS,   T_FIELD,           T_SURFACE_HOVER,  T_SURFACE_SUNKEN, T_BORDER_STRONG,
+    T_ACCENT,         T_OVERLAY,         T_OVERLAY,        T_ACCENT,         T_ON_ACCENT,
+    T_SURFACE_RAISED, T_TEXT_SECONDARY,  T_BORDER_STRONG,  T_SURFACE_RAISED, T_TEXT_PRIMARY,
+    T_ACCENT,         T_SURFACE_SUNKEN,  T_SURFACE,        T_TEXT_PRIMARY,   T_TEXT_DISABLED,
+    T_TEXT_PRIMARY,   T_BORDER_STRONG,   T_FIELD,          T_TEXT_PRIMARY,   T_SHADOW,
+    T_DANGER,         T_WARNING,         T_SUCCESS,        T_ON_ACCENT,      T_ACCENT_HOVER,
     T_ACCENT_PRESSED};
 
 // Name runs: NUL-separated, in index order, indexed once on first use.
@@ -103,12 +104,13 @@ constexpr u64 GRID_PX = 4;
 
 // The change hash: 64-bit FNV-1a steps over whole words from this seed.
 constexpr u64 HASH_SEED = 0x14650FB0739D0383ull;
-constexpr u64 HASH_PRIME = 0x100000001B3ull;  // the 64-bit FNV prime
+constexpr u64 HASH_PRIME = 0x100000001B3ull; // the 64-bit FNV prime
 
 void split_names(const char* run, const char** table, int count) {
     for (int i = 0; i < count; ++i) {
         table[i] = run;
-        while (*run) ++run;
+        while (*run)
+            ++run;
         ++run;
     }
 }
@@ -125,9 +127,15 @@ void names_init() {
 
 // ---- colour slots and the active table -------------------------------------
 
-u64 colour(int slot) { return slot >= 0 && slot < SLOTS ? g.bank[g.read_bank][slot] : 0; }
-u64 scheme_colour(int slot) { return slot >= 0 && slot < SLOTS ? g.bank[g.newest][slot] : 0; }
-u64 token(int t) { return t >= 0 && t < TOKENS ? g.token[t] : 0; }
+u64 colour(int slot) {
+    return slot >= 0 && slot < SLOTS ? g.bank[g.read_bank][slot] : 0;
+}
+u64 scheme_colour(int slot) {
+    return slot >= 0 && slot < SLOTS ? g.bank[g.newest][slot] : 0;
+}
+u64 token(int t) {
+    return t >= 0 && t < TOKENS ? g.token[t] : 0;
+}
 
 u64 palette_use_begin() {
     g.pinned = true;
@@ -142,8 +150,12 @@ bool palette_use_end() {
     return g.generation != g.pin_generation;
 }
 
-bool dark_active() { return g.dark; }
-u64 best_text_colour(u64 bg) { return best_of_three(bg); }
+bool dark_active() {
+    return g.dark;
+}
+u64 best_text_colour(u64 bg) {
+    return best_of_three(bg);
+}
 
 u64 text_on_select() {
     u64 bg = colour(SELECT_BG), fg = colour(SELECT_TEXT);
@@ -172,7 +184,8 @@ const char* token_name(int t) {
 }
 
 void slot_token_map() {
-    for (int i = 0; i < SLOTS; ++i) g.slot_token[i] = SLOT_TOKEN[i];
+    for (int i = 0; i < SLOTS; ++i)
+        g.slot_token[i] = SLOT_TOKEN[i];
 }
 
 void build_active_table() {
@@ -186,21 +199,31 @@ void build_active_table() {
     if (!g.pinned) g.read_bank = bank;
 }
 
-u64 generation() { return g.generation; }
+u64 generation() {
+    return g.generation;
+}
 
 // ---- metrics and derived sizes ---------------------------------------------
 
 bool metric_is_pixel(int i) {
     switch (i) {
-    case M_SHADOW: case M_DIVIDER: case M_GRAD: case M_TONE: case M_SHADOW_OFF: case M_BLUR:
-    case M_TASKBAR_ALPHA: case M_WINDOW_ALPHA:
+    case M_SHADOW:
+    case M_DIVIDER:
+    case M_GRAD:
+    case M_TONE:
+    case M_SHADOW_OFF:
+    case M_BLUR:
+    case M_TASKBAR_ALPHA:
+    case M_WINDOW_ALPHA:
         return false;
     default:
         return true;
     }
 }
 
-u64 metric_stored(int i) { return i >= 0 && i < METRICS ? g.metric[i] : 0; }
+u64 metric_stored(int i) {
+    return i >= 0 && i < METRICS ? g.metric[i] : 0;
+}
 
 u64 metric(int i) {
     if (i < 0 || i >= METRICS) return 0;
@@ -209,10 +232,16 @@ u64 metric(int i) {
     return v * ui_scale();
 }
 
-void set_ui_scale_source(UiScaleFn fn) { g.ui_scale = fn; }
+void set_ui_scale_source(UiScaleFn fn) {
+    g.ui_scale = fn;
+}
 
-u64 spacing(int step) { return step >= 0 && step < SPACING_STEPS ? metric(M_SPACING_XS + step) : 0; }
-u64 radius() { return min(g.metric[M_RADIUS_WINDOW], RADIUS_MAX); }
+u64 spacing(int step) {
+    return step >= 0 && step < SPACING_STEPS ? metric(M_SPACING_XS + step) : 0;
+}
+u64 radius() {
+    return min(g.metric[M_RADIUS_WINDOW], RADIUS_MAX);
+}
 
 u64 radius_for_size(u64 w, u64 h) {
     u64 r = radius();
@@ -221,29 +250,51 @@ u64 radius_for_size(u64 w, u64 h) {
     return r;
 }
 
-u64 aa_old() { return g.aa_old; }
-u64 taskbar_alpha() { return g.metric[M_TASKBAR_ALPHA]; }
+u64 aa_old() {
+    return g.aa_old;
+}
+u64 taskbar_alpha() {
+    return g.metric[M_TASKBAR_ALPHA];
+}
 
 u64 by_transparency(u64 strong, u64 subtle) {
     if (g.transparency == TRANSP_OFF) return OPAQUE;
     return g.transparency == TRANSP_SUBTLE ? subtle : strong;
 }
 
-u64 taskbar_opacity() { return by_transparency(g.metric[M_TASKBAR_ALPHA], SUBTLE_TASKBAR_OPACITY); }
-u64 window_opacity() { return by_transparency(g.metric[M_WINDOW_ALPHA], SUBTLE_WINDOW_OPACITY); }
+u64 taskbar_opacity() {
+    return by_transparency(g.metric[M_TASKBAR_ALPHA], SUBTLE_TASKBAR_OPACITY);
+}
+u64 window_opacity() {
+    return by_transparency(g.metric[M_WINDOW_ALPHA], SUBTLE_WINDOW_OPACITY);
+}
 u64 blur_by_mode(u64 v) {
     return g.transparency == TRANSP_OFF ? 0 : g.transparency == TRANSP_SUBTLE ? SUBTLE_BLUR : v;
 }
 u64 blur_tint_by_mode(u64 v) {
     return g.transparency == TRANSP_OFF ? 0 : g.transparency == TRANSP_SUBTLE ? SUBTLE_BLUR_TINT : v;
 }
-u64 blur_noise_by_mode(u64 v) { return g.transparency == TRANSP_STRONG ? v : 0; }
-u64 subtle_level() { return g.transparency == TRANSP_SUBTLE ? SUBTLE_LEVEL : 0; }
-u64 blur_radius() { return g.style[S_BLUR] ? g.style[S_BLUR] - 1 : g.metric[M_BLUR]; }
-u64 shadow_gate(u64 v) { return g.shadow ? v : 0; }
-bool shadow_on() { return g.shadow; }
-u64 transparency() { return g.transparency; }
-u64 style_stored(int which) { return which >= 0 && which < STYLE_VALUES ? g.style[which] : 0; }
+u64 blur_noise_by_mode(u64 v) {
+    return g.transparency == TRANSP_STRONG ? v : 0;
+}
+u64 subtle_level() {
+    return g.transparency == TRANSP_SUBTLE ? SUBTLE_LEVEL : 0;
+}
+u64 blur_radius() {
+    return g.style[S_BLUR] ? g.style[S_BLUR] - 1 : g.metric[M_BLUR];
+}
+u64 shadow_gate(u64 v) {
+    return g.shadow ? v : 0;
+}
+bool shadow_on() {
+    return g.shadow;
+}
+u64 transparency() {
+    return g.transparency;
+}
+u64 style_stored(int which) {
+    return which >= 0 && which < STYLE_VALUES ? g.style[which] : 0;
+}
 
 u64 font_base_px() {
     u64 s = ui_scale();
@@ -253,15 +304,23 @@ u64 font_base_px() {
 u64 font_px(int role) {
     u64 b = font_base_px(), s = ui_scale();
     switch (role) {
-    case TEXT_SMALL: return b > SMALL_FLOOR_PX * s ? b - SMALL_STEP_PX * s : b;
-    case TEXT_LARGE: return b + LARGE_STEP_PX * s;
-    case TEXT_LARGER: return b + LARGER_STEP_PX * s;
-    default: return b;
+    case TEXT_SMALL:
+        return b > SMALL_FLOOR_PX * s ? b - SMALL_STEP_PX * s : b;
+    case TEXT_LARGE:
+        return b + LARGE_STEP_PX * s;
+    case TEXT_LARGER:
+        return b + LARGER_STEP_PX * s;
+    default:
+        return b;
     }
 }
 
-u64 line_px(int role) { return ceil_to_grid(font_px(role) * LINE_NUM / LINE_DEN); }
-u64 grid_px() { return GRID_PX * ui_scale(); }
+u64 line_px(int role) {
+    return ceil_to_grid(font_px(role) * LINE_NUM / LINE_DEN);
+}
+u64 grid_px() {
+    return GRID_PX * ui_scale();
+}
 
 u64 round_to_grid(u64 v) {
     u64 step = grid_px();
@@ -301,17 +360,29 @@ u64 motion_ms(int kind) {
     return m;
 }
 
-u64 min(u64 a, u64 b) { return a < b ? a : b; }
-const char* shape_name() { return g.shape; }
-const char* shape_title() { return g.shape_title; }
-u64 shape_key_count() { return g.shape_count; }
-u64 shape_styled() { return g.shape_styled; }
+u64 min(u64 a, u64 b) {
+    return a < b ? a : b;
+}
+const char* shape_name() {
+    return g.shape;
+}
+const char* shape_title() {
+    return g.shape_title;
+}
+u64 shape_key_count() {
+    return g.shape_count;
+}
+u64 shape_styled() {
+    return g.shape_styled;
+}
 
 u64 hash() {
     u64 h = HASH_SEED;
     auto step = [&](u64 w) { h = (h ^ w) * HASH_PRIME; };
-    for (int i = 0; i < SLOTS; ++i) step(g.bank[g.newest][i]);
-    for (int i : {M_RADIUS_WINDOW, M_TASKBAR_ALPHA, M_WINDOW_ALPHA, M_BLUR}) step(g.metric[i]);
+    for (int i = 0; i < SLOTS; ++i)
+        step(g.bank[g.newest][i]);
+    for (int i : {M_RADIUS_WINDOW, M_TASKBAR_ALPHA, M_WINDOW_ALPHA, M_BLUR})
+        step(g.metric[i]);
     step(g.transparency);
     return h;
 }

@@ -4,8 +4,8 @@ namespace utf8 {
 
 namespace {
 
-constexpr std::uint8_t TAIL_LO = 0x80, TAIL_HI = 0xBF;  // a continuation byte's range
-constexpr std::uint32_t TAIL_BITS = 0x3F;               // the payload of a continuation byte
+constexpr std::uint8_t TAIL_LO = 0x80, TAIL_HI = 0xBF; // a continuation byte's range
+constexpr std::uint32_t TAIL_BITS = 0x3F;              // the payload of a continuation byte
 
 struct Step {
     std::uint32_t cp;
@@ -36,7 +36,7 @@ Step step(const std::uint8_t* s, std::uint64_t n, std::uint64_t i) {
         if (b0 == 0xF0) lo = 0x90;
         if (b0 == 0xF4) hi = 0x8F;
     } else {
-        return {REPLACEMENT, 1, false};  // a continuation byte, C0 and C1 (overlong) or F5..FF
+        return {REPLACEMENT, 1, false}; // a continuation byte, C0 and C1 (overlong) or F5..FF
     }
     for (std::uint64_t k = 1; k <= need; ++k) {
         if (i + k >= n) return {REPLACEMENT, k, false};
@@ -55,15 +55,13 @@ std::uint32_t decode(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, st
     return st.cp;
 }
 
-std::uint32_t decode_per_byte(const std::uint8_t* s, std::uint64_t n, std::uint64_t i,
-                              std::uint64_t* len) {
+std::uint32_t decode_per_byte(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len) {
     const Step st = step(s, n, i);
     *len = st.ok ? st.len : 1;
     return st.cp;
 }
 
-std::uint32_t decode_lenient(const std::uint8_t* s, std::uint64_t n, std::uint64_t i,
-                             std::uint64_t* len) {
+std::uint32_t decode_lenient(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len) {
     *len = 1;
     if (!s || i >= n) return 0;
     const std::uint32_t b = s[i];

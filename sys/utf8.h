@@ -25,12 +25,12 @@ namespace utf8 {
 inline constexpr std::uint32_t REPLACEMENT = 0xFFFD; // U+FFFD REPLACEMENT CHARACTER
 
 // 10xxxxxx: a byte that never starts a character.
-constexpr bool is_continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
+constexpr bool is_continuation(std::uint8_t b) {
+    return (b & 0xC0) == 0x80;
+}
 
 std::uint32_t decode(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);
-std::uint32_t decode_per_byte(const std::uint8_t* s, std::uint64_t n, std::uint64_t i,
-                              std::uint64_t* len);
-std::uint32_t decode_lenient(const std::uint8_t* s, std::uint64_t n, std::uint64_t i,
-                             std::uint64_t* len);
+std::uint32_t decode_per_byte(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);
+std::uint32_t decode_lenient(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);
 
 } // namespace utf8

@@ -33,7 +33,8 @@ int theme_transparency() {
     return int(theme::transparency());
 }
 std::int64_t theme_style(const char* name) {
-    static const char* const names[theme::STYLE_VALUES] = {"lift", "tilt", "swing", "blur", "blur_tint", "blur_noise"};
+    static const char* const names[theme::STYLE_VALUES] = {"lift", "tilt",      "swing",
+                                                           "blur", "blur_tint", "blur_noise"};
     for (int i = 0; i < theme::STYLE_VALUES; ++i)
         if (std::strcmp(name, names[i]) == 0) return std::int64_t(theme::style_stored(i));
     return 0;

@@ -39,10 +39,10 @@ using enum kabi::Query;
 using enum kabi::Request;
 using enum kabi::Edge;
 using enum kabi::EventType;
-using kabi::PTR_PRIMARY, kabi::PTR_SECONDARY, kabi::PTR_SHIFT, kabi::PTR_CTRL;
 using kabi::InputEvent, kabi::event_a, kabi::event_b, kabi::event_c, kabi::event_payload;
-using kabi::WindowListEntry, kabi::LIST_SLOTS, kabi::FLAG_MINIMISED;
 using kabi::pack, kabi::pack32;
+using kabi::PTR_PRIMARY, kabi::PTR_SECONDARY, kabi::PTR_SHIFT, kabi::PTR_CTRL;
+using kabi::WindowListEntry, kabi::LIST_SLOTS, kabi::FLAG_MINIMISED;
 
 // A shared read/write mapping of size bytes on a new shared-memory file, or
 // 0 (nothing left open or mapped). The file's descriptor stays open for the

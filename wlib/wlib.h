@@ -148,8 +148,7 @@ bool icon_glyph_draw_centered(u32 code, u64 x, u64 y, u64 w, u64 h, u64 size, u3
 // coordinates, colours 0xRRGGBB. A call that answers false refused: the
 // caller draws otherwise.
 struct Bridge {
-    bool (*fill_panel)(u64 x, u64 y, u64 w, u64 h, u64 radius, u32 fill, u32 border_colour,
-                       u64 border_width);
+    bool (*fill_panel)(u64 x, u64 y, u64 w, u64 h, u64 radius, u32 fill, u32 border_colour, u64 border_width);
     bool (*fill_panel_square)(u64 x, u64 y, u64 w, u64 h, u32 colour);
     bool (*stroke_round_rect)(u64 x, u64 y, u64 w, u64 h, u64 radius, u64 thickness, u32 colour);
     void (*fill_rect)(u64 x, u64 y, u64 w, u64 h, u32 colour);
@@ -161,14 +160,11 @@ struct Bridge {
     void (*bevel)(u64 x, u64 y, u64 w, u64 h, u32 light, u32 dark, bool swap);
     void (*fill_round_rect)(u64 x, u64 y, u64 w, u64 h, u64 radius, u32 colour);
     void (*round_outline)(u64 x, u64 y, u64 w, u64 h, u64 radius, u64 thickness, u32 colour);
-    void (*framed_round_rect)(u64 x, u64 y, u64 w, u64 h, u64 radius, u64 thickness, u32 frame,
-                              u32 fill);
-    void (*soft_shadow)(u64 x, u64 y, u64 w, u64 h, u64 radius, u64 opacity_percent, u64 layers,
-                        u32 colour);
+    void (*framed_round_rect)(u64 x, u64 y, u64 w, u64 h, u64 radius, u64 thickness, u32 frame, u32 fill);
+    void (*soft_shadow)(u64 x, u64 y, u64 w, u64 h, u64 radius, u64 opacity_percent, u64 layers, u32 colour);
     // An image of w x h pixels (rows w * 4 bytes apart) scaled into the box
     // and turned by flags & 3 quarter turns. The software default refuses.
-    bool (*draw_image)(const void* pixels, u64 w, u64 h, u64 flags, u64 x, u64 y, u64 dest_w,
-                       u64 dest_h);
+    bool (*draw_image)(const void* pixels, u64 w, u64 h, u64 flags, u64 x, u64 y, u64 dest_w, u64 dest_h);
     // A widget face painted as a toolkit element; state 1 hover, 2 pressed,
     // 3 disabled, 4 focused. The software default refuses.
     bool (*draw_icon)(u64 kind, u64 x, u64 y, u64 w, u64 h, u64 state, i64 value);

@@ -62,11 +62,14 @@ inline double exercise(const std::uint8_t* data, std::uint64_t size, Scratch& s)
             s.glyphs.push_back(g);
         }
     };
-    for (std::uint32_t cp = 0; cp < 0x3000; ++cp) add(ttf::glyph_index(&face, cp));
-    for (std::uint32_t cp = 0x1F300; cp < 0x1F700; ++cp) add(ttf::glyph_index(&face, cp));
+    for (std::uint32_t cp = 0; cp < 0x3000; ++cp)
+        add(ttf::glyph_index(&face, cp));
+    for (std::uint32_t cp = 0x1F300; cp < 0x1F700; ++cp)
+        add(ttf::glyph_index(&face, cp));
     for (std::uint32_t cp : {0xE000u, 0xF000u, 0xFFFFu, 0x10000u, 0x10FFFFu, 0xFFFFFFFFu})
         add(ttf::glyph_index(&face, cp));
-    for (std::uint32_t g = 0; g < 256 && g < face.glyph_count; ++g) add(g);
+    for (std::uint32_t g = 0; g < 256 && g < face.glyph_count; ++g)
+        add(g);
     for (ttf::GlyphId g : s.glyphs) {
         acc += ttf::advance_units(&face, g);
         acc += draw(&face, g, 24, s);
@@ -74,13 +77,14 @@ inline double exercise(const std::uint8_t* data, std::uint64_t size, Scratch& s)
     // Italic shear and a large size on a few glyphs.
     for (std::size_t i = 0; i < s.glyphs.size() && i < 8; ++i) {
         raster::begin(&s.r, 96, 96, -8, -80);
-        ttf::render_glyph(&face, s.glyphs[i], &s.r, s.work.data(), s.work.size(), 0, 0, 0, 0.05,
-                          1, 0, 0.21, 1, 0, 0);
+        ttf::render_glyph(&face, s.glyphs[i], &s.r, s.work.data(), s.work.size(), 0, 0, 0, 0.05, 1, 0, 0.21,
+                          1, 0, 0);
         acc += draw(&face, s.glyphs[i], 90, s);
     }
     std::size_t n = s.glyphs.size() < 48 ? s.glyphs.size() : 48;
     for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j) acc += ttf::kern_glyphs(&face, s.glyphs[i], s.glyphs[j]);
+        for (std::size_t j = 0; j < n; ++j)
+            acc += ttf::kern_glyphs(&face, s.glyphs[i], s.glyphs[j]);
     acc += ttf::kern_px(&face, 'A', 'V', 16) + ttf::advance_px(&face, 'A', 16);
     return acc;
 }

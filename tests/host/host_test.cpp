@@ -18,13 +18,17 @@
 
 namespace {
 
-std::int64_t echo_handler(const std::uint64_t a[6]) { return std::int64_t(a[0] + a[5]); }
-std::int64_t error_handler(const std::uint64_t a[6]) { return -std::int64_t(a[0]); }
+std::int64_t echo_handler(const std::uint64_t a[6]) {
+    return std::int64_t(a[0] + a[5]);
+}
+std::int64_t error_handler(const std::uint64_t a[6]) {
+    return -std::int64_t(a[0]);
+}
 
 TEST(Gateway, RoutesByNumberAndAnswersUnknownWithNosys) {
     ASSERT_TRUE(host::gateway::add(2050, echo_handler));
-    EXPECT_FALSE(host::gateway::add(2050, error_handler));  // taken
-    EXPECT_FALSE(host::gateway::add(1000, echo_handler));   // out of range
+    EXPECT_FALSE(host::gateway::add(2050, error_handler)); // taken
+    EXPECT_FALSE(host::gateway::add(1000, echo_handler));  // out of range
     EXPECT_FALSE(host::gateway::add(2142, echo_handler));
     EXPECT_EQ(7, kcall::call(2050, 3, 0, 0, 0, 0, 4));
     EXPECT_EQ(-38, kcall::call(2051));
@@ -42,12 +46,12 @@ TEST(Gateway, ErrorRange) {
 
 TEST(Gateway, InjectionByCallOpAndCount) {
     ASSERT_TRUE(host::gateway::add(2070, echo_handler));
-    host::gateway::inject(2070, -5, 1, 9, 2);  // only op 9, twice
+    host::gateway::inject(2070, -5, 1, 9, 2); // only op 9, twice
     EXPECT_EQ(8, kcall::call(2070, 8));
     EXPECT_EQ(-5, kcall::call(2070, 9));
     EXPECT_EQ(-5, kcall::call(2070, 9));
     EXPECT_EQ(9, kcall::call(2070, 9));
-    host::gateway::inject(2070, -12);  // every call until cleared
+    host::gateway::inject(2070, -12); // every call until cleared
     EXPECT_EQ(-12, kcall::call(2070, 1));
     EXPECT_EQ(-12, kcall::call(2070, 2));
     host::gateway::clear_injections();
@@ -73,8 +77,12 @@ TEST(Gateway, CallLog) {
     EXPECT_EQ(0u, host::gateway::log_size());
 }
 
-bool setup_nothing(const host::scenario::Words&, std::string*) { return true; }
-bool action_nothing(const host::scenario::Words&, host::scenario::Action*, std::string*) { return true; }
+bool setup_nothing(const host::scenario::Words&, std::string*) {
+    return true;
+}
+bool action_nothing(const host::scenario::Words&, host::scenario::Action*, std::string*) {
+    return true;
+}
 bool g_main_ran = false;
 int fake_main(const start::StartupArgs*) {
     g_main_ran = true;
@@ -122,10 +130,10 @@ TEST(Clock, SleepAdvancesVirtualTimeAndAllBasesAgree) {
     std::int64_t t0 = host::clock::monotonic_ns();
     std::int64_t w0 = kcall::call(1002, 1);
     std::int64_t k0 = kcall::call(1002, 0);
-    EXPECT_EQ(t0, host::clock::monotonic_ns());  // no time passes by itself
+    EXPECT_EQ(t0, host::clock::monotonic_ns()); // no time passes by itself
     lx::sched_yield();
     EXPECT_EQ(t0, host::clock::monotonic_ns());
-    lx::nanosleep(2500000000);  // 2.5 s
+    lx::nanosleep(2500000000); // 2.5 s
     EXPECT_EQ(t0 + 2500000000, host::clock::monotonic_ns());
     EXPECT_EQ(w0 + 2500, kcall::call(1002, 1));
     EXPECT_EQ(k0 + 250, kcall::call(1002, 0));
@@ -151,7 +159,7 @@ TEST(Clock, CalendarFieldsAcrossMidnightMonthEndsAndLeapDays) {
         {{2028, 2, 29, 23, 59, 59, 0}, 1000, 2028, 3, 1, 0, 0, 0},
         {{2026, 2, 28, 23, 59, 59, 0}, 1000, 2026, 3, 1, 0, 0, 0},
         {{2100, 2, 28, 12, 0, 0, 0}, 86400000, 2100, 3, 1, 12, 0, 0},  // not a leap year
-        {{2000, 2, 28, 12, 0, 0, 0}, 86400000, 2000, 2, 29, 12, 0, 0},  // a leap year
+        {{2000, 2, 28, 12, 0, 0, 0}, 86400000, 2000, 2, 29, 12, 0, 0}, // a leap year
         {{2026, 4, 30, 8, 30, 0, 0}, 3600000, 2026, 4, 30, 9, 30, 0},
         {{1969, 12, 31, 23, 59, 59, 0}, 1000, 1970, 1, 1, 0, 0, 0},
     };
@@ -196,7 +204,7 @@ TEST(Scenario, MalformedLinesNameFileAndLine) {
         EXPECT_FALSE(host::scenario::load_text("demo.scn", c.text, &err)) << c.text;
         EXPECT_EQ(c.message, err);
     }
-    EXPECT_EQ(0u, host::scenario::pending());  // a failed load stages nothing
+    EXPECT_EQ(0u, host::scenario::pending()); // a failed load stages nothing
 }
 
 TEST(Scenario, TimelineRunsWhileTheProgramSleeps) {

@@ -69,7 +69,8 @@ TEST(Pages, ZeroedAndFailureSwitch) {
     std::uint64_t before = rt::mem_alloc_count();
     auto* p = static_cast<unsigned char*>(rt::mem_alloc(10000));
     ASSERT_NE(nullptr, p);
-    for (int i = 0; i < 10000; ++i) ASSERT_EQ(0, p[i]);
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_EQ(0, p[i]);
     std::memset(p, 0xAB, 10000);
     rt::mem_free(p, 10000);
     EXPECT_EQ(before + 1, rt::mem_alloc_count());
@@ -86,7 +87,7 @@ TEST(Pages, ZeroedAndFailureSwitch) {
 
 TEST(Pages, MoveAndFill) {
     char buf[16] = "abcdefgh";
-    rt::mem_move(buf + 2, buf, 6);  // overlapping
+    rt::mem_move(buf + 2, buf, 6); // overlapping
     EXPECT_STREQ("ababcdef", buf);
     rt::mem_fill(buf, 'z', 3);
     EXPECT_EQ(0, std::memcmp(buf, "zzzbcdef", 8));
@@ -140,7 +141,13 @@ TEST(Memfd, VisibleThroughASecondMapping) {
 
 TEST(Trace, OneLineOneWriteWithEscapedOutsideText) {
     testing::internal::CaptureStdout();
-    trace::Line("wlib:").put(" fenster").kv("id", -3).kv_text("titel", "a\nb\x1b\\").put(" h=0x").hex(0xBEEF).emit();
+    trace::Line("wlib:")
+        .put(" fenster")
+        .kv("id", -3)
+        .kv_text("titel", "a\nb\x1b\\")
+        .put(" h=0x")
+        .hex(0xBEEF)
+        .emit();
     trace::put_text("zelb: r=");
     trace::put_num(-42);
     trace::put_unum(18446744073709551615ull);

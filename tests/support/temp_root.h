@@ -14,7 +14,7 @@
 namespace testsupport {
 
 class TempRoot {
-public:
+  public:
     // Makes the root under TEST_BINARY_DIR/<group> with the given folders
     // ("/etc/shapes" ...) and points the runtime at it.
     bool make(const char* group, std::initializer_list<const char*> folders = {}) {
@@ -23,7 +23,8 @@ public:
         std::string tmpl = base + "/rootXXXXXX";
         if (!mkdtemp(tmpl.data())) return false;
         dir_ = tmpl;
-        for (const char* f : folders) std::filesystem::create_directories(dir_ + f);
+        for (const char* f : folders)
+            std::filesystem::create_directories(dir_ + f);
         lx::set_root(dir_.c_str());
         return true;
     }
@@ -45,7 +46,7 @@ public:
     void remove(const std::string& path) { std::filesystem::remove(dir_ + path); }
     const std::string& dir() const { return dir_; }
 
-private:
+  private:
     std::string dir_;
 };
 

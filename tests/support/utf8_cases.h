@@ -19,7 +19,7 @@ struct Utf8Answer {
 struct Utf8Case {
     const char* what;
     std::string bytes;
-    std::uint64_t pos;  // always inside the bytes
+    std::uint64_t pos; // always inside the bytes
     Utf8Answer strict, per_byte, lenient;
 };
 
@@ -43,13 +43,31 @@ inline const std::vector<Utf8Case>& utf8_cases() {
         {"lead F5", "\xF5\x80\x80\x80", 0, {BAD, 1}, {BAD, 1}, {0x140000, 4}},
         {"byte FF", "\xFF", 0, {BAD, 1}, {BAD, 1}, {0xFF, 1}},
         {"stray continuation", "\x80", 0, {BAD, 1}, {BAD, 1}, {0x80, 1}},
-        {"stray continuation before A", "\xBF" "A", 0, {BAD, 1}, {BAD, 1}, {0xBF, 1}},
+        {"stray continuation before A",
+         "\xBF"
+         "A",
+         0,
+         {BAD, 1},
+         {BAD, 1},
+         {0xBF, 1}},
         {"three cut by the end", "\xE2\x82", 0, {BAD, 2}, {BAD, 1}, {0x82, 2}},
         {"four cut by the end", "\xF0\x9F\x98", 0, {BAD, 3}, {BAD, 1}, {0x7D8, 3}},
         {"lone lead at the end", "ab\xE2", 2, {BAD, 1}, {BAD, 1}, {0xE2, 1}},
         {"two cut by a letter", "\xC3\x28", 0, {BAD, 1}, {BAD, 1}, {0xE8, 2}},
-        {"three cut by a letter", "\xE2\x82" "A", 0, {BAD, 2}, {BAD, 1}, {0x2081, 3}},
-        {"four cut by a letter", "\xF0\x9F" "A", 0, {BAD, 2}, {BAD, 1}, {0x7C1, 3}},
+        {"three cut by a letter",
+         "\xE2\x82"
+         "A",
+         0,
+         {BAD, 2},
+         {BAD, 1},
+         {0x2081, 3}},
+        {"four cut by a letter",
+         "\xF0\x9F"
+         "A",
+         0,
+         {BAD, 2},
+         {BAD, 1},
+         {0x7C1, 3}},
     };
     return cases;
 }

@@ -15,7 +15,7 @@
 namespace {
 
 class Catalogue : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/i18n.XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(tmpl));
@@ -51,7 +51,7 @@ TEST_F(Catalogue, LineFormat) {
     EXPECT_EQ(8, i18n::init());
     EXPECT_STREQ("n/a", i18n::tr("qs.na"));
     EXPECT_STREQ(" n/a", i18n::tr("qs.sp"));
-    EXPECT_STREQ("a\tb\\n", i18n::tr("esc"));  // backslash-backslash, then a plain n
+    EXPECT_STREQ("a\tb\\n", i18n::tr("esc")); // backslash-backslash, then a plain n
     EXPECT_STREQ("x\\", i18n::tr("tail"));
     EXPECT_STREQ("\\q\r", i18n::tr("other"));
     EXPECT_STREQ("2", i18n::tr("dup"));
@@ -60,15 +60,15 @@ TEST_F(Catalogue, LineFormat) {
     EXPECT_EQ(i18n::NONE, i18n::find("# comment", 9));
     const char* missing = "not.there";
     EXPECT_EQ(missing, i18n::tr(missing));
-    EXPECT_EQ(0xaf63dc4c8601ec8cull, i18n::fnv1a64("a", 1));  // the published FNV-1a 64 of "a"
+    EXPECT_EQ(0xaf63dc4c8601ec8cull, i18n::fnv1a64("a", 1)); // the published FNV-1a 64 of "a"
     EXPECT_EQ(0xcbf29ce484222325ull, i18n::fnv1a64("", 0));
 }
 
 TEST_F(Catalogue, LongValuesAreCutOnACharacterBoundary) {
-    std::string two = std::string(190, 'b') + "\xC3\xA9" + "zz";        // 191st byte starts a character
-    std::string three = std::string(189, 'c') + "\xE2\x82\xAC" + "zz";  // the cut falls inside it
+    std::string two = std::string(190, 'b') + "\xC3\xA9" + "zz";       // 191st byte starts a character
+    std::string three = std::string(189, 'c') + "\xE2\x82\xAC" + "zz"; // the cut falls inside it
     std::string exact = std::string(191, 'd');
-    std::string escaped = std::string(190, 'e') + "\\n";  // an escape as the 191st byte, nothing after
+    std::string escaped = std::string(190, 'e') + "\\n"; // an escape as the 191st byte, nothing after
     lang("en", "ascii=" + std::string(200, 'a') + "\ntwo=" + two + "\nthree=" + three + "\nexact=" + exact +
                    "\nescaped=" + escaped + "\n");
     ASSERT_EQ(5, i18n::init());
@@ -81,7 +81,8 @@ TEST_F(Catalogue, LongValuesAreCutOnACharacterBoundary) {
 
 TEST_F(Catalogue, TableHoldsAtMost1024Keys) {
     std::string s;
-    for (int i = 0; i < 1030; ++i) s += "k" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+    for (int i = 0; i < 1030; ++i)
+        s += "k" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
     lang("en", s);
     EXPECT_EQ(1024, i18n::init());
     EXPECT_STREQ("v1023", i18n::tr("k1023"));
@@ -100,7 +101,7 @@ TEST_F(Catalogue, SwitchingKeepsEnglishForMissingKeys) {
     lang("fr", "a=Afr\nb=Bfr\nonly.fr=x\n");
     lang("de", "a=Ade\n");
     ASSERT_EQ(2, i18n::init());
-    const char* b = i18n::tr("b");  // value slots stay where they are
+    const char* b = i18n::tr("b"); // value slots stay where they are
     ASSERT_TRUE(i18n::load_language("de"));
     EXPECT_STREQ("Ade", i18n::tr("a"));
     EXPECT_STREQ("B", i18n::tr("b"));
@@ -110,7 +111,7 @@ TEST_F(Catalogue, SwitchingKeepsEnglishForMissingKeys) {
     EXPECT_STREQ("B", b);
     const char* key = "only.fr";
     ASSERT_TRUE(i18n::load_language("fr"));
-    EXPECT_EQ(key, i18n::tr(key));  // the English catalogue fixes the keys
+    EXPECT_EQ(key, i18n::tr(key)); // the English catalogue fixes the keys
     EXPECT_STREQ("fr", i18n::current_lang());
 
     // A missing catalogue: the code is taken, the values are English.
@@ -136,7 +137,7 @@ TEST_F(Catalogue, CodesThatCouldNameAnotherDirectoryAreRefused) {
 
 struct Choice {
     const char* passwd;
-    const char* user_file;  // written to /users/anna/config/locale when set
+    const char* user_file; // written to /users/anna/config/locale when set
     const char* locale_conf;
     const char* lang;
     std::int64_t source;
@@ -151,11 +152,11 @@ TEST_F(Catalogue, LanguageChoiceOrder) {
         {pw, nullptr, "# lang = fr\nlang=de_DE.UTF-8\n", "de", 2},
         {pw, nullptr, "language=fr\n  \tlang \t= \tit\n", "it", 2},
         {pw, nullptr, "lang\nlang=fr\n", "fr", 2},
-        {pw, nullptr, "lang=\nlang=fr\n", "en", 0},  // the first "lang =" line decides
+        {pw, nullptr, "lang=\nlang=fr\n", "en", 0}, // the first "lang =" line decides
         {pw, nullptr, "LANG=fr\n", "en", 0},
         {pw, nullptr, "lang=../../etc\n", "en", 0},
         {pw, nullptr, nullptr, "en", 0},
-        {"root:x:0:0\nbob:x:1001:1001\n", "de\n", "lang=fr\n", "fr", 2},  // no passwd line for uid 1000
+        {"root:x:0:0\nbob:x:1001:1001\n", "de\n", "lang=fr\n", "fr", 2}, // no passwd line for uid 1000
         {"../anna:x:1000:1\n", "de\n", nullptr, "en", 0},                // a name that leaves /users
     };
     int i = 0;
@@ -168,7 +169,7 @@ TEST_F(Catalogue, LanguageChoiceOrder) {
         put("/etc/passwd", c.passwd);
         if (c.user_file) put("/users/anna/config/locale", c.user_file);
         if (c.locale_conf) put("/etc/locale.conf", c.locale_conf);
-        put("/users/config/locale", "xx\n");  // where "../anna" would lead
+        put("/users/config/locale", "xx\n"); // where "../anna" would lead
         char code[8];
         EXPECT_EQ(c.source, i18n::detect_language(code));
         EXPECT_STREQ(c.lang, code);
@@ -180,13 +181,13 @@ TEST_F(Catalogue, InitReportsTheSourceOnlyWhenTheLanguageLoaded) {
     lang("en", "a=A\n");
     lang("de", "a=Ade\n");
     put("/etc/passwd", "anna:x:1000:1000\n");
-    put("/etc/locale.conf", "lang=sv\n");  // no Swedish catalogue
+    put("/etc/locale.conf", "lang=sv\n"); // no Swedish catalogue
     ASSERT_EQ(1, i18n::init());
     EXPECT_EQ(0, i18n::language_source());
     EXPECT_STREQ("sv", i18n::current_lang());
     EXPECT_STREQ("A", i18n::tr("a"));
 
-    EXPECT_EQ(0, i18n::reload_if_changed());  // unchanged code
+    EXPECT_EQ(0, i18n::reload_if_changed()); // unchanged code
     EXPECT_EQ(2, i18n::language_source());
     put("/users/anna/config/locale", "de");
     EXPECT_EQ(1, i18n::reload_if_changed());
@@ -196,11 +197,12 @@ TEST_F(Catalogue, InitReportsTheSourceOnlyWhenTheLanguageLoaded) {
 }
 
 TEST_F(Catalogue, PasswdNames) {
-    put("/etc/passwd", "root:x:0:0\nbad-line\n" + std::string(40, 'n') + ":x:7:7\nshort:x:7:7\nanna:x:1000:1\n");
+    put("/etc/passwd",
+        "root:x:0:0\nbad-line\n" + std::string(40, 'n') + ":x:7:7\nshort:x:7:7\nanna:x:1000:1\n");
     char name[40];
     EXPECT_TRUE(i18n::passwd_user_name(0, name, sizeof name));
     EXPECT_STREQ("root", name);
-    EXPECT_TRUE(i18n::passwd_user_name(7, name, sizeof name));  // the over-long name is passed over
+    EXPECT_TRUE(i18n::passwd_user_name(7, name, sizeof name)); // the over-long name is passed over
     EXPECT_STREQ("short", name);
     EXPECT_FALSE(i18n::passwd_user_name(99, name, sizeof name));
     char path[64];

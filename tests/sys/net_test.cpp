@@ -21,7 +21,7 @@ namespace gw = host::gateway;
 const std::string HEADER = "# brel, round NETVIEW: the systemwide network fallback.\n";
 
 class NetConf : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/netconf.XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(tmpl));
@@ -50,7 +50,7 @@ TEST_F(NetConf, EnableWritesModeAndFile) {
     EXPECT_EQ(0, net::fallback_enable(false));
     EXPECT_EQ(0, host::net::state().fallback);
     EXPECT_FALSE(net::fallback_on());
-    EXPECT_EQ(HEADER + "fallback=off\n", conf());  // the longer file is gone whole
+    EXPECT_EQ(HEADER + "fallback=off\n", conf()); // the longer file is gone whole
     EXPECT_EQ(69u, conf().size());
 }
 
@@ -69,7 +69,7 @@ TEST_F(NetConf, ModeNames) {
         EXPECT_EQ(c.file, conf().size());
     }
     char small[12];
-    EXPECT_EQ(0u, net::fallback_mode_name(1, small, sizeof small));  // "when-offline" and its NUL do not fit
+    EXPECT_EQ(0u, net::fallback_mode_name(1, small, sizeof small)); // "when-offline" and its NUL do not fit
 }
 
 TEST_F(NetConf, RefusedModeLeavesTheFileAlone) {
@@ -122,7 +122,7 @@ TEST(Net, QueriesAndConfiguration) {
     EXPECT_EQ(3, host::net::connection());
 
     gw::inject(1300, -5);
-    EXPECT_EQ(-5, net::ipv4_address());  // errors pass through
+    EXPECT_EQ(-5, net::ipv4_address()); // errors pass through
     gw::inject(1310, -5);
     EXPECT_EQ(0, net::fallback_mode());
     EXPECT_FALSE(net::fallback_on());

@@ -22,7 +22,8 @@ namespace gw = host::gateway;
 
 std::string text(std::size_t n, char seed) {
     std::string s(n, ' ');
-    for (std::size_t i = 0; i < n; ++i) s[i] = char(seed + i % 23);
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = char(seed + i % 23);
     return s;
 }
 
@@ -33,12 +34,20 @@ TEST(Programs, AdministrationTools) {
         const char* path;
         bool admin;
     } cases[] = {
-        {"/bin/taskmgr", true},       {"/apps/taskmgr.apb/start", true}, {"/apps/installer", true},
-        {"/bin/store", true},         {"/bin/diskctl", true},            {"/apps/taskmgr2.apb/start", false},
-        {"/usr/bin/taskmgr", false},  {"taskmgr", false},                {"/bin/task", false},
-        {"/apps/.taskmgr", false},    {nullptr, false},
+        {"/bin/taskmgr", true},
+        {"/apps/taskmgr.apb/start", true},
+        {"/apps/installer", true},
+        {"/bin/store", true},
+        {"/bin/diskctl", true},
+        {"/apps/taskmgr2.apb/start", false},
+        {"/usr/bin/taskmgr", false},
+        {"taskmgr", false},
+        {"/bin/task", false},
+        {"/apps/.taskmgr", false},
+        {nullptr, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.admin, sys::is_admin_tool(c.path)) << (c.path ? c.path : "null");
+    for (const auto& c : cases)
+        EXPECT_EQ(c.admin, sys::is_admin_tool(c.path)) << (c.path ? c.path : "null");
 
     char name[32];
     EXPECT_FALSE(sys::app_name_of_path("/apps/.x", name));
@@ -78,8 +87,8 @@ TEST(Programs, ElevatedStartGetsEightEntries) {
 
 TEST(Programs, PolicyOffOrFailingStartsToolsDirectly) {
     const char* argv[2] = {"/bin/taskmgr", "--x"};
-    sys::launch("/bin/taskmgr", argv, 2);  // policy 0
-    gw::inject(1870, -5);                  // a failing policy counts as 0
+    sys::launch("/bin/taskmgr", argv, 2); // policy 0
+    gw::inject(1870, -5);                 // a failing policy counts as 0
     sys::launch("/bin/taskmgr", argv, 2);
     for (const auto& s : host::programs::starts()) {
         EXPECT_EQ("/bin/taskmgr", s.path);
@@ -128,13 +137,14 @@ TEST(Flags, HighContrastAndListenerAreExactlyOne) {
 
 TEST(Flags, AccessibilityTreeIsKeptWhenComplete) {
     std::vector<std::uint8_t> nodes(40 * 96);
-    for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i] = std::uint8_t(i * 7);
-    EXPECT_TRUE(kabi::E_INVAL == sys::a11y_send_nodes(nodes.data(), 1));  // no tree begun
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        nodes[i] = std::uint8_t(i * 7);
+    EXPECT_TRUE(kabi::E_INVAL == sys::a11y_send_nodes(nodes.data(), 1)); // no tree begun
     ASSERT_EQ(0, sys::a11y_begin());
     EXPECT_EQ(32, sys::a11y_send_nodes(nodes.data(), 32));
     EXPECT_EQ(kabi::E_INVAL, sys::a11y_send_nodes(nodes.data(), 33));
     EXPECT_EQ(8, sys::a11y_send_nodes(nodes.data() + 32 * 96, 8));
-    EXPECT_TRUE(host::programs::a11y_tree().empty());  // not complete yet
+    EXPECT_TRUE(host::programs::a11y_tree().empty()); // not complete yet
     ASSERT_EQ(0, sys::a11y_end());
     EXPECT_EQ(1u, host::programs::a11y_trees());
     EXPECT_EQ(nodes, host::programs::a11y_tree());
@@ -260,7 +270,7 @@ TEST(Notifications, StoreNewestFirst) {
     EXPECT_EQ(0, sys::notify_count());
     std::int64_t s0 = sys::notify_serial();
     ASSERT_EQ(0, sys::notify_post(1, "first", 5));
-    ASSERT_EQ(0, sys::notify_post(2, "second\0", 7));  // the trailing NUL is dropped
+    ASSERT_EQ(0, sys::notify_post(2, "second\0", 7)); // the trailing NUL is dropped
     host::notify::post(1, "third");
     EXPECT_EQ(3, sys::notify_count());
     EXPECT_EQ(3, sys::notify_state());
@@ -270,14 +280,14 @@ TEST(Notifications, StoreNewestFirst) {
     char buf[32];
     EXPECT_EQ(6, sys::notify_text(1, buf, sizeof buf));
     EXPECT_EQ("second", std::string(buf, 6));
-    EXPECT_EQ(3, sys::notify_text(0, buf, 3));  // cut at the capacity
+    EXPECT_EQ(3, sys::notify_text(0, buf, 3)); // cut at the capacity
     EXPECT_EQ("thi", std::string(buf, 3));
 
     char zero[8] = {};
     EXPECT_EQ(0, sys::notify_dismiss(0, zero, 1));
     EXPECT_EQ(2, sys::notify_count());
     EXPECT_EQ(s0 + 4, sys::notify_serial());
-    EXPECT_EQ(6, sys::notify_text(0, buf, sizeof buf));  // the older ones moved down
+    EXPECT_EQ(6, sys::notify_text(0, buf, sizeof buf)); // the older ones moved down
     EXPECT_EQ("second", std::string(buf, 6));
     EXPECT_EQ(1, sys::notify_level(1));
 }
@@ -294,9 +304,9 @@ TEST(Notifications, QueriesAnswerZeroOnError) {
     EXPECT_EQ(0, sys::notify_level(0));
     EXPECT_EQ(0, sys::notify_serial());
     EXPECT_EQ(0, sys::notify_text(0, buf, sizeof buf));
-    EXPECT_EQ(-38, sys::notify_post(1, "y", 1));  // posts pass errors on
+    EXPECT_EQ(-38, sys::notify_post(1, "y", 1)); // posts pass errors on
     gw::clear_injections();
-    gw::inject(1960, 5000, 1, 23, 1);  // a length past the buffer is cut
+    gw::inject(1960, 5000, 1, 23, 1); // a length past the buffer is cut
     EXPECT_EQ(8, sys::notify_text(0, buf, sizeof buf));
 }
 
@@ -325,7 +335,7 @@ TEST(RawServices, PowerAudioAndFriends) {
     EXPECT_EQ(0, sys::sys_power_events());
     host::power::set_external(true);
     EXPECT_EQ(0xC, sys::sys_power_events());
-    EXPECT_EQ(0, sys::sys_power_events());  // cleared by the ask
+    EXPECT_EQ(0, sys::sys_power_events()); // cleared by the ask
     EXPECT_EQ(2, sys::sys_battery_flags());
     EXPECT_EQ(1, sys::sys_power_query(34));
 
@@ -391,11 +401,13 @@ at 500ms remote start
 at 600ms volume 65
 at 700ms drag start
 at 800ms network down
-)", &err)) << err;
+)",
+                                          &err))
+        << err;
     EXPECT_EQ(1, sys::notify_count());
     EXPECT_EQ(30, sys::sys_battery_level());
     EXPECT_EQ(0, sys::sys_remote_query(0, 8));
-    EXPECT_EQ(0x4, sys::sys_power_events());  // the set-up's own change
+    EXPECT_EQ(0x4, sys::sys_power_events()); // the set-up's own change
 
     host::scenario::run_all();
 

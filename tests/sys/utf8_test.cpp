@@ -86,7 +86,9 @@ TEST(Utf8, StrictAgreesWithIcu) {
     EXPECT_GT(checked, 65536u);
 }
 #else
-TEST(Utf8, StrictAgreesWithIcu) { GTEST_SKIP() << "ICU absent (install libicu-dev)"; }
+TEST(Utf8, StrictAgreesWithIcu) {
+    GTEST_SKIP() << "ICU absent (install libicu-dev)";
+}
 #endif
 
 } // namespace

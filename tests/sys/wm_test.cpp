@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "host/gateway.h"
+#include "host/wserver.h"
 #include "runtime/kcall.h"
 #include "runtime/lx.h"
-#include "host/wserver.h"
 #include "sys/theme.h"
 #include "sys/wm.h"
 
@@ -284,8 +284,10 @@ TEST(Decoration, DefaultSourceIsTheSystemTheme) {
     theme::load_default();
     EXPECT_EQ(11, wm::publish_deco_colours());
     EXPECT_NE(0, host::wserver::deco_colour(9) | host::wserver::deco_colour(10));
-    EXPECT_EQ(std::int64_t(theme::colour(theme::slot_of_name("window-text", 11))), host::wserver::deco_colour(9));
-    EXPECT_EQ(std::int64_t(theme::colour(theme::slot_of_name("input-bg", 8))), host::wserver::deco_colour(10));
+    EXPECT_EQ(std::int64_t(theme::colour(theme::slot_of_name("window-text", 11))),
+              host::wserver::deco_colour(9));
+    EXPECT_EQ(std::int64_t(theme::colour(theme::slot_of_name("input-bg", 8))),
+              host::wserver::deco_colour(10));
     EXPECT_EQ(21, wm::publish_deco_metrics());
 }
 

@@ -29,13 +29,13 @@ double wcag_ratio(std::uint32_t a, std::uint32_t b) {
 TEST(ColourMaths, FixedPointBasics) {
     EXPECT_EQ(0u, fx_root5(0));
     EXPECT_EQ(0x1000000u, fx_root5(0x1000000));
-    EXPECT_EQ(0x2000000u, fx_root5(0x20000000));  // 32 -> 2
+    EXPECT_EQ(0x2000000u, fx_root5(0x20000000)); // 32 -> 2
     EXPECT_EQ(0u, srgb_to_linear(0));
     // 10 is still on the linear segment, 11 on the power curve.
     EXPECT_EQ(std::uint64_t(10) * 0x1000000 / 255 * 10000 / 129200, srgb_to_linear(10));
     EXPECT_EQ(50923u, srgb_to_linear(10));
     EXPECT_EQ(56145u, srgb_to_linear(11));
-    EXPECT_EQ(16777213u, luminance(0xFFFFFF));  // just below 1.0
+    EXPECT_EQ(16777213u, luminance(0xFFFFFF)); // just below 1.0
     EXPECT_LT(luminance(0xFFFFFF), 0x1000000u);
     EXPECT_EQ(2100u, contrast_ratio(0xFFFFFF, 0x000000));
     EXPECT_EQ(2100u, contrast_ratio(0x000000, 0xFFFFFF));
@@ -67,7 +67,8 @@ TEST(ColourMaths, ContrastAgreesWithWcag) {
         std::uint32_t a, b;
         std::uint64_t ratio;
     } fixed[] = {{0x2563EB, 0xFFFFFF, 516}, {0x777777, 0xFFFFFF, 447}, {0x767676, 0xFFFFFF, 454}};
-    for (auto& f : fixed) EXPECT_EQ(f.ratio, contrast_ratio(f.a, f.b));
+    for (auto& f : fixed)
+        EXPECT_EQ(f.ratio, contrast_ratio(f.a, f.b));
 }
 
 TEST(ColourMaths, MixTruncatesEachChannel) {
@@ -85,9 +86,9 @@ TEST(ColourMaths, RampStepsAndSearchOrder) {
         int dist;
         bool opposite;
         int step;
-    } cases[] = {{5, true, 0, false, 5}, {5, true, 0, true, 9}, {5, true, 3, false, 8}, {5, true, 4, false, 9},
-                 {5, true, 2, true, 3},  {3, false, 3, false, 0}, {3, false, 4, false, 9}, {3, false, 5, true, 8},
-                 {3, false, 6, true, 9}};
+    } cases[] = {{5, true, 0, false, 5},  {5, true, 0, true, 9},  {5, true, 3, false, 8},
+                 {5, true, 4, false, 9},  {5, true, 2, true, 3},  {3, false, 3, false, 0},
+                 {3, false, 4, false, 9}, {3, false, 5, true, 8}, {3, false, 6, true, 9}};
     for (auto& c : cases)
         EXPECT_EQ(c.step, ramp_step(c.base, c.darker_first, c.dist, c.opposite))
             << c.base << " " << c.darker_first << " " << c.dist << " " << c.opposite;
@@ -102,14 +103,14 @@ constexpr std::uint64_t RAMP[4][9] = {
 };
 
 // The 27 surface tokens of the default scheme.
-constexpr std::uint64_t TOK_LIGHT[27] = {
-    0xF8FAFC, 0xFFFFFF, 0xE2E8F0, 0xF1F5F9, 0xE2E8F0, 0x0F172A, 0x475569, 0x94A3B8, 0xCBD5E1,
-    0x64748B, 0x123175, 0x2563EB, 0x2057CE, 0x1B49AD, 0xAEC5F6, 0xFFFFFF, 0xCFDCFA, 0x0F172A,
-    0xFFFFFF, 0xDC2626, 0xB45309, 0x15803D, 0x020617, 0xE2E8F0, 0xD5DBE4, 0x94A3B8, 0xF1F5F9};
-constexpr std::uint64_t TOK_DARK[27] = {
-    0x0F172A, 0x1E293B, 0x000000, 0x303A4A, 0x475569, 0xF8FAFC, 0xCBD5E1, 0x475569, 0x334155,
-    0x64748B, 0xE4ECFC, 0x779EF2, 0x87A9F3, 0x9AB7F5, 0x334670, 0x000000, 0x314263, 0xF8FAFC,
-    0x1E293B, 0xE97878, 0xD09466, 0x6DB086, 0x000000, 0x334155, 0x435062, 0x64748B, 0x020617};
+constexpr std::uint64_t TOK_LIGHT[27] = {0xF8FAFC, 0xFFFFFF, 0xE2E8F0, 0xF1F5F9, 0xE2E8F0, 0x0F172A, 0x475569,
+                                         0x94A3B8, 0xCBD5E1, 0x64748B, 0x123175, 0x2563EB, 0x2057CE, 0x1B49AD,
+                                         0xAEC5F6, 0xFFFFFF, 0xCFDCFA, 0x0F172A, 0xFFFFFF, 0xDC2626, 0xB45309,
+                                         0x15803D, 0x020617, 0xE2E8F0, 0xD5DBE4, 0x94A3B8, 0xF1F5F9};
+constexpr std::uint64_t TOK_DARK[27] = {0x0F172A, 0x1E293B, 0x000000, 0x303A4A, 0x475569, 0xF8FAFC, 0xCBD5E1,
+                                        0x475569, 0x334155, 0x64748B, 0xE4ECFC, 0x779EF2, 0x87A9F3, 0x9AB7F5,
+                                        0x334670, 0x000000, 0x314263, 0xF8FAFC, 0x1E293B, 0xE97878, 0xD09466,
+                                        0x6DB086, 0x000000, 0x334155, 0x435062, 0x64748B, 0x020617};
 constexpr std::uint64_t TOK_LIGHT_HC[27] = {
     0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xF1F5F9, 0xE2E8F0, 0x000000, 0x000000, 0x64748B, 0x000000,
     0x000000, 0x123175, 0x18429D, 0x153A8A, 0x113074, 0xAEBCDC, 0xFFFFFF, 0x18429D, 0xFFFFFF,
@@ -122,9 +123,10 @@ constexpr std::uint64_t TOK_DARK_HC[27] = {
 class Derivation : public Root {};
 
 TEST_F(Derivation, DefaultSchemeTokensInEveryMode) {
-    load_default();  // empty root: dark, default scheme
+    load_default(); // empty root: dark, default scheme
     for (int r = 0; r < 4; ++r)
-        for (int s = 0; s < 9; ++s) EXPECT_EQ(RAMP[r][s], ramp_entry(r, s)) << r << "/" << s;
+        for (int s = 0; s < 9; ++s)
+            EXPECT_EQ(RAMP[r][s], ramp_entry(r, s)) << r << "/" << s;
     struct {
         const char* name;
         bool dark, contrast;
@@ -137,7 +139,8 @@ TEST_F(Derivation, DefaultSchemeTokensInEveryMode) {
         apply_scheme_key("contrast", 8, m.contrast ? "high" : "no", m.contrast ? 4 : 2);
         set_scheme(m.dark ? MODE_DARK : MODE_LIGHT);
         EXPECT_EQ(m.dark, dark_active());
-        for (int t = 0; t < TOKENS; ++t) EXPECT_EQ(m.want[t], token(t)) << m.name << " token " << token_name(t);
+        for (int t = 0; t < TOKENS; ++t)
+            EXPECT_EQ(m.want[t], token(t)) << m.name << " token " << token_name(t);
     }
 }
 

@@ -9,7 +9,9 @@ namespace {
 using namespace theme;
 using themetest::Root;
 
-std::uint64_t apply(const std::string& text, int type) { return apply_conf_text(text.data(), text.size(), type); }
+std::uint64_t apply(const std::string& text, int type) {
+    return apply_conf_text(text.data(), text.size(), type);
+}
 
 TEST(ValueParsers, Table) {
     struct {
@@ -25,9 +27,9 @@ TEST(ValueParsers, Table) {
         {"25 3eb", NONE, NONE, NONE},
         {"", NONE, NONE, NONE},
         {"42", NONE, 42, NONE},
-        {"4294967295", NONE, NONE, NONE},  // equals none
+        {"4294967295", NONE, NONE, NONE}, // equals none
         {"4294967296", NONE, 4294967296u, NONE},
-        {"18446744073709551617", NONE, 1, NONE},  // wraps at 64 bits
+        {"18446744073709551617", NONE, 1, NONE}, // wraps at 64 bits
         {"-1", NONE, NONE, NONE},
         {"+1", NONE, NONE, NONE},
         {"7:5", NONE, NONE, 425},
@@ -40,7 +42,7 @@ TEST(ValueParsers, Table) {
         {"1:2:3", NONE, NONE, NONE},
         {"12:", NONE, NONE, NONE},
         {"1 :30", NONE, NONE, NONE},
-        {"18446744073709551623:00", NONE, NONE, NONE},  // no wrap into range
+        {"18446744073709551623:00", NONE, NONE, NONE}, // no wrap into range
     };
     for (auto& r : rows) {
         std::size_t n = std::strlen(r.s);
@@ -60,7 +62,7 @@ TEST(ValueParsers, Table) {
 }
 
 class ThemeFiles : public Root {
-protected:
+  protected:
     void SetUp() override {
         Root::SetUp();
         load_default();
@@ -73,13 +75,13 @@ TEST_F(ThemeFiles, LineFormat) {
         std::uint64_t applied, mode;
     } rows[] = {
         {"mode=dark\n", 1, MODE_DARK},
-        {"mode=dark   \n", 1, MODE_DARK},       // trailing blanks go
-        {"mode= dark\n", 1, MODE_AUTO},         // leading blanks stay
-        {"mode =dark\n", 0, MODE_LIGHT},        // the blank joins the key
+        {"mode=dark   \n", 1, MODE_DARK}, // trailing blanks go
+        {"mode= dark\n", 1, MODE_AUTO},   // leading blanks stay
+        {"mode =dark\n", 0, MODE_LIGHT},  // the blank joins the key
         {"mode=light # the day\n", 1, MODE_LIGHT},
-        {"mode=#dark\n", 1, MODE_AUTO},         // '#' starts a comment in the value
+        {"mode=#dark\n", 1, MODE_AUTO}, // '#' starts a comment in the value
         {"# mode=dark\n", 0, MODE_LIGHT},
-        {"\n\n\nmode=dark", 1, MODE_DARK},      // the last line needs no newline
+        {"\n\n\nmode=dark", 1, MODE_DARK}, // the last line needs no newline
         {"mode=dark\r\nscheme=x\r\n", 2, MODE_DARK},
         {"modedark\n", 0, MODE_LIGHT},
         {"=dark\n", 0, MODE_LIGHT},
@@ -92,7 +94,7 @@ TEST_F(ThemeFiles, LineFormat) {
         EXPECT_EQ(r.mode, mode()) << r.text;
     }
     EXPECT_STREQ("x", scheme_file());
-    EXPECT_EQ(0u, apply("mode=dark\n", 9));  // unknown file type
+    EXPECT_EQ(0u, apply("mode=dark\n", 9)); // unknown file type
 }
 
 TEST_F(ThemeFiles, StyleKeys) {
@@ -100,19 +102,22 @@ TEST_F(ThemeFiles, StyleKeys) {
         const char* line;
         bool applied;
     } rows[] = {
-        {"shadow=on", true},     {"scheme=ocean", true},     {"dark_scheme=night", true}, {"shape=round", true},
-        {"lift=120", true},      {"lift=121", true},         {"tilt=abc", true},          {"blur=16", true},
-        {"transparency=loud", true}, {"accent=", true},      {"accent=#123456", true},    {"accent=12345", false},
-        {"accent=000000", true}, {"light_start=6:30", true}, {"dark_start=24:00", false}, {"radius=x", false},
-        {"radius=99", true},     {"taskbar_alpha=150", true}, {"window_alpha=", false},   {"aa_old=3", true},
-        {"aa_old=yes", false},   {"unknown=1", false},       {"Shadow=on", false},
+        {"shadow=on", true},      {"scheme=ocean", true},     {"dark_scheme=night", true},
+        {"shape=round", true},    {"lift=120", true},         {"lift=121", true},
+        {"tilt=abc", true},       {"blur=16", true},          {"transparency=loud", true},
+        {"accent=", true},        {"accent=#123456", true},   {"accent=12345", false},
+        {"accent=000000", true},  {"light_start=6:30", true}, {"dark_start=24:00", false},
+        {"radius=x", false},      {"radius=99", true},        {"taskbar_alpha=150", true},
+        {"window_alpha=", false}, {"aa_old=3", true},         {"aa_old=yes", false},
+        {"unknown=1", false},     {"Shadow=on", false},
     };
-    for (auto& r : rows) EXPECT_EQ(r.applied ? 1u : 0u, apply(r.line, FILE_STYLE)) << r.line;
+    for (auto& r : rows)
+        EXPECT_EQ(r.applied ? 1u : 0u, apply(r.line, FILE_STYLE)) << r.line;
     EXPECT_TRUE(shadow_on());
     EXPECT_STREQ("ocean", scheme_file());
     EXPECT_STREQ("night", dark_scheme_file());
     EXPECT_STREQ("round", shape_name());
-    EXPECT_EQ(121u, style_stored(S_LIFT));  // 120 + 1; 121 was ignored
+    EXPECT_EQ(121u, style_stored(S_LIFT)); // 120 + 1; 121 was ignored
     EXPECT_EQ(0u, style_stored(S_TILT));
     EXPECT_EQ(17u, style_stored(S_BLUR));
     EXPECT_EQ(TRANSP_SUBTLE, transparency());
@@ -126,7 +131,7 @@ TEST_F(ThemeFiles, StyleKeys) {
     apply("shadow=off\naccent=12ab3f\n", FILE_STYLE);
     EXPECT_FALSE(shadow_on());
     EXPECT_EQ(0x12AB3Fu, accent_override());
-    apply("accent=#000000\n", FILE_STYLE);  // a comment: no override
+    apply("accent=#000000\n", FILE_STYLE); // a comment: no override
     EXPECT_EQ(0u, accent_override());
 }
 
@@ -134,8 +139,12 @@ TEST_F(ThemeFiles, NamesThatWouldLeaveTheirFolderAreNotSet) {
     struct {
         const char* line;
         const char* name;
-    } rows[] = {{"scheme=ocean", "ocean"},        {"scheme=../../etc/passwd", ""}, {"scheme=a/b", ""},
-                {"scheme=.hidden", ""},           {"scheme=", ""},                 {"scheme=a.b", "a.b"},
+    } rows[] = {{"scheme=ocean", "ocean"},
+                {"scheme=../../etc/passwd", ""},
+                {"scheme=a/b", ""},
+                {"scheme=.hidden", ""},
+                {"scheme=", ""},
+                {"scheme=a.b", "a.b"},
                 {"scheme=0123456789012345678901234567890123456789", "0123456789012345678901234567890"}};
     for (auto& r : rows) {
         EXPECT_EQ(1u, apply(r.line, FILE_STYLE)) << r.line;
@@ -151,12 +160,15 @@ TEST_F(ThemeFiles, SchemeKeys) {
         const char* line;
         bool applied;
     } rows[] = {
-        {"name=Ocean", true},       {"shadow=1", true},          {"mode=light", true},        {"contrast=high", true},
-        {"accent=0a84ff", true},    {"accent=#0a84ff", false},   {"danger=ff0000", true},     {"warning=xyz", false},
-        {"success=00aa00", true},   {"neutral950=010203", true}, {"neutral=010203", false},   {"neutral42=010203", false},
-        {"neutralx=010203", false}, {"neutral500=zz", false},    {"neutral0=fefefe", true},   {"other=1", false},
+        {"name=Ocean", true},        {"shadow=1", true},        {"mode=light", true},
+        {"contrast=high", true},     {"accent=0a84ff", true},   {"accent=#0a84ff", false},
+        {"danger=ff0000", true},     {"warning=xyz", false},    {"success=00aa00", true},
+        {"neutral950=010203", true}, {"neutral=010203", false}, {"neutral42=010203", false},
+        {"neutralx=010203", false},  {"neutral500=zz", false},  {"neutral0=fefefe", true},
+        {"other=1", false},
     };
-    for (auto& r : rows) EXPECT_EQ(r.applied ? 1u : 0u, apply(r.line, FILE_SCHEME)) << r.line;
+    for (auto& r : rows)
+        EXPECT_EQ(r.applied ? 1u : 0u, apply(r.line, FILE_SCHEME)) << r.line;
     EXPECT_TRUE(shadow_on());
     EXPECT_TRUE(contrast_flag());
     EXPECT_EQ(0x0A84FFu, scheme_accent());
@@ -171,10 +183,16 @@ TEST_F(ThemeFiles, ShapeKeys) {
         int metric;
         std::uint64_t value;
     } rows[] = {
-        {"font=4", true, M_FONT, 10},       {"font=99", true, M_FONT, 32},      {"caption=7", true, M_CAPTION, 1},
-        {"row=30", true, M_ROW, 30},        {"row=thirty", false, M_ROW, 30},   {"frame=2", true, M_FRAME, 2},
-        {"title_bar=100", true, M_TITLE_BAR, 64}, {"taskbar_alpha=50", false, M_TASKBAR_ALPHA, 100},
-        {"radius_button=6", true, M_RADIUS_BUTTON, 6}, {"blur_noise=3", true, M_BLUR_NOISE, 3},
+        {"font=4", true, M_FONT, 10},
+        {"font=99", true, M_FONT, 32},
+        {"caption=7", true, M_CAPTION, 1},
+        {"row=30", true, M_ROW, 30},
+        {"row=thirty", false, M_ROW, 30},
+        {"frame=2", true, M_FRAME, 2},
+        {"title_bar=100", true, M_TITLE_BAR, 64},
+        {"taskbar_alpha=50", false, M_TASKBAR_ALPHA, 100},
+        {"radius_button=6", true, M_RADIUS_BUTTON, 6},
+        {"blur_noise=3", true, M_BLUR_NOISE, 3},
     };
     for (auto& r : rows) {
         EXPECT_EQ(r.applied ? 1u : 0u, apply(r.line, FILE_SHAPE)) << r.line;
@@ -192,10 +210,10 @@ TEST_F(ThemeFiles, OverrideAndClockKeys) {
         const char* line;
         bool applied;
         std::uint64_t offset;
-    } rows[] = {{"offset=60", true, 60},   {"offset=1440", true, 1440}, {"offset=1441", false, 1440},
+    } rows[] = {{"offset=60", true, 60},    {"offset=1440", true, 1440},   {"offset=1441", false, 1440},
                 {"offset=-30", true, 1440}, {"offset=-2000", false, 1440}, {"offset=", false, 1440},
-                {"rule=eu", true, 1440},   {"rule=mars", false, 1440},  {"zone=anything", true, 1440},
-                {"zone=", true, 1440},     {"tz=1", false, 1440}};
+                {"rule=eu", true, 1440},    {"rule=mars", false, 1440},    {"zone=anything", true, 1440},
+                {"zone=", true, 1440},      {"tz=1", false, 1440}};
     for (auto& r : rows) {
         EXPECT_EQ(r.applied ? 1u : 0u, apply(r.line, FILE_CLOCK)) << r.line;
         EXPECT_EQ(r.offset, clock_offset()) << r.line;

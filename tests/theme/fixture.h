@@ -8,12 +8,12 @@
 #include <fstream>
 #include <string>
 
+#include "../support/temp_root.h"
 #include "host/clock.h"
 #include "host/gateway.h"
 #include "runtime/lx.h"
 #include "sys/theme.h"
 #include "sys/theme_internal.h"
-#include "../support/temp_root.h"
 
 namespace themetest {
 
@@ -25,7 +25,7 @@ inline void fresh_theme() {
 }
 
 class Root : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fresh_theme();
         ASSERT_TRUE(root_.make("theme-roots", {"/etc/schemas", "/etc/shapes"}));

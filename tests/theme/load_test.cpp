@@ -12,12 +12,13 @@ using themetest::Root;
 constexpr std::uint64_t DEFAULT_DARK_BG = 0x0F172A, DEFAULT_LIGHT_BG = 0xF8FAFC;
 
 class Loading : public Root {
-protected:
+  protected:
     static void advance_ms(std::int64_t ms) { host::clock::advance_ns(ms * 1000000); }
 };
 
 TEST_F(Loading, WithoutAStyleLineTheThemeIsDark) {
-    for (const char* text : {static_cast<const char*>(""), "# only a comment\n\n", static_cast<const char*>(nullptr)}) {
+    for (const char* text :
+         {static_cast<const char*>(""), "# only a comment\n\n", static_cast<const char*>(nullptr)}) {
         if (text) put("/etc/theme.conf", text);
         load_default();
         EXPECT_EQ(MODE_DARK, mode());
@@ -40,11 +41,11 @@ TEST_F(Loading, FilesApplyInOrder) {
     std::uint64_t gen = load_default();
     EXPECT_EQ(generation(), gen);
     EXPECT_TRUE(loaded());
-    EXPECT_EQ(0xF0F9FFu, colour(WINDOW_BG));      // the scheme's shade 50
-    EXPECT_EQ(0x0E7490u, colour(ACCENT));         // the scheme's accent, readable as it is
-    EXPECT_EQ(0x102030u, colour(TASKBAR_BG));     // an override
-    EXPECT_FALSE(shadow_on());                    // the scheme is read after the style file
-    EXPECT_EQ(5u, metric_stored(M_RADIUS_WINDOW));  // the style radius wins over the shape
+    EXPECT_EQ(0xF0F9FFu, colour(WINDOW_BG));       // the scheme's shade 50
+    EXPECT_EQ(0x0E7490u, colour(ACCENT));          // the scheme's accent, readable as it is
+    EXPECT_EQ(0x102030u, colour(TASKBAR_BG));      // an override
+    EXPECT_FALSE(shadow_on());                     // the scheme is read after the style file
+    EXPECT_EQ(5u, metric_stored(M_RADIUS_WINDOW)); // the style radius wins over the shape
     EXPECT_EQ(5u, metric_stored(M_RADIUS_BUTTON));
     EXPECT_EQ(28u, metric_stored(M_ROW));
     EXPECT_EQ(4u, shape_key_count());
@@ -69,7 +70,7 @@ TEST_F(Loading, ShapeFileWithoutAppliedLinesGivesDefaults) {
     EXPECT_EQ(0u, shape_key_count());
     EXPECT_EQ(0u, shape_styled());
     EXPECT_EQ(20u, metric_stored(M_ROW));
-    EXPECT_EQ(3u, metric_stored(M_RADIUS_PANEL));  // the style radius still applies
+    EXPECT_EQ(3u, metric_stored(M_RADIUS_PANEL)); // the style radius still applies
 }
 
 TEST_F(Loading, HighContrastUsesTheContrastScheme) {
@@ -82,7 +83,7 @@ TEST_F(Loading, HighContrastUsesTheContrastScheme) {
     EXPECT_STREQ("contrast", scheme_file());
     EXPECT_STREQ("", dark_scheme_file());
     EXPECT_TRUE(contrast_flag());
-    EXPECT_EQ(0xFFFFFFu, colour(WINDOW_BG));  // no override
+    EXPECT_EQ(0xFFFFFFu, colour(WINDOW_BG)); // no override
     EXPECT_EQ(0u, load_overrides("/etc/theme"));
     EXPECT_EQ(0xFFFFFFu, colour(WINDOW_BG));
 
@@ -104,8 +105,12 @@ TEST_F(Loading, AutomaticModeByTimeOfDay) {
         int hour, minute;
         bool dark;
     } rows[] = {
-        {"", 18, 59, false},  {"", 19, 0, true},    {"", 6, 59, true},   {"", 7, 0, false},
-        {"", 0, 0, true},     {"", 12, 0, false},
+        {"", 18, 59, false},
+        {"", 19, 0, true},
+        {"", 6, 59, true},
+        {"", 7, 0, false},
+        {"", 0, 0, true},
+        {"", 12, 0, false},
         {"light_start=19:00\ndark_start=7:00\n", 6, 59, false},
         {"light_start=19:00\ndark_start=7:00\n", 7, 0, true},
         {"light_start=19:00\ndark_start=7:00\n", 18, 59, true},
@@ -132,7 +137,7 @@ TEST_F(Loading, ClockOffsetAndUnreadableClock) {
     EXPECT_EQ(1140u, minute_of_day());
     EXPECT_TRUE(dark_active());
     at(23, 30);
-    EXPECT_EQ(30u, minute_of_day());  // wraps past midnight
+    EXPECT_EQ(30u, minute_of_day()); // wraps past midnight
 
     // time.conf applying nothing: zeit.conf is read instead.
     put("/etc/time.conf", "nothing here\n");
@@ -178,15 +183,15 @@ TEST_F(Loading, DarkSchemeIsChosenAtLoadOnly) {
 TEST_F(Loading, StyleFileChangesAreNoticedAfterHalfASecond) {
     put("/etc/theme.conf", "mode=light\n");
     load_default();
-    EXPECT_FALSE(poll());  // first comparison: unchanged
+    EXPECT_FALSE(poll()); // first comparison: unchanged
     put("/etc/theme.conf", "mode=dark\n");
     advance_ms(490);
-    EXPECT_FALSE(poll());  // not due yet
+    EXPECT_FALSE(poll()); // not due yet
     EXPECT_FALSE(dark_active());
     advance_ms(9);
-    EXPECT_FALSE(poll());  // 499 ms
+    EXPECT_FALSE(poll()); // 499 ms
     advance_ms(1);
-    EXPECT_TRUE(poll());   // 500 ms: compared, reloaded
+    EXPECT_TRUE(poll()); // 500 ms: compared, reloaded
     EXPECT_TRUE(dark_active());
     EXPECT_EQ(DEFAULT_DARK_BG, colour(WINDOW_BG));
 
@@ -217,7 +222,7 @@ TEST_F(Loading, StyleFileChangesAreNoticedAfterHalfASecond) {
 TEST_F(Loading, WithoutTicksEveryPollCompares) {
     put("/etc/theme.conf", "mode=light\n");
     load_default();
-    host::gateway::inject(1002, -5, 1, 0);  // the tick clock fails
+    host::gateway::inject(1002, -5, 1, 0); // the tick clock fails
     EXPECT_FALSE(poll());
     put("/etc/theme.conf", "mode=dark\n");
     EXPECT_TRUE(poll());
@@ -233,7 +238,7 @@ TEST_F(Loading, ReloadOfMetricsOutsideTheHashReportsNoChange) {
     put("/etc/theme.conf", "mode=light\nshape=s\n# touched\n");
     advance_ms(500);
     EXPECT_FALSE(poll());
-    EXPECT_EQ(20u, metric_stored(M_FONT));  // reloaded all the same
+    EXPECT_EQ(20u, metric_stored(M_FONT)); // reloaded all the same
 }
 
 TEST_F(Loading, HighContrastSwitchIsNoticedAtOnce) {
@@ -241,7 +246,7 @@ TEST_F(Loading, HighContrastSwitchIsNoticedAtOnce) {
     put("/etc/schemas/contrast", "contrast=high\n");
     high_contrast(false);
     load_default();
-    EXPECT_FALSE(poll());  // takes the 500 ms slot
+    EXPECT_FALSE(poll()); // takes the 500 ms slot
     high_contrast(true);
     EXPECT_TRUE(poll());
     EXPECT_TRUE(contrast_flag());
@@ -279,30 +284,30 @@ TEST_F(Loading, SettingsThatALoadKeeps) {
 TEST_F(Loading, FlakyHookFailsTheFirstReads) {
     put("/etc/themeflaky", "2\n");
     put("/etc/theme.conf", "mode=light\n");
-    load_default();  // third try reads the file
+    load_default(); // third try reads the file
     EXPECT_FALSE(dark_active());
 }
 
 TEST_F(Loading, FlakyHookBeyondTheRetries) {
     put("/etc/themeflaky", "3");
     put("/etc/theme.conf", "mode=light\n");
-    load_default();  // three failed reads: no style file, dark
+    load_default(); // three failed reads: no style file, dark
     EXPECT_TRUE(dark_active());
-    EXPECT_TRUE(poll());  // the hook is spent: the file is new to the poll
+    EXPECT_TRUE(poll()); // the hook is spent: the file is new to the poll
     EXPECT_FALSE(dark_active());
 }
 
 TEST_F(Loading, SetSchemeAndOverridesBeforeLoad) {
     put("/etc/theme.conf", "mode=light\n");
     put("/etc/theme", "accent=abcdef\n");
-    EXPECT_EQ(1u, load_overrides("/etc/theme"));  // loads first
+    EXPECT_EQ(1u, load_overrides("/etc/theme")); // loads first
     EXPECT_TRUE(loaded());
     EXPECT_EQ(0xABCDEFu, colour(ACCENT));
     set_scheme(MODE_DARK);
     EXPECT_TRUE(dark_active());
-    set_scheme(7);  // ignored
+    set_scheme(7); // ignored
     EXPECT_EQ(MODE_DARK, mode());
-    EXPECT_EQ("mode=light\n", get("/etc/theme.conf"));  // nothing written
+    EXPECT_EQ("mode=light\n", get("/etc/theme.conf")); // nothing written
 }
 
 TEST(DemoRoot, EveryLineOfTheShippedFilesApplies) {
@@ -323,7 +328,7 @@ TEST(DemoRoot, EveryLineOfTheShippedFilesApplies) {
         EXPECT_LT(0u, lines) << f.path;
         EXPECT_EQ(lines, read_conf(f.path, f.type)) << f.path;
     }
-    host::clock::set_wall_civil({2026, 6, 1, 22, 0, 0, 0});  // night, yet light by the file
+    host::clock::set_wall_civil({2026, 6, 1, 22, 0, 0, 0}); // night, yet light by the file
     load_default();
     EXPECT_FALSE(dark_active());
     EXPECT_STREQ("Rounded", shape_title());

@@ -81,17 +81,21 @@ TEST_F(Swatches, WriteSheet) {
     put("/etc/schemas/contrast", "name=High contrast\ncontrast=high\n");
     std::uint64_t cols[3][SLOTS];
     load_default();
-    for (int i = 0; i < SLOTS; ++i) cols[0][i] = colour(i);
+    for (int i = 0; i < SLOTS; ++i)
+        cols[0][i] = colour(i);
     set_scheme(MODE_DARK);
-    for (int i = 0; i < SLOTS; ++i) cols[1][i] = colour(i);
+    for (int i = 0; i < SLOTS; ++i)
+        cols[1][i] = colour(i);
     high_contrast(true);
     load_default();
     ASSERT_TRUE(contrast_flag());
-    for (int i = 0; i < SLOTS; ++i) cols[2][i] = colour(i);
+    for (int i = 0; i < SLOTS; ++i)
+        cols[2][i] = colour(i);
 
     Sheet sheet;
     Font font;
-    if (!font.ok()) std::fprintf(stderr, "theme swatches: no FreeType or DejaVuSans.ttf, drawing without labels\n");
+    if (!font.ok())
+        std::fprintf(stderr, "theme swatches: no FreeType or DejaVuSans.ttf, drawing without labels\n");
     const char* titles[3] = {"light", "dark", "high contrast"};
     for (int m = 0; m < 3; ++m) {
         const std::uint64_t* c = cols[m];
@@ -115,8 +119,8 @@ TEST_F(Swatches, WriteSheet) {
     // The squares hold the slot colours.
     for (int m = 0; m < 3; ++m)
         for (int i = 0; i < SLOTS; ++i)
-            EXPECT_EQ(cols[m][i],
-                      sheet.px[std::size_t(TOP + i * ROW_H + SQUARE / 2) * W + std::size_t(m * COL_W + MARGIN + SQUARE / 2)]);
+            EXPECT_EQ(cols[m][i], sheet.px[std::size_t(TOP + i * ROW_H + SQUARE / 2) * W +
+                                           std::size_t(m * COL_W + MARGIN + SQUARE / 2)]);
     // The three palettes differ where they should.
     EXPECT_NE(cols[0][WINDOW_BG], cols[1][WINDOW_BG]);
     EXPECT_EQ(0xFFFFFFu, cols[2][WINDOW_BG]);

@@ -15,7 +15,7 @@ using namespace theme;
 using themetest::Root;
 
 class ModeWriter : public Root {
-protected:
+  protected:
     // Names in /etc besides the fixture's folders: the style file, and any
     // temporary a writer left behind.
     std::set<std::string> etc_files() {
@@ -28,13 +28,14 @@ protected:
 
 std::string repeat(const std::string& s, int n) {
     std::string out;
-    for (int i = 0; i < n; ++i) out += s;
+    for (int i = 0; i < n; ++i)
+        out += s;
     return out;
 }
 
 TEST_F(ModeWriter, ReplacesOnlyModeLines) {
     struct {
-        const char* before;  // nullptr: no file
+        const char* before; // nullptr: no file
         std::uint64_t mode;
         const char* after;
     } rows[] = {
@@ -51,8 +52,10 @@ TEST_F(ModeWriter, ReplacesOnlyModeLines) {
         {nullptr, MODE_DARK, "mode=dark\n"},
     };
     for (auto& r : rows) {
-        if (r.before) put("/etc/theme.conf", r.before);
-        else remove("/etc/theme.conf");
+        if (r.before)
+            put("/etc/theme.conf", r.before);
+        else
+            remove("/etc/theme.conf");
         EXPECT_TRUE(conf_set_mode(r.mode)) << (r.before ? r.before : "(none)");
         EXPECT_EQ(r.after, get("/etc/theme.conf")) << (r.before ? r.before : "(none)");
         EXPECT_EQ(std::set<std::string>{"theme.conf"}, etc_files()) << (r.before ? r.before : "(none)");
@@ -87,7 +90,9 @@ TEST_F(ModeWriter, FailedWritesLeaveTheOldFileWhole) {
     struct {
         lx::Op op;
         long err;
-    } faults[] = {{lx::Op::Write, lx::E_NOSPC}, {lx::Op::Rename, lx::E_IO}, {lx::Op::Open, lx::E_ACCES},
+    } faults[] = {{lx::Op::Write, lx::E_NOSPC},
+                  {lx::Op::Rename, lx::E_IO},
+                  {lx::Op::Open, lx::E_ACCES},
                   {lx::Op::Read, lx::E_IO}};
     for (auto& f : faults) {
         put("/etc/theme.conf", old);
@@ -114,7 +119,8 @@ TEST_F(ModeWriter, TwoWritersAtOnceLeaveOneWholeVersion) {
         kids[k] = fork();
         ASSERT_GE(kids[k], 0);
         if (kids[k] == 0) {
-            for (int i = 0; i < WRITES; ++i) conf_set_mode(k == 0 ? MODE_DARK : MODE_LIGHT);
+            for (int i = 0; i < WRITES; ++i)
+                conf_set_mode(k == 0 ? MODE_DARK : MODE_LIGHT);
             _exit(0);
         }
     }

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_root.h"
 #include "host/fontsvc.h"
 #include "host/screen.h"
 #include "runtime/lx.h"
 #include "sys/screen.h"
-#include "../support/temp_root.h"
 
 namespace wlibtest {
 

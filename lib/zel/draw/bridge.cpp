@@ -7,16 +7,16 @@
 #include "sys/theme.h"
 #include "wlib/wlib.h"
 #include "zel/draw/canvas.h"
-#include "zel/scene/element.h"
 #include "zel/draw/geom.h"
-#include "zel/text/glyph.h"
 #include "zel/draw/image.h"
 #include "zel/draw/painter.h"
+#include "zel/draw/xform.h"
+#include "zel/scene/element.h"
 #include "zel/scene/palette.h"
 #include "zel/scene/uictx.h"
 #include "zel/scene/widget.h"
+#include "zel/text/glyph.h"
 #include "zel/text/text.h"
-#include "zel/draw/xform.h"
 
 namespace bridge {
 

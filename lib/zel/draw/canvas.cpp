@@ -11,7 +11,7 @@ namespace canvas {
 
 namespace {
 
-constexpr double FULL = 0.999999;  // coverage treated as whole
+constexpr double FULL = 0.999999; // coverage treated as whole
 // Pixel runs this long go to the library's wide fill; shorter ones are
 // cheaper as four-pixel stores than as a call.
 constexpr std::uint64_t WIDE_FILL = 64;
@@ -27,25 +27,29 @@ constexpr double NO_COVERAGE = -1.0;
 struct UnitTable {
     double v[256];
     constexpr UnitTable() : v() {
-        for (int i = 0; i < 256; ++i) v[i] = i / 255.0;
+        for (int i = 0; i < 256; ++i)
+            v[i] = i / 255.0;
     }
 };
 constexpr UnitTable UNIT;
 
-bool normal_mode(std::uint32_t m) { return m == BLEND_NORMAL || m > BLEND_EXCLUSION; }
+bool normal_mode(std::uint32_t m) {
+    return m == BLEND_NORMAL || m > BLEND_EXCLUSION;
+}
 
 // The colour as a stored pixel word (bytes R, G, B, A in memory).
 std::uint32_t store_word(std::uint32_t colour, std::uint32_t alpha) {
     return alpha << 24 | (colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
-
 std::uint32_t load(const std::uint8_t* p) {
     std::uint32_t w;
     std::memcpy(&w, p, 4);
     return w;
 }
-void store(std::uint8_t* p, std::uint32_t w) { std::memcpy(p, &w, 4); }
+void store(std::uint8_t* p, std::uint32_t w) {
+    std::memcpy(p, &w, 4);
+}
 
 std::uint8_t* pixel_at(const Canvas* c, std::uint64_t x, std::uint64_t y) {
     return c->pixels + (y * std::uint64_t(c->width) + x) * 4;
@@ -80,8 +84,10 @@ inline void fill_words(std::uint32_t* px, std::uint64_t n, std::uint32_t word) {
     }
     const __m128i w4 = _mm_set1_epi32(std::int32_t(word));
     std::uint64_t i = 0;
-    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
-    for (; i < n; ++i) px[i] = word;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
+    for (; i < n; ++i)
+        px[i] = word;
 }
 
 // From index k on, replaces pixels equal to old by out until one differs;
@@ -90,11 +96,11 @@ std::uint64_t fill_repeats(std::uint32_t* px, std::uint64_t k, std::uint64_t n, 
                            std::uint32_t out) {
     std::uint64_t e = k;
     const __m128i o4 = _mm_set1_epi32(std::int32_t(old));
-    while (e + 4 <= n &&
-           _mm_movemask_epi8(_mm_cmpeq_epi32(
-               _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + e)), o4)) == 0xFFFF)
+    while (e + 4 <= n && _mm_movemask_epi8(_mm_cmpeq_epi32(
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + e)), o4)) == 0xFFFF)
         e += 4;
-    while (e < n && px[e] == old) ++e;
+    while (e < n && px[e] == old)
+        ++e;
     fill_words(px + k, e - k, out);
     return e;
 }
@@ -121,10 +127,8 @@ inline void mix_unit_over2(std::uint32_t* px, __m128d rg, __m128d b1, double cov
     const __m128d d01 = _mm_set_pd(UNIT.v[(w >> 8) & 0xFF], UNIT.v[w & 0xFF]);
     const __m128d d23 = _mm_set_pd(UNIT.v[w >> 24], UNIT.v[(w >> 16) & 0xFF]);
     const __m128d s255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
-    const __m128d t01 =
-        _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(rg, c), _mm_mul_pd(d01, k)), s255), half);
-    const __m128d t23 =
-        _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(b1, c), _mm_mul_pd(d23, k)), s255), half);
+    const __m128d t01 = _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(rg, c), _mm_mul_pd(d01, k)), s255), half);
+    const __m128d t23 = _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(b1, c), _mm_mul_pd(d23, k)), s255), half);
     // Truncation as the scalar cast; every value lies in [0, 255].
     __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(t01), _mm_cvttpd_epi32(t23));
     v = _mm_packs_epi32(v, v);
@@ -134,8 +138,8 @@ inline void mix_unit_over2(std::uint32_t* px, __m128d rg, __m128d b1, double cov
 
 // Stores word from i on while the coverage is at least FULL; returns where
 // it stopped. One pass, four pixels to a store.
-inline std::uint64_t fill_full(std::uint32_t* px, const double* cov, std::uint64_t i,
-                               std::uint64_t n, std::uint32_t word) {
+inline std::uint64_t fill_full(std::uint32_t* px, const double* cov, std::uint64_t i, std::uint64_t n,
+                               std::uint32_t word) {
     const __m128d full = _mm_set1_pd(FULL);
     const __m128i w4 = _mm_set1_epi32(std::int32_t(word));
     while (i + 4 <= n) {
@@ -145,7 +149,8 @@ inline std::uint64_t fill_full(std::uint32_t* px, const double* cov, std::uint64
         _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
         i += 4;
     }
-    while (i < n && cov[i] >= FULL) px[i++] = word;
+    while (i < n && cov[i] >= FULL)
+        px[i++] = word;
     return i;
 }
 
@@ -158,7 +163,8 @@ inline std::uint64_t zero_run_end(const double* cov, std::uint64_t i, std::uint6
         if (_mm_movemask_pd(_mm_or_pd(a, b)) != 0) break;
         i += 4;
     }
-    while (i < n && !(cov[i] > 0.0)) ++i;
+    while (i < n && !(cov[i] > 0.0))
+        ++i;
     return i;
 }
 
@@ -201,19 +207,34 @@ bool init(Canvas* c, std::int64_t w, std::int64_t h) {
 
 void free(Canvas* c) {
     std::uint64_t top = c->clip_top < CLIP_DEPTH ? c->clip_top : CLIP_DEPTH - 1;
-    for (std::uint64_t i = 0; i <= top; ++i) free_mask(c, i);
+    for (std::uint64_t i = 0; i <= top; ++i)
+        free_mask(c, i);
     if (c->pixels) rt::mem_free(c->pixels, std::size_t(c->byte_size));
     c->pixels = nullptr;
     c->ok = 0;
 }
 
-bool is_ok(const Canvas* c) { return c->ok != 0; }
-std::int64_t width(const Canvas* c) { return c->width; }
-std::int64_t height(const Canvas* c) { return c->height; }
-std::uint8_t* pixels(const Canvas* c) { return c->pixels; }
-void set_gpu_renderer(Canvas* c, gpu::GpuRenderer* g) { c->renderer = g; }
-gpu::GpuRenderer* gpu_renderer(const Canvas* c) { return c->renderer; }
-void set_blend_mode(Canvas* c, std::uint32_t mode) { c->blend_mode = mode; }
+bool is_ok(const Canvas* c) {
+    return c->ok != 0;
+}
+std::int64_t width(const Canvas* c) {
+    return c->width;
+}
+std::int64_t height(const Canvas* c) {
+    return c->height;
+}
+std::uint8_t* pixels(const Canvas* c) {
+    return c->pixels;
+}
+void set_gpu_renderer(Canvas* c, gpu::GpuRenderer* g) {
+    c->renderer = g;
+}
+gpu::GpuRenderer* gpu_renderer(const Canvas* c) {
+    return c->renderer;
+}
+void set_blend_mode(Canvas* c, std::uint32_t mode) {
+    c->blend_mode = mode;
+}
 
 bool set_clip_mask(Canvas* c, const std::uint8_t* mask) {
     free_mask(c, c->clip_top);
@@ -223,10 +244,18 @@ bool set_clip_mask(Canvas* c, const std::uint8_t* mask) {
     return c->clip_mask[c->clip_top] != nullptr;
 }
 
-double clip_x0(const Canvas* c) { return c->clip_x0[c->clip_top]; }
-double clip_y0(const Canvas* c) { return c->clip_y0[c->clip_top]; }
-double clip_x1(const Canvas* c) { return c->clip_x1[c->clip_top]; }
-double clip_y1(const Canvas* c) { return c->clip_y1[c->clip_top]; }
+double clip_x0(const Canvas* c) {
+    return c->clip_x0[c->clip_top];
+}
+double clip_y0(const Canvas* c) {
+    return c->clip_y0[c->clip_top];
+}
+double clip_x1(const Canvas* c) {
+    return c->clip_x1[c->clip_top];
+}
+double clip_y1(const Canvas* c) {
+    return c->clip_y1[c->clip_top];
+}
 
 bool push_clip(Canvas* c, double x0, double y0, double x1, double y1) {
     std::uint64_t t = c->clip_top;
@@ -294,14 +323,22 @@ void over_int(std::uint8_t* px, std::uint32_t colour) {
 
 double blend_mode_apply(std::uint32_t mode, double s, double d) {
     switch (mode) {
-    case BLEND_MULTIPLY: return s * d;
-    case BLEND_SCREEN: return s + d - s * d;
-    case BLEND_OVERLAY: return d <= 0.5 ? 2.0 * s * d : 1.0 - 2.0 * (1.0 - s) * (1.0 - d);
-    case BLEND_DARKEN: return s < d ? s : d;
-    case BLEND_LIGHTEN: return s > d ? s : d;
-    case BLEND_DIFFERENCE: return s > d ? s - d : d - s;
-    case BLEND_EXCLUSION: return s + d - 2.0 * s * d;
-    default: return s;
+    case BLEND_MULTIPLY:
+        return s * d;
+    case BLEND_SCREEN:
+        return s + d - s * d;
+    case BLEND_OVERLAY:
+        return d <= 0.5 ? 2.0 * s * d : 1.0 - 2.0 * (1.0 - s) * (1.0 - d);
+    case BLEND_DARKEN:
+        return s < d ? s : d;
+    case BLEND_LIGHTEN:
+        return s > d ? s : d;
+    case BLEND_DIFFERENCE:
+        return s > d ? s - d : d - s;
+    case BLEND_EXCLUSION:
+        return s + d - 2.0 * s * d;
+    default:
+        return s;
     }
 }
 
@@ -311,8 +348,10 @@ void blend_px(const Canvas* c, std::uint8_t* px, std::uint32_t colour, double f)
     std::uint32_t as = colour >> 24;
     std::uint32_t mode = c->blend_mode;
     if (f >= FULL && normal_mode(mode)) {
-        if (as == 255) store(px, store_word(colour, 255));
-        else if (as != 0) over_int(px, colour);
+        if (as == 255)
+            store(px, store_word(colour, 255));
+        else if (as != 0)
+            over_int(px, colour);
         return;
     }
     double a = UNIT.v[as] * f;
@@ -333,14 +372,12 @@ void blend_px(const Canvas* c, std::uint8_t* px, std::uint32_t colour, double f)
     px[3] = std::uint8_t(unit_to_byte(a + da * (1.0 - a)));
 }
 
-void blend_px_at(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour,
-                 double coverage) {
+void blend_px_at(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour, double coverage) {
     if (!c->ok || x >= std::uint64_t(c->width) || y >= std::uint64_t(c->height)) return;
     blend_px(c, pixel_at(c, x, y), colour, coverage);
 }
 
-void blend_px_masked(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour,
-                     double coverage) {
+void blend_px_masked(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour, double coverage) {
     if (!c->ok || x >= std::uint64_t(c->width) || y >= std::uint64_t(c->height)) return;
     const std::uint8_t* m = c->clip_mask[c->clip_top];
     if (m) coverage *= UNIT.v[m[y * std::uint64_t(c->width) + x]];
@@ -422,8 +459,8 @@ void fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1,
     }
 }
 
-void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint64_t n,
-               std::uint32_t colour, std::uint32_t word, bool fast) {
+void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint64_t n, std::uint32_t colour,
+               std::uint32_t word, bool fast) {
     // The memo remembers the last (destination, coverage) -> result: along
     // a row over a plain background most pixels repeat it, and a repeat is
     // a plain store. The inner loops run while the repeat lasts.
@@ -451,14 +488,15 @@ void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint6
         }
         std::uint32_t old = px[i];
         if (old == memo_in && v == memo_cov) {
-            do px[i++] = memo_out;
+            do
+                px[i++] = memo_out;
             while (i < n && px[i] == memo_in && cov[i] == memo_cov);
             continue;
         }
         if (fast) {
             mix_unit_over2(px + i, rg, b1, v);
         } else if (plain && v < FULL) {
-            const double a = ua * v;  // v lies in (0, FULL)
+            const double a = ua * v; // v lies in (0, FULL)
             if (a > 0.0) mix_unit_over2(px + i, rg, b1, a);
         } else {
             blend_px(c, reinterpret_cast<std::uint8_t*>(px + i), colour, v);
@@ -486,9 +524,11 @@ void coverage_runs(CoverageRuns* runs, const double* cov, std::uint64_t start, s
         }
         std::uint64_t e = x + 1;
         if (merge_full && v >= FULL) {
-            while (e < end && cov[e] >= FULL) ++e;
+            while (e < end && cov[e] >= FULL)
+                ++e;
         } else {
-            while (e < end && cov[e] == v) ++e;
+            while (e < end && cov[e] == v)
+                ++e;
         }
         runs->run_start[runs->count] = std::uint32_t(x);
         runs->run_end[runs->count] = std::uint32_t(e);
@@ -520,8 +560,10 @@ void blend_runs(const Canvas* c, std::uint32_t* px, std::uint64_t base, const Co
                 i = fill_repeats(p, i, n, memo_in, memo_out);
                 continue;
             }
-            if (fast) mix_unit_over2(p + i, rg, b1, v);
-            else blend_px(c, reinterpret_cast<std::uint8_t*>(p + i), colour, v);
+            if (fast)
+                mix_unit_over2(p + i, rg, b1, v);
+            else
+                blend_px(c, reinterpret_cast<std::uint8_t*>(p + i), colour, v);
             memo_in = old;
             memo_cov = v;
             memo_out = p[i];
@@ -585,7 +627,7 @@ void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int
     const std::uint64_t t = c->clip_top;
     std::int64_t cx0 = ceil_index(W, c->clip_x0[t]), cx1 = floor_index(W, c->clip_x1[t]);
     std::int64_t cy0 = ceil_index(H, c->clip_y0[t]), cy1 = floor_index(H, c->clip_y1[t]);
-    if (c->clip_mask[t]) cx0 = cx1 = cy0 = cy1 = 0;  // every pixel takes the masked plot
+    if (c->clip_mask[t]) cx0 = cx1 = cy0 = cy1 = 0; // every pixel takes the masked plot
     const bool fast = (colour >> 24) == 255 && normal_mode(c->blend_mode);
     const std::uint32_t word = store_word(colour, 255);
     CoverageRuns runs;
@@ -637,12 +679,26 @@ void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int
     }
 }
 
-std::uint32_t byte_get(const std::uint8_t* p) { return *p; }
-double byte_unit(const std::uint8_t* p) { return UNIT.v[*p]; }
-void byte_put(std::uint8_t* p, std::uint32_t v) { *p = std::uint8_t(v); }
-std::uint32_t alpha_of(std::uint32_t colour) { return colour >> 24; }
-std::uint32_t red_of(std::uint32_t colour) { return (colour >> 16) & 0xFF; }
-std::uint32_t green_of(std::uint32_t colour) { return (colour >> 8) & 0xFF; }
-std::uint32_t blue_of(std::uint32_t colour) { return colour & 0xFF; }
+std::uint32_t byte_get(const std::uint8_t* p) {
+    return *p;
+}
+double byte_unit(const std::uint8_t* p) {
+    return UNIT.v[*p];
+}
+void byte_put(std::uint8_t* p, std::uint32_t v) {
+    *p = std::uint8_t(v);
+}
+std::uint32_t alpha_of(std::uint32_t colour) {
+    return colour >> 24;
+}
+std::uint32_t red_of(std::uint32_t colour) {
+    return (colour >> 16) & 0xFF;
+}
+std::uint32_t green_of(std::uint32_t colour) {
+    return (colour >> 8) & 0xFF;
+}
+std::uint32_t blue_of(std::uint32_t colour) {
+    return colour & 0xFF;
+}
 
 } // namespace canvas

@@ -36,22 +36,22 @@ enum BlendMode : std::uint32_t {
 };
 
 struct Canvas {
-    std::uint8_t* pixels;     // owned after init, borrowed when bound over a window
+    std::uint8_t* pixels; // owned after init, borrowed when bound over a window
     std::int64_t width, height;
-    std::int64_t byte_size;   // width * height * 4
-    std::uint64_t ok;         // pixels present
-    std::uint64_t clip_top;   // current entry, 0..15
+    std::int64_t byte_size; // width * height * 4
+    std::uint64_t ok;       // pixels present
+    std::uint64_t clip_top; // current entry, 0..15
     double clip_x0[CLIP_DEPTH], clip_y0[CLIP_DEPTH], clip_x1[CLIP_DEPTH], clip_y1[CLIP_DEPTH];
-    std::uint8_t* clip_mask[CLIP_DEPTH];  // width * height bytes, 255 visible; owned
+    std::uint8_t* clip_mask[CLIP_DEPTH]; // width * height bytes, 255 visible; owned
     std::uint32_t blend_mode;
-    gpu::GpuRenderer* renderer;  // not owned
+    gpu::GpuRenderer* renderer; // not owned
 };
 
 // Runs of equal coverage of one row, reused over a repeated-row band. A
 // row of more runs than this is blended row by row instead.
 inline constexpr std::uint64_t MAX_RUNS = 64;
 struct CoverageRuns {
-    std::uint64_t count;  // RUNS_INVALID: overflowed or not computed
+    std::uint64_t count; // RUNS_INVALID: overflowed or not computed
     std::uint32_t run_start[MAX_RUNS];
     std::uint32_t run_end[MAX_RUNS];
     double run_value[MAX_RUNS];
@@ -87,10 +87,8 @@ double clip_coverage(const Canvas* c, std::uint64_t x, std::uint64_t y);
 // Pixel positions are unsigned: a negative position is outside.
 void plot(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour, double coverage);
 void blend_px(const Canvas* c, std::uint8_t* px, std::uint32_t colour, double coverage);
-void blend_px_at(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour,
-                 double coverage);
-void blend_px_masked(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour,
-                     double coverage);
+void blend_px_at(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour, double coverage);
+void blend_px_masked(Canvas* c, std::uint64_t x, std::uint64_t y, std::uint32_t colour, double coverage);
 // An opaque colour (unit channels) with the coverage as its alpha.
 void blend_unit_over(std::uint8_t* px, double r, double g, double b, double coverage);
 // Integer source-over at full coverage, every channel rounded half up.
@@ -128,8 +126,8 @@ void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int
                    std::uint32_t colour);
 // Blends n pixels px[i] with coverage cov[i]. fast: opaque colour in
 // normal mode, written as word where fully covered.
-void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint64_t n,
-               std::uint32_t colour, std::uint32_t word, bool fast);
+void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint64_t n, std::uint32_t colour,
+               std::uint32_t word, bool fast);
 // Records the runs of cov[start..end) (columns as given).
 void coverage_runs(CoverageRuns* runs, const double* cov, std::uint64_t start, std::uint64_t end,
                    bool merge_full);

@@ -24,15 +24,18 @@ constexpr double HIDDEN = 1.0;
 std::int64_t round_half_away(double x) {
     return geom::sat_i64(x < 0.0 ? x - 0.5 : x + 0.5);
 }
-std::int64_t floor(double x) { return geom::sat_i64(geom::floor(x)); }
-std::int64_t ceil(double x) { return geom::sat_i64(geom::ceil(x)); }
+std::int64_t floor(double x) {
+    return geom::sat_i64(geom::floor(x));
+}
+std::int64_t ceil(double x) {
+    return geom::sat_i64(geom::ceil(x));
+}
 
 void over(std::uint8_t* pixel, std::uint32_t colour, double coverage) {
     double v = double(colour >> 24) * coverage + 0.5;
-    if (!(v >= 1.0)) return;  // k <= 0, NaN included
+    if (!(v >= 1.0)) return; // k <= 0, NaN included
     // The colour as a stored word (R, G, B in memory order) with alpha 255.
-    std::uint32_t s = 0xFF000000u | (colour & 0xFF) << 16 | (colour & 0xFF00) |
-                      ((colour >> 16) & 0xFF);
+    std::uint32_t s = 0xFF000000u | (colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
     if (v >= 255.0) {
         std::memcpy(pixel, &s, 4);
         return;
@@ -44,8 +47,7 @@ void over(std::uint8_t* pixel, std::uint32_t colour, double coverage) {
     std::memcpy(pixel, &r, 4);
 }
 
-bool clip_box(const canvas::Canvas* c, std::int64_t out[4], double x, double y, double w,
-              double h) {
+bool clip_box(const canvas::Canvas* c, std::int64_t out[4], double x, double y, double w, double h) {
     std::int64_t x0 = round_half_away(x), y0 = round_half_away(y);
     std::int64_t x1 = round_half_away(x + w), y1 = round_half_away(y + h);
     if (x0 < 0) x0 = 0;
@@ -62,8 +64,7 @@ bool clip_box(const canvas::Canvas* c, std::int64_t out[4], double x, double y, 
     return x1 > x0 && y1 > y0;
 }
 
-double round_rect_distance(double px, double py, double cx, double cy, double hx, double hy,
-                           double r) {
+double round_rect_distance(double px, double py, double cx, double cy, double hx, double hy, double r) {
     double dx = px - cx, dy = py - cy;
     double qx = (dx < 0.0 ? -dx : dx) - hx;
     double qy = (dy < 0.0 ? -dy : dy) - hy;
@@ -75,8 +76,8 @@ double round_rect_distance(double px, double py, double cx, double cy, double hx
     return hi + OCTAGON * lo + in - r;
 }
 
-void shadow_round_rect(painter::Painter* p, std::uint32_t colour, double x, double y, double w,
-                       double h, double radius, double lift, double blur) {
+void shadow_round_rect(painter::Painter* p, std::uint32_t colour, double x, double y, double w, double h,
+                       double radius, double lift, double blur) {
     canvas::Canvas* c = painter::canvas(p);
     if (!c) return;
     if (gpu::GpuRenderer* g = gpu::of_canvas(c)) {
@@ -103,7 +104,7 @@ void shadow_round_rect(painter::Painter* p, std::uint32_t colour, double x, doub
         std::uint8_t* row = c->pixels + std::uint64_t(j) * W * 4;
         for (std::int64_t i = box[0]; i < box[2]; ++i) {
             if (inner_row && i >= skip_a && i < skip_b) {
-                i = skip_b - 1;  // the element covers this run
+                i = skip_b - 1; // the element covers this run
                 continue;
             }
             double px = double(i) + 0.5;
@@ -112,7 +113,7 @@ void shadow_round_rect(painter::Painter* p, std::uint32_t colour, double x, doub
             double s = (d + half) / span;
             if (s >= 1.0) continue;
             if (s < 0.0) s = 0.0;
-            over(row + std::uint64_t(i) * 4, colour, 1.0 - s * s * (3.0 - 2.0 * s));  // smoothstep
+            over(row + std::uint64_t(i) * 4, colour, 1.0 - s * s * (3.0 - 2.0 * s)); // smoothstep
         }
     }
 }

@@ -30,19 +30,17 @@ namespace effect {
 // Shadow of the rounded rectangle (x, y, w, h, radius) moved down by lift,
 // softened over blur pixels; drawn only from the rectangle's vertical
 // middle downward. colour is 0xAARRGGBB with straight alpha (0 draws nothing).
-void shadow_round_rect(painter::Painter* p, std::uint32_t colour, double x, double y, double w,
-                       double h, double radius, double lift, double blur);
+void shadow_round_rect(painter::Painter* p, std::uint32_t colour, double x, double y, double w, double h,
+                       double radius, double lift, double blur);
 // Lays colour over one canvas pixel word with a coverage in 0..1; the alpha
 // is rounded to a whole octet first.
 void over(std::uint8_t* pixel, std::uint32_t colour, double coverage);
 // Integer pixel box {x0, y0, x1, y1} (ends exclusive) of a rectangle inside
 // the canvas and wholly inside its current clip; true when not empty.
-bool clip_box(const canvas::Canvas* c, std::int64_t out[4], double x, double y, double w,
-              double h);
+bool clip_box(const canvas::Canvas* c, std::int64_t out[4], double x, double y, double w, double h);
 // Signed distance (octagonal approximation outside) to a rounded rectangle
 // with centre (cx, cy), straight half sizes (hx, hy) and corner radius r.
-double round_rect_distance(double px, double py, double cx, double cy, double hx, double hy,
-                           double r);
+double round_rect_distance(double px, double py, double cx, double cy, double hx, double hy, double r);
 // Saturating conversions (NaN gives 0).
 std::int64_t round_half_away(double x);
 std::int64_t floor(double x);
@@ -72,7 +70,7 @@ enum BlobMode : std::uint32_t {
     BLOB_QUADRATIC = 0,
     BLOB_CUBIC = 1,
     BLOB_SOFT_SUM = 2,
-    BLOB_NORMAL_WEIGHTED = 3,  // what init sets
+    BLOB_NORMAL_WEIGHTED = 3, // what init sets
 };
 
 struct Blob {
@@ -81,7 +79,7 @@ struct Blob {
     double hw[BLOB_MAX], hh[BLOB_MAX];
     double radius[BLOB_MAX];
     std::uint32_t colour[BLOB_MAX];
-    double merge_width;  // 0 or less: a hard union
+    double merge_width; // 0 or less: a hard union
     std::uint32_t mode;
 };
 
@@ -93,12 +91,11 @@ void blob_set_colour(Blob* b, std::uint64_t i, std::uint32_t colour);
 void blob_fill(painter::Painter* p, const Blob* b, std::uint32_t colour);
 void blob_fill_colour(painter::Painter* p, const Blob* b, std::uint32_t colour, bool tiled);
 void blob_fill_slots(painter::Painter* p, const Blob* b);
-void blob_draw(painter::Painter* p, const Blob* b, std::uint32_t colour, bool tiled,
-               bool per_slot);
+void blob_draw(painter::Painter* p, const Blob* b, std::uint32_t colour, bool tiled, bool per_slot);
 
 double blob_rect_distance(const Blob* b, std::uint64_t i, double px, double py);
-double blob_rect_distance_normal(const Blob* b, std::uint64_t i, double* nx, double* ny,
-                                 double px, double py);
+double blob_rect_distance_normal(const Blob* b, std::uint64_t i, double* nx, double* ny, double px,
+                                 double py);
 double blob_smooth_width(const Blob* b);
 double smin_quadratic(double a, double b, double k);
 double smin_cubic(double a, double b, double k);
@@ -108,9 +105,8 @@ double coverage_from_distance(double d);
 std::uint32_t blob_colour_at(const Blob* b, double px, double py);
 // The one slot that colours a whole tile, -1 when several may.
 std::int64_t blob_tile_owner(const Blob* b, double cx, double cy, double half_diagonal);
-void blob_fill_tile(canvas::Canvas* c, const Blob* b, std::uint32_t colour, std::int64_t x0,
-                    std::int64_t y0, std::int64_t x1, std::int64_t y1, double slope, bool tiled,
-                    bool per_slot);
+void blob_fill_tile(canvas::Canvas* c, const Blob* b, std::uint32_t colour, std::int64_t x0, std::int64_t y0,
+                    std::int64_t x1, std::int64_t y1, double slope, bool tiled, bool per_slot);
 double blob_abs(double x);
 
 // ---- Packed pixels and blurs --------------------------------------------
@@ -127,15 +123,23 @@ inline std::uint32_t load_u32(const void* p) {
     std::memcpy(&v, p, 4);
     return v;
 }
-inline void store_u32(void* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+inline void store_u32(void* p, std::uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
 inline std::uint64_t load_u64(const void* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
 }
-inline void store_u64(void* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
-inline std::uint8_t load_u8(const void* p) { return *static_cast<const std::uint8_t*>(p); }
-inline void store_u8(void* p, std::uint8_t v) { *static_cast<std::uint8_t*>(p) = v; }
+inline void store_u64(void* p, std::uint64_t v) {
+    std::memcpy(p, &v, 8);
+}
+inline std::uint8_t load_u8(const void* p) {
+    return *static_cast<const std::uint8_t*>(p);
+}
+inline void store_u8(void* p, std::uint8_t v) {
+    *static_cast<std::uint8_t*>(p) = v;
+}
 
 void bytebuf_clear(ByteBuf* b);
 bool bytebuf_reserve(ByteBuf* b, std::uint64_t bytes);
@@ -143,8 +147,8 @@ void bytebuf_free(ByteBuf* b);
 
 // Byte i of a pixel in the 16-bit lane i of a 64-bit word, and back
 // (the canvas's own lane helpers).
-using canvas::lanes_unpack;
 using canvas::lanes_pack;
+using canvas::lanes_unpack;
 // Each lane times a 16.16 inverse, rounded; lane * inverse must stay below 2^32.
 std::uint32_t lanes_div(std::uint64_t lanes, std::uint64_t inverse);
 // Each lane (0..255) times f / 255, rounded.
@@ -172,16 +176,15 @@ inline constexpr std::uint64_t GAUSS_TAPS = 2 * GAUSS_RADIUS_MAX + 1;
 void box2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width, std::int64_t height,
           std::int64_t radius);
 // The vertical pass over all columns at once; sums holds width lane words.
-void box2_vertical(const std::uint32_t* src, std::uint32_t* dst, std::uint64_t* sums,
-                   std::int64_t width, std::int64_t height, std::int64_t radius);
+void box2_vertical(const std::uint32_t* src, std::uint32_t* dst, std::uint64_t* sums, std::int64_t width,
+                   std::int64_t height, std::int64_t radius);
 // Three horizontal then three vertical passes; the result ends in image.
-void box_blur3(std::uint32_t* image, std::uint32_t* scratch, std::uint64_t* sums,
-               std::int64_t width, std::int64_t height, std::int64_t radius);
+void box_blur3(std::uint32_t* image, std::uint32_t* scratch, std::uint64_t* sums, std::int64_t width,
+               std::int64_t height, std::int64_t radius);
 // 16.16 taps summing to exactly 65536 in kernel[0..2R]; returns R (1..64).
 std::int64_t gauss_kernel(std::int64_t kernel[GAUSS_TAPS], double sigma);
-void gauss_pass(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width,
-                std::int64_t height, std::int64_t radius, const std::int64_t* kernel,
-                bool vertical);
+void gauss_pass(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width, std::int64_t height,
+                std::int64_t radius, const std::int64_t* kernel, bool vertical);
 // False (image unchanged) when the temporary cannot be had.
 bool gauss_blur(std::uint32_t* image, std::int64_t width, std::int64_t height, double sigma);
 

@@ -22,12 +22,18 @@ constexpr std::int64_t LEAF = 4;
 // coverage reaches half a pixel out, and the rest is a safety margin.
 constexpr double MARGIN = 2.0;
 
-double maxd(double a, double b) { return a > b ? a : b; }
-double mind(double a, double b) { return a < b ? a : b; }
+double maxd(double a, double b) {
+    return a > b ? a : b;
+}
+double mind(double a, double b) {
+    return a < b ? a : b;
+}
 
 } // namespace
 
-double blob_abs(double x) { return x < 0.0 ? -x : x; }
+double blob_abs(double x) {
+    return x < 0.0 ? -x : x;
+}
 
 void blob_init(Blob* b, double merge_width) {
     b->count = 0;
@@ -39,13 +45,14 @@ void blob_init(Blob* b, double merge_width) {
     b->mode = BLOB_NORMAL_WEIGHTED;
 }
 
-std::uint64_t blob_count(const Blob* b) { return b->count; }
+std::uint64_t blob_count(const Blob* b) {
+    return b->count;
+}
 
 bool blob_add(Blob* b, double x, double y, double w, double h, double radius) {
     if (b->count >= BLOB_MAX || !(w > 0.0) || !(h > 0.0)) return false;
     // A NaN or infinite box would read as "inside" everywhere and flood the canvas.
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
-        return false;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return false;
     std::uint64_t i = b->count++;
     b->cx[i] = x + w / 2.0;
     b->cy[i] = y + h / 2.0;
@@ -69,8 +76,8 @@ double blob_rect_distance(const Blob* b, std::uint64_t i, double px, double py) 
     return std::sqrt(ax * ax + ay * ay) + mind(maxd(qx, qy), 0.0) - r;
 }
 
-double blob_rect_distance_normal(const Blob* b, std::uint64_t i, double* nx, double* ny,
-                                 double px, double py) {
+double blob_rect_distance_normal(const Blob* b, std::uint64_t i, double* nx, double* ny, double px,
+                                 double py) {
     double r = b->radius[i];
     double dx = px - b->cx[i], dy = py - b->cy[i];
     double qx = blob_abs(dx) - b->hw[i] + r;
@@ -98,9 +105,12 @@ double blob_smooth_width(const Blob* b) {
     double k = b->merge_width;
     if (!(k > 0.0)) return 0.0;
     switch (b->mode) {
-    case BLOB_CUBIC: return 3.0 * k;
-    case BLOB_SOFT_SUM: return k / (2.0 - std::sqrt(2.0));
-    default: return 2.0 * k;
+    case BLOB_CUBIC:
+        return 3.0 * k;
+    case BLOB_SOFT_SUM:
+        return k / (2.0 - std::sqrt(2.0));
+    default:
+        return 2.0 * k;
     }
 }
 
@@ -161,9 +171,12 @@ double blob_distance(const Blob* b, double px, double py) {
     double d = blob_rect_distance(b, 0, px, py);
     for (std::uint64_t i = 1; i < b->count; ++i) {
         double di = blob_rect_distance(b, i, px, py);
-        if (s <= 0.0 || b->mode == BLOB_SOFT_SUM) d = mind(d, di);
-        else if (b->mode == BLOB_CUBIC) d = smin_cubic(d, di, s);
-        else d = smin_quadratic(d, di, s);
+        if (s <= 0.0 || b->mode == BLOB_SOFT_SUM)
+            d = mind(d, di);
+        else if (b->mode == BLOB_CUBIC)
+            d = smin_cubic(d, di, s);
+        else
+            d = smin_quadratic(d, di, s);
     }
     return d;
 }
@@ -194,7 +207,8 @@ std::uint32_t blob_colour_at(const Blob* b, double px, double py) {
         }
         if (w == 0.0) continue;
         wsum += w;
-        for (int k = 0; k < 4; ++k) acc[k] += w * double((b->colour[i] >> (24 - 8 * k)) & 0xFF);
+        for (int k = 0; k < 4; ++k)
+            acc[k] += w * double((b->colour[i] >> (24 - 8 * k)) & 0xFF);
     }
     std::uint32_t out = 0;
     for (int k = 0; k < 4; ++k) {
@@ -219,9 +233,8 @@ std::int64_t blob_tile_owner(const Blob* b, double cx, double cy, double half_di
     return std::int64_t(nearest);
 }
 
-void blob_fill_tile(canvas::Canvas* c, const Blob* b, std::uint32_t colour, std::int64_t x0,
-                    std::int64_t y0, std::int64_t x1, std::int64_t y1, double slope, bool tiled,
-                    bool per_slot) {
+void blob_fill_tile(canvas::Canvas* c, const Blob* b, std::uint32_t colour, std::int64_t x0, std::int64_t y0,
+                    std::int64_t x1, std::int64_t y1, double slope, bool tiled, bool per_slot) {
     std::int64_t owner = -1;
     if (tiled) {
         const double w = double(x1 - x0), h = double(y1 - y0);
@@ -238,8 +251,7 @@ void blob_fill_tile(canvas::Canvas* c, const Blob* b, std::uint32_t colour, std:
                 return;
             }
             if (owner >= 0) {
-                canvas::fill_rect(c, b->colour[owner], double(x0), double(y0), double(x1),
-                                  double(y1));
+                canvas::fill_rect(c, b->colour[owner], double(x0), double(y0), double(x1), double(y1));
                 return;
             }
         }
@@ -248,8 +260,7 @@ void blob_fill_tile(canvas::Canvas* c, const Blob* b, std::uint32_t colour, std:
             blob_fill_tile(c, b, colour, x0, y0, mx, my, slope, true, per_slot);
             if (x1 > mx) blob_fill_tile(c, b, colour, mx, y0, x1, my, slope, true, per_slot);
             if (y1 > my) blob_fill_tile(c, b, colour, x0, my, mx, y1, slope, true, per_slot);
-            if (x1 > mx && y1 > my)
-                blob_fill_tile(c, b, colour, mx, my, x1, y1, slope, true, per_slot);
+            if (x1 > mx && y1 > my) blob_fill_tile(c, b, colour, mx, my, x1, y1, slope, true, per_slot);
             return;
         }
     }
@@ -266,8 +277,7 @@ void blob_fill_tile(canvas::Canvas* c, const Blob* b, std::uint32_t colour, std:
     }
 }
 
-void blob_draw(painter::Painter* p, const Blob* b, std::uint32_t colour, bool tiled,
-               bool per_slot) {
+void blob_draw(painter::Painter* p, const Blob* b, std::uint32_t colour, bool tiled, bool per_slot) {
     if (b->count == 0 || b->count > BLOB_MAX) return;
     colour = painter::default_alpha(colour);
     canvas::Canvas* c = painter::canvas(p);
@@ -276,8 +286,7 @@ void blob_draw(painter::Painter* p, const Blob* b, std::uint32_t colour, bool ti
         // A renderer draws the slots as separate rounded rectangles, unmerged.
         for (std::uint64_t i = 0; i < b->count; ++i)
             painter::fill_round_rect(p, per_slot ? b->colour[i] : colour, b->cx[i] - b->hw[i],
-                                     b->cy[i] - b->hh[i], 2.0 * b->hw[i], 2.0 * b->hh[i],
-                                     b->radius[i]);
+                                     b->cy[i] - b->hh[i], 2.0 * b->hw[i], 2.0 * b->hh[i], b->radius[i]);
         return;
     }
     if (!canvas::is_ok(c)) return;
@@ -317,6 +326,8 @@ void blob_fill_colour(painter::Painter* p, const Blob* b, std::uint32_t colour, 
     blob_draw(p, b, colour, tiled, false);
 }
 
-void blob_fill_slots(painter::Painter* p, const Blob* b) { blob_draw(p, b, 0, true, true); }
+void blob_fill_slots(painter::Painter* p, const Blob* b) {
+    blob_draw(p, b, 0, true, true);
+}
 
 } // namespace effect

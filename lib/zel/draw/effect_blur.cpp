@@ -37,7 +37,7 @@ inline std::uint32_t div_lanes(std::uint64_t v, std::uint64_t inv) {
     constexpr std::uint64_t HALF = 0x0000800000008000ull;
     std::uint64_t lo = (((v & PAIR) * inv + HALF) >> 16) & 0x000000FF000000FFull;
     std::uint64_t hi = ((((v >> 16) & PAIR) * inv + HALF) >> 16) & 0x000000FF000000FFull;
-    std::uint64_t both = lo | hi << 8;  // bytes 0, 1 in the low half, 2, 3 in the high
+    std::uint64_t both = lo | hi << 8; // bytes 0, 1 in the low half, 2, 3 in the high
     return std::uint32_t(both | both >> 16);
 }
 
@@ -72,9 +72,8 @@ inline std::int64_t clamp_index(std::int64_t i, std::int64_t n) {
 }
 
 // The plain form, byte by byte, for any taps.
-void gauss_pass_bytes(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width,
-                      std::int64_t height, std::int64_t radius, const std::int64_t* kernel,
-                      bool vertical) {
+void gauss_pass_bytes(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width, std::int64_t height,
+                      std::int64_t radius, const std::int64_t* kernel, bool vertical) {
     for (std::int64_t y = 0; y < height; ++y) {
         for (std::int64_t x = 0; x < width; ++x) {
             std::int64_t sum[4] = {0, 0, 0, 0};
@@ -94,9 +93,8 @@ void gauss_pass_bytes(const std::uint32_t* src, std::uint32_t* dst, std::int64_t
 }
 
 // One output pixel of a gaussian pass, neighbours clamped into the image.
-std::uint32_t gauss_one(const std::uint32_t* src, std::int64_t width, std::int64_t height,
-                        std::int64_t x, std::int64_t y, std::int64_t R, const std::int64_t* k,
-                        bool vertical) {
+std::uint32_t gauss_one(const std::uint32_t* src, std::int64_t width, std::int64_t height, std::int64_t x,
+                        std::int64_t y, std::int64_t R, const std::int64_t* k, bool vertical) {
     std::uint64_t even = 0, odd = 0;
     for (std::int64_t i = -R; i <= R; ++i) {
         std::uint32_t px = vertical ? src[clamp_index(y + i, height) * width + x]
@@ -109,7 +107,7 @@ std::uint32_t gauss_one(const std::uint32_t* src, std::int64_t width, std::int64
 
 bool taps_fit_i16(const std::int64_t* k, std::int64_t R) {
     for (std::int64_t i = 0; i <= 2 * R; ++i)
-        if (k[i] > INT16_MAX) return false;  // the vector form multiplies signed 16-bit lanes
+        if (k[i] > INT16_MAX) return false; // the vector form multiplies signed 16-bit lanes
     return true;
 }
 
@@ -117,9 +115,10 @@ bool taps_fit_i16(const std::int64_t* k, std::int64_t R) {
 // by side in 16-bit lanes, multiplied and added pairwise into 32-bit sums.
 // The sums are the byte-by-byte ones exactly (all below 2^31).
 struct GaussQuad {
-    __m128i acc[4];  // four pixels, each channels 0..3 in 32-bit lanes
+    __m128i acc[4]; // four pixels, each channels 0..3 in 32-bit lanes
     void clear() {
-        for (__m128i& a : acc) a = _mm_setzero_si128();
+        for (__m128i& a : acc)
+            a = _mm_setzero_si128();
     }
     void add(__m128i a, __m128i b, __m128i k) {
         const __m128i zero = _mm_setzero_si128();
@@ -133,14 +132,15 @@ struct GaussQuad {
     __m128i pixels() const {
         const __m128i half = _mm_set1_epi32(int(FIX_HALF));
         __m128i r[4];
-        for (int i = 0; i < 4; ++i) r[i] = _mm_srli_epi32(_mm_add_epi32(acc[i], half), 16);
+        for (int i = 0; i < 4; ++i)
+            r[i] = _mm_srli_epi32(_mm_add_epi32(acc[i], half), 16);
         return _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
     }
 };
 
-void gauss_pass_sse2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width,
-                     std::int64_t height, std::int64_t R, const std::int64_t* k, bool vertical) {
-    const std::int64_t T = 2 * R + 1, P = (T + 1) / 2;  // tap pairs, the last padded with 0
+void gauss_pass_sse2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width, std::int64_t height,
+                     std::int64_t R, const std::int64_t* k, bool vertical) {
+    const std::int64_t T = 2 * R + 1, P = (T + 1) / 2; // tap pairs, the last padded with 0
     __m128i kp[GAUSS_RADIUS_MAX + 1];
     for (std::int64_t j = 0; j < P; ++j) {
         std::uint32_t lo = std::uint32_t(k[2 * j]), hi = 2 * j + 1 < T ? std::uint32_t(k[2 * j + 1]) : 0;
@@ -149,12 +149,13 @@ void gauss_pass_sse2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t 
     GaussQuad q;
     if (!vertical) {
         // Four pixels at x read up to x + 3 - R + 2P - 1 (the padded tap).
-        const std::int64_t xmax = width - 3 - 2 * P + R;  // last x that fits
+        const std::int64_t xmax = width - 3 - 2 * P + R; // last x that fits
         for (std::int64_t y = 0; y < height; ++y) {
             const std::uint32_t* s = src + y * width;
             std::uint32_t* d = dst + y * width;
             std::int64_t x = 0;
-            for (; x < R && x < width; ++x) d[x] = gauss_one(src, width, height, x, y, R, k, false);
+            for (; x < R && x < width; ++x)
+                d[x] = gauss_one(src, width, height, x, y, R, k, false);
             for (; x <= xmax && x + 4 <= width; x += 4) {
                 q.clear();
                 const std::uint32_t* p = s + x - R;
@@ -163,7 +164,8 @@ void gauss_pass_sse2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t 
                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j + 1)), kp[j]);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), q.pixels());
             }
-            for (; x < width; ++x) d[x] = gauss_one(src, width, height, x, y, R, k, false);
+            for (; x < width; ++x)
+                d[x] = gauss_one(src, width, height, x, y, R, k, false);
         }
         return;
     }
@@ -179,7 +181,8 @@ void gauss_pass_sse2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t 
         std::uint32_t* d = dst + y * width;
         for (std::int64_t x0 = 0; x0 < vec_end; x0 += STRETCH) {
             const std::int64_t n = vec_end - x0 < STRETCH ? vec_end - x0 : STRETCH;
-            for (std::int64_t i = 0; i < n; ++i) acc[i] = zero;
+            for (std::int64_t i = 0; i < n; ++i)
+                acc[i] = zero;
             for (std::int64_t j = 0; j < P; ++j) {
                 const std::uint32_t* ra = src + clamp_index(y - R + 2 * j, height) * width + x0;
                 const std::uint32_t* rb = src + clamp_index(y - R + 2 * j + 1, height) * width + x0;
@@ -198,12 +201,14 @@ void gauss_pass_sse2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t 
             }
             for (std::int64_t x = 0; x < n; x += 4) {
                 __m128i r[4];
-                for (int i = 0; i < 4; ++i) r[i] = _mm_srli_epi32(_mm_add_epi32(acc[x + i], half), 16);
+                for (int i = 0; i < 4; ++i)
+                    r[i] = _mm_srli_epi32(_mm_add_epi32(acc[x + i], half), 16);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x0 + x),
                                  _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3])));
             }
         }
-        for (std::int64_t x = vec_end; x < width; ++x) d[x] = gauss_one(src, width, height, x, y, R, k, true);
+        for (std::int64_t x = vec_end; x < width; ++x)
+            d[x] = gauss_one(src, width, height, x, y, R, k, true);
     }
 }
 
@@ -244,7 +249,8 @@ double sqrt_approx(double x) {
         }
         g = s * (0.5 + 0.5 * m);
     }
-    for (int i = 0; i < 3; ++i) g = (g + x / g) / 2.0;
+    for (int i = 0; i < 3; ++i)
+        g = (g + x / g) / 2.0;
     return g;
 }
 
@@ -255,9 +261,9 @@ double exp_neg(double x) {
         x /= 2.0;
         ++n;
     }
-    double r = 1.0 - x + x * x / 2.0 - x * x * x / 6.0 + x * x * x * x / 24.0 -
-               x * x * x * x * x / 120.0;
-    for (int i = 0; i < n; ++i) r *= r;
+    double r = 1.0 - x + x * x / 2.0 - x * x * x / 6.0 + x * x * x * x / 24.0 - x * x * x * x * x / 120.0;
+    for (int i = 0; i < n; ++i)
+        r *= r;
     return r;
 }
 
@@ -270,23 +276,26 @@ void box_row(const std::uint32_t* s, std::uint32_t* d, std::int64_t width, std::
              std::uint64_t inv) {
     const std::int64_t last = width - 1;
     std::uint64_t sum = lanes_unpack(s[0]) * std::uint64_t(r + 1);
-    for (std::int64_t i = 1; i <= r; ++i) sum += lanes_unpack(s[i < last ? i : last]);
+    for (std::int64_t i = 1; i <= r; ++i)
+        sum += lanes_unpack(s[i < last ? i : last]);
     auto clamped = [&](std::int64_t x) {
         d[x] = div_lanes(sum, inv);
         sum += lanes_unpack(s[x + r + 1 < last ? x + r + 1 : last]);
         sum -= lanes_unpack(s[x - r > 0 ? x - r : 0]);
     };
     const std::int64_t a = r < width ? r : width;
-    std::int64_t b = width - r - 1;  // the middle ends where x + r + 1 reaches the end
+    std::int64_t b = width - r - 1; // the middle ends where x + r + 1 reaches the end
     if (b < a) b = a;
     std::int64_t x = 0;
-    for (; x < a; ++x) clamped(x);
+    for (; x < a; ++x)
+        clamped(x);
     for (; x < b; ++x) {
         d[x] = div_lanes(sum, inv);
         sum += lanes_unpack(s[x + r + 1]);
         sum -= lanes_unpack(s[x - r]);
     }
-    for (; x < width; ++x) clamped(x);
+    for (; x < width; ++x)
+        clamped(x);
 }
 
 // The same sums in the 16-bit lanes of one vector, two rows side by side
@@ -304,8 +313,8 @@ inline __m128i div_vec(__m128i sum, __m128i vinv) {
     return _mm_add_epi16(hi, _mm_srli_epi16(lo, 15));
 }
 
-void box_rows2(const std::uint32_t* sa, const std::uint32_t* sb, std::uint32_t* da,
-               std::uint32_t* db, std::int64_t width, std::int64_t r, std::uint64_t inv) {
+void box_rows2(const std::uint32_t* sa, const std::uint32_t* sb, std::uint32_t* da, std::uint32_t* db,
+               std::int64_t width, std::int64_t r, std::uint64_t inv) {
     const std::int64_t last = width - 1;
     const __m128i vinv = _mm_set1_epi16(short(inv));
     __m128i sum = _mm_mullo_epi16(pair_px(sa[0], sb[0]), _mm_set1_epi16(short(r + 1)));
@@ -372,28 +381,31 @@ void box2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width, std:
           std::int64_t radius) {
     if (width <= 0 || height <= 0) return;
     const std::int64_t r = clamp_radius(radius, BOX_RADIUS_MAX);
-    if (r == 0) {  // a window of one pixel: a copy
+    if (r == 0) { // a window of one pixel: a copy
         if (src != dst) std::memmove(dst, src, std::size_t(width) * std::size_t(height) * 4);
         return;
     }
     const std::uint64_t inv = window_inverse(r);
     std::int64_t y = 0;
     for (; y + 1 < height; y += 2)
-        box_rows2(src + y * width, src + (y + 1) * width, dst + y * width, dst + (y + 1) * width,
-                  width, r, inv);
-    for (; y < height; ++y) box_row(src + y * width, dst + y * width, width, r, inv);
+        box_rows2(src + y * width, src + (y + 1) * width, dst + y * width, dst + (y + 1) * width, width, r,
+                  inv);
+    for (; y < height; ++y)
+        box_row(src + y * width, dst + y * width, width, r, inv);
 }
 
-void box2_vertical(const std::uint32_t* src, std::uint32_t* dst, std::uint64_t* sums,
-                   std::int64_t width, std::int64_t height, std::int64_t radius) {
+void box2_vertical(const std::uint32_t* src, std::uint32_t* dst, std::uint64_t* sums, std::int64_t width,
+                   std::int64_t height, std::int64_t radius) {
     if (width <= 0 || height <= 0) return;
     const std::int64_t r = clamp_radius(radius, BOX_RADIUS_MAX);
     const std::uint64_t inv = window_inverse(r);
     const std::int64_t last = height - 1;
-    for (std::int64_t x = 0; x < width; ++x) sums[x] = lanes_unpack(src[x]) * std::uint64_t(r + 1);
+    for (std::int64_t x = 0; x < width; ++x)
+        sums[x] = lanes_unpack(src[x]) * std::uint64_t(r + 1);
     for (std::int64_t i = 1; i <= r; ++i) {
         const std::uint32_t* row = src + (i < last ? i : last) * width;
-        for (std::int64_t x = 0; x < width; ++x) sums[x] += lanes_unpack(row[x]);
+        for (std::int64_t x = 0; x < width; ++x)
+            sums[x] += lanes_unpack(row[x]);
     }
     for (std::int64_t y = 0; y < height; ++y) {
         std::uint32_t* d = dst + y * width;
@@ -413,8 +425,10 @@ void box2_vertical(const std::uint32_t* src, std::uint32_t* dst, std::uint64_t* 
                                  _mm_packus_epi16(div_vec(s0, vinv), div_vec(s1, vinv)));
                 __m128i ad = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + x));
                 __m128i sb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + x));
-                s0 = _mm_sub_epi16(_mm_add_epi16(s0, _mm_unpacklo_epi8(ad, zero)), _mm_unpacklo_epi8(sb, zero));
-                s1 = _mm_sub_epi16(_mm_add_epi16(s1, _mm_unpackhi_epi8(ad, zero)), _mm_unpackhi_epi8(sb, zero));
+                s0 = _mm_sub_epi16(_mm_add_epi16(s0, _mm_unpacklo_epi8(ad, zero)),
+                                   _mm_unpacklo_epi8(sb, zero));
+                s1 = _mm_sub_epi16(_mm_add_epi16(s1, _mm_unpackhi_epi8(ad, zero)),
+                                   _mm_unpackhi_epi8(sb, zero));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), s0);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x + 2), s1);
             }
@@ -422,9 +436,12 @@ void box2_vertical(const std::uint32_t* src, std::uint32_t* dst, std::uint64_t* 
                 __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x));
                 __m128i q = _mm_packus_epi16(div_vec(s, vinv), zero);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), q);
-                __m128i ad = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(add + x)), zero);
-                __m128i sb = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sub + x)), zero);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), _mm_sub_epi16(_mm_add_epi16(s, ad), sb));
+                __m128i ad =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(add + x)), zero);
+                __m128i sb =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sub + x)), zero);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x),
+                                 _mm_sub_epi16(_mm_add_epi16(s, ad), sb));
             }
         }
         for (; x < width; ++x) {
@@ -449,9 +466,7 @@ void box_blur3(std::uint32_t* a, std::uint32_t* b, std::uint64_t* sums, std::int
 
 std::int64_t gauss_kernel(std::int64_t kernel[GAUSS_TAPS], double sigma) {
     double rr = REACH_SIGMAS * sigma + REACH_ROUND_UP;
-    std::int64_t R = rr >= double(GAUSS_RADIUS_MAX) ? GAUSS_RADIUS_MAX
-                     : rr >= 1.0                    ? std::int64_t(rr)
-                                                    : 1;
+    std::int64_t R = rr >= double(GAUSS_RADIUS_MAX) ? GAUSS_RADIUS_MAX : rr >= 1.0 ? std::int64_t(rr) : 1;
     double weight[GAUSS_TAPS];
     double S = 0.0;
     for (std::int64_t i = -R; i <= R; ++i) {
@@ -461,16 +476,15 @@ std::int64_t gauss_kernel(std::int64_t kernel[GAUSS_TAPS], double sigma) {
     std::int64_t total = 0;
     for (std::int64_t i = 0; i <= 2 * R; ++i) {
         double t = weight[i] / S * double(FIX_ONE) + 0.5;
-        kernel[i] = t >= 1.0 ? std::int64_t(t) : 0;  // NaN (sigma NaN) counts as 0
+        kernel[i] = t >= 1.0 ? std::int64_t(t) : 0; // NaN (sigma NaN) counts as 0
         total += kernel[i];
     }
     kernel[R] += FIX_ONE - total;
     return R;
 }
 
-void gauss_pass(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width,
-                std::int64_t height, std::int64_t radius, const std::int64_t* kernel,
-                bool vertical) {
+void gauss_pass(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width, std::int64_t height,
+                std::int64_t radius, const std::int64_t* kernel, bool vertical) {
     if (width <= 0 || height <= 0) return;
     const std::int64_t R = clamp_radius(radius, GAUSS_RADIUS_MAX);
     if (!kernel_in_range(kernel, R)) {
@@ -515,7 +529,8 @@ void gauss_pass(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width
     for (std::int64_t y = 0; y < height; ++y) {
         for (std::int64_t x0 = 0; x0 < width; x0 += CHUNK) {
             const std::int64_t n = width - x0 < CHUNK ? width - x0 : CHUNK;
-            for (std::int64_t x = 0; x < n; ++x) even[x] = odd[x] = 0;
+            for (std::int64_t x = 0; x < n; ++x)
+                even[x] = odd[x] = 0;
             for (std::int64_t i = -R; i <= R; ++i) {
                 const std::uint32_t* row = src + clamp_index(y + i, height) * width + x0;
                 const std::uint64_t k = std::uint64_t(kernel[i + R]);
@@ -525,7 +540,8 @@ void gauss_pass(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width
                 }
             }
             std::uint32_t* d = dst + y * width + x0;
-            for (std::int64_t x = 0; x < n; ++x) d[x] = join_sums(even[x], odd[x]);
+            for (std::int64_t x = 0; x < n; ++x)
+                d[x] = join_sums(even[x], odd[x]);
         }
     }
 }
@@ -533,8 +549,7 @@ void gauss_pass(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width
 bool gauss_blur(std::uint32_t* image, std::int64_t width, std::int64_t height, double sigma) {
     if (!(sigma > 0.0) || width <= 0 || height <= 0) return true;
     std::size_t cells = 0, bytes = 0;
-    if (!rt::mul_size(std::size_t(width), std::size_t(height), &cells) ||
-        !rt::mul_size(cells, 4, &bytes))
+    if (!rt::mul_size(std::size_t(width), std::size_t(height), &cells) || !rt::mul_size(cells, 4, &bytes))
         return false;
     ByteBuf tmp;
     bytebuf_clear(&tmp);

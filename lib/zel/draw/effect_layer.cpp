@@ -12,8 +12,8 @@ namespace effect {
 
 namespace {
 
-canvas::Canvas* g_pool = nullptr;  // LAYER_LEVELS records in one block, never freed
-std::uint64_t g_top = 0;           // pushes not yet popped, refused ones included
+canvas::Canvas* g_pool = nullptr; // LAYER_LEVELS records in one block, never freed
+std::uint64_t g_top = 0;          // pushes not yet popped, refused ones included
 canvas::Canvas* g_saved[LAYER_LEVELS];
 std::int64_t g_bounds[LAYER_LEVELS][4];
 std::uint32_t g_refused[LAYER_LEVELS];
@@ -36,7 +36,8 @@ canvas::Canvas* layer_canvas(std::uint64_t level) {
     if (!g_pool) {
         g_pool = static_cast<canvas::Canvas*>(rt::mem_alloc(sizeof(canvas::Canvas) * LAYER_LEVELS));
         if (!g_pool) return nullptr;
-        for (std::uint64_t i = 0; i < LAYER_LEVELS; ++i) canvas::clear_record(&g_pool[i]);
+        for (std::uint64_t i = 0; i < LAYER_LEVELS; ++i)
+            canvas::clear_record(&g_pool[i]);
     }
     return &g_pool[level];
 }
@@ -55,7 +56,7 @@ bool layer_push(painter::Painter* p, double x, double y, double w, double h, dou
         canvas::clear_record(layer);
     }
     if (!layer->pixels) {
-        if (!canvas::init(layer, W, H)) return false;  // fresh pixels come zeroed
+        if (!canvas::init(layer, W, H)) return false; // fresh pixels come zeroed
     }
     std::int64_t x0 = clamp_i(geom::sat_i64(x - extent), 0, W);
     std::int64_t y0 = clamp_i(geom::sat_i64(y - extent), 0, H);
@@ -65,8 +66,8 @@ bool layer_push(painter::Painter* p, double x, double y, double w, double h, dou
     g_bounds[level][2] = x1, g_bounds[level][3] = y1;
     if (x1 > x0) {
         for (std::int64_t j = y0; j < y1; ++j)
-            std::memset(layer->pixels + (std::uint64_t(j) * std::uint64_t(W) + std::uint64_t(x0)) * 4,
-                        0, std::uint64_t(x1 - x0) * 4);
+            std::memset(layer->pixels + (std::uint64_t(j) * std::uint64_t(W) + std::uint64_t(x0)) * 4, 0,
+                        std::uint64_t(x1 - x0) * 4);
     }
     g_saved[level] = painter::swap_canvas(p, layer);
     g_refused[level] = 0;
@@ -92,8 +93,7 @@ void layer_pop(painter::Painter* p, std::uint32_t alpha) {
         }
     }
     if (gpu::GpuRenderer* g = gpu::of_canvas(target)) {
-        gpu::composite_layer(g, layer->pixels, LW * 4, LW, std::uint64_t(layer->height), x0, y0,
-                             x1, y1);
+        gpu::composite_layer(g, layer->pixels, LW * 4, LW, std::uint64_t(layer->height), x0, y0, x1, y1);
         return;
     }
     if (!target->pixels) return;
@@ -118,8 +118,10 @@ void layer_pop(painter::Painter* p, std::uint32_t alpha) {
         for (std::int64_t i = x0; i < x1; ++i) {
             std::uint32_t s = src[i];
             std::uint32_t sa = s >> 24;
-            if (sa == 255) dst[i] = s;
-            else if (sa != 0) dst[i] = scale_word(dst[i], 255 - sa) + s;
+            if (sa == 255)
+                dst[i] = s;
+            else if (sa != 0)
+                dst[i] = scale_word(dst[i], 255 - sa) + s;
         }
     }
 }

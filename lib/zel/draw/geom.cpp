@@ -3,8 +3,8 @@
 namespace geom {
 
 namespace {
-constexpr double LIMIT = 9e15;  // every double below this converts exactly
-constexpr double TWO_63 = 9223372036854775808.0;  // exact in a double
+constexpr double LIMIT = 9e15;                   // every double below this converts exactly
+constexpr double TWO_63 = 9223372036854775808.0; // exact in a double
 constexpr double PI = 3.141592653589793, HALF_PI = 1.5707963267948966;
 
 double limit(double x) {
@@ -52,13 +52,13 @@ namespace geom {
 
 double sin_poly(double x) {
     double s = x * x;
-    double t = (0.0 - 1.0 / 1307674368000.0) * s;  // 15!
-    t = (t + 1.0 / 6227020800.0) * s;               // 13!
-    t = (t - 1.0 / 39916800.0) * s;                 // 11!
-    t = (t + 1.0 / 362880.0) * s;                   // 9!
-    t = (t - 1.0 / 5040.0) * s;                     // 7!
-    t = (t + 1.0 / 120.0) * s;                      // 5!
-    t = (t - 1.0 / 6.0) * s;                        // 3!
+    double t = (0.0 - 1.0 / 1307674368000.0) * s; // 15!
+    t = (t + 1.0 / 6227020800.0) * s;             // 13!
+    t = (t - 1.0 / 39916800.0) * s;               // 11!
+    t = (t + 1.0 / 362880.0) * s;                 // 9!
+    t = (t - 1.0 / 5040.0) * s;                   // 7!
+    t = (t + 1.0 / 120.0) * s;                    // 5!
+    t = (t - 1.0 / 6.0) * s;                      // 3!
     return (t + 1.0) * x;
 }
 
@@ -66,13 +66,13 @@ double cos_poly(double x) {
     double s = x * x;
     // The series runs to x^16: stopping at x^14 leaves an error of 1e-15
     // near pi/4, five units in the last place.
-    double t = (1.0 / 20922789888000.0) * s;      // 16!
-    t = (t - 1.0 / 87178291200.0) * s;            // 14!
-    t = (t + 1.0 / 479001600.0) * s;              // 12!
-    t = (t - 1.0 / 3628800.0) * s;                // 10!
-    t = (t + 1.0 / 40320.0) * s;                  // 8!
-    t = (t - 1.0 / 720.0) * s;                    // 6!
-    t = (t + 1.0 / 24.0) * s;                     // 4!
+    double t = (1.0 / 20922789888000.0) * s; // 16!
+    t = (t - 1.0 / 87178291200.0) * s;       // 14!
+    t = (t + 1.0 / 479001600.0) * s;         // 12!
+    t = (t - 1.0 / 3628800.0) * s;           // 10!
+    t = (t + 1.0 / 40320.0) * s;             // 8!
+    t = (t - 1.0 / 720.0) * s;               // 6!
+    t = (t + 1.0 / 24.0) * s;                // 4!
     t = (t - 0.5) * s;
     return t + 1.0;
 }
@@ -88,7 +88,7 @@ double normalise_degrees(double x) {
         r = x - f * 360.0;
     }
     if (r < 0.0) r += 360.0;
-    if (r >= 360.0) r = 0.0;  // a tiny negative angle plus 360 rounds to 360
+    if (r >= 360.0) r = 0.0; // a tiny negative angle plus 360 rounds to 360
     return r;
 }
 
@@ -109,7 +109,9 @@ double sin_deg(double degrees) {
     return sign * cos_poly(HALF_PI - r);
 }
 
-double cos_deg(double degrees) { return sin_deg(degrees + 90.0); }
+double cos_deg(double degrees) {
+    return sin_deg(degrees + 90.0);
+}
 
 Affine* affine_identity(Affine* out) {
     *out = Affine{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
@@ -118,12 +120,18 @@ Affine* affine_identity(Affine* out) {
 
 double affine_get(const Affine* m, std::uint64_t index) {
     switch (index) {
-    case 0: return m->a;
-    case 1: return m->b;
-    case 2: return m->c;
-    case 3: return m->d;
-    case 4: return m->tx;
-    default: return m->ty;
+    case 0:
+        return m->a;
+    case 1:
+        return m->b;
+    case 2:
+        return m->c;
+    case 3:
+        return m->d;
+    case 4:
+        return m->tx;
+    default:
+        return m->ty;
     }
 }
 
@@ -137,8 +145,12 @@ Affine* affine_multiply(Affine* out, const Affine* p, const Affine* q) {
     return out;
 }
 
-double affine_apply_x(const Affine* m, double x, double y) { return m->a * x + m->c * y + m->tx; }
-double affine_apply_y(const Affine* m, double x, double y) { return m->b * x + m->d * y + m->ty; }
+double affine_apply_x(const Affine* m, double x, double y) {
+    return m->a * x + m->c * y + m->tx;
+}
+double affine_apply_y(const Affine* m, double x, double y) {
+    return m->b * x + m->d * y + m->ty;
+}
 
 Affine* affine_translate(Affine* out, double dx, double dy) {
     *out = Affine{1.0, 0.0, 0.0, 1.0, dx, dy};
@@ -165,7 +177,9 @@ Affine* affine_rotate_about(Affine* out, double degrees, double px, double py) {
     return affine_multiply(out, &tmp, &t2);
 }
 
-double affine_determinant(const Affine* m) { return m->a * m->d - m->b * m->c; }
+double affine_determinant(const Affine* m) {
+    return m->a * m->d - m->b * m->c;
+}
 
 Affine* affine_invert(Affine* out, const Affine* m, bool* ok) {
     double det = affine_determinant(m);

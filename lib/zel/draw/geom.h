@@ -39,9 +39,9 @@ namespace geom {
 // Sine and cosine of angles in degrees from fixed polynomials, exact at
 // every multiple of 90 so that quarter turns map the pixel grid exactly.
 // A positive angle turns clockwise on a screen whose y axis points down.
-double sin_poly(double x);  // radians, meant for 0..pi/4
+double sin_poly(double x); // radians, meant for 0..pi/4
 double cos_poly(double x);
-double normalise_degrees(double x);  // into [0, 360); NaN gives 0
+double normalise_degrees(double x); // into [0, 360); NaN gives 0
 double sin_deg(double degrees);
 double cos_deg(double degrees);
 

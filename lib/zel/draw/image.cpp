@@ -28,7 +28,8 @@ constexpr double ROUND_UP = 0.999999;
 struct UnitTable {
     double v[256];
     UnitTable() {
-        for (int i = 0; i < 256; ++i) v[i] = double(i) / 255.0;
+        for (int i = 0; i < 256; ++i)
+            v[i] = double(i) / 255.0;
     }
 };
 const UnitTable g_unit;
@@ -147,8 +148,8 @@ inline Tap tap_of(const std::uint8_t* s) {
 // form; divisions and products are correctly rounded either way.
 // wx holds (1 - fx, fx), wy0 and wy1 hold 1 - fy and fy twice. The result
 // is a stored pixel word (bytes R, G, B, A), 0 where the sum of weights is 0.
-inline std::uint32_t bilinear_lanes(const Tap& t0, const Tap& t1, const Tap& t2, const Tap& t3,
-                                    __m128d wx, __m128d wy0, __m128d wy1) {
+inline std::uint32_t bilinear_lanes(const Tap& t0, const Tap& t1, const Tap& t2, const Tap& t3, __m128d wx,
+                                    __m128d wy0, __m128d wy1) {
     // All four transparent: every q is 0 and so is the result.
     if (t0.a + t1.a + t2.a + t3.a == 0.0) return 0;
     const __m128d k255 = _mm_set1_pd(255.0);
@@ -194,8 +195,8 @@ inline std::int64_t clamp_index(double v, std::int64_t n) {
 // skip the clip-coverage product, which would be exactly 1.
 struct Plotter {
     canvas::Canvas* c;
-    std::int64_t ix0, iy0, ix1, iy1;  // pixels wholly inside the clip
-    bool plain;                        // normal blending: whole coverage stores
+    std::int64_t ix0, iy0, ix1, iy1; // pixels wholly inside the clip
+    bool plain;                      // normal blending: whole coverage stores
     void put(std::int64_t x, std::int64_t y, std::uint32_t colour, double cov) {
         if (x >= ix0 && x < ix1 && y >= iy0 && y < iy1) {
             std::uint8_t* px =
@@ -259,25 +260,38 @@ Pixmap* pixmap_init(Pixmap* p, std::uint8_t* data, std::int64_t width, std::int6
     return p;
 }
 
-bool pixmap_valid(const Pixmap* p) { return p->data && p->width != 0 && p->height != 0; }
-std::int64_t pixmap_width(const Pixmap* p) { return p->width; }
-std::int64_t pixmap_height(const Pixmap* p) { return p->height; }
+bool pixmap_valid(const Pixmap* p) {
+    return p->data && p->width != 0 && p->height != 0;
+}
+std::int64_t pixmap_width(const Pixmap* p) {
+    return p->width;
+}
+std::int64_t pixmap_height(const Pixmap* p) {
+    return p->height;
+}
 
-bool buffer_valid(const ImageBuffer* b) { return b && b->valid != 0; }
-std::int64_t buffer_width(const ImageBuffer* b) { return b->width; }
-std::int64_t buffer_height(const ImageBuffer* b) { return b->height; }
+bool buffer_valid(const ImageBuffer* b) {
+    return b && b->valid != 0;
+}
+std::int64_t buffer_width(const ImageBuffer* b) {
+    return b->width;
+}
+std::int64_t buffer_height(const ImageBuffer* b) {
+    return b->height;
+}
 
 Pixmap* from_buffer(Pixmap* out, const ImageBuffer* b) {
     if (buffer_valid(b)) return pixmap_init(out, b->pixels, buffer_width(b), buffer_height(b), 0);
     return pixmap_clear(out);
 }
 
-std::uint32_t byte_at(const std::uint8_t* data, std::uint64_t index) { return data[index]; }
+std::uint32_t byte_at(const std::uint8_t* data, std::uint64_t index) {
+    return data[index];
+}
 
 std::uint32_t pixel_argb(const Pixmap* p, std::int64_t x, std::int64_t y) {
     if (!readable(p)) return 0;
-    if (std::uint64_t(x) >= std::uint64_t(p->width) || std::uint64_t(y) >= std::uint64_t(p->height))
-        return 0;
+    if (std::uint64_t(x) >= std::uint64_t(p->width) || std::uint64_t(y) >= std::uint64_t(p->height)) return 0;
     const std::uint8_t* s = px_at(p, x, y);
     return std::uint32_t(s[3]) << 24 | std::uint32_t(s[0]) << 16 | std::uint32_t(s[1]) << 8 | s[2];
 }
@@ -295,11 +309,15 @@ double floor(double x) {
     double t = x > -WHOLE_FROM && x < WHOLE_FROM ? double(std::int64_t(x)) : std::trunc(x);
     return t > x ? t - 1.0 : t;
 }
-double min(double a, double b) { return b > a ? a : b; }
-double max(double a, double b) { return a > b ? a : b; }
+double min(double a, double b) {
+    return b > a ? a : b;
+}
+double max(double a, double b) {
+    return a > b ? a : b;
+}
 
-void fit_rect(const Pixmap* p, std::uint32_t mode, double* ox, double* oy, double* ow,
-              double* oh, double x, double y, double w, double h) {
+void fit_rect(const Pixmap* p, std::uint32_t mode, double* ox, double* oy, double* ow, double* oh, double x,
+              double y, double w, double h) {
     if (mode == FIT_STRETCH) {
         *ox = x, *oy = y, *ow = w, *oh = h;
         return;
@@ -319,8 +337,8 @@ void fit_rect(const Pixmap* p, std::uint32_t mode, double* ox, double* oy, doubl
     *oh = ih;
 }
 
-void draw_fit(painter::Painter* pt, const Pixmap* p, std::uint32_t mode, std::uint32_t tint,
-              double x, double y, double w, double h) {
+void draw_fit(painter::Painter* pt, const Pixmap* p, std::uint32_t mode, std::uint32_t tint, double x,
+              double y, double w, double h) {
     double fx = 0, fy = 0, fw = 0, fh = 0;
     fit_rect(p, mode, &fx, &fy, &fw, &fh, x, y, w, h);
     draw_scaled(pt, p, tint, fx, fy, fw, fh);
@@ -339,8 +357,8 @@ std::uint32_t sample_bilinear(const Pixmap* p, double u, double v) {
                          clamp_index(iy, p->height), clamp_index(iy + 1.0, p->height), fy);
 }
 
-void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, double x, double y,
-                 double w, double h) {
+void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, double x, double y, double w,
+                 double h) {
     if (!pt || !painter::is_ok(pt) || !pixmap_valid(p) || !readable(p)) return;
     if (!(w > 0.0) || !(h > 0.0)) return;
     canvas::Canvas* c = painter::canvas(pt);
@@ -369,7 +387,7 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
     Span cols[BLOCK];
     constexpr std::int64_t TAPS = BLOCK + 2;
     Tap taps[2][TAPS];
-    __m128d wxs[BLOCK];  // (1 - fx, fx) of each column
+    __m128d wxs[BLOCK]; // (1 - fx, fx) of each column
     for (std::int64_t bx = x0; bx < x1; bx += BLOCK) {
         const std::int64_t n = x1 - bx < BLOCK ? x1 - bx : BLOCK;
         for (std::int64_t k = 0; k < n; ++k) {
@@ -384,8 +402,8 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
                 // w1 holds 1 - fx; empty marks a fraction outside [0, 1] (a
                 // NaN position), which takes the scalar form.
                 const double fx = u - ix;
-                cols[k] = Span{clamp_index(ix, p->width), clamp_index(ix + 1.0, p->width), fx,
-                               1.0 - fx, !(fx >= 0.0 && fx <= 1.0)};
+                cols[k] = Span{clamp_index(ix, p->width), clamp_index(ix + 1.0, p->width), fx, 1.0 - fx,
+                               !(fx >= 0.0 && fx <= 1.0)};
             }
         }
         // Source columns the block's taps fall in; enlarging, at most the
@@ -396,7 +414,8 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
             jhi = cols[k].j1 > jhi ? cols[k].j1 : jhi;
         }
         const bool taps_ok = jhi >= jlo && jhi - jlo < TAPS;
-        for (std::int64_t k = 0; k < n && !area; ++k) wxs[k] = _mm_set_pd(cols[k].w0, cols[k].w1);
+        for (std::int64_t k = 0; k < n && !area; ++k)
+            wxs[k] = _mm_set_pd(cols[k].w0, cols[k].w1);
         std::int64_t tap_y0 = -1, tap_y1 = -1;
         for (std::int64_t r = y0; r < y1; ++r) {
             const double top = (double(r) - y) * sy, bottom = (double(r) + 1.0 - y) * sy;
@@ -429,24 +448,25 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
                     if (col.empty) {
                         const std::uint32_t s = bilinear_taps(p, col.j0, col.j1, col.w0, ty0, ty1, fy);
                         const std::uint32_t a = s >> 24;
-                        if (a != 0)
-                            pl.put(bx + k, r, tint != 0 ? tint_rgb : (s | 0xFF000000u), g_unit.v[a]);
+                        if (a != 0) pl.put(bx + k, r, tint != 0 ? tint_rgb : (s | 0xFF000000u), g_unit.v[a]);
                         continue;
                     }
                     const std::int64_t i0 = col.j0 - jlo, i1 = col.j1 - jlo;
-                    const std::uint32_t word = bilinear_lanes(taps[0][i0], taps[0][i1], taps[1][i0],
-                                                              taps[1][i1], wxs[k], wy0, wy1);
+                    const std::uint32_t word =
+                        bilinear_lanes(taps[0][i0], taps[0][i1], taps[1][i0], taps[1][i1], wxs[k], wy0, wy1);
                     const std::uint32_t a = word >> 24;
                     if (a == 0) continue;
-                    if (tint != 0) pl.put(bx + k, r, tint_rgb, g_unit.v[a]);
-                    else pl.put_word(bx + k, r, word);
+                    if (tint != 0)
+                        pl.put(bx + k, r, tint_rgb, g_unit.v[a]);
+                    else
+                        pl.put_word(bx + k, r, word);
                 }
                 continue;
             }
             for (std::int64_t k = 0; k < n; ++k) {
                 const Span& col = cols[k];
-                const std::uint32_t s = area ? area_mean(p, col, rows)
-                                             : bilinear_taps(p, col.j0, col.j1, col.w0, ty0, ty1, fy);
+                const std::uint32_t s =
+                    area ? area_mean(p, col, rows) : bilinear_taps(p, col.j0, col.j1, col.w0, ty0, ty1, fy);
                 const std::uint32_t a = s >> 24;
                 if (a == 0) continue;
                 pl.put(bx + k, r, tint != 0 ? tint_rgb : (s | 0xFF000000u), g_unit.v[a]);

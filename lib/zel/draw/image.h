@@ -22,7 +22,7 @@ struct Pixmap {
     std::uint8_t* data;
     std::int64_t width;
     std::int64_t height;
-    std::int64_t stride;  // bytes from one row to the next
+    std::int64_t stride; // bytes from one row to the next
 };
 
 // The pixel image an element may carry; rows are width * 4 bytes apart.
@@ -31,13 +31,13 @@ struct ImageBuffer {
     std::int64_t width;
     std::int64_t height;
     std::uint64_t reserved;
-    std::uint64_t valid;  // non-zero when it holds an image
+    std::uint64_t valid; // non-zero when it holds an image
 };
 
 enum FitMode : std::uint32_t {
     FIT_STRETCH = 0,
     FIT_CONTAIN = 1,
-    FIT_NATURAL = 2,  // and any other value
+    FIT_NATURAL = 2, // and any other value
 };
 
 Pixmap* pixmap_clear(Pixmap* p);
@@ -59,12 +59,12 @@ Pixmap* from_buffer(Pixmap* out, const ImageBuffer* b);
 std::uint32_t pixel_argb(const Pixmap* p, std::int64_t x, std::int64_t y);
 std::uint32_t byte_at(const std::uint8_t* data, std::uint64_t index);
 
-void fit_rect(const Pixmap* p, std::uint32_t mode, double* ox, double* oy, double* ow,
-              double* oh, double x, double y, double w, double h);
-void draw_fit(painter::Painter* pt, const Pixmap* p, std::uint32_t mode, std::uint32_t tint,
-              double x, double y, double w, double h);
-void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, double x, double y,
-                 double w, double h);
+void fit_rect(const Pixmap* p, std::uint32_t mode, double* ox, double* oy, double* ow, double* oh, double x,
+              double y, double w, double h);
+void draw_fit(painter::Painter* pt, const Pixmap* p, std::uint32_t mode, std::uint32_t tint, double x,
+              double y, double w, double h);
+void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, double x, double y, double w,
+                 double h);
 
 // Alpha-weighted mean of the source rectangle [x0, x1) x [y0, y1).
 std::uint32_t sample_area(const Pixmap* p, double x0, double x1, double y0, double y1);

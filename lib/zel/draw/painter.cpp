@@ -26,7 +26,7 @@ constexpr int SQRT_STEPS = 24;
 double rho_of(double r, double w, double h) {
     double half = (w < h ? w : h) / 2.0;
     double v = r < half ? r : half;
-    return v > 0.0 ? v : 0.0;  // NaN radius counts as 0
+    return v > 0.0 ? v : 0.0; // NaN radius counts as 0
 }
 
 std::uint32_t lerp_byte(double ca, double cb, double t) {
@@ -49,8 +49,8 @@ Ramp ramp(double x, double y, double w, double h, double dx, double dy) {
     return r;
 }
 
-std::uint32_t ramp_colour(const Ramp& g, std::uint32_t a, std::uint32_t b, double px, double py,
-                          double dx, double dy) {
+std::uint32_t ramp_colour(const Ramp& g, std::uint32_t a, std::uint32_t b, double px, double py, double dx,
+                          double dy) {
     double t = clamp_unit(((px - g.ox0) * dx + (py - g.oy0) * dy) / g.span);
     return colour_lerp(a, b, t);
 }
@@ -67,7 +67,8 @@ Painter* clear_record(Painter* p) {
     p->unicode_table = nullptr;
     p->arena = nullptr;
     p->gsub_face = nullptr;
-    for (auto& f : p->font_slots) f = nullptr;
+    for (auto& f : p->font_slots)
+        f = nullptr;
     clear_layout_tables(&p->gsub_plan);
     return p;
 }
@@ -78,7 +79,7 @@ bool init(Painter* p, canvas::Canvas* c, std::uint64_t max_w, std::uint64_t max_
     p->max_h = max_h;
     p->ok = 0;
     std::uint64_t bytes = raster::bytes_needed(max_w, max_h);
-    if (bytes == UINT64_MAX) return false;  // size overflow: refuse cleanly
+    if (bytes == UINT64_MAX) return false; // size overflow: refuse cleanly
     p->accum = static_cast<double*>(rt::mem_alloc(bytes));
     if (!p->accum) return false;
     p->accum_bytes = bytes;
@@ -114,9 +115,15 @@ bool grow(Painter* p, std::uint64_t max_w, std::uint64_t max_h) {
     return true;
 }
 
-bool is_ok(const Painter* p) { return p->ok != 0; }
-canvas::Canvas* canvas(const Painter* p) { return p->target; }
-ttf::FontFace* font(const Painter* p) { return p->font; }
+bool is_ok(const Painter* p) {
+    return p->ok != 0;
+}
+canvas::Canvas* canvas(const Painter* p) {
+    return p->target;
+}
+ttf::FontFace* font(const Painter* p) {
+    return p->font;
+}
 
 canvas::Canvas* swap_canvas(Painter* p, canvas::Canvas* c) {
     canvas::Canvas* old = p->target;
@@ -124,7 +131,9 @@ canvas::Canvas* swap_canvas(Painter* p, canvas::Canvas* c) {
     return old;
 }
 
-void set_font(Painter* p, ttf::FontFace* face) { p->font = face; }
+void set_font(Painter* p, ttf::FontFace* face) {
+    p->font = face;
+}
 
 ttf::FontFace* font_slot(const Painter* p, std::uint64_t n) {
     return n >= 1 && n < FONT_SLOTS ? p->font_slots[n] : nullptr;
@@ -153,8 +162,8 @@ bool clip_rows(const canvas::Canvas* c, double* y0, double* y1, double x0, doubl
     return *y1 > *y0;
 }
 
-bool begin_shape_ex(Painter* p, double* ox, double* oy, bool clip_test, double x, double y,
-                    double w, double h, double m) {
+bool begin_shape_ex(Painter* p, double* ox, double* oy, bool clip_test, double x, double y, double w,
+                    double h, double m) {
     const canvas::Canvas* c = p->target;
     if (!c) return false;
     const double W = double(c->width), H = double(c->height);
@@ -167,17 +176,20 @@ bool begin_shape_ex(Painter* p, double* ox, double* oy, bool clip_test, double x
     if (!(x1 > x0) || !(y1 > y0)) return false;
     std::uint64_t bw = std::uint64_t(geom::sat_i64(x1 - x0)) + 1;
     std::uint64_t bh = std::uint64_t(geom::sat_i64(y1 - y0)) + 1;
-    if (bw == p->max_w + 1) bw = p->max_w;
-    else if (bw > p->max_w + 1) return false;
-    if (bh == p->max_h + 1) bh = p->max_h;
-    else if (bh > p->max_h + 1) return false;
+    if (bw == p->max_w + 1)
+        bw = p->max_w;
+    else if (bw > p->max_w + 1)
+        return false;
+    if (bh == p->max_h + 1)
+        bh = p->max_h;
+    else if (bh > p->max_h + 1)
+        return false;
     *ox = x0;
     *oy = y0;
     return raster::begin(&p->shape_raster, bw, bh, x0, y0);
 }
 
-bool begin_shape(Painter* p, double* ox, double* oy, double x, double y, double w, double h,
-                 double margin) {
+bool begin_shape(Painter* p, double* ox, double* oy, double x, double y, double w, double h, double margin) {
     return begin_shape_ex(p, ox, oy, true, x, y, w, h, margin);
 }
 
@@ -203,8 +215,7 @@ void add_round_rect(raster::Raster* r, double x, double y, double w, double h, d
     raster::cubic(r, x, ya, x, ya - k, xa - k, y, xa, y);
 }
 
-void add_round_rect_reversed(raster::Raster* r, double x, double y, double w, double h,
-                             double radius) {
+void add_round_rect_reversed(raster::Raster* r, double x, double y, double w, double h, double radius) {
     double rho = rho_of(radius, w, h);
     double x1 = x + w, y1 = y + h;
     if (rho == 0.0) {
@@ -321,8 +332,8 @@ bool pixel_bounds(const canvas::Canvas* c, std::int64_t* x0, std::int64_t* y0, s
     return *x1 > *x0 && *y1 > *y0;
 }
 
-void gradient_rect(canvas::Canvas* c, std::uint32_t a, std::uint32_t b, double x, double y,
-                   double w, double h, double dx, double dy) {
+void gradient_rect(canvas::Canvas* c, std::uint32_t a, std::uint32_t b, double x, double y, double w,
+                   double h, double dx, double dy) {
     std::int64_t x0, y0, x1, y1;
     if (!pixel_bounds(c, &x0, &y0, &x1, &y1, x, y, w, h)) return;
     Ramp g = ramp(x, y, w, h, dx, dy);
@@ -340,8 +351,8 @@ void gradient_rect(canvas::Canvas* c, std::uint32_t a, std::uint32_t b, double x
     }
 }
 
-void fill_round_rect_gradient(Painter* p, std::uint32_t a, std::uint32_t b, double x, double y,
-                              double w, double h, double radius, double dx, double dy) {
+void fill_round_rect_gradient(Painter* p, std::uint32_t a, std::uint32_t b, double x, double y, double w,
+                              double h, double radius, double dx, double dy) {
     if (!p->ok || !p->target || !(w > 0.0) || !(h > 0.0)) return;
     a = default_alpha(a);
     b = default_alpha(b);
@@ -375,8 +386,8 @@ void fill_round_rect_gradient(Painter* p, std::uint32_t a, std::uint32_t b, doub
     }
 }
 
-void glow_rect(canvas::Canvas* c, std::uint32_t colour, double x, double y, double w, double h,
-               double cx, double cy, double rx, double ry) {
+void glow_rect(canvas::Canvas* c, std::uint32_t colour, double x, double y, double w, double h, double cx,
+               double cy, double rx, double ry) {
     std::int64_t x0, y0, x1, y1;
     if (!pixel_bounds(c, &x0, &y0, &x1, &y1, x, y, w, h)) return;
     const double A = double(colour >> 24);
@@ -395,16 +406,15 @@ void glow_rect(canvas::Canvas* c, std::uint32_t colour, double x, double y, doub
             double d2 = ex * ex + ey;
             if (!(d2 < 1.0)) continue;
             std::uint32_t alpha = std::uint32_t(geom::sat_i64(A * (1.0 - d2) * (1.0 - d2) + 0.5));
-            if (alpha != 0)
-                canvas::plot(c, std::uint64_t(col), std::uint64_t(row), alpha << 24 | rgb, 1.0);
+            if (alpha != 0) canvas::plot(c, std::uint64_t(col), std::uint64_t(row), alpha << 24 | rgb, 1.0);
         }
     }
 }
 
 namespace {
 
-void glow_cpu(Painter* p, std::uint32_t colour, double x, double y, double w, double h,
-              double radius, double cx, double cy, double rx, double ry) {
+void glow_cpu(Painter* p, std::uint32_t colour, double x, double y, double w, double h, double radius,
+              double cx, double cy, double rx, double ry) {
     double ox = 0, oy = 0;
     if (!(radius > 0.0) || !begin_shape(p, &ox, &oy, x, y, w, h, EDGE_MARGIN)) {
         glow_rect(p->target, colour, x, y, w, h, cx, cy, rx, ry);
@@ -431,16 +441,15 @@ void glow_cpu(Painter* p, std::uint32_t colour, double x, double y, double w, do
             std::uint32_t alpha = std::uint32_t(geom::sat_i64(A * (1.0 - d2) * (1.0 - d2) + 0.5));
             if (alpha != 0)
                 canvas::plot(p->target, std::uint64_t(tx + std::int64_t(col)),
-                             std::uint64_t(ty + std::int64_t(row)), alpha << 24 | rgb,
-                             v < 1.0 ? v : 1.0);
+                             std::uint64_t(ty + std::int64_t(row)), alpha << 24 | rgb, v < 1.0 ? v : 1.0);
         }
     }
 }
 
 } // namespace
 
-void glow(Painter* p, std::uint32_t colour, double x, double y, double w, double h,
-          double radius, double cx, double cy, double rx, double ry) {
+void glow(Painter* p, std::uint32_t colour, double x, double y, double w, double h, double radius, double cx,
+          double cy, double rx, double ry) {
     if (!p->ok || !p->target || !(w > 0.0) || !(h > 0.0) || !(rx > 0.0) || !(ry > 0.0)) return;
     colour = default_alpha(colour);
     canvas::Canvas* c = p->target;
@@ -461,19 +470,25 @@ void glow(Painter* p, std::uint32_t colour, double x, double y, double w, double
     gpu::attach_upload(g, c, bx0, by0, bx1, by1);
 }
 
-std::uint32_t utf8_decode(const std::uint8_t* s, std::uint64_t len, std::uint64_t pos,
-                          std::uint64_t* n) {
+std::uint32_t utf8_decode(const std::uint8_t* s, std::uint64_t len, std::uint64_t pos, std::uint64_t* n) {
     return utf8::decode_lenient(s, len, pos, n);
 }
 
-std::uint32_t text_byte(const std::uint8_t* bytes, std::uint64_t i) { return bytes[i]; }
-double kappa() { return KAPPA; }
-double clamp_unit(double v) { return geom::clamp(v, 0.0, 1.0); }
+std::uint32_t text_byte(const std::uint8_t* bytes, std::uint64_t i) {
+    return bytes[i];
+}
+double kappa() {
+    return KAPPA;
+}
+double clamp_unit(double v) {
+    return geom::clamp(v, 0.0, 1.0);
+}
 
 double sqrt24(double x) {
     if (!(x > 0.0)) return 0.0;
     double s = x > 1.0 ? x : 1.0;
-    for (int i = 0; i < SQRT_STEPS; ++i) s = (s + x / s) / 2.0;
+    for (int i = 0; i < SQRT_STEPS; ++i)
+        s = (s + x / s) / 2.0;
     return s;
 }
 

@@ -44,7 +44,7 @@ struct Painter {
     std::uint64_t visual_count;
     shape::GsubPlan gsub_plan;
     ttf::FontFace* gsub_face;
-    ttf::FontFace* font_slots[FONT_SLOTS];  // slots 1..3 readable
+    ttf::FontFace* font_slots[FONT_SLOTS]; // slots 1..3 readable
 };
 
 Painter* clear_record(Painter* p);
@@ -64,45 +64,40 @@ void set_font(Painter* p, ttf::FontFace* face);
 ttf::FontFace* font_slot(const Painter* p, std::uint64_t n);
 
 void fill_rect(Painter* p, std::uint32_t colour, double x, double y, double w, double h);
-void fill_round_rect(Painter* p, std::uint32_t colour, double x, double y, double w, double h,
-                     double radius);
+void fill_round_rect(Painter* p, std::uint32_t colour, double x, double y, double w, double h, double radius);
 // The stroke lies inside the outline.
 void stroke_round_rect(Painter* p, std::uint32_t colour, double x, double y, double w, double h,
                        double radius, double stroke);
 // Colour a at the corner where (dx, dy) starts, b at the opposite one.
-void fill_round_rect_gradient(Painter* p, std::uint32_t a, std::uint32_t b, double x, double y,
-                              double w, double h, double radius, double dx, double dy);
+void fill_round_rect_gradient(Painter* p, std::uint32_t a, std::uint32_t b, double x, double y, double w,
+                              double h, double radius, double dx, double dy);
 // An elliptical spot at (cx, cy) with radii rx, ry inside the rounded rectangle.
-void glow(Painter* p, std::uint32_t colour, double x, double y, double w, double h,
-          double radius, double cx, double cy, double rx, double ry);
-void fill_raster(Painter* p, const raster::Raster* r, std::int64_t dx, std::int64_t dy,
-                 std::uint32_t colour);
+void glow(Painter* p, std::uint32_t colour, double x, double y, double w, double h, double radius, double cx,
+          double cy, double rx, double ry);
+void fill_raster(Painter* p, const raster::Raster* r, std::int64_t dx, std::int64_t dy, std::uint32_t colour);
 
 void add_round_rect(raster::Raster* r, double x, double y, double w, double h, double radius);
-void add_round_rect_reversed(raster::Raster* r, double x, double y, double w, double h,
-                             double radius);
-bool begin_shape(Painter* p, double* ox, double* oy, double x, double y, double w, double h,
-                 double margin);
-bool begin_shape_ex(Painter* p, double* ox, double* oy, bool clip_test, double x, double y,
-                    double w, double h, double margin);
+void add_round_rect_reversed(raster::Raster* r, double x, double y, double w, double h, double radius);
+bool begin_shape(Painter* p, double* ox, double* oy, double x, double y, double w, double h, double margin);
+bool begin_shape_ex(Painter* p, double* ox, double* oy, bool clip_test, double x, double y, double w,
+                    double h, double margin);
 // Cuts the rows y0..y1 to the current clip; false when the clip misses the
 // columns x0..x1 or no row is left.
 bool clip_rows(const canvas::Canvas* c, double* y0, double* y1, double x0, double x1);
 // Raster rows a..b-1 lying wholly in the straight middle (a = b = 0: none).
 void round_rect_band(std::uint64_t* a, std::uint64_t* b, double x, double y, double w, double h,
                      double radius, double oy);
-void gradient_rect(canvas::Canvas* c, std::uint32_t a, std::uint32_t b, double x, double y,
-                   double w, double h, double dx, double dy);
-void glow_rect(canvas::Canvas* c, std::uint32_t colour, double x, double y, double w, double h,
-               double cx, double cy, double rx, double ry);
+void gradient_rect(canvas::Canvas* c, std::uint32_t a, std::uint32_t b, double x, double y, double w,
+                   double h, double dx, double dy);
+void glow_rect(canvas::Canvas* c, std::uint32_t colour, double x, double y, double w, double h, double cx,
+               double cy, double rx, double ry);
 bool pixel_bounds(const canvas::Canvas* c, std::int64_t* x0, std::int64_t* y0, std::int64_t* x1,
                   std::int64_t* y1, double x, double y, double w, double h);
 std::uint32_t colour_lerp(std::uint32_t a, std::uint32_t b, double t);
 std::uint32_t default_alpha(std::uint32_t colour);
 // Lenient UTF-8 (utf8::decode_lenient): never fails; *n gets the bytes used
 // (at least 1).
-std::uint32_t utf8_decode(const std::uint8_t* bytes, std::uint64_t len, std::uint64_t pos,
-                          std::uint64_t* n);
+std::uint32_t utf8_decode(const std::uint8_t* bytes, std::uint64_t len, std::uint64_t pos, std::uint64_t* n);
 std::uint32_t text_byte(const std::uint8_t* bytes, std::uint64_t i);
 double kappa();
 double clamp_unit(double v);

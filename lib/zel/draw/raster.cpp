@@ -19,16 +19,26 @@ constexpr std::uint64_t CELL_BYTES = sizeof(double);
 // pixel of its chords (its chord error is at most length / 4n^2).
 constexpr double FLATNESS = 3.5;
 
-bool finite(double v) { return v - v == 0.0; }
+bool finite(double v) {
+    return v - v == 0.0;
+}
 
-std::uint64_t min_u(std::uint64_t a, std::uint64_t b) { return a < b ? a : b; }
-std::uint64_t max_u(std::uint64_t a, std::uint64_t b) { return a > b ? a : b; }
+std::uint64_t min_u(std::uint64_t a, std::uint64_t b) {
+    return a < b ? a : b;
+}
+std::uint64_t max_u(std::uint64_t a, std::uint64_t b) {
+    return a > b ? a : b;
+}
 
 // Cell indices and counts stay far below 2^53: converting through signed
 // integers is one instruction each way (unsigned 64-bit needs a branch).
-double dbl(std::uint64_t v) { return double(std::int64_t(v)); }
+double dbl(std::uint64_t v) {
+    return double(std::int64_t(v));
+}
 // Cell index of a value already known to lie in [0, 2^53).
-std::uint64_t ufloor(double v) { return std::uint64_t(std::int64_t(v)); }
+std::uint64_t ufloor(double v) {
+    return std::uint64_t(std::int64_t(v));
+}
 std::uint64_t uceil(double v) {
     std::int64_t t = std::int64_t(v);
     return std::uint64_t(double(t) < v ? t + 1 : t);
@@ -59,7 +69,8 @@ inline __attribute__((always_inline)) void deposit(double* c, double xl, double 
         double b = s * (1.5 - f0);
         c[i0 + 1] += d * (b - a0);
         double ds = d * s;
-        for (std::uint64_t i = i0 + 2; i < i1 - 1; ++i) c[i] += ds;
+        for (std::uint64_t i = i0 + 2; i < i1 - 1; ++i)
+            c[i] += ds;
         c[i1 - 1] += d * (1.0 - (b + dbl(i1 - i0 - 3) * s) - a1);
     }
     c[i1] += d * a1;
@@ -96,8 +107,10 @@ inline __attribute__((always_inline)) void row_piece(double* c, double width, do
     if (left > 0.0) c[0] += d * left;
     if (right > 0.0) c[w] += d * right;
     double mid = d * (1.0 - left - right);
-    if (b > a) deposit(c, a, b, mid);
-    else if (mid != 0.0) c[ufloor(a) < w ? ufloor(a) : w] += mid;
+    if (b > a)
+        deposit(c, a, b, mid);
+    else if (mid != 0.0)
+        c[ufloor(a) < w ? ufloor(a) : w] += mid;
 }
 
 void set_empty_box(Raster* r) {
@@ -115,7 +128,7 @@ __attribute__((noinline)) void merge_columns(Raster* r, std::uint64_t x0, std::u
         r->col_n = COL_SPANS + 1;
         return;
     }
-    for (std::uint64_t i = 0; i < n; ++i)  // already held
+    for (std::uint64_t i = 0; i < n; ++i) // already held
         if (x0 >= r->col_x0[i] && x1 <= r->col_x1[i]) return;
     std::uint64_t a[COL_SPANS + 1], b[COL_SPANS + 1], m = 0;
     bool placed = false;
@@ -137,7 +150,8 @@ __attribute__((noinline)) void merge_columns(Raster* r, std::uint64_t x0, std::u
         for (std::uint64_t i = 1; i + 1 < m; ++i)
             if (a[i + 1] - b[i] < a[j + 1] - b[j]) j = i;
         b[j] = b[j + 1];
-        for (std::uint64_t i = j + 1; i + 1 < m; ++i) a[i] = a[i + 1], b[i] = b[i + 1];
+        for (std::uint64_t i = j + 1; i + 1 < m; ++i)
+            a[i] = a[i + 1], b[i] = b[i + 1];
         --m;
     }
     for (std::uint64_t i = 0; i < m; ++i) {
@@ -161,7 +175,8 @@ inline void add_columns(Raster* r, std::uint64_t x0, std::uint64_t x1) {
 void fill_cells(double* c, std::uint64_t from, std::uint64_t to, double v) {
     const __m128d vv = _mm_set1_pd(v);
     std::uint64_t x = from;
-    for (; x + 2 <= to; x += 2) _mm_storeu_pd(c + x, vv);
+    for (; x + 2 <= to; x += 2)
+        _mm_storeu_pd(c + x, vv);
     if (x < to) c[x] = v;
 }
 
@@ -189,8 +204,7 @@ Raster* clear_record(Raster* r) {
 
 std::uint64_t bytes_needed(std::uint64_t w, std::uint64_t h) {
     std::uint64_t stride = 0, cells = 0, bytes = 0;
-    if (__builtin_add_overflow(w, SPARE_CELLS, &stride) ||
-        __builtin_mul_overflow(stride, h, &cells) ||
+    if (__builtin_add_overflow(w, SPARE_CELLS, &stride) || __builtin_mul_overflow(stride, h, &cells) ||
         __builtin_mul_overflow(cells, CELL_BYTES, &bytes))
         return UINT64_MAX;
     return bytes;
@@ -267,15 +281,13 @@ bool finite4(double a, double b, double c, double d) {
 
 // One edge in cell coordinates; the raster is known to take lines. Track:
 // grow the dirty box here (curves grow it once for all their pieces).
-inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64_t stride,
-                                                       double W, double x0, double y0,
-                                                       double x1, double y1);
-inline __attribute__((always_inline)) void edge_rows(double* base, std::uint64_t stride, double W,
-                                                     double xa, double ya, double yb, double dir,
-                                                     double slope, double xe);
+inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64_t stride, double W,
+                                                       double x0, double y0, double x1, double y1);
+inline __attribute__((always_inline)) void edge_rows(double* base, std::uint64_t stride, double W, double xa,
+                                                     double ya, double yb, double dir, double slope,
+                                                     double xe);
 
-template <bool Track>
-void edge(Raster* r, double x0, double y0, double x1, double y1) {
+template <bool Track> void edge(Raster* r, double x0, double y0, double x1, double y1) {
     const double H = dbl(r->height);
     const double W = dbl(r->width);
     {
@@ -352,7 +364,7 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
 
     double* base = r->cells;
     const std::uint64_t stride = r->stride;
-    if (ry1 == ry0 + 1) {  // short edges of flattened curves: one row
+    if (ry1 == ry0 + 1) { // short edges of flattened curves: one row
         row_piece(base + ry0 * stride, W, xa, xe, (yb - ya) * dir);
         return;
     }
@@ -373,14 +385,13 @@ void edge(Raster* r, double x0, double y0, double x1, double y1) {
 // The flattened points of one curve, in cell coordinates: x, y pairs.
 struct Polyline {
     alignas(16) double xy[2 * (MAX_CURVE_SEGMENTS + 1)];
-    std::uint64_t n;  // points
+    std::uint64_t n; // points
 };
 
 // One edge with both ends known inside the box: edge() without its
 // clipping and checks, the same arithmetic, so the same cells.
-inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64_t stride,
-                                                       double W, double x0, double y0,
-                                                       double x1, double y1) {
+inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64_t stride, double W,
+                                                       double x0, double y0, double x1, double y1) {
     const bool down = y0 < y1;
     const double ya = down ? y0 : y1, yb = down ? y1 : y0;
     const std::uint64_t ry0 = ufloor(ya);
@@ -397,9 +408,9 @@ inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64
 
 // An edge inside the box spanning more than one row, from (xa, ya) down to
 // (xe, yb), dir its winding.
-inline __attribute__((always_inline)) void edge_rows(double* base, std::uint64_t stride, double W,
-                                                     double xa, double ya, double yb, double dir,
-                                                     double slope, double xe) {
+inline __attribute__((always_inline)) void edge_rows(double* base, std::uint64_t stride, double W, double xa,
+                                                     double ya, double yb, double dir, double slope,
+                                                     double xe) {
     const std::uint64_t ry0 = ufloor(ya);
     const std::uint64_t ry1 = uceil(yb);
     double* c = base + ry0 * stride;
@@ -548,7 +559,8 @@ void add_row_span(Raster* r, std::uint64_t row, double xl, double xr, double d) 
         put(i0 + 1, d * (b - a0));
         std::int64_t from = i0 + 2 > 0 ? i0 + 2 : 0;
         std::int64_t to = i1 - 1 < n ? i1 - 1 : n;
-        for (std::int64_t i = from; i < to; ++i) c[i] += d * s;
+        for (std::int64_t i = from; i < to; ++i)
+            c[i] += d * s;
         put(i1 - 1, d * (1.0 - (b + dbl(i1 - i0 - 3) * s) - a1));
     }
     put(i1, d * a1);
@@ -585,11 +597,11 @@ void quad(Raster* r, double x0, double y0, double cx, double cy, double x1, doub
     add_polyline(r, p);
 }
 
-void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y,
-           double x1, double y1) {
+void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y, double x1,
+           double y1) {
     if (!takes_lines(r)) return;
-    double len = std::fabs(c1x - x0) + std::fabs(c1y - y0) + std::fabs(c2x - c1x) +
-                 std::fabs(c2y - c1y) + std::fabs(x1 - c2x) + std::fabs(y1 - c2y);
+    double len = std::fabs(c1x - x0) + std::fabs(c1y - y0) + std::fabs(c2x - c1x) + std::fabs(c2y - c1y) +
+                 std::fabs(x1 - c2x) + std::fabs(y1 - c2y);
     std::uint64_t n = curve_segments(len);
     const __m128d o = _mm_set_pd(r->origin_y, r->origin_x);
     const __m128d a = _mm_set_pd(y0, x0), c1 = _mm_set_pd(c1y, c1x), c2 = _mm_set_pd(c2y, c2x),
@@ -654,7 +666,8 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
             if (empty4(x)) {
                 const double cv = cover(sum);
                 const std::uint64_t from = x;
-                do x += 4;
+                do
+                    x += 4;
                 while (x + 4 <= to && empty4(x));
                 // Zero coverage is in the cells already; any other is written
                 // unless the stretch becomes the row's longest.
@@ -699,7 +712,8 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
     // keep going while it matters.
     if (x < w && std::fabs(sum) >= TAIL_EPS) {
         const std::uint64_t from = x;
-        for (; x < w; ++x) c[x] = v;
+        for (; x < w; ++x)
+            c[x] = v;
         settle(from, x, v, true);
     }
     if (pend && run1 - run0 < LAZY_RUN) {
@@ -716,14 +730,18 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
     s.scan_end = x;
     // Coverage bounds; an unwritten stretch reads 0 but is covered.
     std::uint64_t a = x0, b = x;
-    while (a < b && c[a] == 0.0 && !(pend && a == run0)) ++a;
-    while (b > a && c[b - 1] == 0.0 && !(pend && b == run1)) --b;
+    while (a < b && c[a] == 0.0 && !(pend && a == run0))
+        ++a;
+    while (b > a && c[b - 1] == 0.0 && !(pend && b == run1))
+        --b;
     s.first = a < b ? a : 0;
     s.end = a < b ? b : 0;
     return s;
 }
 
-void finish(Raster* r) { finish_banded(r, 0, 0); }
+void finish(Raster* r) {
+    finish_banded(r, 0, 0);
+}
 
 void finish_banded(Raster* r, std::uint64_t a, std::uint64_t b) {
     if (!r->ok || r->capacity == 0) return;
@@ -743,14 +761,17 @@ void finish_banded(Raster* r, std::uint64_t a, std::uint64_t b) {
         bool few = true;
         for (std::uint64_t x = r->dirty_x0; x < r->dirty_x1 && few; ++x) {
             if (src[x] != 0.0) {
-                if (n == MAX_EDGES) few = false;
-                else at[n++] = x;
+                if (n == MAX_EDGES)
+                    few = false;
+                else
+                    at[n++] = x;
             }
         }
         if (few) {
             for (std::uint64_t y = a2 + 1; y < b2; ++y) {
                 double* c = r->cells + y * r->stride;
-                for (std::uint64_t k = 0; k < n; ++k) c[at[k]] = 0.0;
+                for (std::uint64_t k = 0; k < n; ++k)
+                    c[at[k]] = 0.0;
             }
             r->band_clean = 1;
         }
@@ -824,22 +845,39 @@ double coverage_at(const Raster* r, std::uint64_t x, std::uint64_t y) {
     return row(r, y)[x];
 }
 
-std::uint64_t box_x0(const Raster* r) { return r->cov_valid ? r->cov_x0 : r->dirty_x0; }
-std::uint64_t box_y0(const Raster* r) { return r->cov_valid ? r->cov_y0 : r->dirty_y0; }
-std::uint64_t box_x1(const Raster* r) { return r->cov_valid ? r->cov_x1 : r->dirty_x1; }
-std::uint64_t box_y1(const Raster* r) { return r->cov_valid ? r->cov_y1 : r->dirty_y1; }
+std::uint64_t box_x0(const Raster* r) {
+    return r->cov_valid ? r->cov_x0 : r->dirty_x0;
+}
+std::uint64_t box_y0(const Raster* r) {
+    return r->cov_valid ? r->cov_y0 : r->dirty_y0;
+}
+std::uint64_t box_x1(const Raster* r) {
+    return r->cov_valid ? r->cov_x1 : r->dirty_x1;
+}
+std::uint64_t box_y1(const Raster* r) {
+    return r->cov_valid ? r->cov_y1 : r->dirty_y1;
+}
 
 namespace {
-bool box_has_rows(const Raster* r) { return box_y1(r) > box_y0(r); }
+bool box_has_rows(const Raster* r) {
+    return box_y1(r) > box_y0(r);
+}
 } // namespace
 
-std::uint64_t span_x0(const Raster* r) { return box_has_rows(r) ? min_u(box_x0(r), r->width) : 0; }
-std::uint64_t span_x1(const Raster* r) { return box_has_rows(r) ? min_u(box_x1(r), r->width) : 0; }
-std::uint64_t span_y0(const Raster* r) { return box_has_rows(r) ? box_y0(r) : 0; }
-std::uint64_t span_y1(const Raster* r) { return box_has_rows(r) ? min_u(box_y1(r), r->height) : 0; }
+std::uint64_t span_x0(const Raster* r) {
+    return box_has_rows(r) ? min_u(box_x0(r), r->width) : 0;
+}
+std::uint64_t span_x1(const Raster* r) {
+    return box_has_rows(r) ? min_u(box_x1(r), r->width) : 0;
+}
+std::uint64_t span_y0(const Raster* r) {
+    return box_has_rows(r) ? box_y0(r) : 0;
+}
+std::uint64_t span_y1(const Raster* r) {
+    return box_has_rows(r) ? min_u(box_y1(r), r->height) : 0;
+}
 
-void mark_covered(Raster* r, std::uint64_t x0, std::uint64_t y0, std::uint64_t x1,
-                  std::uint64_t y1) {
+void mark_covered(Raster* r, std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, std::uint64_t y1) {
     if (x1 <= x0 || y1 <= y0) return;
     x1 = min_u(x1, r->stride);
     y1 = min_u(y1, r->height);
@@ -863,8 +901,7 @@ void mark_covered(Raster* r, std::uint64_t x0, std::uint64_t y0, std::uint64_t x
     }
 }
 
-void grow_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
-                std::uint64_t x1) {
+void grow_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0, std::uint64_t x1) {
     if (y1 <= y0 || x1 <= x0) return;
     add_columns(r, x0, x1);
     if (r->dirty_y1 <= r->dirty_y0) {
@@ -888,8 +925,7 @@ void clear_dirty(Raster* r) {
     r->band_start = r->band_end = r->band_source = 0;
     r->band_clean = 0;
     // A view's cells are the caller's coverage: never zeroed.
-    if (r->dirty_y1 > r->dirty_y0 && r->cells != nullptr && r->capacity != 0 &&
-        r->dirty_x1 > r->dirty_x0) {
+    if (r->dirty_y1 > r->dirty_y0 && r->cells != nullptr && r->capacity != 0 && r->dirty_x1 > r->dirty_x0) {
         const std::uint64_t x0 = r->dirty_x0, x1 = r->dirty_x1;
         for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1; ++y) {
             if (y >= skip0 && y < skip1) continue;
@@ -915,8 +951,14 @@ void zero_cells(double* p, std::uint64_t bytes) {
     if (p != nullptr && bytes != 0) std::memset(p, 0, bytes);
 }
 
-bool is_ok(const Raster* r) { return r->ok != 0; }
-std::uint64_t width(const Raster* r) { return r->width; }
-std::uint64_t height(const Raster* r) { return r->height; }
+bool is_ok(const Raster* r) {
+    return r->ok != 0;
+}
+std::uint64_t width(const Raster* r) {
+    return r->width;
+}
+std::uint64_t height(const Raster* r) {
+    return r->height;
+}
 
 } // namespace raster

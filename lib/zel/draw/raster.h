@@ -32,19 +32,19 @@ inline constexpr std::uint64_t SPARE_CELLS = 2;
 inline constexpr std::uint64_t MAX_CURVE_SEGMENTS = 400;
 
 struct Raster {
-    double* cells;            // row after row, stride cells per row; not owned;
-                              // finished rows are read through row()
-    std::uint64_t capacity;   // bytes of cells; 0 for a view over coverage
+    double* cells;          // row after row, stride cells per row; not owned;
+                            // finished rows are read through row()
+    std::uint64_t capacity; // bytes of cells; 0 for a view over coverage
     std::uint64_t width, height;
-    std::uint64_t stride;     // width + SPARE_CELLS after begin, width in a view
-    double origin_x, origin_y;  // canvas position of cell (0, 0)
-    std::uint64_t ok;         // the last begin fitted; adding/finishing needs it
-    std::uint64_t zeroed;     // cells from the start known zero outside the dirty box
+    std::uint64_t stride;      // width + SPARE_CELLS after begin, width in a view
+    double origin_x, origin_y; // canvas position of cell (0, 0)
+    std::uint64_t ok;          // the last begin fitted; adding/finishing needs it
+    std::uint64_t zeroed;      // cells from the start known zero outside the dirty box
     std::uint64_t dirty_stride;
-    std::uint64_t dirty_x0, dirty_y0, dirty_x1, dirty_y1;  // every non-zero cell
-    std::uint64_t cov_x0, cov_y0, cov_x1, cov_y1;          // cells with coverage > 0
+    std::uint64_t dirty_x0, dirty_y0, dirty_x1, dirty_y1; // every non-zero cell
+    std::uint64_t cov_x0, cov_y0, cov_x1, cov_y1;         // cells with coverage > 0
     std::uint64_t cov_valid;
-    std::uint64_t band_start, band_end, band_source;       // repeated-row band
+    std::uint64_t band_start, band_end, band_source; // repeated-row band
     // 1 when finishing already zeroed the band rows' deltas (they repeat
     // the source row's few edge cells), so clearing can skip those rows.
     std::uint64_t band_clean;
@@ -83,8 +83,8 @@ bool begin(Raster* r, std::uint64_t w, std::uint64_t h, double ox, double oy);
 // Outline pieces in canvas coordinates.
 void line(Raster* r, double x0, double y0, double x1, double y1);
 void quad(Raster* r, double x0, double y0, double cx, double cy, double x1, double y1);
-void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y,
-           double x1, double y1);
+void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y, double x1,
+           double y1);
 // Flattening count for a control polygon of Manhattan length len:
 // 1..MAX_CURVE_SEGMENTS.
 std::uint64_t curve_segments(double len);
@@ -124,11 +124,9 @@ std::uint64_t span_y0(const Raster* r);
 std::uint64_t span_y1(const Raster* r);
 
 // Declares cells written directly with finished coverage.
-void mark_covered(Raster* r, std::uint64_t x0, std::uint64_t y0, std::uint64_t x1,
-                  std::uint64_t y1);
+void mark_covered(Raster* r, std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, std::uint64_t y1);
 // Unions a cell rectangle into the dirty box (rows first).
-void grow_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
-                std::uint64_t x1);
+void grow_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0, std::uint64_t x1);
 void clear_dirty(Raster* r);
 void zero_cells(double* p, std::uint64_t bytes);
 

@@ -20,10 +20,18 @@ Rect* make(Rect* out, std::int64_t x, std::int64_t y, std::int64_t w, std::int64
     return out;
 }
 
-std::int64_t x(const Rect* r) { return r->x; }
-std::int64_t y(const Rect* r) { return r->y; }
-std::int64_t w(const Rect* r) { return r->w; }
-std::int64_t h(const Rect* r) { return r->h; }
+std::int64_t x(const Rect* r) {
+    return r->x;
+}
+std::int64_t y(const Rect* r) {
+    return r->y;
+}
+std::int64_t w(const Rect* r) {
+    return r->w;
+}
+std::int64_t h(const Rect* r) {
+    return r->h;
+}
 
 Rect* inset(Rect* out, const Rect* r, std::int64_t left, std::int64_t top, std::int64_t right,
             std::int64_t bottom) {

@@ -23,26 +23,29 @@ using geom::KAPPA;
 // rectangle can be touched.
 constexpr double PIXMAP_REACH = 1.5;
 
-bool render_glyph_default(ttf::FontFace* face, std::uint32_t glyph, raster::Raster* r,
-                          std::uint8_t* scratch, std::uint64_t bytes, std::uint32_t depth,
-                          double ox, double oy, double scale, double xx, double yx, double xy,
-                          double yy, double dx, double dy) {
-    return ttf::render_glyph(face, glyph, r, scratch, bytes, depth, ox, oy, scale, xx, yx, xy, yy,
-                             dx, dy);
+bool render_glyph_default(ttf::FontFace* face, std::uint32_t glyph, raster::Raster* r, std::uint8_t* scratch,
+                          std::uint64_t bytes, std::uint32_t depth, double ox, double oy, double scale,
+                          double xx, double yx, double xy, double yy, double dx, double dy) {
+    return ttf::render_glyph(face, glyph, r, scratch, bytes, depth, ox, oy, scale, xx, yx, xy, yy, dx, dy);
 }
 
 const FontOps DEFAULT_OPS = {
-    ttf::face_is_loaded, ttf::units_per_em, ttf::glyph_index, render_glyph_default,
-    ttf::advance_px,     ttf::kern_px,      text::plain_index_at, text::plain_width,
-    text::plain_ascent,  text::plain_descent,
+    ttf::face_is_loaded, ttf::units_per_em,    ttf::glyph_index,  render_glyph_default, ttf::advance_px,
+    ttf::kern_px,        text::plain_index_at, text::plain_width, text::plain_ascent,   text::plain_descent,
 };
 FontOps g_ops = DEFAULT_OPS;
 
-bool finite(double v) { return v == v && v != INFINITY && v != -INFINITY; }
+bool finite(double v) {
+    return v == v && v != INFINITY && v != -INFINITY;
+}
 
 // Integer floor and ceil of finite values already known to lie near the canvas.
-std::int64_t ifloor(double v) { return std::int64_t(std::floor(v)); }
-std::int64_t iceil(double v) { return std::int64_t(std::ceil(v)); }
+std::int64_t ifloor(double v) {
+    return std::int64_t(std::floor(v));
+}
+std::int64_t iceil(double v) {
+    return std::int64_t(std::ceil(v));
+}
 
 struct Quad {
     double x[4], y[4];
@@ -121,11 +124,16 @@ void set_font_ops(const FontOps* ops) {
     if (ops->plain_descent) g_ops.plain_descent = ops->plain_descent;
 }
 
-double min(double a, double b) { return b > a ? a : b; }
-double max(double a, double b) { return a > b ? a : b; }
+double min(double a, double b) {
+    return b > a ? a : b;
+}
+double max(double a, double b) {
+    return a > b ? a : b;
+}
 
 XformStack* stack_new(XformStack* out) {
-    for (std::int64_t i = 0; i < STACK_DEPTH; ++i) geom::affine_identity(&out->entries[i]);
+    for (std::int64_t i = 0; i < STACK_DEPTH; ++i)
+        geom::affine_identity(&out->entries[i]);
     out->depth = 1;
     return out;
 }
@@ -174,8 +182,8 @@ void rotate_about(XformStack* s, double degrees, double px, double py) {
     multiply(s, geom::affine_rotate_about(&m, degrees, px, py));
 }
 
-void mask_begin(MaskRaster* out, const painter::Painter* p, double min_x, double min_y,
-                double max_x, double max_y) {
+void mask_begin(MaskRaster* out, const painter::Painter* p, double min_x, double min_y, double max_x,
+                double max_y) {
     raster::clear_record(&out->raster);
     out->buffer = nullptr;
     out->bytes = 0;
@@ -214,22 +222,21 @@ void mask_free(MaskRaster* m) {
     m->ok = 0;
 }
 
-void add_line(raster::Raster* r, const geom::Affine* m, double x0, double y0, double x1,
-              double y1) {
+void add_line(raster::Raster* r, const geom::Affine* m, double x0, double y0, double x1, double y1) {
     raster::line(r, geom::affine_apply_x(m, x0, y0), geom::affine_apply_y(m, x0, y0),
                  geom::affine_apply_x(m, x1, y1), geom::affine_apply_y(m, x1, y1));
 }
 
-void add_cubic(raster::Raster* r, const geom::Affine* m, double x0, double y0, double x1,
-               double y1, double x2, double y2, double x3, double y3) {
+void add_cubic(raster::Raster* r, const geom::Affine* m, double x0, double y0, double x1, double y1,
+               double x2, double y2, double x3, double y3) {
     raster::cubic(r, geom::affine_apply_x(m, x0, y0), geom::affine_apply_y(m, x0, y0),
                   geom::affine_apply_x(m, x1, y1), geom::affine_apply_y(m, x1, y1),
                   geom::affine_apply_x(m, x2, y2), geom::affine_apply_y(m, x2, y2),
                   geom::affine_apply_x(m, x3, y3), geom::affine_apply_y(m, x3, y3));
 }
 
-void fill_quad(painter::Painter* p, std::uint32_t colour, double x0, double y0, double x1,
-               double y1, double x2, double y2, double x3, double y3) {
+void fill_quad(painter::Painter* p, std::uint32_t colour, double x0, double y0, double x1, double y1,
+               double x2, double y2, double x3, double y3) {
     Quad q{{x0, x1, x2, x3}, {y0, y1, y2, y3}};
     if (!quad_finite(q)) return;
     double bx0, by0, bx1, by1;
@@ -244,8 +251,8 @@ void fill_quad(painter::Painter* p, std::uint32_t colour, double x0, double y0, 
     mask_fill(p, &m, colour);
 }
 
-void fill_round_rect(painter::Painter* p, const XformStack* s, std::uint32_t colour, double x,
-                     double y, double w, double h, double radius) {
+void fill_round_rect(painter::Painter* p, const XformStack* s, std::uint32_t colour, double x, double y,
+                     double w, double h, double radius) {
     if (!(w > 0.0) || !(h > 0.0)) return;
     const geom::Affine* m = top_entry(s);
     double half = w > h ? h / 2.0 : w / 2.0;
@@ -253,7 +260,7 @@ void fill_round_rect(painter::Painter* p, const XformStack* s, std::uint32_t col
     if (r > half) r = half;
     if (r < 0.0) r = 0.0;
     Quad q = map_rect(m, x, y, w, h);
-    if (!(r > 0.0)) {  // NaN radius: square corners
+    if (!(r > 0.0)) { // NaN radius: square corners
         fill_quad(p, colour, q.x[0], q.y[0], q.x[1], q.y[1], q.x[2], q.y[2], q.x[3], q.y[3]);
         return;
     }
@@ -281,14 +288,13 @@ std::uint32_t sample_pixmap(const image::Pixmap* pm, double u, double v) {
     return image::sample_bilinear(pm, u, v);
 }
 
-void draw_pixmap(painter::Painter* p, const XformStack* s, const image::Pixmap* pm, double x,
-                 double y, double w, double h, double opacity) {
+void draw_pixmap(painter::Painter* p, const XformStack* s, const image::Pixmap* pm, double x, double y,
+                 double w, double h, double opacity) {
     draw_pixmap_tinted(p, s, pm, 0, x, y, w, h, opacity);
 }
 
-void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::Pixmap* pm,
-                        std::uint32_t tint, double x, double y, double w, double h,
-                        double opacity) {
+void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::Pixmap* pm, std::uint32_t tint,
+                        double x, double y, double w, double h, double opacity) {
     if (!p || !image::pixmap_valid(pm) || !(w > 0.0) || !(h > 0.0)) return;
     const geom::Affine* m = top_entry(s);
     geom::Affine inv;
@@ -326,8 +332,8 @@ void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::P
     // pixels (in the measure of d) can get coverage; each row visits the
     // span where its centre line crosses that outline, plus a pixel of
     // margin, so the skipped pixels are ones the test below would reject.
-    const Quad grown = map_rect(m, x - PIXMAP_REACH * sx, y - PIXMAP_REACH * sy,
-                                w + 2.0 * PIXMAP_REACH * sx, h + 2.0 * PIXMAP_REACH * sy);
+    const Quad grown = map_rect(m, x - PIXMAP_REACH * sx, y - PIXMAP_REACH * sy, w + 2.0 * PIXMAP_REACH * sx,
+                                h + 2.0 * PIXMAP_REACH * sy);
     const bool spans = quad_finite(grown);
     // Pixels wholly inside a clip without a mask blend without the clip product.
     std::int64_t ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
@@ -356,7 +362,7 @@ void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::P
             const double alpha = double(smp >> 24) / 255.0 * opacity * cov;
             if (!(alpha > 0.0)) continue;
             const std::uint32_t colour = tint != 0 ? tint_rgb : (smp | 0xFF000000u);
-            if (X >= ix0 && X < ix1 && Y >= iy0 && Y < iy1)  // clip coverage exactly 1
+            if (X >= ix0 && X < ix1 && Y >= iy0 && Y < iy1) // clip coverage exactly 1
                 canvas::blend_px(c, c->pixels + (std::uint64_t(Y) * std::uint64_t(cw) + std::uint64_t(X)) * 4,
                                  colour, alpha);
             else
@@ -365,14 +371,13 @@ void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::P
     }
 }
 
-std::uint32_t utf8_decode(const char* text, std::uint64_t len, std::uint64_t i,
-                          std::uint64_t* count) {
+std::uint32_t utf8_decode(const char* text, std::uint64_t len, std::uint64_t i, std::uint64_t* count) {
     return utf8::decode_lenient(reinterpret_cast<const std::uint8_t*>(text), len, i, count);
 }
 
 double draw_text(painter::Painter* p, const XformStack* s, std::uint32_t colour, const char* text,
-                 std::uint64_t len, std::uint32_t align, double x, double baseline,
-                 double max_width, double size) {
+                 std::uint64_t len, std::uint32_t align, double x, double baseline, double max_width,
+                 double size) {
     if (!p || !text || len == 0 || !(size > 0.0) || !(max_width > 0.0)) return x;
     ttf::FontFace* face = painter::font(p);
     if (!g_ops.face_is_loaded(face)) return x;
@@ -383,8 +388,10 @@ double draw_text(painter::Painter* p, const XformStack* s, std::uint32_t colour,
     if (n == 0) return x;
     const double tw = g_ops.plain_width(p, text, n, size);
     double xs = x;
-    if (align == align_centre) xs = x + (max_width - tw) / 2.0;
-    else if (align == align_right) xs = x + max_width - tw;
+    if (align == align_centre)
+        xs = x + (max_width - tw) / 2.0;
+    else if (align == align_right)
+        xs = x + max_width - tw;
     const double asc = g_ops.plain_ascent(p, size), desc = g_ops.plain_descent(p, size);
     Quad q = map_rect(m, xs - 1.0, baseline - asc - 1.0, tw + 2.0, asc + desc + 2.0);
     if (!quad_finite(q)) return xs + tw;
@@ -422,8 +429,7 @@ double draw_text(painter::Painter* p, const XformStack* s, std::uint32_t colour,
     return xs + tw;
 }
 
-bool point_in_rect(const XformStack* s, double x, double y, double w, double h, double px,
-                   double py) {
+bool point_in_rect(const XformStack* s, double x, double y, double w, double h, double px, double py) {
     geom::Affine inv;
     bool ok = false;
     geom::affine_invert(&inv, top_entry(s), &ok);

@@ -36,7 +36,7 @@ inline constexpr std::int64_t STACK_DEPTH = 16;
 
 struct XformStack {
     geom::Affine entries[STACK_DEPTH];
-    std::int64_t depth;  // the top is entries[depth - 1]
+    std::int64_t depth; // the top is entries[depth - 1]
 };
 
 // A raster that owns its accumulation buffer, for one drawing call.
@@ -58,29 +58,27 @@ void rotate(XformStack* s, double degrees);
 void rotate_about(XformStack* s, double degrees, double px, double py);
 
 // Four points in canvas pixels; either orientation fills.
-void fill_quad(painter::Painter* p, std::uint32_t colour, double x0, double y0, double x1,
-               double y1, double x2, double y2, double x3, double y3);
-void fill_round_rect(painter::Painter* p, const XformStack* s, std::uint32_t colour, double x,
-                     double y, double w, double h, double radius);
-void draw_pixmap(painter::Painter* p, const XformStack* s, const image::Pixmap* pm, double x,
-                 double y, double w, double h, double opacity);
+void fill_quad(painter::Painter* p, std::uint32_t colour, double x0, double y0, double x1, double y1,
+               double x2, double y2, double x3, double y3);
+void fill_round_rect(painter::Painter* p, const XformStack* s, std::uint32_t colour, double x, double y,
+                     double w, double h, double radius);
+void draw_pixmap(painter::Painter* p, const XformStack* s, const image::Pixmap* pm, double x, double y,
+                 double w, double h, double opacity);
 // The pixmap stretched over the local rectangle, its alpha times opacity;
 // edges smoothed over one canvas pixel at any angle.
-void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::Pixmap* pm,
-                        std::uint32_t tint, double x, double y, double w, double h,
-                        double opacity);
+void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::Pixmap* pm, std::uint32_t tint,
+                        double x, double y, double w, double h, double opacity);
 // Alignments of draw_text within its width.
 enum TextAlign : std::uint32_t { align_left = 0, align_centre = 1, align_right = 2 };
 // Text of len bytes in the painter's face at a pixel size, aligned within
 // max_width. Returns the local x where the drawn
 // text ends, or x when nothing was measured.
 double draw_text(painter::Painter* p, const XformStack* s, std::uint32_t colour, const char* text,
-                 std::uint64_t len, std::uint32_t align, double x, double baseline,
-                 double max_width, double size);
+                 std::uint64_t len, std::uint32_t align, double x, double baseline, double max_width,
+                 double size);
 
 // Left and top edges inside, right and bottom outside; false without an inverse.
-bool point_in_rect(const XformStack* s, double x, double y, double w, double h, double px,
-                   double py);
+bool point_in_rect(const XformStack* s, double x, double y, double w, double h, double px, double py);
 
 // The context of hit_callback: a stack and one element (null: any element).
 struct XformHitContext {
@@ -95,17 +93,15 @@ bool hit_callback(const XformHitContext* ctx, const element::Element* e, double 
 
 // The box is the shape's bounding box in canvas pixels, cut to the canvas
 // plus one pixel on every side; non-finite bounds give no mask.
-void mask_begin(MaskRaster* out, const painter::Painter* p, double min_x, double min_y,
-                double max_x, double max_y);
+void mask_begin(MaskRaster* out, const painter::Painter* p, double min_x, double min_y, double max_x,
+                double max_y);
 void mask_free(MaskRaster* m);
-void add_line(raster::Raster* r, const geom::Affine* m, double x0, double y0, double x1,
-              double y1);
-void add_cubic(raster::Raster* r, const geom::Affine* m, double x0, double y0, double x1,
-               double y1, double x2, double y2, double x3, double y3);
+void add_line(raster::Raster* r, const geom::Affine* m, double x0, double y0, double x1, double y1);
+void add_cubic(raster::Raster* r, const geom::Affine* m, double x0, double y0, double x1, double y1,
+               double x2, double y2, double x3, double y3);
 std::uint32_t sample_pixmap(const image::Pixmap* pm, double u, double v);
 // The painter's lenient UTF-8 step (utf8::decode_lenient).
-std::uint32_t utf8_decode(const char* text, std::uint64_t len, std::uint64_t index,
-                          std::uint64_t* count);
+std::uint32_t utf8_decode(const char* text, std::uint64_t len, std::uint64_t index, std::uint64_t* count);
 double min(double a, double b);
 double max(double a, double b);
 
@@ -116,14 +112,13 @@ struct FontOps {
     bool (*face_is_loaded)(const ttf::FontFace* face);
     double (*units_per_em)(const ttf::FontFace* face);
     std::uint32_t (*glyph_index)(ttf::FontFace* face, std::uint32_t cp);
-    bool (*render_glyph)(ttf::FontFace* face, std::uint32_t glyph, raster::Raster* r,
-                         std::uint8_t* scratch, std::uint64_t scratch_bytes, std::uint32_t depth,
-                         double ox, double oy, double scale, double xx, double yx, double xy,
-                         double yy, double dx, double dy);
+    bool (*render_glyph)(ttf::FontFace* face, std::uint32_t glyph, raster::Raster* r, std::uint8_t* scratch,
+                         std::uint64_t scratch_bytes, std::uint32_t depth, double ox, double oy, double scale,
+                         double xx, double yx, double xy, double yy, double dx, double dy);
     double (*advance_px)(ttf::FontFace* face, std::uint32_t cp, double size);
     double (*kern_px)(ttf::FontFace* face, std::uint32_t cp, std::uint32_t next, double size);
-    std::uint64_t (*plain_index_at)(painter::Painter* p, const char* s, std::uint64_t len,
-                                    double size, double x);
+    std::uint64_t (*plain_index_at)(painter::Painter* p, const char* s, std::uint64_t len, double size,
+                                    double x);
     double (*plain_width)(painter::Painter* p, const char* s, std::uint64_t len, double size);
     double (*plain_ascent)(painter::Painter* p, double size);
     double (*plain_descent)(painter::Painter* p, double size);

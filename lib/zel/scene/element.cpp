@@ -30,11 +30,21 @@ void set_flag(Element* e, std::uint32_t bits, std::uint64_t on) {
         e->flags &= ~bits;
 }
 
-void set_hover(Element* e, std::uint64_t on) { set_flag(e, bit::hover, on); }
-void set_pressed(Element* e, std::uint64_t on) { set_flag(e, bit::pressed, on); }
-void set_focused(Element* e, std::uint64_t on) { set_flag(e, bit::focused, on); }
-void set_selected(Element* e, std::uint64_t on) { set_flag(e, bit::selected, on); }
-void set_masked(Element* e, std::uint64_t on) { set_flag(e, bit::masked, on); }
+void set_hover(Element* e, std::uint64_t on) {
+    set_flag(e, bit::hover, on);
+}
+void set_pressed(Element* e, std::uint64_t on) {
+    set_flag(e, bit::pressed, on);
+}
+void set_focused(Element* e, std::uint64_t on) {
+    set_flag(e, bit::focused, on);
+}
+void set_selected(Element* e, std::uint64_t on) {
+    set_flag(e, bit::selected, on);
+}
+void set_masked(Element* e, std::uint64_t on) {
+    set_flag(e, bit::masked, on);
+}
 
 void set_disabled(Element* e, std::uint64_t on) {
     set_flag(e, bit::disabled, on);
@@ -50,7 +60,9 @@ VisualState visual_state(const Element* e) {
     return state_normal;
 }
 
-void set_style(Element* e, const style::Style* s) { e->style = *s; }
+void set_style(Element* e, const style::Style* s) {
+    e->style = *s;
+}
 
 void set_base_style(Element* e, const style::Style* s) {
     static_cast<style::StyleBase&>(e->style) = static_cast<const style::StyleBase&>(*s);
@@ -66,7 +78,9 @@ void set_image_buffer(Element* e, const image::ImageBuffer* buffer) {
     e->content_kind = content_image_buffer;
 }
 
-bool has_content(const Element* e) { return e->content_kind != content_none && e->content != nullptr; }
+bool has_content(const Element* e) {
+    return e->content_kind != content_none && e->content != nullptr;
+}
 
 ColourRef default_background(std::uint32_t kind, std::uint32_t visual_state) {
     using namespace palette;
@@ -75,12 +89,17 @@ ColourRef default_background(std::uint32_t kind, std::uint32_t visual_state) {
     case tab:
     case flat_button:
         switch (visual_state) {
-        case state_hover: return ref_role(control_hover);
-        case state_pressed: return ref_role(control_pressed);
-        case state_selected: return ref_role(accent);
-        default: return ref_role(control_bg);
+        case state_hover:
+            return ref_role(control_hover);
+        case state_pressed:
+            return ref_role(control_pressed);
+        case state_selected:
+            return ref_role(accent);
+        default:
+            return ref_role(control_bg);
         }
-    case text_field: return ref_role(visual_state == state_focused ? input_focus_bg : input_bg);
+    case text_field:
+        return ref_role(visual_state == state_focused ? input_focus_bg : input_bg);
     case plain:
     case label:
     case toggle:
@@ -88,14 +107,20 @@ ColourRef default_background(std::uint32_t kind, std::uint32_t visual_state) {
     case radio:
     case slider:
     case badge:
-    case frosted_chip: return ref_none();
-    case progress_bar: return ref_role(input_bg);
+    case frosted_chip:
+        return ref_none();
+    case progress_bar:
+        return ref_role(input_bg);
     case ruled_band:
-    case scroll_bar: return ref_role(panel_bg);
+    case scroll_bar:
+        return ref_role(panel_bg);
     case card:
-    case titled_panel: return ref_role(card_bg);
-    case separator: return ref_role(divider);
-    default: return ref_role(control_bg);
+    case titled_panel:
+        return ref_role(card_bg);
+    case separator:
+        return ref_role(divider);
+    default:
+        return ref_role(control_bg);
     }
 }
 
@@ -103,16 +128,22 @@ ColourRef default_border(std::uint32_t kind) {
     return kind == button || kind == text_field ? palette::ref_role(palette::border) : palette::ref_none();
 }
 
-ColourRef default_text_colour(std::uint32_t) { return palette::ref_role(palette::text_primary); }
+ColourRef default_text_colour(std::uint32_t) {
+    return palette::ref_role(palette::text_primary);
+}
 
 std::int64_t default_radius(const palette::Palette* p, std::uint32_t kind) {
     switch (kind) {
     case label:
-    case separator: return 0;
-    case text_field: return p->metrics[palette::radius_input];
+    case separator:
+        return 0;
+    case text_field:
+        return p->metrics[palette::radius_input];
     case card:
-    case titled_panel: return p->metrics[palette::radius_card];
-    default: return p->metrics[palette::radius_control];
+    case titled_panel:
+        return p->metrics[palette::radius_card];
+    default:
+        return p->metrics[palette::radius_control];
     }
 }
 
@@ -128,14 +159,19 @@ std::int64_t default_pad_y(const palette::Palette* p, std::uint32_t kind) {
     return kind == label ? 0 : p->metrics[palette::pad_y];
 }
 
-bool centres_text(std::uint32_t kind) { return kind != label && kind != text_field; }
+bool centres_text(std::uint32_t kind) {
+    return kind != label && kind != text_field;
+}
 
 std::uint32_t elevation_level(std::uint32_t kind) {
     switch (kind) {
     case card:
-    case frosted_chip: return 2;
-    case titled_panel: return 1;
-    default: return 0;
+    case frosted_chip:
+        return 2;
+    case titled_panel:
+        return 1;
+    default:
+        return 0;
     }
 }
 

@@ -14,7 +14,9 @@ std::int64_t cross_pad_sum(const FlexContainer* c) {
     return is_row(c) ? c->pad_top + c->pad_bottom : c->pad_left + c->pad_right;
 }
 
-std::int64_t gaps(std::int64_t gap, std::size_t n) { return n > 1 ? gap * static_cast<std::int64_t>(n - 1) : 0; }
+std::int64_t gaps(std::int64_t gap, std::size_t n) {
+    return n > 1 ? gap * static_cast<std::int64_t>(n - 1) : 0;
+}
 
 // Breaks items into lines against the available main length: an item that
 // would overflow a non-empty line starts the next one, so an item longer
@@ -65,7 +67,7 @@ void item_init(FlexItem* item, std::int64_t main, std::int64_t cross) {
 std::int64_t ceil_len(double len) {
     if (!(len > 0)) return 0;
     double c = std::ceil(len);
-    if (c >= double(INT64_MAX)) return INT64_MAX;  // 2^63: INT64_MAX rounds up to it
+    if (c >= double(INT64_MAX)) return INT64_MAX; // 2^63: INT64_MAX rounds up to it
     return static_cast<std::int64_t>(c);
 }
 
@@ -91,7 +93,8 @@ std::int64_t shrink_weight(const FlexItem* item) {
 
 std::int64_t main_extent(const FlexContainer* c, const FlexItem* items, std::size_t n) {
     std::int64_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) sum += limit_main(&items[i], items[i].main);
+    for (std::size_t i = 0; i < n; ++i)
+        sum += limit_main(&items[i], items[i].main);
     return sum + gaps(c->main_gap, n) + main_pad_sum(c);
 }
 
@@ -125,21 +128,30 @@ std::int64_t available_main(const FlexContainer* c, const Rect* r) {
 std::int64_t justify_lead(std::uint32_t justify, std::int64_t free, std::int64_t n) {
     if (free <= 0 || n <= 0) return 0;
     switch (justify) {
-    case justify_end: return free;
-    case justify_centre: return free / 2;
-    case justify_space_around: return free / (2 * n);
-    case justify_space_evenly: return free / (n + 1);
-    default: return 0;
+    case justify_end:
+        return free;
+    case justify_centre:
+        return free / 2;
+    case justify_space_around:
+        return free / (2 * n);
+    case justify_space_evenly:
+        return free / (n + 1);
+    default:
+        return 0;
     }
 }
 
 std::int64_t justify_between(std::uint32_t justify, std::int64_t free, std::int64_t n) {
     if (free <= 0 || n <= 0) return 0;
     switch (justify) {
-    case justify_space_between: return n >= 2 ? free / (n - 1) : 0;
-    case justify_space_around: return free / n;
-    case justify_space_evenly: return free / (n + 1);
-    default: return 0;
+    case justify_space_between:
+        return n >= 2 ? free / (n - 1) : 0;
+    case justify_space_around:
+        return free / n;
+    case justify_space_evenly:
+        return free / (n + 1);
+    default:
+        return 0;
     }
 }
 
@@ -150,10 +162,15 @@ void distribute_lines(std::uint32_t align_content, std::size_t lines, std::int64
     if (lines == 0 || free <= 0) return;
     const std::int64_t m = static_cast<std::int64_t>(lines);
     switch (align_content) {
-    case content_end: *lead = free; break;
-    case content_centre: *lead = free / 2; break;
+    case content_end:
+        *lead = free;
+        break;
+    case content_centre:
+        *lead = free / 2;
+        break;
     case content_stretch:
-        for (std::size_t l = 0; l < lines; ++l) line_sizes[l] += free / m;
+        for (std::size_t l = 0; l < lines; ++l)
+            line_sizes[l] += free / m;
         line_sizes[lines - 1] += free - m * (free / m);
         break;
     case content_space_between:
@@ -163,8 +180,11 @@ void distribute_lines(std::uint32_t align_content, std::size_t lines, std::int64
         *lead = (free / m) / 2;
         *between = free / m;
         break;
-    case content_space_evenly: *lead = *between = free / (m + 1); break;
-    default: break;
+    case content_space_evenly:
+        *lead = *between = free / (m + 1);
+        break;
+    default:
+        break;
     }
 }
 
@@ -183,7 +203,8 @@ void resolve_line(const FlexContainer* c, const FlexItem* items, std::size_t fir
     }
     for (std::size_t round = 0; round <= n; ++round) {
         __int128 sum = 0;
-        for (std::size_t k = 0; k < n; ++k) sum += sizes[k];
+        for (std::size_t k = 0; k < n; ++k)
+            sum += sizes[k];
         const std::int64_t free = clamp64(available - g - sum);
         if (free == 0) return;
         __int128 total_weight = 0;
@@ -193,12 +214,13 @@ void resolve_line(const FlexContainer* c, const FlexItem* items, std::size_t fir
 
         __int128 distributed = 0;
         bool hit = false;
-        std::size_t last = n;  // last unfrozen item that takes part
+        std::size_t last = n; // last unfrozen item that takes part
         for (std::size_t k = 0; k < n; ++k) {
             if (frozen[k]) continue;
             std::int64_t weight = free > 0 ? line[k].grow : shrink_weight(&line[k]);
             // |share| <= |free| since weight <= total_weight.
-            std::int64_t share = static_cast<std::int64_t>(static_cast<__int128>(free) * weight / total_weight);
+            std::int64_t share =
+                static_cast<std::int64_t>(static_cast<__int128>(free) * weight / total_weight);
             std::int64_t target = clamp64(static_cast<__int128>(sizes[k]) + share);
             sizes[k] = limit_main(&line[k], target);
             distributed += share;
@@ -273,7 +295,8 @@ void layout(const FlexContainer* c, const Rect* r, const FlexItem* items, std::s
         resolve_line(c, items, f, cnt, available, sizes, frozen);
 
         std::int64_t used = gaps(c->main_gap, cnt);
-        for (std::size_t k = 0; k < cnt; ++k) used += sizes[k];
+        for (std::size_t k = 0; k < cnt; ++k)
+            used += sizes[k];
         std::int64_t free = available - used;
         if (free < 0) free = 0;
         const std::int64_t n_line = static_cast<std::int64_t>(cnt);
@@ -299,11 +322,20 @@ void layout(const FlexContainer* c, const Rect* r, const FlexItem* items, std::s
             std::int64_t cross_size = it.cross;
             std::int64_t cross_off = pos_cross;
             switch (al) {
-            case align_stretch: cross_size = ls; break;
-            case align_centre: cross_off = pos_cross + (ls - it.cross) / 2; break;
-            case align_end: cross_off = pos_cross + ls - it.cross; break;
-            case align_baseline: cross_off = pos_cross + base - it.baseline; break;
-            default: break;
+            case align_stretch:
+                cross_size = ls;
+                break;
+            case align_centre:
+                cross_off = pos_cross + (ls - it.cross) / 2;
+                break;
+            case align_end:
+                cross_off = pos_cross + ls - it.cross;
+                break;
+            case align_baseline:
+                cross_off = pos_cross + base - it.baseline;
+                break;
+            default:
+                break;
             }
             // Reversed directions mirror the line inside the available length.
             const std::int64_t main_off =

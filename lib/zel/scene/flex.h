@@ -66,20 +66,20 @@ struct FlexContainer {
     std::uint32_t align_items;
     std::uint32_t align_content;
     std::uint32_t wrap;
-    std::int64_t main_gap;   // between neighbouring items of a line
-    std::int64_t cross_gap;  // between neighbouring lines
+    std::int64_t main_gap;  // between neighbouring items of a line
+    std::int64_t cross_gap; // between neighbouring lines
     std::int64_t pad_left, pad_top, pad_right, pad_bottom;
 };
 
 struct FlexItem {
-    std::int64_t main;   // base main size
-    std::int64_t cross;  // cross size
-    std::int64_t grow;   // FACTOR_ONE = 1.0
+    std::int64_t main;  // base main size
+    std::int64_t cross; // cross size
+    std::int64_t grow;  // FACTOR_ONE = 1.0
     std::int64_t shrink;
     std::int64_t min_size;
-    std::int64_t max_size;  // 0 or negative: none
+    std::int64_t max_size; // 0 or negative: none
     std::uint32_t align_self;
-    std::int64_t baseline;  // from the item's cross start
+    std::int64_t baseline; // from the item's cross start
 };
 
 struct Rect {
@@ -87,8 +87,12 @@ struct Rect {
 };
 
 void container_init(FlexContainer* c, std::uint32_t direction);
-inline void set_justify(FlexContainer* c, std::uint32_t justify) { c->justify = justify; }
-inline void set_align(FlexContainer* c, std::uint32_t align_items) { c->align_items = align_items; }
+inline void set_justify(FlexContainer* c, std::uint32_t justify) {
+    c->justify = justify;
+}
+inline void set_align(FlexContainer* c, std::uint32_t align_items) {
+    c->align_items = align_items;
+}
 inline void set_gaps(FlexContainer* c, std::int64_t main, std::int64_t cross) {
     c->main_gap = main;
     c->cross_gap = cross;
@@ -100,7 +104,9 @@ inline void set_padding(FlexContainer* c, std::int64_t left, std::int64_t top, s
     c->pad_right = right;
     c->pad_bottom = bottom;
 }
-inline bool is_row(const FlexContainer* c) { return c->flex_direction == row || c->flex_direction == row_reversed; }
+inline bool is_row(const FlexContainer* c) {
+    return c->flex_direction == row || c->flex_direction == row_reversed;
+}
 inline bool is_reversed(const FlexContainer* c) {
     return c->flex_direction == row_reversed || c->flex_direction == column_reversed;
 }
@@ -115,7 +121,9 @@ inline void item_set_limits(FlexItem* item, std::int64_t min, std::int64_t max) 
     item->min_size = min;
     item->max_size = max;
 }
-inline void item_set_align(FlexItem* item, std::uint32_t align) { item->align_self = align; }
+inline void item_set_align(FlexItem* item, std::uint32_t align) {
+    item->align_self = align;
+}
 
 // Smallest integer not below the length; 0 for lengths of 0 or less (and
 // for NaN), saturated for lengths beyond the integer range.

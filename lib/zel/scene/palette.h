@@ -56,28 +56,28 @@ enum Metric : std::uint32_t {
     radius_input = 3,
     border_width = 4,
     focus_width = 5,
-    metric_6 = 6,  // kept and hashed, read by nothing
+    metric_6 = 6, // kept and hashed, read by nothing
     caption_pad = 7,
     gap = 8,
     inset = 9,
-    metric_10 = 10,  // kept and hashed, read by nothing
+    metric_10 = 10, // kept and hashed, read by nothing
     pad_x = 11,
     pad_y = 12,
     theme_gap = 13,
     min_height = 14,
-    metric_15 = 15,  // kept and hashed, read by nothing
+    metric_15 = 15, // kept and hashed, read by nothing
     font_size = 16,
-    metric_17 = 17,  // kept and hashed, read by nothing
+    metric_17 = 17, // kept and hashed, read by nothing
     elevation = 18,
     bounds_margin = 19,
-    effects_level = 20,  // frosted-glass level of the drawing core, 0 = off
+    effects_level = 20, // frosted-glass level of the drawing core, 0 = off
 };
 
 struct Palette {
-    std::uint32_t colours[ROLE_COUNT];  // canvas byte order, alpha byte 0
-    std::uint8_t dark;                  // 1 while the dark set is loaded
+    std::uint32_t colours[ROLE_COUNT]; // canvas byte order, alpha byte 0
+    std::uint8_t dark;                 // 1 while the dark set is loaded
     std::int64_t metrics[METRIC_COUNT];
-    std::uint64_t scale_permille;  // UI scale, SCALE_MIN..SCALE_MAX
+    std::uint64_t scale_permille; // UI scale, SCALE_MIN..SCALE_MAX
 };
 
 // A colour reference: top byte the kind, low 24 bits its value.
@@ -86,10 +86,10 @@ inline constexpr unsigned REF_KIND_SHIFT = 24;
 inline constexpr std::uint32_t REF_VALUE_MASK = 0xFFFFFFu;
 
 enum ColourRefKind : std::uint32_t {
-    ref_kind_literal = 0,  // value is the colour (canvas byte order)
-    ref_kind_role = 1,     // value is a role index
-    ref_kind_none = 2,     // paint nothing
-    ref_kind_unset = 3,    // no value: the reader takes its default
+    ref_kind_literal = 0, // value is the colour (canvas byte order)
+    ref_kind_role = 1,    // value is a role index
+    ref_kind_none = 2,    // paint nothing
+    ref_kind_unset = 3,   // no value: the reader takes its default
 };
 
 // Set-up and mode.
@@ -100,8 +100,12 @@ void fill_dark(Palette* p);
 void default_metrics(std::int64_t* metrics);
 void set_dark(Palette* p, std::uint64_t dark);
 bool is_dark(const Palette* p);
-inline Palette* self(Palette* p) { return p; }
-inline std::int64_t* metrics(Palette* p) { return p->metrics; }
+inline Palette* self(Palette* p) {
+    return p;
+}
+inline std::int64_t* metrics(Palette* p) {
+    return p->metrics;
+}
 
 // UI scale.
 void set_scale(Palette* p, std::uint64_t permille);
@@ -113,15 +117,27 @@ std::uint64_t scale(const Palette* p, std::uint64_t v);
 std::uint32_t role_colour(const Palette* p, std::uint64_t index);
 std::uint32_t resolve_colour(const Palette* p, ColourRef ref);
 
-constexpr ColourRef ref_rgb(std::uint32_t rgb) { return rgb & REF_VALUE_MASK; }
+constexpr ColourRef ref_rgb(std::uint32_t rgb) {
+    return rgb & REF_VALUE_MASK;
+}
 constexpr ColourRef ref_role(std::uint32_t role) {
     return (role & REF_VALUE_MASK) | ref_kind_role << REF_KIND_SHIFT;
 }
-constexpr ColourRef ref_none() { return ref_kind_none << REF_KIND_SHIFT; }
-constexpr ColourRef ref_unset() { return ref_kind_unset << REF_KIND_SHIFT; }
-constexpr std::uint32_t ref_kind(ColourRef ref) { return ref >> REF_KIND_SHIFT; }
-constexpr std::uint32_t ref_value(ColourRef ref) { return ref & REF_VALUE_MASK; }
-constexpr bool ref_paintable(ColourRef ref) { return ref_kind(ref) < ref_kind_none; }
+constexpr ColourRef ref_none() {
+    return ref_kind_none << REF_KIND_SHIFT;
+}
+constexpr ColourRef ref_unset() {
+    return ref_kind_unset << REF_KIND_SHIFT;
+}
+constexpr std::uint32_t ref_kind(ColourRef ref) {
+    return ref >> REF_KIND_SHIFT;
+}
+constexpr std::uint32_t ref_value(ColourRef ref) {
+    return ref & REF_VALUE_MASK;
+}
+constexpr bool ref_paintable(ColourRef ref) {
+    return ref_kind(ref) < ref_kind_none;
+}
 
 // Moves each channel of a toward b by t per mille (rounded half up on the
 // size of the move); alpha byte 0.
@@ -129,7 +145,9 @@ std::uint32_t mix_rgb(std::uint32_t a, std::uint32_t b, std::uint64_t t);
 
 // A colour with its alpha byte set to 0xFF; painters apply it to colours
 // whose alpha byte is 0, so palette colours (alpha byte 0) paint opaque.
-inline std::uint32_t opaque(std::uint32_t c) { return c | 0xFF000000u; }
+inline std::uint32_t opaque(std::uint32_t c) {
+    return c | 0xFF000000u;
+}
 
 // Elevation shadow rows by level; levels above 4 give the level-4 row.
 std::uint32_t elevation_alpha(std::uint64_t level);

@@ -7,7 +7,9 @@ namespace {
 constexpr ColourRef UNSET = palette::ref_unset();
 using palette::PER_MILLE;
 
-bool is_unset(ColourRef ref) { return palette::ref_kind(ref) == palette::ref_kind_unset; }
+bool is_unset(ColourRef ref) {
+    return palette::ref_kind(ref) == palette::ref_kind_unset;
+}
 
 // Copies src's base, lets change() edit the copy, and writes it into dst's
 // base; going through a copy keeps dst == src safe and dst's overrides out.
@@ -22,8 +24,7 @@ template <class F> Style* build(Style* dst, const Style* src, std::uint32_t flag
 // The colour of one state: the override (by mask bit) first, then the base
 // (by set-flag), then the caller's default.
 ColourRef colour_for_state(const Style* s, std::uint32_t visual_state, ColourRef def, ColourRef base_ref,
-                           std::uint32_t base_flag, std::uint8_t mask_bit,
-                           ColourRef StyleState::*field) {
+                           std::uint32_t base_flag, std::uint8_t mask_bit, ColourRef StyleState::*field) {
     bool base_applies = (s->set_flags & base_flag) != 0;
     const StyleState* st = state_override(s, visual_state);
     if (!st) return pick_colour(UNSET, false, base_ref, base_applies, def);
@@ -46,10 +47,10 @@ void init(Style* s) {
     b.gradient_colour = UNSET;
     b.gradient_alpha_from = 255;
     b.gradient_alpha_to = 255;
-    b.gradient_dy = PER_MILLE;  // top to bottom
+    b.gradient_dy = PER_MILLE; // top to bottom
     b.drop_colour = UNSET;
     b.glow_colour = UNSET;
-    b.glow_cx = PER_MILLE / 2;  // centred, as wide and tall as the element
+    b.glow_cx = PER_MILLE / 2; // centred, as wide and tall as the element
     b.glow_cy = PER_MILLE / 2;
     b.glow_rx = PER_MILLE / 2;
     b.glow_ry = PER_MILLE / 2;
@@ -57,7 +58,8 @@ void init(Style* s) {
 
 void init_full(Style* s) {
     init(s);
-    for (StyleState& st : s->states) state_init(&st);
+    for (StyleState& st : s->states)
+        state_init(&st);
 }
 
 void state_init(StyleState* st) {
@@ -127,7 +129,8 @@ Style* with_font(Style* dst, const Style* src, std::uint16_t slot, std::uint16_t
 }
 
 Style* with_align(Style* dst, const Style* src, std::uint32_t align) {
-    return build(dst, src, flag::align, [&](StyleBase& b) { b.align = static_cast<std::uint8_t>(align & 0xFF); });
+    return build(dst, src, flag::align,
+                 [&](StyleBase& b) { b.align = static_cast<std::uint8_t>(align & 0xFF); });
 }
 
 Style* with_opacity(Style* dst, const Style* src, std::uint32_t opacity) {
@@ -164,7 +167,9 @@ std::uint32_t opacity_for_state(const Style* s, std::uint32_t visual_state) {
     return 255;
 }
 
-std::uint32_t direction(const Style* s) { return (s->set_flags & flag::direction) != 0 ? s->direction : 0; }
+std::uint32_t direction(const Style* s) {
+    return (s->set_flags & flag::direction) != 0 ? s->direction : 0;
+}
 
 std::int64_t clamp_responsive(std::int64_t min, std::int64_t base, std::int64_t slope, std::int64_t max,
                               std::int64_t width) {

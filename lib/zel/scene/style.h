@@ -70,12 +70,12 @@ struct StyleBase {
     std::uint16_t font_size;
     std::uint16_t font_weight;
     std::uint16_t italic;
-    std::uint16_t font_slot;  // alternative face 1..3, 0 = the current face
-    std::uint8_t align;       // 0 start, 1 centre, 2 end
+    std::uint16_t font_slot; // alternative face 1..3, 0 = the current face
+    std::uint8_t align;      // 0 start, 1 centre, 2 end
     std::uint8_t opacity;
     std::int16_t letter_spacing;
     std::int16_t word_spacing;
-    std::uint16_t line_height_permille;  // of the font size, when line_height_px is 0
+    std::uint16_t line_height_permille; // of the font size, when line_height_px is 0
     std::uint16_t line_height_px;
     std::uint8_t kerning;
     std::uint16_t outline_width;
@@ -86,26 +86,26 @@ struct StyleBase {
     ColourRef text_gradient_colour;
     std::uint16_t fixed_width;
     std::uint16_t fixed_height;
-    std::uint8_t direction;  // 1 left-to-right, 2 right-to-left, else automatic
+    std::uint8_t direction; // 1 left-to-right, 2 right-to-left, else automatic
     ColourRef gradient_colour;
     std::uint8_t gradient_alpha_from;
     std::uint8_t gradient_alpha_to;
-    std::int16_t gradient_dx;  // permille
-    std::int16_t gradient_dy;  // permille
+    std::int16_t gradient_dx; // permille
+    std::int16_t gradient_dy; // permille
     std::int16_t drop_offset;
     std::uint16_t drop_blur;
-    std::uint8_t drop_alpha;  // no shadow when 0
+    std::uint8_t drop_alpha; // no shadow when 0
     ColourRef drop_colour;
     ColourRef glow_colour;
-    std::int16_t glow_cx;  // permille of the width from the left edge
-    std::int16_t glow_cy;  // permille of the height from the top edge
+    std::int16_t glow_cx; // permille of the width from the left edge
+    std::int16_t glow_cy; // permille of the height from the top edge
     std::uint16_t glow_rx;
     std::uint16_t glow_ry;
-    std::uint16_t glow_intensity;  // permille; no glow when 0
+    std::uint16_t glow_intensity; // permille; no glow when 0
     std::uint16_t font_min;
     std::uint16_t font_max;
     std::int16_t font_base;
-    std::uint16_t font_slope;  // permille of the viewport width
+    std::uint16_t font_slope; // permille of the viewport width
     std::uint32_t set_flags;
 };
 
@@ -129,8 +129,8 @@ struct Style : StyleBase {
 static_assert(std::is_trivially_copyable_v<Style>);
 
 // Construction.
-void init(Style* s);       // base only; the overrides are not touched
-void init_full(Style* s);  // base and all five overrides: a fresh element's style
+void init(Style* s);      // base only; the overrides are not touched
+void init_full(Style* s); // base and all five overrides: a fresh element's style
 void state_init(StyleState* st);
 void state_with_background(StyleState* out, const StyleState* st, ColourRef ref);
 // Null for a state outside 1..5.
@@ -151,7 +151,9 @@ Style* with_align(Style* dst, const Style* src, std::uint32_t align);
 Style* with_opacity(Style* dst, const Style* src, std::uint32_t opacity);
 
 // Reading.
-inline Style* self(void* address) { return static_cast<Style*>(address); }
+inline Style* self(void* address) {
+    return static_cast<Style*>(address);
+}
 inline std::int64_t value_or(const Style* s, std::uint32_t flags, std::int64_t value, std::int64_t def) {
     return (s->set_flags & flags) != 0 ? value : def;
 }
@@ -165,10 +167,18 @@ ColourRef border_for_state(const Style* s, std::uint32_t visual_state, ColourRef
 ColourRef text_colour_for_state(const Style* s, std::uint32_t visual_state, ColourRef def);
 std::uint32_t opacity_for_state(const Style* s, std::uint32_t visual_state);
 std::uint32_t direction(const Style* s);
-inline std::uint32_t fixed_width(const Style* s) { return s->fixed_width; }
-inline std::uint32_t fixed_height(const Style* s) { return s->fixed_height; }
-inline bool has_fixed_width(const Style* s) { return (s->set_flags & flag::fixed_width) != 0; }
-inline bool has_fixed_height(const Style* s) { return (s->set_flags & flag::fixed_height) != 0; }
+inline std::uint32_t fixed_width(const Style* s) {
+    return s->fixed_width;
+}
+inline std::uint32_t fixed_height(const Style* s) {
+    return s->fixed_height;
+}
+inline bool has_fixed_width(const Style* s) {
+    return (s->set_flags & flag::fixed_width) != 0;
+}
+inline bool has_fixed_height(const Style* s) {
+    return (s->set_flags & flag::fixed_height) != 0;
+}
 std::int64_t clamp_responsive(std::int64_t min, std::int64_t base, std::int64_t slope, std::int64_t max,
                               std::int64_t width);
 std::int64_t responsive_font_size(const Style* s, std::int64_t width);

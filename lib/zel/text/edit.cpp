@@ -5,7 +5,9 @@
 
 namespace edit {
 
-void clear(EditBuffer* b) { *b = EditBuffer{}; }
+void clear(EditBuffer* b) {
+    *b = EditBuffer{};
+}
 
 void init(EditBuffer* b, std::uint8_t* bytes, std::size_t capacity) {
     b->text = bytes;
@@ -26,11 +28,14 @@ bool is_char_start(const EditBuffer* b, std::size_t offset) {
     return offset == 0 || offset >= b->length || !utf8::is_continuation(b->text[offset]);
 }
 
-std::uint8_t byte_at(const EditBuffer* b, std::size_t offset) { return offset < b->length ? b->text[offset] : 0; }
+std::uint8_t byte_at(const EditBuffer* b, std::size_t offset) {
+    return offset < b->length ? b->text[offset] : 0;
+}
 
 std::size_t snap(const EditBuffer* b, std::size_t offset) {
     if (offset > b->length) offset = b->length;
-    while (!is_char_start(b, offset)) --offset;
+    while (!is_char_start(b, offset))
+        --offset;
     return offset;
 }
 
@@ -38,14 +43,16 @@ std::size_t prev_boundary(const EditBuffer* b, std::size_t offset) {
     if (offset == 0) return 0;
     if (offset > b->length) offset = b->length + 1;
     --offset;
-    while (!is_char_start(b, offset)) --offset;
+    while (!is_char_start(b, offset))
+        --offset;
     return offset;
 }
 
 std::size_t next_boundary(const EditBuffer* b, std::size_t offset) {
     if (offset >= b->length) return b->length;
     ++offset;
-    while (!is_char_start(b, offset)) ++offset;
+    while (!is_char_start(b, offset))
+        ++offset;
     return offset;
 }
 
@@ -84,10 +91,15 @@ void move_right(EditBuffer* b, bool extend) {
     }
 }
 
-void home(EditBuffer* b, bool extend) { move_caret(b, 0, extend); }
-void end(EditBuffer* b, bool extend) { move_caret(b, b->length, extend); }
+void home(EditBuffer* b, bool extend) {
+    move_caret(b, 0, extend);
+}
+void end(EditBuffer* b, bool extend) {
+    move_caret(b, b->length, extend);
+}
 
-bool replace_range(EditBuffer* b, std::size_t from, std::size_t to, const std::uint8_t* bytes, std::size_t n) {
+bool replace_range(EditBuffer* b, std::size_t from, std::size_t to, const std::uint8_t* bytes,
+                   std::size_t n) {
     from = snap(b, from);
     to = snap(b, to);
     std::size_t lo = from < to ? from : to, hi = from < to ? to : from;
@@ -113,7 +125,9 @@ bool insert(EditBuffer* b, const std::uint8_t* bytes, std::size_t n) {
     return replace_range(b, sel_start(b), sel_end(b), bytes, n);
 }
 
-bool delete_range(EditBuffer* b, std::size_t from, std::size_t to) { return replace_range(b, from, to, nullptr, 0); }
+bool delete_range(EditBuffer* b, std::size_t from, std::size_t to) {
+    return replace_range(b, from, to, nullptr, 0);
+}
 
 bool delete_selection(EditBuffer* b) {
     if (!has_selection(b)) return false;
@@ -152,7 +166,8 @@ std::size_t cut(EditBuffer* b, std::uint8_t* out, std::size_t size) {
     return n;
 }
 
-double measure_prefix(const EditBuffer* b, std::size_t offset, TextRunMeasure* measure, const void* run_context) {
+double measure_prefix(const EditBuffer* b, std::size_t offset, TextRunMeasure* measure,
+                      const void* run_context) {
     std::size_t n = snap(b, offset);
     if (n == 0 || !measure || !measure->fn) return 0;
     return measure->fn(run_context, b->text, n, measure);

@@ -15,7 +15,7 @@
 namespace edit {
 
 struct EditBuffer {
-    std::uint8_t* text;  // not owned, not NUL-terminated here
+    std::uint8_t* text; // not owned, not NUL-terminated here
     std::uint64_t length;
     std::uint64_t capacity;
     std::uint64_t caret;
@@ -34,18 +34,42 @@ void clear(EditBuffer* b);
 void init(EditBuffer* b, std::uint8_t* bytes, std::size_t capacity);
 void set_length(EditBuffer* b, std::size_t n);
 
-inline const std::uint8_t* data(const EditBuffer* b) { return b->text; }
-inline std::size_t length(const EditBuffer* b) { return b->length; }
-inline std::size_t caret(const EditBuffer* b) { return b->caret; }
-inline std::size_t anchor(const EditBuffer* b) { return b->anchor; }
-inline std::size_t comp_start(const EditBuffer* b) { return b->comp_start; }
-inline std::size_t comp_end(const EditBuffer* b) { return b->comp_end; }
-inline bool has_selection(const EditBuffer* b) { return b->caret != b->anchor; }
-inline bool has_composition(const EditBuffer* b) { return b->comp_start < b->comp_end; }
-inline std::size_t sel_start(const EditBuffer* b) { return b->caret < b->anchor ? b->caret : b->anchor; }
-inline std::size_t sel_end(const EditBuffer* b) { return b->caret > b->anchor ? b->caret : b->anchor; }
-inline bool is_secret(const EditBuffer* b) { return b->secret; }
-inline void set_secret(EditBuffer* b, bool on) { b->secret = on; }
+inline const std::uint8_t* data(const EditBuffer* b) {
+    return b->text;
+}
+inline std::size_t length(const EditBuffer* b) {
+    return b->length;
+}
+inline std::size_t caret(const EditBuffer* b) {
+    return b->caret;
+}
+inline std::size_t anchor(const EditBuffer* b) {
+    return b->anchor;
+}
+inline std::size_t comp_start(const EditBuffer* b) {
+    return b->comp_start;
+}
+inline std::size_t comp_end(const EditBuffer* b) {
+    return b->comp_end;
+}
+inline bool has_selection(const EditBuffer* b) {
+    return b->caret != b->anchor;
+}
+inline bool has_composition(const EditBuffer* b) {
+    return b->comp_start < b->comp_end;
+}
+inline std::size_t sel_start(const EditBuffer* b) {
+    return b->caret < b->anchor ? b->caret : b->anchor;
+}
+inline std::size_t sel_end(const EditBuffer* b) {
+    return b->caret > b->anchor ? b->caret : b->anchor;
+}
+inline bool is_secret(const EditBuffer* b) {
+    return b->secret;
+}
+inline void set_secret(EditBuffer* b, bool on) {
+    b->secret = on;
+}
 
 bool is_char_start(const EditBuffer* b, std::size_t offset);
 // The byte at offset, 0 beyond the text.
@@ -77,6 +101,7 @@ std::size_t copy(const EditBuffer* b, std::uint8_t* out, std::size_t size);
 // Copies like copy, then deletes exactly the bytes it copied.
 std::size_t cut(EditBuffer* b, std::uint8_t* out, std::size_t size);
 
-double measure_prefix(const EditBuffer* b, std::size_t offset, TextRunMeasure* measure, const void* run_context);
+double measure_prefix(const EditBuffer* b, std::size_t offset, TextRunMeasure* measure,
+                      const void* run_context);
 
 } // namespace edit

@@ -15,20 +15,20 @@ enum class Setup : std::uint8_t { NotTried, Ready, Failed };
 
 struct FontSlot {
     ttf::FontFace face;
-    std::uint8_t* image;  // mapped once, never released (but by reset)
+    std::uint8_t* image; // mapped once, never released (but by reset)
     std::uint64_t image_bytes;
     bool loaded;
 };
 
 struct State {
     Setup setup;
-    std::uint64_t fonts_loaded;  // for the set-up line
+    std::uint64_t fonts_loaded; // for the set-up line
     bool fallback_tried, serif_tried;
     FontSlot slots[SLOT_COUNT];
     std::int64_t style_map[STYLE_COUNT];
     ttf::FontFace style_faces[STYLE_COUNT];
     bool style_built[STYLE_COUNT];
-    raster::Raster raster;  // over raster_buf
+    raster::Raster raster; // over raster_buf
     std::uint8_t* raster_buf;
     std::uint8_t* outline_work;
 };
@@ -60,8 +60,7 @@ void line(const char* text) {
 // Whole file into a fresh mapping; null (nothing kept) on any failure.
 std::uint8_t* read_font(const char* path, std::uint64_t* bytes) {
     lx::Stat st{};
-    if (lx::is_error(lx::stat(path, &st)) || st.size <= 0 ||
-        std::uint64_t(st.size) > MAX_FONT_BYTES)
+    if (lx::is_error(lx::stat(path, &st)) || st.size <= 0 || std::uint64_t(st.size) > MAX_FONT_BYTES)
         return nullptr;
     const std::uint64_t n = std::uint64_t(st.size);
     long fd = lx::open(path, lx::o_rdonly | lx::o_cloexec);
@@ -70,7 +69,7 @@ std::uint8_t* read_font(const char* path, std::uint64_t* bytes) {
     std::uint64_t got = 0;
     while (image && got < n) {
         long r = lx::read(int(fd), image + got, n - got);
-        if (r <= 0) break;  // an error, or the file ended early
+        if (r <= 0) break; // an error, or the file ended early
         got += std::uint64_t(r);
     }
     lx::close(int(fd));
@@ -82,14 +81,16 @@ std::uint8_t* read_font(const char* path, std::uint64_t* bytes) {
     return image;
 }
 
-void write_header(std::uint8_t* buf, std::uint64_t w, std::uint64_t h, std::int64_t left,
-                  std::int64_t top, std::int64_t advance) {
-    const std::uint64_t words[6] = {w, h, std::uint64_t(left), std::uint64_t(top),
-                                    std::uint64_t(advance), w * h};
+void write_header(std::uint8_t* buf, std::uint64_t w, std::uint64_t h, std::int64_t left, std::int64_t top,
+                  std::int64_t advance) {
+    const std::uint64_t words[6] = {w,    h, std::uint64_t(left), std::uint64_t(top), std::uint64_t(advance),
+                                    w * h};
     std::memcpy(buf, words, sizeof words);
 }
 
-bool ready() { return g.setup == Setup::Ready; }
+bool ready() {
+    return g.setup == Setup::Ready;
+}
 
 } // namespace
 
@@ -122,8 +123,9 @@ std::int64_t pick_slot(std::int64_t first, std::int64_t second) {
 bool setup() {
     if (g.setup == Setup::Ready) return true;
     if (g.setup == Setup::Failed) return false;
-    g.setup = Setup::Failed;  // also while under way
-    for (std::int64_t s = SLOT_SANS; s <= SLOT_BOLD; ++s) load_slot(s, SLOT_PATHS[s]);
+    g.setup = Setup::Failed; // also while under way
+    for (std::int64_t s = SLOT_SANS; s <= SLOT_BOLD; ++s)
+        load_slot(s, SLOT_PATHS[s]);
     g.style_map[STYLE_SANS] = pick_slot(SLOT_SANS, SLOT_MONO);
     g.style_map[STYLE_MONO] = pick_slot(SLOT_MONO, SLOT_SANS);
     g.style_map[STYLE_ICONS] = pick_slot(SLOT_ICONS, NO_SLOT);
@@ -178,14 +180,19 @@ std::int64_t fallback_slot(std::uint64_t style, std::uint32_t cp) {
     load_fallback_fonts();
     if (slot_loaded(SLOT_SYMBOLS) && ttf::cmap_lookup(&g.slots[SLOT_SYMBOLS].face, cp) != 0)
         return SLOT_SYMBOLS;
-    if (slot_loaded(SLOT_EMOJI) && ttf::cmap_lookup(&g.slots[SLOT_EMOJI].face, cp) != 0)
-        return SLOT_EMOJI;
+    if (slot_loaded(SLOT_EMOJI) && ttf::cmap_lookup(&g.slots[SLOT_EMOJI].face, cp) != 0) return SLOT_EMOJI;
     return NO_SLOT;
 }
 
 bool is_zero_width(std::uint32_t cp) {
     switch (cp) {
-    case 0x200B: case 0x200C: case 0x200D: case 0x2060: case 0xFE0E: case 0xFE0F: case 0xFEFF:
+    case 0x200B:
+    case 0x200C:
+    case 0x200D:
+    case 0x2060:
+    case 0xFE0E:
+    case 0xFE0F:
+    case 0xFEFF:
         return true;
     default:
         return false;
@@ -218,11 +225,10 @@ ttf::FontFace* font_for_style(std::uint64_t style) {
     if (slot == NO_SLOT) return nullptr;
     ttf::FontFace* f = &g.style_faces[style];
     if (!g.style_built[style]) {
-        *f = g.slots[slot].face;  // shares the slot's image
+        *f = g.slots[slot].face; // shares the slot's image
         f->loaded = 1;
         if (style != STYLE_ICONS)
-            ttf::link_fallbacks(f, &g.slots[SLOT_SYMBOLS].face, &g.slots[SLOT_EMOJI].face,
-                                &FALLBACK_FN);
+            ttf::link_fallbacks(f, &g.slots[SLOT_SYMBOLS].face, &g.slots[SLOT_EMOJI].face, &FALLBACK_FN);
         g.style_built[style] = true;
     }
     return f;
@@ -233,15 +239,20 @@ std::uint64_t scale_16_16(const ttf::FontFace* face, std::uint64_t size) {
     return upem == 0 ? 0 : (size << 16) / upem;
 }
 
-std::int64_t mul_shr10(std::int64_t a, std::int64_t b) { return (a * b) >> 10; }
+std::int64_t mul_shr10(std::int64_t a, std::int64_t b) {
+    return (a * b) >> 10;
+}
 
-std::int64_t floor_int(double v) { return std::int64_t(geom::floor(v)); }
-std::int64_t ceil_int(double v) { return std::int64_t(geom::ceil(v)); }
+std::int64_t floor_int(double v) {
+    return std::int64_t(geom::floor(v));
+}
+std::int64_t ceil_int(double v) {
+    return std::int64_t(geom::ceil(v));
+}
 
 std::uint64_t render(std::uint64_t style, std::uint64_t size, std::uint32_t cp, std::uint8_t* buf,
                      std::uint64_t cap, void*) {
-    if (!ready() || size < 1 || size > MAX_RENDER_SIZE || cap < GLYPH_HEADER_BYTES || !buf)
-        return 0;
+    if (!ready() || size < 1 || size > MAX_RENDER_SIZE || cap < GLYPH_HEADER_BYTES || !buf) return 0;
     const std::int64_t slot = style_slot(style);
     if (!slot_loaded(slot)) return 0;
     ttf::FontFace* face = &g.slots[slot].face;
@@ -267,15 +278,13 @@ std::uint64_t render(std::uint64_t style, std::uint64_t size, std::uint32_t cp, 
         w = ceil_int(x1 * s) - left;
         h = top - floor_int(y0 * s);
     }
-    if (w < 0 || h < 0 || w > std::int64_t(MAX_GLYPH_SIDE) || h > std::int64_t(MAX_GLYPH_SIDE))
-        return 0;
+    if (w < 0 || h < 0 || w > std::int64_t(MAX_GLYPH_SIDE) || h > std::int64_t(MAX_GLYPH_SIDE)) return 0;
     const std::uint64_t uw = std::uint64_t(w), uh = std::uint64_t(h), n = uw * uh;
     if (GLYPH_HEADER_BYTES + n > cap) return 0;
     if (n > 0) {
         raster::Raster* r = &g.raster;
         if (!raster::begin(r, uw, uh, double(left), double(-top))) return 0;
-        if (!ttf::render_glyph_scaled(face, gid, r, g.outline_work, OUTLINE_WORK_BYTES, 0, 0.0,
-                                      0.0, s))
+        if (!ttf::render_glyph_scaled(face, gid, r, g.outline_work, OUTLINE_WORK_BYTES, 0, 0.0, 0.0, s))
             return 0;
         raster::finish(r);
         if (!raster::is_ok(r)) return 0;
@@ -293,8 +302,8 @@ std::uint64_t render(std::uint64_t style, std::uint64_t size, std::uint32_t cp, 
     return GLYPH_HEADER_BYTES + n;
 }
 
-std::int64_t kern_pair(std::uint64_t style, std::uint64_t size, std::uint32_t left,
-                       std::uint32_t right, void*) {
+std::int64_t kern_pair(std::uint64_t style, std::uint64_t size, std::uint32_t left, std::uint32_t right,
+                       void*) {
     if (!ready()) return 0;
     const std::int64_t slot = style_slot(style);
     if (!slot_loaded(slot)) return 0;

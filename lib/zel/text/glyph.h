@@ -19,9 +19,8 @@
 namespace glyph {
 
 // Font slots.
-inline constexpr std::int64_t SLOT_SANS = 0, SLOT_MONO = 1, SLOT_ICONS = 2, SLOT_BOLD = 3,
-                              SLOT_SERIF = 4, SLOT_SERIF_BOLD = 5, SLOT_SYMBOLS = 6,
-                              SLOT_EMOJI = 7;
+inline constexpr std::int64_t SLOT_SANS = 0, SLOT_MONO = 1, SLOT_ICONS = 2, SLOT_BOLD = 3, SLOT_SERIF = 4,
+                              SLOT_SERIF_BOLD = 5, SLOT_SYMBOLS = 6, SLOT_EMOJI = 7;
 inline constexpr std::uint64_t SLOT_COUNT = 8;
 // Text styles; the window library's font numbers 0..2 are styles 0..2.
 inline constexpr std::uint64_t STYLE_SANS = 0, STYLE_MONO = 1, STYLE_ICONS = 2, STYLE_BOLD = 3,
@@ -60,8 +59,8 @@ std::uint64_t render(std::uint64_t style, std::uint64_t size, std::uint32_t cp, 
                      std::uint64_t cap, void* closure);
 // Kerning of the pair in 26.6 pixels, 0 when either code point lacks a glyph
 // in the style's own face. Matches wlib's GlyphKernFn.
-std::int64_t kern_pair(std::uint64_t style, std::uint64_t size, std::uint32_t left,
-                       std::uint32_t right, void* closure);
+std::int64_t kern_pair(std::uint64_t style, std::uint64_t size, std::uint32_t left, std::uint32_t right,
+                       void* closure);
 // The style faces' fallback: the glyph of cp in the symbols face (top byte
 // 1) or the emoji face (top byte 2) when that face has the asker's units
 // per em; else 0.

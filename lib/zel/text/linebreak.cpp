@@ -16,7 +16,9 @@ std::uint64_t entry(const LineBreakTable* t, std::size_t i) {
     return w;
 }
 
-inline bool is_cm(std::uint8_t c) { return c == LB_CM || c == LB_ZWJ; }
+inline bool is_cm(std::uint8_t c) {
+    return c == LB_CM || c == LB_ZWJ;
+}
 
 } // namespace
 
@@ -28,7 +30,9 @@ LineBreakTable* table_create() {
     return t;
 }
 
-void table_fill(LineBreakTable* t) { rt::mem_move(t, unidata::LINEBREAK, TABLE_BYTES); }
+void table_fill(LineBreakTable* t) {
+    rt::mem_move(t, unidata::LINEBREAK, TABLE_BYTES);
+}
 
 std::uint8_t lookup(const LineBreakTable* t, std::uint32_t cp) {
     if (!t) return 0;
@@ -36,26 +40,37 @@ std::uint8_t lookup(const LineBreakTable* t, std::uint32_t cp) {
     while (lo < hi) {
         std::size_t mid = (lo + hi) >> 1;
         std::uint64_t e = entry(t, mid);
-        if (cp < (e & ENTRY_CP_MASK)) hi = mid;
+        if (cp < (e & ENTRY_CP_MASK))
+            hi = mid;
         else if (cp <= ((e >> ENTRY_LAST_SHIFT) & ENTRY_CP_MASK))
             return std::uint8_t(((e >> ENTRY_CLASS_SHIFT) & CLASS_MASK) |
                                 (((e >> ENTRY_FLAGS_SHIFT) & ENTRY_FLAGS_MASK) << WIDE_BIT));
-        else lo = mid + 1;
+        else
+            lo = mid + 1;
     }
     return 0;
 }
 
-std::uint8_t class_of(const LineBreakTable* t, std::uint32_t cp) { return lookup(t, cp) & CLASS_MASK; }
+std::uint8_t class_of(const LineBreakTable* t, std::uint32_t cp) {
+    return lookup(t, cp) & CLASS_MASK;
+}
 
-bool is_hard_break(std::uint8_t c) { return c == LB_BK || c == LB_CR || c == LB_LF || c == LB_NL; }
-bool is_alphabetic(std::uint8_t c) { return c == LB_AL || c == LB_HL; }
-bool is_hangul(std::uint8_t c) { return c == LB_JL || c == LB_JT || c == LB_JV || c == LB_H2 || c == LB_H3; }
+bool is_hard_break(std::uint8_t c) {
+    return c == LB_BK || c == LB_CR || c == LB_LF || c == LB_NL;
+}
+bool is_alphabetic(std::uint8_t c) {
+    return c == LB_AL || c == LB_HL;
+}
+bool is_hangul(std::uint8_t c) {
+    return c == LB_JL || c == LB_JT || c == LB_JV || c == LB_H2 || c == LB_H3;
+}
 
 std::uint32_t utf8_decode(const std::uint8_t* text, std::size_t len, std::size_t pos, std::size_t* n) {
     return utf8::decode_per_byte(text, len, pos, n);
 }
 
-std::uint8_t next_base_class(const LineBreakTable* t, const std::uint8_t* text, std::size_t len, std::size_t pos) {
+std::uint8_t next_base_class(const LineBreakTable* t, const std::uint8_t* text, std::size_t len,
+                             std::size_t pos) {
     while (pos < len) {
         std::size_t n;
         std::uint8_t c = class_of(t, utf8_decode(text, len, pos, &n));
@@ -67,8 +82,12 @@ std::uint8_t next_base_class(const LineBreakTable* t, const std::uint8_t* text, 
 
 namespace {
 
-constexpr bool alpha(std::uint8_t c) { return c == LB_AL || c == LB_HL; }
-constexpr bool hangul(std::uint8_t c) { return c == LB_JL || c == LB_JT || c == LB_JV || c == LB_H2 || c == LB_H3; }
+constexpr bool alpha(std::uint8_t c) {
+    return c == LB_AL || c == LB_HL;
+}
+constexpr bool hangul(std::uint8_t c) {
+    return c == LB_JL || c == LB_JT || c == LB_JV || c == LB_H2 || c == LB_H3;
+}
 
 constexpr std::uint8_t rule(std::uint8_t B, std::uint8_t A, std::uint8_t S, std::uint8_t T, std::uint32_t R,
                             std::uint8_t N, std::uint8_t X, bool PW, bool W, bool PP) {
@@ -78,44 +97,43 @@ constexpr std::uint8_t rule(std::uint8_t B, std::uint8_t A, std::uint8_t S, std:
             if (c == s) return true;
         return false;
     };
-    if (B == LB_ZW || (B == LB_SP && S == LB_ZW)) return 1;                  // LB8
-    if (B == LB_WJ || A == LB_WJ || B == LB_GL) return 0;                     // LB11, LB12
-    if (A == LB_GL && !is(B, {LB_SP, LB_BA, LB_HY})) return 0;                // LB12a
-    if (is(A, {LB_CL, LB_CP, LB_EX, LB_IS, LB_SY})) return 0;                 // LB13
-    if (Bs == LB_OP) return 0;                                                // LB14
-    if (Bs == LB_QU && A == LB_OP) return 0;                                  // LB15
-    if ((Bs == LB_CL || Bs == LB_CP) && A == LB_NS) return 0;                 // LB16
-    if (Bs == LB_B2 && A == LB_B2) return 0;                                  // LB17
-    if (B == LB_SP) return 1;                                                 // LB18
-    if (B == LB_QU || A == LB_QU) return 0;                                   // LB19
-    if (B == LB_CB || A == LB_CB) return 1;                                   // LB20
-    if (is(A, {LB_BA, LB_HY, LB_NS}) || B == LB_BB) return 0;                 // LB21
-    if (T == LB_HL && (B == LB_HY || B == LB_BA)) return 0;                   // LB21a
-    if (B == LB_SY && A == LB_HL) return 0;                                   // LB21b
-    if (A == LB_IN) return 0;                                                 // LB22
-    if ((alpha(B) && A == LB_NU) || (B == LB_NU && alpha(A))) return 0;  // LB23
-    if (B == LB_PR && is(A, {LB_ID, LB_EB, LB_EM})) return 0;                 // LB23a
+    if (B == LB_ZW || (B == LB_SP && S == LB_ZW)) return 1;             // LB8
+    if (B == LB_WJ || A == LB_WJ || B == LB_GL) return 0;               // LB11, LB12
+    if (A == LB_GL && !is(B, {LB_SP, LB_BA, LB_HY})) return 0;          // LB12a
+    if (is(A, {LB_CL, LB_CP, LB_EX, LB_IS, LB_SY})) return 0;           // LB13
+    if (Bs == LB_OP) return 0;                                          // LB14
+    if (Bs == LB_QU && A == LB_OP) return 0;                            // LB15
+    if ((Bs == LB_CL || Bs == LB_CP) && A == LB_NS) return 0;           // LB16
+    if (Bs == LB_B2 && A == LB_B2) return 0;                            // LB17
+    if (B == LB_SP) return 1;                                           // LB18
+    if (B == LB_QU || A == LB_QU) return 0;                             // LB19
+    if (B == LB_CB || A == LB_CB) return 1;                             // LB20
+    if (is(A, {LB_BA, LB_HY, LB_NS}) || B == LB_BB) return 0;           // LB21
+    if (T == LB_HL && (B == LB_HY || B == LB_BA)) return 0;             // LB21a
+    if (B == LB_SY && A == LB_HL) return 0;                             // LB21b
+    if (A == LB_IN) return 0;                                           // LB22
+    if ((alpha(B) && A == LB_NU) || (B == LB_NU && alpha(A))) return 0; // LB23
+    if (B == LB_PR && is(A, {LB_ID, LB_EB, LB_EM})) return 0;           // LB23a
     if (is(B, {LB_ID, LB_EB, LB_EM}) && A == LB_PO) return 0;
-    if ((B == LB_PR || B == LB_PO) && alpha(A)) return 0;             // LB24
+    if ((B == LB_PR || B == LB_PO) && alpha(A)) return 0; // LB24
     if (alpha(B) && (A == LB_PR || A == LB_PO)) return 0;
-    if ((B == LB_PR || B == LB_PO) && (A == LB_NU || (A == LB_OP && X == LB_NU))) return 0;  // LB25
+    if ((B == LB_PR || B == LB_PO) && (A == LB_NU || (A == LB_OP && X == LB_NU))) return 0; // LB25
     if ((B == LB_OP || B == LB_HY) && A == LB_NU) return 0;
     if (N == 1 && A == LB_NU) return 0;
     if (N != 0 && (A == LB_PO || A == LB_PR)) return 0;
-    if (B == LB_JL && is(A, {LB_JL, LB_JV, LB_H2, LB_H3})) return 0;          // LB26
+    if (B == LB_JL && is(A, {LB_JL, LB_JV, LB_H2, LB_H3})) return 0; // LB26
     if ((B == LB_JV || B == LB_H2) && (A == LB_JV || A == LB_JT)) return 0;
     if ((B == LB_JT || B == LB_H3) && A == LB_JT) return 0;
-    if (hangul(B) && A == LB_PO) return 0;                                 // LB27
+    if (hangul(B) && A == LB_PO) return 0; // LB27
     if (B == LB_PR && hangul(A)) return 0;
-    if (alpha(B) && alpha(A)) return 0;                       // LB28
-    if (B == LB_IS && alpha(A)) return 0;                             // LB29
-    if (is(B, {LB_AL, LB_HL, LB_NU}) && A == LB_OP && !W) return 0;           // LB30
+    if (alpha(B) && alpha(A)) return 0;                             // LB28
+    if (B == LB_IS && alpha(A)) return 0;                           // LB29
+    if (is(B, {LB_AL, LB_HL, LB_NU}) && A == LB_OP && !W) return 0; // LB30
     if (B == LB_CP && !PW && is(A, {LB_AL, LB_HL, LB_NU})) return 0;
-    if (B == LB_RI && A == LB_RI && (R & 1)) return 0;                        // LB30a
-    if (A == LB_EM && (B == LB_EB || PP)) return 0;                           // LB30b
-    return 1;                                                                 // LB31
+    if (B == LB_RI && A == LB_RI && (R & 1)) return 0; // LB30a
+    if (A == LB_EM && (B == LB_EB || PP)) return 0;    // LB30b
+    return 1;                                          // LB31
 }
-
 
 constexpr std::size_t CLASSES = LB_B2 + 1;
 
@@ -135,7 +153,8 @@ constexpr PairTable make_pairs() {
     PairTable t{};
     for (std::uint8_t b = 0; b < CLASSES; ++b)
         for (std::uint8_t a = 0; a < CLASSES; ++a)
-            t.v[b][a] = needs_context(b, a) ? ASK : rule(b, a, LB_NONE, LB_NONE, 0, 0, LB_NONE, false, false, false);
+            t.v[b][a] =
+                needs_context(b, a) ? ASK : rule(b, a, LB_NONE, LB_NONE, 0, 0, LB_NONE, false, false, false);
     return t;
 }
 constexpr PairTable PAIRS = make_pairs();
@@ -149,7 +168,8 @@ constexpr SpaceTable make_space_pairs() {
     SpaceTable t{};
     for (std::uint8_t s = 0; s <= CLASSES; ++s)
         for (std::uint8_t a = 0; a < CLASSES; ++a)
-            t.v[s][a] = rule(LB_SP, a, s == CLASSES ? LB_NONE : s, LB_NONE, 0, 0, LB_NONE, false, false, false);
+            t.v[s][a] =
+                rule(LB_SP, a, s == CLASSES ? LB_NONE : s, LB_NONE, 0, 0, LB_NONE, false, false, false);
     return t;
 }
 constexpr SpaceTable SPACE_PAIRS = make_space_pairs();
@@ -164,10 +184,14 @@ constexpr NumTable make_num_next() {
     NumTable t{};
     for (std::uint8_t s = 0; s < NUM_STATES; ++s)
         for (std::uint8_t b = 0; b < CLASSES; ++b) {
-            if (b == LB_NU) t.v[s][b] = 1;
-            else if (s == 1 && (b == LB_SY || b == LB_IS)) t.v[s][b] = 1;
-            else if (s == 1 && (b == LB_CL || b == LB_CP)) t.v[s][b] = 2;
-            else t.v[s][b] = 0;
+            if (b == LB_NU)
+                t.v[s][b] = 1;
+            else if (s == 1 && (b == LB_SY || b == LB_IS))
+                t.v[s][b] = 1;
+            else if (s == 1 && (b == LB_CL || b == LB_CP))
+                t.v[s][b] = 2;
+            else
+                t.v[s][b] = 0;
         }
     return t;
 }
@@ -214,7 +238,8 @@ inline Decoded decode(const std::uint8_t* text, std::size_t len, std::size_t pos
 
 constexpr std::uint64_t bits(std::initializer_list<std::uint8_t> set) {
     std::uint64_t m = 0;
-    for (std::uint8_t c : set) m |= std::uint64_t(1) << c;
+    for (std::uint8_t c : set)
+        m |= std::uint64_t(1) << c;
     return m;
 }
 // Classes that take the steps before the pair rule, as the current
@@ -237,7 +262,7 @@ void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t 
     std::uint8_t prev_raw = raw, before_spaces = LB_NONE, two_back = LB_NONE;
     std::uint32_t ri_count = before == LB_RI ? 1 : 0;
     std::uint8_t num_state = before == LB_NU ? 1 : 0;
-    std::uint8_t prev_v = v;  // the flags of before
+    std::uint8_t prev_v = v; // the flags of before
 
     for (std::size_t p = d.n; p < len; p += d.n) {
         d = decode(text, len, p);
@@ -247,25 +272,26 @@ void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t 
         std::uint8_t kind;
         // One test keeps the common case (two ordinary characters) off the
         // chain of early steps.
-        bool early = ((EARLY_C >> c) | (EARLY_PREV >> prev_raw) | (EARLY_BEFORE >> (before & CLASS_MASK))) & 1;
+        bool early =
+            ((EARLY_C >> c) | (EARLY_PREV >> prev_raw) | (EARLY_BEFORE >> (before & CLASS_MASK))) & 1;
         if (!early) {
             kind = PAIRS.v[before][after];
         } else if (prev_raw == LB_BK) {
-            kind = BREAK_MANDATORY;  // LB4
+            kind = BREAK_MANDATORY; // LB4
         } else if (prev_raw == LB_CR) {
-            kind = c == LB_LF ? BREAK_NONE : BREAK_MANDATORY;  // LB5
+            kind = c == LB_LF ? BREAK_NONE : BREAK_MANDATORY; // LB5
         } else if (prev_raw == LB_LF || prev_raw == LB_NL) {
             kind = BREAK_MANDATORY;
         } else if (is_hard_break(c)) {
-            kind = BREAK_NONE;  // LB6
+            kind = BREAK_NONE; // LB6
         } else if (c == LB_SP || c == LB_ZW) {
-            kind = BREAK_NONE;  // LB7
+            kind = BREAK_NONE; // LB7
         } else if (before == LB_ZW || (before == LB_SP && before_spaces == LB_ZW)) {
-            kind = BREAK_ALLOWED;  // LB8
+            kind = BREAK_ALLOWED; // LB8
         } else if (prev_raw == LB_ZWJ) {
-            kind = BREAK_NONE;  // LB8a
+            kind = BREAK_NONE; // LB8a
         } else if (is_cm(c) && before != LB_SP && before != LB_ZW) {
-            prev_raw = c;  // LB9: absorbed into its base
+            prev_raw = c; // LB9: absorbed into its base
             continue;
         } else if (before == LB_SP) {
             kind = SPACE_PAIRS.v[before_spaces < CLASSES ? before_spaces : CLASSES][after];
@@ -286,14 +312,16 @@ void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t 
         if (b == LB_SP && before != LB_SP) before_spaces = before;
         // Mostly 0 and staying 0: a predictable branch beats a table load
         // on the loop's critical path.
-        if (b == LB_NU) num_state = 1;
-        else if (num_state != 0) num_state = NUM_NEXT.v[num_state][b];
+        if (b == LB_NU)
+            num_state = 1;
+        else if (num_state != 0)
+            num_state = NUM_NEXT.v[num_state][b];
         two_back = before;
         prev_v = v;
         before = b;
         prev_raw = c;
     }
-    out[len] = BREAK_MANDATORY;  // LB3
+    out[len] = BREAK_MANDATORY; // LB3
 }
 
 } // namespace linebreak

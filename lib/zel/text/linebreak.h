@@ -15,18 +15,17 @@ namespace linebreak {
 // Line-break classes, alphabetical, B2 last. AI, SG and XX are stored as
 // AL, SA as CM (marks) or AL, CJ as NS.
 using LineBreakClass = std::uint8_t;
-inline constexpr std::uint8_t
-    LB_AL = 0, LB_BA = 1, LB_BB = 2, LB_BK = 3, LB_CB = 4, LB_CL = 5, LB_CM = 6, LB_CP = 7,
-    LB_CR = 8, LB_EB = 9, LB_EM = 10, LB_EX = 11, LB_GL = 12, LB_H2 = 13, LB_H3 = 14, LB_HL = 15,
-    LB_HY = 16, LB_ID = 17, LB_IN = 18, LB_IS = 19, LB_JL = 20, LB_JT = 21, LB_JV = 22, LB_LF = 23,
-    LB_NL = 24, LB_NS = 25, LB_NU = 26, LB_OP = 27, LB_PO = 28, LB_PR = 29, LB_QU = 30, LB_RI = 31,
-    LB_SP = 32, LB_SY = 33, LB_WJ = 34, LB_ZW = 35, LB_ZWJ = 36, LB_B2 = 37;
+inline constexpr std::uint8_t LB_AL = 0, LB_BA = 1, LB_BB = 2, LB_BK = 3, LB_CB = 4, LB_CL = 5, LB_CM = 6,
+                              LB_CP = 7, LB_CR = 8, LB_EB = 9, LB_EM = 10, LB_EX = 11, LB_GL = 12, LB_H2 = 13,
+                              LB_H3 = 14, LB_HL = 15, LB_HY = 16, LB_ID = 17, LB_IN = 18, LB_IS = 19,
+                              LB_JL = 20, LB_JT = 21, LB_JV = 22, LB_LF = 23, LB_NL = 24, LB_NS = 25,
+                              LB_NU = 26, LB_OP = 27, LB_PO = 28, LB_PR = 29, LB_QU = 30, LB_RI = 31,
+                              LB_SP = 32, LB_SY = 33, LB_WJ = 34, LB_ZW = 35, LB_ZWJ = 36, LB_B2 = 37;
 inline constexpr std::uint8_t LB_NONE = 255;
 
 // Break kinds of the break array.
 using BreakKind = std::uint8_t;
-inline constexpr std::uint8_t
-    BREAK_NONE = 0, BREAK_ALLOWED = 1, BREAK_MANDATORY = 2;
+inline constexpr std::uint8_t BREAK_NONE = 0, BREAK_ALLOWED = 1, BREAK_MANDATORY = 2;
 
 // Sorted, disjoint ranges: first | last << 21 | class << 42 | wide << 48 |
 // pict << 49. A code point in no range is AL without flags.
@@ -54,11 +53,12 @@ bool is_alphabetic(std::uint8_t c);
 bool is_hangul(std::uint8_t c);
 // Class of the first character at or after pos that is neither CM nor ZWJ;
 // LB_NONE at the end of the text.
-std::uint8_t next_base_class(const LineBreakTable* t, const std::uint8_t* text, std::size_t len, std::size_t pos);
+std::uint8_t next_base_class(const LineBreakTable* t, const std::uint8_t* text, std::size_t len,
+                             std::size_t pos);
 // The pair table: 1 a break is allowed between before and after, else 0.
-std::uint8_t pair_rule(std::uint8_t before, std::uint8_t after, std::uint8_t before_spaces, std::uint8_t two_back,
-                       std::uint32_t ri_count, std::uint8_t num_state, std::uint8_t lookahead, bool prev_wide,
-                       bool wide, bool prev_pict);
+std::uint8_t pair_rule(std::uint8_t before, std::uint8_t after, std::uint8_t before_spaces,
+                       std::uint8_t two_back, std::uint32_t ri_count, std::uint8_t num_state,
+                       std::uint8_t lookahead, bool prev_wide, bool wide, bool prev_pict);
 
 // Strict UTF-8 (utf8::decode_per_byte): the code point at pos (pos < len)
 // and its byte count in *n; any malformed or cut-off sequence gives U+FFFD

@@ -14,15 +14,14 @@ static_assert(UNICODE_TABLE_BYTES == unidata::SHAPE_TABLE_WORDS * 8);
 // The shaping arena's arrays for BIDI_MAX_CHARS characters, in order.
 constexpr std::size_t ARENA_CHARS = BIDI_MAX_CHARS;
 constexpr std::size_t ARENA_LIGATURE_PARTS = 16;
-constexpr std::size_t ARENA_BYTES =
-    4 * ARENA_CHARS                        // code_points
-    + 4 * (ARENA_CHARS + 2)                // byte_offsets, the end offset among them
-    + 7 * ARENA_CHARS                      // initial and working classes, levels, para_rtl,
-                                           // consumed, char_forms, line_levels
-    + 3 * 4 * ARENA_CHARS                  // glyphs, visual_map, visible
-    + 4 * ARENA_LIGATURE_PARTS             // lig_components
-    + 2 * 8 * ARENA_CHARS                  // advances, x_positions
-    + bidi_scratch_size(ARENA_CHARS);      // bidi_scratch
+constexpr std::size_t ARENA_BYTES = 4 * ARENA_CHARS         // code_points
+                                    + 4 * (ARENA_CHARS + 2) // byte_offsets, the end offset among them
+                                    + 7 * ARENA_CHARS       // initial and working classes, levels, para_rtl,
+                                                            // consumed, char_forms, line_levels
+                                    + 3 * 4 * ARENA_CHARS   // glyphs, visual_map, visible
+                                    + 4 * ARENA_LIGATURE_PARTS        // lig_components
+                                    + 2 * 8 * ARENA_CHARS             // advances, x_positions
+                                    + bidi_scratch_size(ARENA_CHARS); // bidi_scratch
 
 // Presentation forms are two words per letter (the letter, then its
 // isolated, final and initial forms in 16 bits each; the medial form in the
@@ -30,10 +29,12 @@ constexpr std::size_t ARENA_BYTES =
 // final forms).
 constexpr int FORM_BITS = 16;
 constexpr std::uint64_t FORM_MASK = 0xFFFF;
-constexpr std::uint32_t FORM_MAX = 0xFFFF;  // forms and letters lie in the BMP
+constexpr std::uint32_t FORM_MAX = 0xFFFF; // forms and letters lie in the BMP
 constexpr int FORM_MEDIAL = 3;
 
-const std::uint8_t* bytes(const UnicodeTable* t) { return reinterpret_cast<const std::uint8_t*>(t); }
+const std::uint8_t* bytes(const UnicodeTable* t) {
+    return reinterpret_cast<const std::uint8_t*>(t);
+}
 
 std::uint64_t word_at(const UnicodeTable* t, std::size_t offset, std::size_t index) {
     std::uint64_t w;
@@ -49,9 +50,12 @@ std::size_t search(const UnicodeTable* t, std::size_t offset, std::size_t stride
     while (lo < hi) {
         std::size_t mid = (lo + hi) >> 1;
         std::uint64_t k = key_of(word_at(t, offset, mid * stride));
-        if (k < key) lo = mid + 1;
-        else if (k > key) hi = mid;
-        else return mid;
+        if (k < key)
+            lo = mid + 1;
+        else if (k > key)
+            hi = mid;
+        else
+            return mid;
     }
     return count;
 }
@@ -75,7 +79,9 @@ void unicode_table_fill(UnicodeTable* t) {
     rt::mem_move(t, unidata::SHAPE_TABLE, UNICODE_TABLE_BYTES);
 }
 
-std::size_t arena_size() { return ARENA_BYTES; }
+std::size_t arena_size() {
+    return ARENA_BYTES;
+}
 
 std::uint64_t pair_entry(const UnicodeTable* t, std::uint32_t cp) {
     if (!t) return 0;

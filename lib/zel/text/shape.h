@@ -34,29 +34,28 @@ inline constexpr std::size_t UNICODE_TABLE_BYTES = unidata::SHAPE_TABLE_BYTES;
 // The GSUB lookups of one face for the Arabic script; the painter zeroes it.
 inline constexpr std::size_t GSUB_MAX_LOOKUPS = 48;
 struct GsubPlan {
-    std::uint64_t words[5];  // the fifth is the lookup count
+    std::uint64_t words[5]; // the fifth is the lookup count
     std::uint16_t lookups[GSUB_MAX_LOOKUPS];
     std::uint32_t masks[GSUB_MAX_LOOKUPS];
 };
 
 // Bidirectional classes, in the order of UAX #9.
 using BidiClass = std::uint8_t;
-inline constexpr std::uint8_t
-    BIDI_L = 0, BIDI_R = 1, BIDI_AL = 2, BIDI_EN = 3, BIDI_ES = 4, BIDI_ET = 5, BIDI_AN = 6,
-    BIDI_CS = 7, BIDI_NSM = 8, BIDI_BN = 9, BIDI_B = 10, BIDI_S = 11, BIDI_WS = 12, BIDI_ON = 13,
-    BIDI_LRE = 14, BIDI_LRO = 15, BIDI_RLE = 16, BIDI_RLO = 17, BIDI_PDF = 18, BIDI_LRI = 19,
-    BIDI_RLI = 20, BIDI_FSI = 21, BIDI_PDI = 22;
+inline constexpr std::uint8_t BIDI_L = 0, BIDI_R = 1, BIDI_AL = 2, BIDI_EN = 3, BIDI_ES = 4, BIDI_ET = 5,
+                              BIDI_AN = 6, BIDI_CS = 7, BIDI_NSM = 8, BIDI_BN = 9, BIDI_B = 10, BIDI_S = 11,
+                              BIDI_WS = 12, BIDI_ON = 13, BIDI_LRE = 14, BIDI_LRO = 15, BIDI_RLE = 16,
+                              BIDI_RLO = 17, BIDI_PDF = 18, BIDI_LRI = 19, BIDI_RLI = 20, BIDI_FSI = 21,
+                              BIDI_PDI = 22;
 
 // Arabic joining types.
 using JoiningType = std::uint8_t;
-inline constexpr std::uint8_t
-    JOIN_U = 0, JOIN_R = 1, JOIN_L = 2, JOIN_D = 3, JOIN_C = 4, JOIN_T = 5;
+inline constexpr std::uint8_t JOIN_U = 0, JOIN_R = 1, JOIN_L = 2, JOIN_D = 3, JOIN_C = 4, JOIN_T = 5;
 
 // The character table's packing (tools/gen_unidata.py): stage 1 has a byte
 // per block of 512 code points naming a run of 32 stage-2 entries, each a
 // 16-bit leaf number; a leaf holds the values of 16 code points, a value is
 // the bidi class in its low 5 bits and the joining type above them.
-inline constexpr std::uint32_t UNICODE_END = 0x110000;  // one past the last code point
+inline constexpr std::uint32_t UNICODE_END = 0x110000; // one past the last code point
 inline constexpr unsigned STAGE1_SHIFT = 9;
 inline constexpr unsigned STAGE2_PER_BLOCK_SHIFT = 5;
 inline constexpr std::uint32_t STAGE2_INDEX_MASK = 0x1FFF;
@@ -125,13 +124,13 @@ inline constexpr int DIRECTION_AUTO = 0, DIRECTION_RTL = 2;
 // Scratch bytes for n characters; every array in it is aligned for its
 // element type.
 constexpr std::size_t bidi_scratch_size(std::size_t n) {
-    std::size_t b = 4 * n;             // matching_pdi
-    b += n;                            // pdi_matched
+    std::size_t b = 4 * n; // matching_pdi
+    b += n;                // pdi_matched
     b = (b + 3) & ~std::size_t(3);
-    b += 4 * n * 4;                    // run_start, run_end, run_of, sequence
-    b += 8 * (n / 2);                  // bracket_pairs
-    b += BIDI_STATUS_BYTES * BIDI_STATUS_ENTRIES;  // status_stack
-    b += 8 * BIDI_BRACKET_ENTRIES;                 // bracket_stack
+    b += 4 * n * 4;                               // run_start, run_end, run_of, sequence
+    b += 8 * (n / 2);                             // bracket_pairs
+    b += BIDI_STATUS_BYTES * BIDI_STATUS_ENTRIES; // status_stack
+    b += 8 * BIDI_BRACKET_ENTRIES;                // bracket_stack
     return (b + 7) & ~std::size_t(7);
 }
 
@@ -144,7 +143,7 @@ struct BidiWork {
     std::uint8_t* working_classes;
     std::uint8_t* levels;
     std::uint8_t* para_rtl;
-    std::uint8_t* scratch;  // bidi_scratch_size(char_count) bytes, 8-aligned
+    std::uint8_t* scratch; // bidi_scratch_size(char_count) bytes, 8-aligned
 };
 
 // Stand-alone arrays for one run of up to BIDI_MAX_CHARS, for callers that
@@ -186,7 +185,9 @@ std::uint8_t bidi_neighbour_level(const BidiWork* w, std::size_t i, int dir, std
 void bidi_sequence(BidiWork* w, std::size_t m, std::size_t s, std::size_t e, std::uint8_t level);
 void bidi_brackets(BidiWork* w, std::size_t m, std::uint8_t e0, std::uint8_t sos);
 
-inline bool is_isolate_initiator(std::uint8_t c) { return c == BIDI_LRI || c == BIDI_RLI || c == BIDI_FSI; }
+inline bool is_isolate_initiator(std::uint8_t c) {
+    return c == BIDI_LRI || c == BIDI_RLI || c == BIDI_FSI;
+}
 inline bool is_removed_by_x9(std::uint8_t c) {
     return c == BIDI_BN || c == BIDI_LRE || c == BIDI_LRO || c == BIDI_RLE || c == BIDI_RLO || c == BIDI_PDF;
 }
@@ -201,8 +202,12 @@ inline std::uint8_t strong_direction(std::uint8_t c) {
     if (c == BIDI_R || c == BIDI_AL || c == BIDI_EN || c == BIDI_AN) return 1;
     return NO_DIRECTION;
 }
-inline std::uint8_t next_odd_level(std::uint8_t l) { return std::uint8_t((l + 1) | 1); }
-inline std::uint8_t next_even_level(std::uint8_t l) { return std::uint8_t((l + 2) & 0xFE); }
+inline std::uint8_t next_odd_level(std::uint8_t l) {
+    return std::uint8_t((l + 1) | 1);
+}
+inline std::uint8_t next_even_level(std::uint8_t l) {
+    return std::uint8_t((l + 2) & 0xFE);
+}
 
 // ---- Shaped text runs ----
 // The text module offers every text here first. Until shaping runs are
@@ -211,28 +216,23 @@ inline std::uint8_t next_even_level(std::uint8_t l) { return std::uint8_t((l + 2
 
 // Code points of the text when it was shaped into the painter's arena, 0
 // when the caller must use its simple path.
-std::uint64_t shape_text(painter::Painter* p, const text::TextStyle* s, const char* text,
-                         std::uint64_t len);
+std::uint64_t shape_text(painter::Painter* p, const text::TextStyle* s, const char* text, std::uint64_t len);
 // Byte offset of character i of the last shaped text (count gives len).
 std::uint64_t byte_offset(painter::Painter* p, std::uint64_t i);
-double run_width(painter::Painter* p, const text::TextStyle* s, std::uint64_t start,
-                 std::uint64_t end);
-std::uint64_t index_at(painter::Painter* p, const text::TextStyle* s, std::uint64_t start,
-                       std::uint64_t end, double x);
+double run_width(painter::Painter* p, const text::TextStyle* s, std::uint64_t start, std::uint64_t end);
+std::uint64_t index_at(painter::Painter* p, const text::TextStyle* s, std::uint64_t start, std::uint64_t end,
+                       double x);
 // The line's end and the next line's start, in characters.
-void line_break(painter::Painter* p, const text::TextStyle* s, std::uint64_t start,
-                std::uint64_t end, double max_width, std::uint64_t* line_end,
-                std::uint64_t* next_start);
-void raster_line(painter::Painter* p, const text::TextStyle* s, double x, double y, double dx,
-                 double dy);
-double draw_line(painter::Painter* p, const text::TextStyle* s, std::uint32_t colour,
-                 std::uint64_t start, std::uint64_t end, std::uint64_t align, double x, double y,
-                 double max_width);
+void line_break(painter::Painter* p, const text::TextStyle* s, std::uint64_t start, std::uint64_t end,
+                double max_width, std::uint64_t* line_end, std::uint64_t* next_start);
+void raster_line(painter::Painter* p, const text::TextStyle* s, double x, double y, double dx, double dy);
+double draw_line(painter::Painter* p, const text::TextStyle* s, std::uint32_t colour, std::uint64_t start,
+                 std::uint64_t end, std::uint64_t align, double x, double y, double max_width);
 double draw_ellipsized(painter::Painter* p, const text::TextStyle* s, std::uint32_t colour,
-                       std::uint64_t start, std::uint64_t end, std::uint64_t align, double x,
-                       double y, double max_width);
+                       std::uint64_t start, std::uint64_t end, std::uint64_t align, double x, double y,
+                       double max_width);
 std::uint64_t draw_wrapped(painter::Painter* p, const text::TextStyle* s, std::uint32_t colour,
-                           std::uint64_t end, std::uint64_t align, std::uint64_t max_lines,
-                           double x, double y, double max_width, double line_height, bool draw);
+                           std::uint64_t end, std::uint64_t align, std::uint64_t max_lines, double x,
+                           double y, double max_width, double line_height, bool draw);
 
 } // namespace shape

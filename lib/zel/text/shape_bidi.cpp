@@ -25,9 +25,9 @@ struct Scratch {
     std::uint32_t* run_end;
     std::uint32_t* run_of;
     std::uint32_t* sequence;
-    std::uint32_t* bracket_pairs;  // (opening, closing) positions in the sequence
-    std::uint8_t* status_stack;    // 3 bytes each: level, override, isolate
-    std::uint32_t* bracket_stack;  // 2 words each: canonical closing bracket, position
+    std::uint32_t* bracket_pairs; // (opening, closing) positions in the sequence
+    std::uint8_t* status_stack;   // 3 bytes each: level, override, isolate
+    std::uint32_t* bracket_stack; // 2 words each: canonical closing bracket, position
 };
 
 Scratch scratch_of(const BidiWork* w) {
@@ -96,8 +96,10 @@ int first_strong(const std::uint8_t* classes, std::size_t s, std::size_t e, bool
         if (is_isolate_initiator(c)) {
             ++depth;
         } else if (c == BIDI_PDI) {
-            if (depth > 0) --depth;
-            else if (stop_at_pdi) return -1;
+            if (depth > 0)
+                --depth;
+            else if (stop_at_pdi)
+                return -1;
         } else if (c == BIDI_B) {
             return -1;
         } else if (depth == 0) {
@@ -129,14 +131,18 @@ void bidi_resolve(BidiWork* w, int direction) {
             // Several paragraphs: each ends after its separator.
             e = s;
             para_has = 0;
-            while (e < n && ic[e] != BIDI_B) para_has |= 1u << ic[e++];
+            while (e < n && ic[e] != BIDI_B)
+                para_has |= 1u << ic[e++];
             if (e < n) para_has |= 1u << ic[e++];
         }
         bool rtl = false;
-        if (direction == DIRECTION_RTL) rtl = true;
-        else if (direction == DIRECTION_AUTO) rtl = first_strong(ic, s, e, false) == 1;
+        if (direction == DIRECTION_RTL)
+            rtl = true;
+        else if (direction == DIRECTION_AUTO)
+            rtl = first_strong(ic, s, e, false) == 1;
         resolve_paragraph(w, s, e, rtl ? 1 : 0, para_has);
-        for (std::size_t i = s; i < e; ++i) w->para_rtl[i] = rtl ? 1 : 0;
+        for (std::size_t i = s; i < e; ++i)
+            w->para_rtl[i] = rtl ? 1 : 0;
         s = e;
     }
 }
@@ -171,7 +177,7 @@ void bidi_match_isolates(BidiWork* w, std::size_t s, std::size_t e) {
 void bidi_explicit(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level) {
     Scratch sc = scratch_of(w);
     std::uint8_t* stack = sc.status_stack;
-    std::size_t depth = 1;  // entries on the stack
+    std::size_t depth = 1; // entries on the stack
     stack[0] = level;
     stack[1] = 0;
     stack[2] = 0;
@@ -188,8 +194,10 @@ void bidi_explicit(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level
     };
     auto apply_override = [&](std::size_t i) {
         std::uint8_t ov = top_override();
-        if (ov == OVERRIDE_LTR) w->working_classes[i] = BIDI_L;
-        else if (ov == OVERRIDE_RTL) w->working_classes[i] = BIDI_R;
+        if (ov == OVERRIDE_LTR)
+            w->working_classes[i] = BIDI_L;
+        else if (ov == OVERRIDE_RTL)
+            w->working_classes[i] = BIDI_R;
     };
     for (std::size_t i = s; i < e; ++i) {
         std::uint8_t c = w->initial_classes[i];
@@ -247,8 +255,10 @@ void bidi_explicit(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level
         case BIDI_PDF:
             w->levels[i] = top_level();
             if (overflow_isolates == 0) {
-                if (overflow_embeddings > 0) --overflow_embeddings;
-                else if (!top_isolate() && depth >= 2) --depth;
+                if (overflow_embeddings > 0)
+                    --overflow_embeddings;
+                else if (!top_isolate() && depth >= 2)
+                    --depth;
             }
             w->working_classes[i] = BIDI_BN;
             break;
@@ -293,7 +303,9 @@ struct RangeIx {
     std::size_t operator()(std::size_t k) const { return s + k; }
 };
 
-constexpr std::uint32_t bit(std::uint8_t c) { return 1u << c; }
+constexpr std::uint32_t bit(std::uint8_t c) {
+    return 1u << c;
+}
 
 constexpr std::uint32_t EXPLICIT_OR_REMOVED = bit(BIDI_BN) | bit(BIDI_LRE) | bit(BIDI_LRO) | bit(BIDI_RLE) |
                                               bit(BIDI_RLO) | bit(BIDI_PDF) | bit(BIDI_LRI) | bit(BIDI_RLI) |
@@ -355,8 +367,10 @@ void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0,
         bool same = false, opposite = false;
         for (std::size_t k = open + 1; k < close && !same; ++k) {
             std::uint8_t sd = strong_direction(wc[ix(k)]);
-            if (sd == d) same = true;
-            else if (sd == 1 - d) opposite = true;
+            if (sd == d)
+                same = true;
+            else if (sd == 1 - d)
+                opposite = true;
         }
         std::uint8_t dir;
         if (same) {
@@ -377,7 +391,8 @@ void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0,
         std::uint8_t cls = dir ? BIDI_R : BIDI_L;
         for (std::size_t b : {open, close}) {
             wc[ix(b)] = cls;
-            for (std::size_t k = b + 1; k < m && w->initial_classes[ix(k)] == BIDI_NSM; ++k) wc[ix(k)] = cls;
+            for (std::size_t k = b + 1; k < m && w->initial_classes[ix(k)] == BIDI_NSM; ++k)
+                wc[ix(k)] = cls;
         }
     }
 }
@@ -387,16 +402,17 @@ void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0,
 // applies I1 and I2; otherwise later sequences still read the embedding
 // levels of their neighbours, and the paragraph raises levels at the end.
 template <typename Ix>
-void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, std::size_t e, std::uint8_t level,
-                      std::uint32_t has, bool set_levels) {
+void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, std::size_t e,
+                      std::uint8_t level, std::uint32_t has, bool set_levels) {
     if (m == 0) return;
     std::uint8_t* wc = w->working_classes;
     std::size_t first = ix(0), last = ix(m - 1);
     std::uint8_t e0 = w->levels[first];
     std::uint8_t lb = bidi_neighbour_level(w, first, -1, s, e, level);
     std::uint8_t sos = e0 > lb ? e0 & 1 : lb & 1;
-    std::uint8_t la = is_isolate_initiator(w->initial_classes[last]) ? level
-                                                                      : bidi_neighbour_level(w, last, 1, s, e, level);
+    std::uint8_t la = is_isolate_initiator(w->initial_classes[last])
+                          ? level
+                          : bidi_neighbour_level(w, last, 1, s, e, level);
     std::uint8_t eos = e0 > la ? e0 & 1 : la & 1;
     std::uint8_t sos_class = sos ? BIDI_R : BIDI_L;
 
@@ -436,8 +452,10 @@ void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, s
             std::uint8_t c = wc[ix(k)];
             if (c != BIDI_ES && c != BIDI_CS) continue;
             std::uint8_t a = wc[ix(k - 1)], b = wc[ix(k + 1)];
-            if (c == BIDI_ES && a == BIDI_EN && b == BIDI_EN) wc[ix(k)] = BIDI_EN;
-            else if (c == BIDI_CS && a == b && (a == BIDI_EN || a == BIDI_AN)) wc[ix(k)] = a;
+            if (c == BIDI_ES && a == BIDI_EN && b == BIDI_EN)
+                wc[ix(k)] = BIDI_EN;
+            else if (c == BIDI_CS && a == b && (a == BIDI_EN || a == BIDI_AN))
+                wc[ix(k)] = a;
         }
     }
     // W5.
@@ -448,10 +466,12 @@ void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, s
                 continue;
             }
             std::size_t j = k;
-            while (j < m && wc[ix(j)] == BIDI_ET) ++j;
+            while (j < m && wc[ix(j)] == BIDI_ET)
+                ++j;
             bool en = (k > 0 && wc[ix(k - 1)] == BIDI_EN) || (j < m && wc[ix(j)] == BIDI_EN);
             if (en)
-                for (std::size_t x = k; x < j; ++x) wc[ix(x)] = BIDI_EN;
+                for (std::size_t x = k; x < j; ++x)
+                    wc[ix(x)] = BIDI_EN;
             k = j;
         }
     }
@@ -491,7 +511,8 @@ void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, s
             next = is_neutral_or_isolate(c) ? next : strong_direction(c);
         }
         std::uint8_t raise[CLASS_SLOTS];
-        for (std::uint8_t c = 0; c < CLASS_SLOTS; ++c) raise[c] = std::uint8_t(e0 + implicit_raise(e0, c));
+        for (std::uint8_t c = 0; c < CLASS_SLOTS; ++c)
+            raise[c] = std::uint8_t(e0 + implicit_raise(e0, c));
         std::uint8_t before = sos;
         for (std::size_t k = 0; k < m; ++k) {
             std::size_t i = ix(k);
@@ -507,11 +528,12 @@ void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, s
         return;
     }
     std::uint8_t before = sos;
-    std::size_t pending = m;  // first neutral of the current run, m when none
+    std::size_t pending = m; // first neutral of the current run, m when none
     auto settle = [&](std::size_t to, std::uint8_t after) {
         std::uint8_t dir = (before == after && before != NO_DIRECTION) ? before : embedding;
         std::uint8_t cls = dir ? BIDI_R : BIDI_L;
-        for (std::size_t x = pending; x < to; ++x) wc[ix(x)] = cls;
+        for (std::size_t x = pending; x < to; ++x)
+            wc[ix(x)] = cls;
         pending = m;
     };
     for (std::size_t k = 0; k < m; ++k) {
@@ -538,7 +560,8 @@ void resolve_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t l
     if (!(has & EXPLICIT_OR_REMOVED)) {
         // No embeddings, isolates or removed characters: one level run,
         // which is the only isolating run sequence.
-        for (std::size_t i = s; i < e; ++i) lv[i] = level;
+        for (std::size_t i = s; i < e; ++i)
+            lv[i] = level;
         resolve_sequence(w, RangeIx{s}, e - s, s, e, level, has, true);
         return;
     }
@@ -598,14 +621,16 @@ void resolve_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t l
 
 void bidi_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level) {
     std::uint32_t has = 0;
-    for (std::size_t i = s; i < e; ++i) has |= bit(w->initial_classes[i]);
+    for (std::size_t i = s; i < e; ++i)
+        has |= bit(w->initial_classes[i]);
     resolve_paragraph(w, s, e, level, has);
 }
 
 void bidi_sequence(BidiWork* w, std::size_t m, std::size_t s, std::size_t e, std::uint8_t level) {
     SeqIx ix{scratch_of(w).sequence};
     std::uint32_t has = 0;
-    for (std::size_t k = 0; k < m; ++k) has |= bit(w->working_classes[ix(k)]);
+    for (std::size_t k = 0; k < m; ++k)
+        has |= bit(w->working_classes[ix(k)]);
     resolve_sequence(w, ix, m, s, e, level, has, false);
 }
 
@@ -617,7 +642,7 @@ void bidi_line_levels(const BidiWork* w, std::size_t start, std::size_t end, std
     // 1: segment or paragraph separator, 2: reset only at the line end or
     // before a separator, 0: anything else.
     static constexpr std::uint8_t kind[CLASS_SLOTS] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 1, 2, 0, 2, 2,
-                                              2, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+                                                       2, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const std::uint8_t* ic = w->initial_classes;
     const std::uint8_t* pr = w->para_rtl;
     const std::uint8_t* lv = w->levels;
@@ -634,13 +659,13 @@ void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t*
     // Up to the arena's size, reorder whole level runs instead of
     // characters, then spell the runs out.
     constexpr std::size_t MAX_RUNS = BIDI_MAX_CHARS;
-    constexpr std::uint8_t NO_ODD_LEVEL = 255;  // above every level
+    constexpr std::uint8_t NO_ODD_LEVEL = 255; // above every level
     std::uint8_t highest = 0, lowest_odd = NO_ODD_LEVEL;
     if (n == 0) return;
     if (n <= MAX_RUNS) {
-        std::uint16_t start[MAX_RUNS + 1];  // logical runs: first character, then n
+        std::uint16_t start[MAX_RUNS + 1]; // logical runs: first character, then n
         std::uint8_t run_level[MAX_RUNS];
-        std::uint16_t order[MAX_RUNS];      // logical run numbers in visual order
+        std::uint16_t order[MAX_RUNS]; // logical run numbers in visual order
         // Branch-free: the slot past the last run is rewritten until the
         // level changes.
         std::size_t count = 1;
@@ -661,7 +686,8 @@ void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t*
             order[r] = std::uint16_t(r);
         }
         if (lowest_odd == NO_ODD_LEVEL) {
-            for (std::size_t i = 0; i < n; ++i) map[i] = std::uint32_t(i);
+            for (std::size_t i = 0; i < n; ++i)
+                map[i] = std::uint32_t(i);
             return;
         }
         for (int l = highest; l >= lowest_odd; --l) {
@@ -671,7 +697,8 @@ void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t*
                     continue;
                 }
                 std::size_t j = r + 1;
-                while (j < count && run_level[order[j]] >= l) ++j;
+                while (j < count && run_level[order[j]] >= l)
+                    ++j;
                 for (std::size_t x = r, y = j - 1; x < y; ++x, --y) {
                     std::uint16_t t = order[x];
                     order[x] = order[y];
@@ -684,9 +711,11 @@ void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t*
         for (std::size_t r = 0; r < count; ++r) {
             std::size_t lr = order[r], x = start[lr], y = start[lr + 1];
             if (run_level[lr] & 1) {
-                for (std::size_t i = y; i-- > x;) map[v++] = std::uint32_t(i);
+                for (std::size_t i = y; i-- > x;)
+                    map[v++] = std::uint32_t(i);
             } else {
-                for (std::size_t i = x; i < y; ++i) map[v++] = std::uint32_t(i);
+                for (std::size_t i = x; i < y; ++i)
+                    map[v++] = std::uint32_t(i);
             }
         }
         return;
@@ -705,7 +734,8 @@ void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t*
                 continue;
             }
             std::size_t j = v;
-            while (j < n && levels[map[j]] >= l) ++j;
+            while (j < n && levels[map[j]] >= l)
+                ++j;
             for (std::size_t a = v, b = j - 1; a < b; ++a, --b) {
                 std::uint32_t t = map[a];
                 map[a] = map[b];

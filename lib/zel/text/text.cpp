@@ -18,16 +18,22 @@ State g_text{DEFAULT_GAMMA, DEFAULT_CONTRAST, nullptr, false, {}, {}, nullptr, f
 
 namespace {
 
-const std::uint8_t* bytes_of(const char* s) { return reinterpret_cast<const std::uint8_t*>(s); }
+const std::uint8_t* bytes_of(const char* s) {
+    return reinterpret_cast<const std::uint8_t*>(s);
+}
 
 std::uint32_t decode(const char* text, std::uint64_t len, std::uint64_t pos, std::uint64_t* n) {
     return painter::utf8_decode(bytes_of(text), len, pos, n);
 }
 
-bool loaded(const painter::Painter* p) { return ttf::face_is_loaded(painter::font(p)); }
+bool loaded(const painter::Painter* p) {
+    return ttf::face_is_loaded(painter::font(p));
+}
 
 // A power of 0 or less is 0.
-double power(double x, double e) { return x > 0.0 ? std::pow(x, e) : 0.0; }
+double power(double x, double e) {
+    return x > 0.0 ? std::pow(x, e) : 0.0;
+}
 
 std::int32_t kern_units(ttf::FontFace* f, std::uint32_t cp, std::uint32_t next) {
     const std::uint64_t h = (std::uint64_t(cp) * 0x9E3779B97F4A7C15ull) ^
@@ -35,14 +41,15 @@ std::int32_t kern_units(ttf::FontFace* f, std::uint32_t cp, std::uint32_t next) 
                             std::uint64_t(reinterpret_cast<std::uintptr_t>(f));
     KernMemo& m = g_text.kern_memo[(h ^ (h >> 29)) & (KERN_MEMO_SLOTS - 1)];
     if (m.face == f && m.image == f->image && m.left == cp && m.right == next) return m.units;
-    const std::int32_t k =
-        ttf::kern_glyphs(f, ttf::glyph_index(f, cp), ttf::glyph_index(f, next));
+    const std::int32_t k = ttf::kern_glyphs(f, ttf::glyph_index(f, cp), ttf::glyph_index(f, next));
     m = KernMemo{f, f->image, cp, next, k};
     return k;
 }
 
 // Truncation toward zero of v + 0.5: the rounding of pen positions.
-double round_pen(double v) { return double(geom::sat_i64(v + 0.5)); }
+double round_pen(double v) {
+    return double(geom::sat_i64(v + 0.5));
+}
 
 } // namespace
 
@@ -153,8 +160,7 @@ std::uint32_t next_code_point(const char* text, std::uint64_t len, std::uint64_t
 }
 
 double width(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len) {
-    if (std::uint64_t count = shape::shape_text(p, s, text, len))
-        return shape::run_width(p, s, 0, count);
+    if (std::uint64_t count = shape::shape_text(p, s, text, len)) return shape::run_width(p, s, 0, count);
     if (!loaded(p) || len == 0) return 0.0;
     double w = 0.0;
     for (std::uint64_t pos = 0; pos < len;) {
@@ -166,8 +172,8 @@ double width(painter::Painter* p, const TextStyle* s, const char* text, std::uin
     return w;
 }
 
-std::uint64_t index_at(painter::Painter* p, const TextStyle* s, const char* text,
-                       std::uint64_t len, double x) {
+std::uint64_t index_at(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
+                       double x) {
     if (std::uint64_t count = shape::shape_text(p, s, text, len))
         return shape::byte_offset(p, shape::index_at(p, s, 0, count, x));
     if (!loaded(p)) return len;
@@ -211,8 +217,8 @@ double plain_width(painter::Painter* p, const char* text, std::uint64_t len, dou
     return width(p, &s, text, len);
 }
 
-std::uint64_t plain_index_at(painter::Painter* p, const char* text, std::uint64_t len,
-                             double size, double x) {
+std::uint64_t plain_index_at(painter::Painter* p, const char* text, std::uint64_t len, double size,
+                             double x) {
     const TextStyle s = style_init(size);
     return index_at(p, &s, text, len, x);
 }
@@ -221,8 +227,7 @@ double plain_baseline(painter::Painter* p, double y, double h, double size) {
     return round_pen(y + (h + plain_ascent(p, size) - plain_descent(p, size)) / 2.0);
 }
 
-void caret_bar(painter::Painter* p, std::uint32_t colour, double x, double y, double height,
-               double width) {
+void caret_bar(painter::Painter* p, std::uint32_t colour, double x, double y, double height, double width) {
     painter::fill_rect(p, colour, round_pen(x), y, width < 1.0 ? 1.0 : width, height);
 }
 
@@ -234,8 +239,12 @@ void set_gamma(double gamma, double contrast) {
     g_text.gamma_valid = false;
 }
 
-double gamma() { return g_text.gamma; }
-double contrast() { return g_text.contrast; }
+double gamma() {
+    return g_text.gamma;
+}
+double contrast() {
+    return g_text.contrast;
+}
 
 std::uint64_t gamma_class(std::uint32_t colour) {
     if (!(g_text.gamma > 0.0)) return 0;
@@ -248,10 +257,10 @@ std::uint64_t gamma_class(std::uint32_t colour) {
 
 double gamma_entry(double t, double a) {
     const double g = g_text.gamma, k = g_text.contrast;
-    const double b = 1.0 - t;  // the ground: the opposite of the text
+    const double b = 1.0 - t; // the ground: the opposite of the text
     if (t - b > -0.0001 && t - b < 0.0001) return a;
     const double B = power(b, g), T = power(t, g);
-    const double boosted = a + (1.0 - a) * k * a * B;  // strongest for dark text
+    const double boosted = a + (1.0 - a) * k * a * B; // strongest for dark text
     const double L = boosted * T + (1.0 - boosted) * B;
     const double r = (power(L, 1.0 / g) - b) / (t - b);
     return geom::clamp(r, 0.0, 1.0);
@@ -259,8 +268,7 @@ double gamma_entry(double t, double a) {
 
 bool gamma_build() {
     if (!g_text.gamma_table) {
-        g_text.gamma_table =
-            static_cast<double*>(rt::mem_alloc(GAMMA_ROWS * GAMMA_COLUMNS * sizeof(double)));
+        g_text.gamma_table = static_cast<double*>(rt::mem_alloc(GAMMA_ROWS * GAMMA_COLUMNS * sizeof(double)));
         if (!g_text.gamma_table) return false;
     }
     for (std::uint64_t r = 0; r < GAMMA_ROWS; ++r)

@@ -39,22 +39,22 @@ struct LineBreakTable;
 namespace text {
 
 struct TextStyle {
-    double size;             // em height in device pixels
-    double letter_spacing;   // between two characters
-    double word_spacing;     // added to every U+0020
-    double line_height;      // 0 or less: ascent + descent of the face
-    std::uint64_t kerning;   // 1 applies pair kerning
-    std::uint64_t weight;    // BOLD_WEIGHT or more draws faux bold
-    std::uint64_t italic;    // non-zero shears by ITALIC_SHEAR
+    double size;           // em height in device pixels
+    double letter_spacing; // between two characters
+    double word_spacing;   // added to every U+0020
+    double line_height;    // 0 or less: ascent + descent of the face
+    std::uint64_t kerning; // 1 applies pair kerning
+    std::uint64_t weight;  // BOLD_WEIGHT or more draws faux bold
+    std::uint64_t italic;  // non-zero shears by ITALIC_SHEAR
     double outline_width;
     std::uint32_t outline_colour;
     std::uint64_t outline_on;
     double shadow_dx, shadow_dy;
     std::uint32_t shadow_colour;
     std::uint64_t shadow_on;
-    std::uint32_t gradient_colour;  // at the bottom of the vertical gradient
+    std::uint32_t gradient_colour; // at the bottom of the vertical gradient
     std::uint64_t gradient_on;
-    std::uint32_t direction;        // 0 automatic, 1 left-to-right, 2 right-to-left
+    std::uint32_t direction; // 0 automatic, 1 left-to-right, 2 right-to-left
 };
 
 inline constexpr std::uint64_t ALIGN_LEFT = 0, ALIGN_CENTRE = 1, ALIGN_RIGHT = 2;
@@ -97,13 +97,12 @@ double kern(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint
 // spacing only between characters.
 double advance(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint32_t next);
 // The code point starting at pos + char_len, 0 at or past len.
-std::uint32_t next_code_point(const char* text, std::uint64_t len, std::uint64_t pos,
-                              std::uint64_t char_len);
+std::uint32_t next_code_point(const char* text, std::uint64_t len, std::uint64_t pos, std::uint64_t char_len);
 double width(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len);
 // Byte offset of the first character whose right edge lies beyond x; len
 // when none does or no face is loaded.
-std::uint64_t index_at(painter::Painter* p, const TextStyle* s, const char* text,
-                       std::uint64_t len, double x);
+std::uint64_t index_at(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
+                       double x);
 double ellipsis_width(painter::Painter* p, const TextStyle* s);
 // Bytes of the longest prefix that fits max_width with an ellipsis after it
 // (*cut_needed true), or len when the whole text fits.
@@ -114,13 +113,11 @@ std::uint64_t fit(painter::Painter* p, const TextStyle* s, const char* text, std
 double plain_ascent(painter::Painter* p, double size);
 double plain_descent(painter::Painter* p, double size);
 double plain_width(painter::Painter* p, const char* text, std::uint64_t len, double size);
-std::uint64_t plain_index_at(painter::Painter* p, const char* text, std::uint64_t len,
-                             double size, double x);
+std::uint64_t plain_index_at(painter::Painter* p, const char* text, std::uint64_t len, double size, double x);
 // The baseline that centres one line in the box from y of height h.
 double plain_baseline(painter::Painter* p, double y, double h, double size);
 // Fills the caret bar at the rounded x; widths below 1 draw 1 pixel.
-void caret_bar(painter::Painter* p, std::uint32_t colour, double x, double y, double height,
-               double width);
+void caret_bar(painter::Painter* p, std::uint32_t colour, double x, double y, double height, double width);
 
 // ---- drawing ----
 
@@ -140,59 +137,56 @@ double draw(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const
             std::uint64_t len, std::uint64_t align, double x, double y, double max_width);
 double plain_draw(painter::Painter* p, std::uint32_t colour, const char* text, std::uint64_t len,
                   std::uint64_t align, double x, double y, double max_width, double size);
-double draw_unshaped(painter::Painter* p, const TextStyle* s, std::uint32_t colour,
-                     const char* text, std::uint64_t len, std::uint64_t align, double x, double y,
-                     double max_width);
+double draw_unshaped(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
+                     std::uint64_t len, std::uint64_t align, double x, double y, double max_width);
 // One run at exactly (x, y), width as measured; x + width always. shaped:
 // the glyphs of the painter's current shaping result.
 double draw_run(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
                 std::uint64_t len, bool shaped, double x, double y, double width);
 // Adds the run's outlines to the painter's raster at (x + dx, y + dy).
-void raster_text(painter::Painter* p, const TextStyle* s, bool shaped, const char* text,
-                 std::uint64_t len, double x, double y, double dx, double dy);
-void raster_run(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
-                double x, double y, double dx, double dy);
+void raster_text(painter::Painter* p, const TextStyle* s, bool shaped, const char* text, std::uint64_t len,
+                 double x, double y, double dx, double dy);
+void raster_run(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len, double x,
+                double y, double dx, double dy);
 // One glyph (faux bold and italic applied) with its pen at (x, y).
-void raster_glyph(painter::Painter* p, const TextStyle* s, ttf::FontFace* face,
-                  std::uint32_t glyph, double x, double y, double scale);
+void raster_glyph(painter::Painter* p, const TextStyle* s, ttf::FontFace* face, std::uint32_t glyph, double x,
+                  double y, double scale);
 // Composites the painter's finished raster with its origin at (ox, oy).
 void composite(painter::Painter* p, std::uint32_t colour, double ox, double oy);
-void composite_gradient(painter::Painter* p, std::uint32_t top, std::uint32_t bottom, double ox,
-                        double oy, double y_top, double y_bottom);
+void composite_gradient(painter::Painter* p, std::uint32_t top, std::uint32_t bottom, double ox, double oy,
+                        double y_top, double y_bottom);
 // The cache routes of a plain run; true when the route handled it.
-bool draw_via_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour,
-                        const char* text, std::uint64_t len, double x, double y,
-                        const RunBox* box);
+bool draw_via_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
+                        std::uint64_t len, double x, double y, const RunBox* box);
 // key: the run key to insert the assembled run under, or null.
-bool draw_via_glyph_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour,
-                          const char* text, std::uint64_t len, bool clip_test, double x,
-                          double y, const RunBox* box, const void* key);
+bool draw_via_glyph_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
+                          std::uint64_t len, bool clip_test, double x, double y, const RunBox* box,
+                          const void* key);
 // A run on a canvas with a GPU renderer: glyphs from the renderer's atlas.
 // Until that path exists it draws nothing.
-void gpu_draw_run(gpu::GpuRenderer* g, painter::Painter* p, const TextStyle* s,
-                  std::uint32_t colour, const char* text, std::uint64_t len, double x, double y,
-                  double width, const RunBox* box, bool shaped);
+void gpu_draw_run(gpu::GpuRenderer* g, painter::Painter* p, const TextStyle* s, std::uint32_t colour,
+                  const char* text, std::uint64_t len, double x, double y, double width, const RunBox* box,
+                  bool shaped);
 // The run's glyphs from the glyph cache into the glyph table; their count
 // (0: the route cannot serve the run) and the baseline's whole pixel.
-std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const char* text,
-                              std::uint64_t len, double x, double y, std::int64_t* baseline);
+std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
+                              double x, double y, std::int64_t* baseline);
 
 // ---- wrapping and ellipsis ----
 
 // The text cut to max_width and followed by "...", when it does not fit.
-double draw_ellipsized(painter::Painter* p, const TextStyle* s, std::uint32_t colour,
-                       const char* text, std::uint64_t len, std::uint64_t align, double x,
-                       double y, double max_width);
+double draw_ellipsized(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
+                       std::uint64_t len, std::uint64_t align, double x, double y, double max_width);
 // Bytes of the first line without its trailing blanks; *next the offset of
 // the following line.
-std::uint64_t line_end(painter::Painter* p, const TextStyle* s, const char* text,
-                       std::uint64_t len, std::uint64_t* next, double max_width);
-std::uint64_t count_lines(painter::Painter* p, const TextStyle* s, const char* text,
-                          std::uint64_t len, std::uint64_t max_lines, double width);
+std::uint64_t line_end(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
+                       std::uint64_t* next, double max_width);
+std::uint64_t count_lines(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
+                          std::uint64_t max_lines, double width);
 // Lines drawn; the last allowed line ends in an ellipsis when text remains.
-std::uint64_t draw_wrapped(painter::Painter* p, const TextStyle* s, std::uint32_t colour,
-                           const char* text, std::uint64_t len, std::uint64_t align, double x,
-                           double y, double width, double line_step, std::uint64_t max_lines);
+std::uint64_t draw_wrapped(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
+                           std::uint64_t len, std::uint64_t align, double x, double y, double width,
+                           double line_step, std::uint64_t max_lines);
 // n less the blank bytes (space, LF, VT, FF, CR) at the end of the first n.
 std::uint64_t trim_end(const char* text, std::uint64_t n);
 // All n bytes are spaces (true for 0).

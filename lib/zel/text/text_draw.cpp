@@ -8,8 +8,8 @@
 #include "zel/draw/geom.h"
 #include "zel/draw/gpu.h"
 #include "zel/draw/painter.h"
-#include "zel/scene/palette.h"
 #include "zel/draw/raster.h"
+#include "zel/scene/palette.h"
 #include "zel/text/shape.h"
 #include "zel/text/text.h"
 #include "zel/text/text_state.h"
@@ -21,26 +21,38 @@ namespace {
 
 constexpr double DIAGONAL = 0.7071;
 constexpr double OUTLINE_DIRS[8][2] = {
-    {1, 0}, {-1, 0}, {0, 1}, {0, -1},
-    {DIAGONAL, DIAGONAL}, {-DIAGONAL, DIAGONAL}, {DIAGONAL, -DIAGONAL}, {-DIAGONAL, -DIAGONAL},
+    {1, 0},
+    {-1, 0},
+    {0, 1},
+    {0, -1},
+    {DIAGONAL, DIAGONAL},
+    {-DIAGONAL, DIAGONAL},
+    {DIAGONAL, -DIAGONAL},
+    {-DIAGONAL, -DIAGONAL},
 };
 // Gradient colours mix in per mille.
 constexpr double MIX_SCALE = 1000.0;
 // Gradient cells below this coverage are left alone.
 constexpr double GRADIENT_MIN_COVERAGE = 0.001;
 // Style bits of the cache keys.
-constexpr int KEY_ITALIC_SHIFT = 16, KEY_KERNING_SHIFT = 24, KEY_DIRECTION_SHIFT = 32,
-              KEY_GAMMA_SHIFT = 40, PHASE_Y_SHIFT = 8;
+constexpr int KEY_ITALIC_SHIFT = 16, KEY_KERNING_SHIFT = 24, KEY_DIRECTION_SHIFT = 32, KEY_GAMMA_SHIFT = 40,
+              PHASE_Y_SHIFT = 8;
 
 std::uint32_t decode(const char* text, std::uint64_t len, std::uint64_t pos, std::uint64_t* n) {
     return painter::utf8_decode(reinterpret_cast<const std::uint8_t*>(text), len, pos, n);
 }
 
-bool loaded(const painter::Painter* p) { return ttf::face_is_loaded(painter::font(p)); }
+bool loaded(const painter::Painter* p) {
+    return ttf::face_is_loaded(painter::font(p));
+}
 
-double round_pen(double v) { return double(geom::sat_i64(v + 0.5)); }
+double round_pen(double v) {
+    return double(geom::sat_i64(v + 0.5));
+}
 
-std::int64_t whole(double v) { return geom::sat_i64(v); }
+std::int64_t whole(double v) {
+    return geom::sat_i64(v);
+}
 
 std::uint64_t bits(double v) {
     std::uint64_t b;
@@ -53,8 +65,8 @@ bool box_outside_clip(const canvas::Canvas* c, double x0, double y0, double x1, 
            y0 >= canvas::clip_y1(c);
 }
 
-bool begin_box(painter::Painter* p, const TextStyle* s, const RunBox* b, bool clip_test,
-               double* ox, double* oy) {
+bool begin_box(painter::Painter* p, const TextStyle* s, const RunBox* b, bool clip_test, double* ox,
+               double* oy) {
     return painter::begin_shape_ex(p, ox, oy, clip_test, b->x0, b->y0, b->w, b->h, s->size);
 }
 
@@ -86,8 +98,12 @@ RunBox run_box(const TextStyle* s, double x, double y, double width) {
             (BOX_ABOVE_EM + BOX_BELOW_EM) * s->size + 2 * m + 2 * sy};
 }
 
-double outline_dx(std::uint64_t k) { return k < 8 ? OUTLINE_DIRS[k][0] : 0.0; }
-double outline_dy(std::uint64_t k) { return k < 8 ? OUTLINE_DIRS[k][1] : 0.0; }
+double outline_dx(std::uint64_t k) {
+    return k < 8 ? OUTLINE_DIRS[k][0] : 0.0;
+}
+double outline_dy(std::uint64_t k) {
+    return k < 8 ? OUTLINE_DIRS[k][1] : 0.0;
+}
 
 double draw(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
             std::uint64_t len, std::uint64_t align, double x, double y, double max_width) {
@@ -105,17 +121,18 @@ double plain_draw(painter::Painter* p, std::uint32_t colour, const char* text, s
     return draw(p, &s, colour, text, len, align, x, y, max_width);
 }
 
-double draw_unshaped(painter::Painter* p, const TextStyle* s, std::uint32_t colour,
-                     const char* text, std::uint64_t len, std::uint64_t align, double x, double y,
-                     double max_width) {
+double draw_unshaped(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
+                     std::uint64_t len, std::uint64_t align, double x, double y, double max_width) {
     if (!painter::is_ok(p) || !loaded(p) || len == 0) return x;
     if (max_width > 0.0) {
         len = index_at(p, s, text, len, max_width);
         if (len == 0) return x;
     }
     const double w = width(p, s, text, len);
-    if (align == ALIGN_CENTRE) x += (max_width - w) / 2.0;
-    else if (align == ALIGN_RIGHT) x += max_width - w;
+    if (align == ALIGN_CENTRE)
+        x += (max_width - w) / 2.0;
+    else if (align == ALIGN_RIGHT)
+        x += max_width - w;
     return draw_run(p, s, colour, text, len, false, round_pen(x), y, w);
 }
 
@@ -134,8 +151,7 @@ double draw_run(painter::Painter* p, const TextStyle* s, std::uint32_t colour, c
         if (textcache::run_cache_on()) {
             if (draw_via_run_cache(p, s, colour, text, len, x, y, &box)) return end;
         } else if (textcache::glyph_cache_on()) {
-            if (draw_via_glyph_cache(p, s, colour, text, len, true, x, y, &box, nullptr))
-                return end;
+            if (draw_via_glyph_cache(p, s, colour, text, len, true, x, y, &box, nullptr)) return end;
         }
     }
     double ox = 0, oy = 0;
@@ -168,14 +184,16 @@ double draw_run(painter::Painter* p, const TextStyle* s, std::uint32_t colour, c
     return end;
 }
 
-void raster_text(painter::Painter* p, const TextStyle* s, bool shaped, const char* text,
-                 std::uint64_t len, double x, double y, double dx, double dy) {
-    if (shaped) shape::raster_line(p, s, x, y, dx, dy);
-    else raster_run(p, s, text, len, x, y, dx, dy);
+void raster_text(painter::Painter* p, const TextStyle* s, bool shaped, const char* text, std::uint64_t len,
+                 double x, double y, double dx, double dy) {
+    if (shaped)
+        shape::raster_line(p, s, x, y, dx, dy);
+    else
+        raster_run(p, s, text, len, x, y, dx, dy);
 }
 
-void raster_run(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
-                double x, double y, double dx, double dy) {
+void raster_run(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len, double x,
+                double y, double dx, double dy) {
     ttf::FontFace* face = painter::font(p);
     const double scale = s->size / ttf::units_per_em(face);
     double pen = x + dx;
@@ -189,24 +207,23 @@ void raster_run(painter::Painter* p, const TextStyle* s, const char* text, std::
     }
 }
 
-void raster_glyph(painter::Painter* p, const TextStyle* s, ttf::FontFace* face,
-                  std::uint32_t glyph, double x, double y, double scale) {
+void raster_glyph(painter::Painter* p, const TextStyle* s, ttf::FontFace* face, std::uint32_t glyph, double x,
+                  double y, double scale) {
     const double shear = s->italic ? ITALIC_SHEAR : 0.0;
     const bool bold = s->weight >= BOLD_WEIGHT;
     const std::uint64_t passes = bold ? BOLD_PASSES : 1;
     const double step = bold ? BOLD_STEP_EM * s->size : 0.0;
     for (std::uint64_t i = 0; i < passes; ++i)
-        ttf::render_glyph(face, glyph, &p->shape_raster, p->glyph_scratch,
-                          painter::GLYPH_SCRATCH_BYTES, 0, x + double(i) * step, y, scale, 1.0,
-                          0.0, shear, 1.0, 0.0, 0.0);
+        ttf::render_glyph(face, glyph, &p->shape_raster, p->glyph_scratch, painter::GLYPH_SCRATCH_BYTES, 0,
+                          x + double(i) * step, y, scale, 1.0, 0.0, shear, 1.0, 0.0, 0.0);
 }
 
 void composite(painter::Painter* p, std::uint32_t colour, double ox, double oy) {
     painter::fill_raster(p, &p->shape_raster, whole(ox), whole(oy), colour);
 }
 
-void composite_gradient(painter::Painter* p, std::uint32_t top, std::uint32_t bottom, double ox,
-                        double oy, double y_top, double y_bottom) {
+void composite_gradient(painter::Painter* p, std::uint32_t top, std::uint32_t bottom, double ox, double oy,
+                        double y_top, double y_bottom) {
     canvas::Canvas* c = painter::canvas(p);
     raster::Raster* r = &p->shape_raster;
     const std::int64_t tx = whole(ox), ty = whole(oy);
@@ -215,19 +232,17 @@ void composite_gradient(painter::Painter* p, std::uint32_t top, std::uint32_t bo
         const double py = oy + double(row);
         double t = y_bottom > y_top ? (py - y_top) / (y_bottom - y_top) : 0.0;
         t = geom::clamp(t, 0.0, 1.0);
-        const std::uint32_t k =
-            palette::opaque(palette::mix_rgb(top, bottom, std::uint64_t(t * MIX_SCALE)));
+        const std::uint32_t k = palette::opaque(palette::mix_rgb(top, bottom, std::uint64_t(t * MIX_SCALE)));
         const double* cov = raster::row(r, row);
         for (std::uint64_t col = x0; col < x1; ++col)
             if (cov[col] > GRADIENT_MIN_COVERAGE)
-                canvas::plot(c, std::uint64_t(tx + std::int64_t(col)),
-                             std::uint64_t(ty + std::int64_t(row)), k, cov[col]);
+                canvas::plot(c, std::uint64_t(tx + std::int64_t(col)), std::uint64_t(ty + std::int64_t(row)),
+                             k, cov[col]);
     }
 }
 
-bool draw_via_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour,
-                        const char* text, std::uint64_t len, double x, double y,
-                        const RunBox* box) {
+bool draw_via_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
+                        std::uint64_t len, double x, double y, const RunBox* box) {
     canvas::Canvas* c = painter::canvas(p);
     // The box padded as the raster would be, so a cached run is never cut.
     const double pl = box->x0 - s->size, pr = box->x0 + box->w + s->size;
@@ -249,8 +264,7 @@ bool draw_via_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t c
         return textcache::run_blit(c, e, whole(fx), whole(fy), painter::default_alpha(colour));
     if (pt < 0.0 || pb > double(canvas::height(c))) return false;
     if (box_outside_clip(c, pl, pt, pr, pb)) return true;
-    if (textcache::glyph_cache_on() &&
-        draw_via_glyph_cache(p, s, colour, text, len, false, x, y, box, &key))
+    if (textcache::glyph_cache_on() && draw_via_glyph_cache(p, s, colour, text, len, false, x, y, box, &key))
         return true;
     double ox = 0, oy = 0;
     if (!begin_box(p, s, box, false, &ox, &oy)) return false;
@@ -263,9 +277,9 @@ bool draw_via_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t c
     return true;
 }
 
-bool draw_via_glyph_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour,
-                          const char* text, std::uint64_t len, bool clip_test, double x,
-                          double y, const RunBox* box, const void* key) {
+bool draw_via_glyph_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
+                          std::uint64_t len, bool clip_test, double x, double y, const RunBox* box,
+                          const void* key) {
     std::int64_t baseline = 0;
     const std::uint64_t n = assemble_glyphs(p, s, text, len, x, y, &baseline);
     if (n == 0) return false;
@@ -273,8 +287,7 @@ bool draw_via_glyph_cache(painter::Painter* p, const TextStyle* s, std::uint32_t
     if (!begin_box(p, s, box, clip_test, &ox, &oy)) return false;
     raster::Raster* r = &p->shape_raster;
     for (std::uint64_t i = 0; i < n; ++i)
-        textcache::glyph_blit(g_text.glyphs[i], r, whole(ox), whole(oy), g_text.glyph_x[i],
-                              baseline);
+        textcache::glyph_blit(g_text.glyphs[i], r, whole(ox), whole(oy), g_text.glyph_x[i], baseline);
     gamma_apply(r, gamma_class(colour));
     if (key)
         textcache::run_insert(static_cast<const textcache::TextRunKey*>(key), text, len, r,
@@ -283,8 +296,8 @@ bool draw_via_glyph_cache(painter::Painter* p, const TextStyle* s, std::uint32_t
     return true;
 }
 
-std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const char* text,
-                              std::uint64_t len, double x, double y, std::int64_t* baseline) {
+std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
+                              double x, double y, std::int64_t* baseline) {
     if (s->size > GLYPH_ROUTE_MAX_SIZE || s->size < 1.0 || len > GLYPH_ROUTE_MAX_BYTES) return 0;
     double fy = 0;
     std::uint64_t qy = 0;
@@ -318,8 +331,8 @@ std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const cha
             raster_glyph(p, s, face, glyph, fx + double(qx) / double(PHASES_X),
                          fy + double(qy) / double(PHASES_Y), scale);
             raster::finish(r);
-            e = textcache::glyph_insert(face, glyph, s->size, style_bits, phases, r, cx, cy,
-                                        whole(fx), whole(fy));
+            e = textcache::glyph_insert(face, glyph, s->size, style_bits, phases, r, cx, cy, whole(fx),
+                                        whole(fy));
             if (!e) return 0;
             if (textcache::stats().glyph_flushes != flushes) {
                 if (count > 0) return 0;

@@ -5,7 +5,7 @@
 
 namespace text {
 
-void gpu_draw_run(gpu::GpuRenderer*, painter::Painter*, const TextStyle*, std::uint32_t,
-                  const char*, std::uint64_t, double, double, double, const RunBox*, bool) {}
+void gpu_draw_run(gpu::GpuRenderer*, painter::Painter*, const TextStyle*, std::uint32_t, const char*,
+                  std::uint64_t, double, double, double, const RunBox*, bool) {}
 
 } // namespace text

@@ -21,7 +21,7 @@ namespace text {
 // of the key, so a face record filled anew never answers with old values.
 inline constexpr std::uint64_t KERN_MEMO_SLOTS = 1024;
 struct KernMemo {
-    const ttf::FontFace* face;  // null: empty
+    const ttf::FontFace* face; // null: empty
     const std::uint8_t* image;
     std::uint32_t left, right;
     std::int32_t units;
@@ -30,7 +30,7 @@ struct KernMemo {
 struct State {
     // Gamma settings and the table built from them at first use.
     double gamma, contrast;
-    double* gamma_table;  // GAMMA_ROWS x GAMMA_COLUMNS
+    double* gamma_table; // GAMMA_ROWS x GAMMA_COLUMNS
     bool gamma_valid;
     // The glyph table: the glyphs of the run being assembled.
     const textcache::GlyphCoverageEntry* glyphs[GLYPH_ROUTE_MAX_BYTES];

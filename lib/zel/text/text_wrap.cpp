@@ -1,8 +1,8 @@
 // Wrapped and width-limited text: the line end of a text for a width (at
 // UAX #14 break opportunities), line counting, drawing line by line with an
 // ellipsis on the last allowed line, and a single line cut with "...".
-#include "zel/text/linebreak.h"
 #include "zel/draw/painter.h"
+#include "zel/text/linebreak.h"
 #include "zel/text/shape.h"
 #include "zel/text/text.h"
 #include "zel/text/text_state.h"
@@ -11,18 +11,23 @@
 namespace text {
 namespace {
 
-bool loaded(const painter::Painter* p) { return ttf::face_is_loaded(painter::font(p)); }
+bool loaded(const painter::Painter* p) {
+    return ttf::face_is_loaded(painter::font(p));
+}
 
 bool is_line_blank(char c) {
     return c == 0x20 || c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D;
 }
 
-bool is_continuation(char c) { return (std::uint8_t(c) & 0xC0) == 0x80; }
+bool is_continuation(char c) {
+    return (std::uint8_t(c) & 0xC0) == 0x80;
+}
 
 } // namespace
 
 std::uint64_t trim_end(const char* text, std::uint64_t n) {
-    while (n > 0 && is_line_blank(text[n - 1])) --n;
+    while (n > 0 && is_line_blank(text[n - 1]))
+        --n;
     return n;
 }
 
@@ -40,9 +45,8 @@ const linebreak::LineBreakTable* linebreak_table() {
     return g_text.breaks_table;
 }
 
-double draw_ellipsized(painter::Painter* p, const TextStyle* s, std::uint32_t colour,
-                       const char* text, std::uint64_t len, std::uint64_t align, double x,
-                       double y, double max_width) {
+double draw_ellipsized(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
+                       std::uint64_t len, std::uint64_t align, double x, double y, double max_width) {
     if (!painter::is_ok(p) || !loaded(p) || len == 0) return x;
     if (max_width <= 0.0) return draw(p, s, colour, text, len, align, x, y, 0.0);
     if (std::uint64_t count = shape::shape_text(p, s, text, len))
@@ -53,14 +57,16 @@ double draw_ellipsized(painter::Painter* p, const TextStyle* s, std::uint32_t co
     if (cut == 0) return x;
     const double both = width(p, s, text, cut) + ellipsis_width(p, s);
     double start = x;
-    if (align == ALIGN_CENTRE) start += (max_width - both) / 2.0;
-    else if (align == ALIGN_RIGHT) start += max_width - both;
+    if (align == ALIGN_CENTRE)
+        start += (max_width - both) / 2.0;
+    else if (align == ALIGN_RIGHT)
+        start += max_width - both;
     const double pen = draw(p, s, colour, text, cut, ALIGN_LEFT, start, y, 0.0);
     return draw(p, s, colour, ELLIPSIS, ELLIPSIS_BYTES, ALIGN_LEFT, pen, y, 0.0);
 }
 
-std::uint64_t line_end(painter::Painter* p, const TextStyle* s, const char* text,
-                       std::uint64_t len, std::uint64_t* next, double max_width) {
+std::uint64_t line_end(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
+                       std::uint64_t* next, double max_width) {
     *next = len;
     if (!loaded(p) || len == 0) return len;
     if (std::uint64_t count = shape::shape_text(p, s, text, len)) {
@@ -74,12 +80,12 @@ std::uint64_t line_end(painter::Painter* p, const TextStyle* s, const char* text
     std::uint64_t limit = len;
     if (len > BREAK_WINDOW) {
         limit = BREAK_WINDOW;
-        while (limit > 0 && is_continuation(text[limit])) --limit;
+        while (limit > 0 && is_continuation(text[limit]))
+            --limit;
     }
     const std::uint8_t* breaks = nullptr;
     if (const linebreak::LineBreakTable* t = linebreak_table()) {
-        linebreak::break_array(t, reinterpret_cast<const std::uint8_t*>(text), limit,
-                               g_text.breaks);
+        linebreak::break_array(t, reinterpret_cast<const std::uint8_t*>(text), limit, g_text.breaks);
         breaks = g_text.breaks;
     }
     double w = 0.0;
@@ -119,12 +125,11 @@ std::uint64_t line_end(painter::Painter* p, const TextStyle* s, const char* text
     return len;
 }
 
-std::uint64_t count_lines(painter::Painter* p, const TextStyle* s, const char* text,
-                          std::uint64_t len, std::uint64_t max_lines, double width) {
+std::uint64_t count_lines(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
+                          std::uint64_t max_lines, double width) {
     if (len == 0 || width <= 0.0) return 0;
     if (std::uint64_t count = shape::shape_text(p, s, text, len))
-        return shape::draw_wrapped(p, s, 0, count, ALIGN_LEFT, max_lines, 0.0, 0.0, width, 0.0,
-                                   false);
+        return shape::draw_wrapped(p, s, 0, count, ALIGN_LEFT, max_lines, 0.0, 0.0, width, 0.0, false);
     std::uint64_t pos = 0, lines = 0;
     while (pos < len && lines < max_lines) {
         if (is_blank(text + pos, len - pos)) break;
@@ -136,13 +141,12 @@ std::uint64_t count_lines(painter::Painter* p, const TextStyle* s, const char* t
     return lines;
 }
 
-std::uint64_t draw_wrapped(painter::Painter* p, const TextStyle* s, std::uint32_t colour,
-                           const char* text, std::uint64_t len, std::uint64_t align, double x,
-                           double y, double width, double line_step, std::uint64_t max_lines) {
+std::uint64_t draw_wrapped(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
+                           std::uint64_t len, std::uint64_t align, double x, double y, double width,
+                           double line_step, std::uint64_t max_lines) {
     if (!painter::is_ok(p) || !loaded(p) || len == 0 || width <= 0.0 || max_lines == 0) return 0;
     if (std::uint64_t count = shape::shape_text(p, s, text, len))
-        return shape::draw_wrapped(p, s, colour, count, align, max_lines, x, y, width, line_step,
-                                   true);
+        return shape::draw_wrapped(p, s, colour, count, align, max_lines, x, y, width, line_step, true);
     std::uint64_t pos = 0, lines = 0;
     double baseline = y;
     while (pos < len && lines < max_lines) {

@@ -16,7 +16,7 @@ constexpr std::uint64_t GLYPH_CHUNK = 256u << 10;
 
 struct Chunk {
     Chunk* next;
-    std::uint64_t bytes;  // of the whole block
+    std::uint64_t bytes; // of the whole block
 };
 
 // The caches' memory comes in blocks of a page times a power of two, and a
@@ -44,7 +44,7 @@ struct BlendMemo {
 // same label over the same pixels in the same colour is the same result, so
 // a repaint that finds the "before" pixels writes "after".
 struct Frame {
-    std::uint32_t* words;  // before, then after
+    std::uint32_t* words; // before, then after
     std::uint32_t colour;
     std::uint32_t valid;
 };
@@ -53,26 +53,35 @@ struct State {
     std::uint64_t run_budget, glyph_budget;
     TextRunCache run;
     bool run_created;
-    GlyphCoverageEntry** glyph_buckets;  // GLYPH_BUCKETS heads, at the first insert
+    GlyphCoverageEntry** glyph_buckets; // GLYPH_BUCKETS heads, at the first insert
     std::uint64_t glyph_bytes, glyph_entries, glyph_hits, glyph_misses, glyph_flushes;
-    Chunk* chunks;       // newest first
-    std::uint64_t chunk_used;  // bytes used of the newest chunk
+    Chunk* chunks;            // newest first
+    std::uint64_t chunk_used; // bytes used of the newest chunk
     BlendMemo blends[1u << BLEND_MEMO_BITS];
     FreeBlock* free_blocks[BLOCK_CLASSES];
 };
 State g{RUN_BUDGET, GLYPH_BUDGET, {}, false, nullptr, 0, 0, 0, 0, 0, nullptr, 0, {}, {}};
 
-std::uint64_t round8(std::uint64_t n) { return (n + 7) & ~std::uint64_t(7); }
+std::uint64_t round8(std::uint64_t n) {
+    return (n + 7) & ~std::uint64_t(7);
+}
 
-std::uint64_t mix(std::uint64_t h, std::uint64_t w) { return (h ^ w) * FNV_PRIME; }
+std::uint64_t mix(std::uint64_t h, std::uint64_t w) {
+    return (h ^ w) * FNV_PRIME;
+}
 
-char* run_text(TextRunEntry* e) { return reinterpret_cast<char*>(e + 1); }
-const char* run_text(const TextRunEntry* e) { return reinterpret_cast<const char*>(e + 1); }
+char* run_text(TextRunEntry* e) {
+    return reinterpret_cast<char*>(e + 1);
+}
+const char* run_text(const TextRunEntry* e) {
+    return reinterpret_cast<const char*>(e + 1);
+}
 
 // The size class of n bytes; BLOCK_CLASSES when n is larger than any.
 std::uint64_t block_class(std::uint64_t n) {
     std::uint64_t k = 0;
-    while (k < BLOCK_CLASSES && (rt::PAGE << k) < n) ++k;
+    while (k < BLOCK_CLASSES && (rt::PAGE << k) < n)
+        ++k;
     return k;
 }
 
@@ -148,8 +157,8 @@ bool normal_blend(std::uint32_t mode) {
 std::uint32_t blended(const canvas::Canvas* c, std::uint32_t dst, double v, std::uint32_t colour) {
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    const std::uint64_t h = bits * 0x9E3779B97F4A7C15ull ^
-                            (std::uint64_t(dst) << 32 | colour) * 0xC2B2AE3D27D4EB4Full;
+    const std::uint64_t h =
+        bits * 0x9E3779B97F4A7C15ull ^ (std::uint64_t(dst) << 32 | colour) * 0xC2B2AE3D27D4EB4Full;
     BlendMemo& m = g.blends[h >> (64 - BLEND_MEMO_BITS)];
     if (m.used && m.coverage_bits == bits && m.dst == dst && m.colour == colour) return m.out;
     std::uint32_t out = dst;
@@ -159,8 +168,7 @@ std::uint32_t blended(const canvas::Canvas* c, std::uint32_t dst, double v, std:
 }
 
 Frame* frame_of(const TextRunEntry* e) {
-    return reinterpret_cast<Frame*>(reinterpret_cast<std::uint8_t*>(const_cast<TextRunEntry*>(e)) +
-                                    e->bytes);
+    return reinterpret_cast<Frame*>(reinterpret_cast<std::uint8_t*>(const_cast<TextRunEntry*>(e)) + e->bytes);
 }
 
 // The coverage fill of an opaque colour in normal mode for a block that
@@ -182,17 +190,20 @@ bool blit_inside(canvas::Canvas* c, const TextRunEntry* e, std::int64_t px, std:
     Frame* f = frame_of(e);
     if (f->valid && f->colour == colour) {
         std::int64_t y = 0;
-        while (y < h && std::memcmp(origin + y * W, f->words + y * w, row_bytes) == 0) ++y;
+        while (y < h && std::memcmp(origin + y * W, f->words + y * w, row_bytes) == 0)
+            ++y;
         if (y == h) {
             const std::uint32_t* after = f->words + w * h;
-            for (y = 0; y < h; ++y) std::memcpy(origin + y * W, after + y * w, row_bytes);
+            for (y = 0; y < h; ++y)
+                std::memcpy(origin + y * W, after + y * w, row_bytes);
             return true;
         }
     }
     if (!f->words) f->words = static_cast<std::uint32_t*>(block_alloc(std::uint64_t(w * h) * 8));
     f->valid = 0;
     if (f->words)
-        for (std::int64_t y = 0; y < h; ++y) std::memcpy(f->words + y * w, origin + y * W, row_bytes);
+        for (std::int64_t y = 0; y < h; ++y)
+            std::memcpy(f->words + y * w, origin + y * W, row_bytes);
     const double* cov = run_coverage(e);
     for (std::int64_t y = 0; y < h; ++y) {
         std::uint32_t* row = origin + y * W;
@@ -202,7 +213,8 @@ bool blit_inside(canvas::Canvas* c, const TextRunEntry* e, std::int64_t px, std:
     }
     if (f->words) {
         std::uint32_t* after = f->words + w * h;
-        for (std::int64_t y = 0; y < h; ++y) std::memcpy(after + y * w, origin + y * W, row_bytes);
+        for (std::int64_t y = 0; y < h; ++y)
+            std::memcpy(after + y * w, origin + y * W, row_bytes);
         f->colour = colour;
         f->valid = 1;
     }
@@ -217,18 +229,21 @@ void free_entry(TextRunEntry* e) {
 } // namespace
 
 Stats stats() {
-    return {g.run.hits,    g.run.misses,   g.run.entries,    g.run.bytes,   g.run.evicted,
-            g.glyph_hits,  g.glyph_misses, g.glyph_entries,  g.glyph_bytes, g.glyph_flushes};
+    return {g.run.hits,   g.run.misses,   g.run.entries,   g.run.bytes,   g.run.evicted,
+            g.glyph_hits, g.glyph_misses, g.glyph_entries, g.glyph_bytes, g.glyph_flushes};
 }
 
 // ---- run cache ----
 
 void key_init(TextRunKey* key, std::uint64_t kind) {
     key->w[0] = kind;
-    for (std::uint64_t i = 1; i < RUN_KEY_WORDS; ++i) key->w[i] = 0;
+    for (std::uint64_t i = 1; i < RUN_KEY_WORDS; ++i)
+        key->w[i] = 0;
 }
 
-bool run_cache_on() { return g.run_budget > 0; }
+bool run_cache_on() {
+    return g.run_budget > 0;
+}
 
 TextRunCache* run_cache() {
     if (!run_cache_on()) return nullptr;
@@ -246,9 +261,11 @@ TextRunCache* run_cache() {
 
 std::uint64_t run_hash(const TextRunKey* key, const char* text, std::uint64_t len) {
     std::uint64_t h = FNV_OFFSET;
-    for (std::uint64_t w : key->w) h = mix(h, w);
+    for (std::uint64_t w : key->w)
+        h = mix(h, w);
     h = mix(h, len);
-    for (std::uint64_t i = 0; i < len; ++i) h = mix(h, std::uint8_t(text[i]));
+    for (std::uint64_t i = 0; i < len; ++i)
+        h = mix(h, std::uint8_t(text[i]));
     return h;
 }
 
@@ -271,9 +288,8 @@ const double* run_coverage(const TextRunEntry* e) {
     return reinterpret_cast<const double*>(run_text(e) + round8(e->len));
 }
 
-void run_insert(const TextRunKey* key, const char* text, std::uint64_t len,
-                const raster::Raster* r, std::int64_t pen_x, std::int64_t pen_y, double origin_x,
-                double origin_y) {
+void run_insert(const TextRunKey* key, const char* text, std::uint64_t len, const raster::Raster* r,
+                std::int64_t pen_x, std::int64_t pen_y, double origin_x, double origin_y) {
     TextRunCache* c = run_cache();
     if (!c) return;
     const std::uint64_t x0 = raster::span_x0(r), x1 = raster::span_x1(r);
@@ -308,8 +324,10 @@ void run_insert(const TextRunKey* key, const char* text, std::uint64_t len,
 }
 
 void run_remove(TextRunCache* c, TextRunEntry* e) {
-    if (e->prev) e->prev->next = e->next;
-    else c->buckets[e->hash & (RUN_BUCKETS - 1)] = e->next;
+    if (e->prev)
+        e->prev->next = e->next;
+    else
+        c->buckets[e->hash & (RUN_BUCKETS - 1)] = e->next;
     if (e->next) e->next->prev = e->prev;
     c->bytes -= e->bytes;
     --c->entries;
@@ -358,14 +376,17 @@ bool run_blit(canvas::Canvas* c, const TextRunEntry* e, std::int64_t pen_x, std:
 
 // ---- glyph cache ----
 
-bool glyph_cache_on() { return g.glyph_budget > 0; }
+bool glyph_cache_on() {
+    return g.glyph_budget > 0;
+}
 
 std::uint64_t glyph_hash(const ttf::FontFace* face, std::uint32_t glyph, double size,
                          std::uint64_t style_bits, std::uint64_t phases) {
-    const std::uint64_t key[GLYPH_KEY_WORDS] = {std::uint64_t(reinterpret_cast<std::uintptr_t>(face)),
-                                                glyph, double_bits(size), style_bits, phases};
+    const std::uint64_t key[GLYPH_KEY_WORDS] = {std::uint64_t(reinterpret_cast<std::uintptr_t>(face)), glyph,
+                                                double_bits(size), style_bits, phases};
     std::uint64_t h = FNV_OFFSET;
-    for (std::uint64_t w : key) h = mix(h, w);
+    for (std::uint64_t w : key)
+        h = mix(h, w);
     return h ^ (h >> 29);
 }
 
@@ -375,8 +396,8 @@ GlyphCoverageEntry* glyph_find(const ttf::FontFace* face, std::uint32_t glyph, d
         ++g.glyph_misses;
         return nullptr;
     }
-    const std::uint64_t key[GLYPH_KEY_WORDS] = {std::uint64_t(reinterpret_cast<std::uintptr_t>(face)),
-                                                glyph, double_bits(size), style_bits, phases};
+    const std::uint64_t key[GLYPH_KEY_WORDS] = {std::uint64_t(reinterpret_cast<std::uintptr_t>(face)), glyph,
+                                                double_bits(size), style_bits, phases};
     const std::uint64_t h = glyph_hash(face, glyph, size, style_bits, phases);
     for (GlyphCoverageEntry* e = g.glyph_buckets[h & (GLYPH_BUCKETS - 1)]; e; e = e->next) {
         if (e->hash == h && same_key(e->key, key, GLYPH_KEY_WORDS)) {
@@ -393,13 +414,11 @@ const std::uint8_t* glyph_coverage(const GlyphCoverageEntry* e) {
 }
 
 GlyphCoverageEntry* glyph_insert(const ttf::FontFace* face, std::uint32_t glyph, double size,
-                                 std::uint64_t style_bits, std::uint64_t phases,
-                                 const raster::Raster* r, double origin_x, double origin_y,
-                                 std::int64_t pen_x, std::int64_t pen_y) {
+                                 std::uint64_t style_bits, std::uint64_t phases, const raster::Raster* r,
+                                 double origin_x, double origin_y, std::int64_t pen_x, std::int64_t pen_y) {
     if (!glyph_cache_on()) return nullptr;
     if (!g.glyph_buckets) {
-        g.glyph_buckets =
-            static_cast<GlyphCoverageEntry**>(rt::mem_alloc(GLYPH_BUCKETS * sizeof(void*)));
+        g.glyph_buckets = static_cast<GlyphCoverageEntry**>(rt::mem_alloc(GLYPH_BUCKETS * sizeof(void*)));
         if (!g.glyph_buckets) return nullptr;
     }
     const std::uint64_t x0 = raster::span_x0(r), x1 = raster::span_x1(r);
@@ -410,8 +429,8 @@ GlyphCoverageEntry* glyph_insert(const ttf::FontFace* face, std::uint32_t glyph,
     auto* e = reinterpret_cast<GlyphCoverageEntry*>(glyph_alloc(size_bytes));
     if (!e) return nullptr;
     e->hash = glyph_hash(face, glyph, size, style_bits, phases);
-    const std::uint64_t key[GLYPH_KEY_WORDS] = {std::uint64_t(reinterpret_cast<std::uintptr_t>(face)),
-                                                glyph, double_bits(size), style_bits, phases};
+    const std::uint64_t key[GLYPH_KEY_WORDS] = {std::uint64_t(reinterpret_cast<std::uintptr_t>(face)), glyph,
+                                                double_bits(size), style_bits, phases};
     std::memcpy(e->key, key, sizeof key);
     e->width = w;
     e->height = h;
@@ -434,8 +453,8 @@ GlyphCoverageEntry* glyph_insert(const ttf::FontFace* face, std::uint32_t glyph,
     return e;
 }
 
-void glyph_blit(const GlyphCoverageEntry* e, raster::Raster* r, std::int64_t origin_x,
-                std::int64_t origin_y, std::int64_t pen_x, std::int64_t baseline) {
+void glyph_blit(const GlyphCoverageEntry* e, raster::Raster* r, std::int64_t origin_x, std::int64_t origin_y,
+                std::int64_t pen_x, std::int64_t baseline) {
     if (e->width == 0 || e->height == 0) return;
     const std::int64_t cx = pen_x + e->offset_x - origin_x, cy = baseline + e->offset_y - origin_y;
     const std::int64_t W = std::int64_t(raster::width(r)), H = std::int64_t(raster::height(r));
@@ -454,14 +473,14 @@ void glyph_blit(const GlyphCoverageEntry* e, raster::Raster* r, std::int64_t ori
             cells[x] = p == 0.0 ? q : p + q - p * q;
         }
     }
-    raster::mark_covered(r, std::uint64_t(c0), std::uint64_t(r0), std::uint64_t(c1),
-                         std::uint64_t(r1));
+    raster::mark_covered(r, std::uint64_t(c0), std::uint64_t(r0), std::uint64_t(c1), std::uint64_t(r1));
 }
 
 void glyph_flush() {
     free_chunks();
     if (g.glyph_buckets)
-        for (std::uint64_t b = 0; b < GLYPH_BUCKETS; ++b) g.glyph_buckets[b] = nullptr;
+        for (std::uint64_t b = 0; b < GLYPH_BUCKETS; ++b)
+            g.glyph_buckets[b] = nullptr;
     g.glyph_bytes = 0;
     g.glyph_entries = 0;
     ++g.glyph_flushes;

@@ -52,16 +52,16 @@ struct TextRunEntry {
     std::uint64_t key[RUN_KEY_WORDS];
     std::uint64_t len;
     std::uint64_t width, height;
-    std::int64_t offset_x, offset_y;  // from the pen's whole pixel
-    std::uint64_t stamp;              // use clock at the last hit or insert
-    std::uint64_t bytes;              // what the budget counts
+    std::int64_t offset_x, offset_y; // from the pen's whole pixel
+    std::uint64_t stamp;             // use clock at the last hit or insert
+    std::uint64_t bytes;             // what the budget counts
     TextRunEntry* prev;
 };
 inline constexpr std::uint64_t RUN_ENTRY_HEADER = 144;
 static_assert(sizeof(TextRunEntry) == RUN_ENTRY_HEADER);
 
 struct TextRunCache {
-    TextRunEntry** buckets;  // RUN_BUCKETS heads
+    TextRunEntry** buckets; // RUN_BUCKETS heads
     std::uint64_t budget;
     std::uint64_t bytes, entries;
     std::uint64_t clock;
@@ -72,9 +72,9 @@ struct TextRunCache {
 struct GlyphCoverageEntry {
     GlyphCoverageEntry* next;
     std::uint64_t hash;
-    std::uint64_t key[GLYPH_KEY_WORDS];  // face, glyph, size bits, style bits, phases
+    std::uint64_t key[GLYPH_KEY_WORDS]; // face, glyph, size bits, style bits, phases
     std::uint64_t width, height;
-    std::int64_t offset_x, offset_y;  // from the pen's whole pixel
+    std::int64_t offset_x, offset_y; // from the pen's whole pixel
     std::uint64_t bytes;
 };
 inline constexpr std::uint64_t GLYPH_ENTRY_HEADER = 96;
@@ -97,9 +97,8 @@ std::uint64_t run_hash(const TextRunKey* key, const char* text, std::uint64_t le
 TextRunEntry* run_find(const TextRunKey* key, const char* text, std::uint64_t len);
 // Stores the raster's coverage box; its cell (0, 0) lies at canvas position
 // (origin_x, origin_y), the pen at whole pixel (pen_x, pen_y).
-void run_insert(const TextRunKey* key, const char* text, std::uint64_t len,
-                const raster::Raster* r, std::int64_t pen_x, std::int64_t pen_y, double origin_x,
-                double origin_y);
+void run_insert(const TextRunKey* key, const char* text, std::uint64_t len, const raster::Raster* r,
+                std::int64_t pen_x, std::int64_t pen_y, double origin_x, double origin_y);
 // Composites the entry for the pen at whole pixel (pen_x, pen_y); false
 // (nothing drawn) when it would start left of or above the canvas.
 bool run_blit(canvas::Canvas* c, const TextRunEntry* e, std::int64_t pen_x, std::int64_t pen_y,
@@ -117,15 +116,14 @@ std::uint64_t glyph_hash(const ttf::FontFace* face, std::uint32_t glyph, double 
 GlyphCoverageEntry* glyph_find(const ttf::FontFace* face, std::uint32_t glyph, double size,
                                std::uint64_t style_bits, std::uint64_t phases);
 GlyphCoverageEntry* glyph_insert(const ttf::FontFace* face, std::uint32_t glyph, double size,
-                                 std::uint64_t style_bits, std::uint64_t phases,
-                                 const raster::Raster* r, double origin_x, double origin_y,
-                                 std::int64_t pen_x, std::int64_t pen_y);
+                                 std::uint64_t style_bits, std::uint64_t phases, const raster::Raster* r,
+                                 double origin_x, double origin_y, std::int64_t pen_x, std::int64_t pen_y);
 const std::uint8_t* glyph_coverage(const GlyphCoverageEntry* e);
 // Unites the glyph's coverage with the raster's cells for the pen at whole
 // pixel (pen_x, baseline) on a raster whose cell (0, 0) is at (origin_x,
 // origin_y); marks the written cells covered.
-void glyph_blit(const GlyphCoverageEntry* e, raster::Raster* r, std::int64_t origin_x,
-                std::int64_t origin_y, std::int64_t pen_x, std::int64_t baseline);
+void glyph_blit(const GlyphCoverageEntry* e, raster::Raster* r, std::int64_t origin_x, std::int64_t origin_y,
+                std::int64_t pen_x, std::int64_t baseline);
 void glyph_flush();
 // trunc(fraction * steps + 0.5); the caller wraps steps to 0.
 std::uint64_t phase(double fraction, std::uint64_t steps);

@@ -14,22 +14,22 @@ namespace {
 // The offset table: numTables, then the table records from DIR_RECORDS.
 constexpr std::uint64_t DIR_NUM_TABLES = 4;
 constexpr std::uint64_t DIR_RECORDS = 12;
-constexpr std::uint64_t DIR_RECORD_BYTES = 16;              // tag, checksum, offset, length
+constexpr std::uint64_t DIR_RECORD_BYTES = 16; // tag, checksum, offset, length
 constexpr std::uint64_t RECORD_OFFSET = 8, RECORD_LENGTH = 12;
-constexpr std::uint32_t SFNT_TRUETYPE = 0x00010000;         // sfntVersion 1.0
-constexpr std::uint32_t SFNT_TRUE = 0x74727565;             // 'true', older Apple fonts
+constexpr std::uint32_t SFNT_TRUETYPE = 0x00010000; // sfntVersion 1.0
+constexpr std::uint32_t SFNT_TRUE = 0x74727565;     // 'true', older Apple fonts
 constexpr std::uint64_t HEAD_UNITS_PER_EM = 18;
 constexpr std::uint64_t HEAD_INDEX_TO_LOC_FORMAT = 50;
 constexpr std::uint64_t HHEA_ASCENDER = 4, HHEA_DESCENDER = 6, HHEA_LINE_GAP = 8;
 constexpr std::uint64_t HHEA_NUMBER_OF_HMETRICS = 34;
 constexpr std::uint64_t MAXP_NUM_GLYPHS = 4;
-constexpr std::uint64_t HMTX_METRIC_BYTES = 4;              // advanceWidth, lsb
+constexpr std::uint64_t HMTX_METRIC_BYTES = 4; // advanceWidth, lsb
 // cmap: numTables, then encoding records of platform, encoding and offset.
 constexpr std::uint64_t CMAP_NUM_TABLES = 2;
 constexpr std::uint64_t CMAP_RECORDS = 4, CMAP_RECORD_BYTES = 8;
 constexpr std::uint32_t PLATFORM_UNICODE = 0, PLATFORM_WINDOWS = 3;
 constexpr std::uint32_t WINDOWS_SYMBOL = 0, WINDOWS_BMP = 1, WINDOWS_FULL = 10;
-constexpr std::uint64_t F0_GLYPHS = 6;                      // glyphIdArray[256]
+constexpr std::uint64_t F0_GLYPHS = 6; // glyphIdArray[256]
 constexpr std::uint64_t F4_SEG_COUNT_X2 = 6;
 constexpr std::uint64_t F4_END_CODES = 14;
 // startCode follows endCode and a two-byte pad; idDelta and idRangeOffset
@@ -37,7 +37,7 @@ constexpr std::uint64_t F4_END_CODES = 14;
 constexpr std::uint64_t F4_AFTER_PAD = 16;
 constexpr std::uint64_t F6_FIRST_CODE = 6, F6_ENTRY_COUNT = 8, F6_GLYPHS = 10;
 constexpr std::uint64_t F12_NUM_GROUPS = 12, F12_GROUPS = 16;
-constexpr std::uint64_t F12_GROUP_BYTES = 12;               // startCharCode, endCharCode, startGlyphID
+constexpr std::uint64_t F12_GROUP_BYTES = 12; // startCharCode, endCharCode, startGlyphID
 constexpr std::uint64_t GROUP_END = 4, GROUP_GLYPH = 8;
 constexpr double F2DOT14_ONE = 16384.0;
 
@@ -45,7 +45,9 @@ constexpr double F2DOT14_ONE = 16384.0;
 
 const FallbackGlyphFn NO_FALLBACK = {&no_fallback_glyph};
 
-GlyphId no_fallback_glyph(std::uint32_t, std::uint32_t, const FallbackGlyphFn*) { return 0; }
+GlyphId no_fallback_glyph(std::uint32_t, std::uint32_t, const FallbackGlyphFn*) {
+    return 0;
+}
 
 FontFace* face_init(FontFace* face) {
     std::memset(face, 0, sizeof *face);
@@ -74,8 +76,7 @@ std::int32_t read_i16(const FontFace* face, std::uint64_t off) {
 std::uint32_t read_u32(const FontFace* face, std::uint64_t off) {
     if (off < face->length && face->length - off >= 4) {
         const std::uint8_t* p = face->image + off;
-        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
-               p[3];
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
     }
     return read_u16(face, off) << 16 | (off > UINT64_MAX - 2 ? 0 : read_u16(face, off + 2));
 }
@@ -93,7 +94,7 @@ bool find_table(const FontFace* face, const char* tag, std::uint64_t* off, std::
     std::uint32_t n = read_u16(face, DIR_NUM_TABLES);
     for (std::uint32_t i = 0; i < n; ++i) {
         std::uint64_t rec = DIR_RECORDS + DIR_RECORD_BYTES * std::uint64_t(i);
-        if (rec >= face->length) break;  // the rest of the directory reads as zeros
+        if (rec >= face->length) break; // the rest of the directory reads as zeros
         if (!tag_is(face, rec, tag[0], tag[1], tag[2], tag[3])) continue;
         std::uint64_t o = read_u32(face, rec + RECORD_OFFSET);
         // The first matching record decides, even when it points outside.
@@ -105,8 +106,7 @@ bool find_table(const FontFace* face, const char* tag, std::uint64_t* off, std::
     return false;
 }
 
-bool find_table_if_open(const FontFace* face, const char* tag, std::uint64_t* off,
-                        std::uint64_t* len) {
+bool find_table_if_open(const FontFace* face, const char* tag, std::uint64_t* off, std::uint64_t* len) {
     return face->ok && find_table(face, tag, off, len);
 }
 
@@ -123,11 +123,16 @@ std::uint64_t choose_cmap(const FontFace* face, std::uint64_t cmap) {
         std::uint64_t sub = cmap + read_u32(face, rec + 4);
         std::uint32_t format = read_u16(face, sub);
         int score = 0;
-        if (platform == PLATFORM_WINDOWS && encoding == WINDOWS_FULL && format == 12) score = 5;
-        else if (platform == PLATFORM_UNICODE && format == 12) score = 4;
-        else if (platform == PLATFORM_WINDOWS && encoding == WINDOWS_BMP && format == 4) score = 3;
-        else if (platform == PLATFORM_UNICODE && format == 4) score = 3;
-        else if (platform == PLATFORM_WINDOWS && encoding == WINDOWS_SYMBOL) score = 1;
+        if (platform == PLATFORM_WINDOWS && encoding == WINDOWS_FULL && format == 12)
+            score = 5;
+        else if (platform == PLATFORM_UNICODE && format == 12)
+            score = 4;
+        else if (platform == PLATFORM_WINDOWS && encoding == WINDOWS_BMP && format == 4)
+            score = 3;
+        else if (platform == PLATFORM_UNICODE && format == 4)
+            score = 3;
+        else if (platform == PLATFORM_WINDOWS && encoding == WINDOWS_SYMBOL)
+            score = 1;
         if (score > best_score) {
             best_score = score;
             best = sub;
@@ -145,8 +150,10 @@ std::uint32_t cmap_format4(const FontFace* face, std::uint64_t sub, std::uint32_
     std::uint64_t lo = 0, hi = seg_count;
     while (lo < hi) {
         std::uint64_t mid = lo + (hi - lo) / 2;
-        if (read_u16(face, sub + F4_END_CODES + 2 * mid) < cp) lo = mid + 1;
-        else hi = mid;
+        if (read_u16(face, sub + F4_END_CODES + 2 * mid) < cp)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     if (lo >= seg_count) return 0;
     std::uint64_t i = lo;
@@ -166,8 +173,10 @@ std::uint32_t cmap_format12(const FontFace* face, std::uint64_t sub, std::uint32
     std::uint64_t lo = 0, hi = groups;
     while (lo < hi) {
         std::uint64_t mid = lo + (hi - lo) / 2;
-        if (read_u32(face, sub + F12_GROUPS + F12_GROUP_BYTES * mid + GROUP_END) < cp) lo = mid + 1;
-        else hi = mid;
+        if (read_u32(face, sub + F12_GROUPS + F12_GROUP_BYTES * mid + GROUP_END) < cp)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     if (lo >= groups) return 0;
     std::uint64_t g = sub + F12_GROUPS + F12_GROUP_BYTES * lo;
@@ -215,8 +224,7 @@ GlyphId glyph_index(FontFace* face, std::uint32_t cp) {
     return face->fallback_fn->fn(cp, face->upem, face->fallback_fn);
 }
 
-void link_fallbacks(FontFace* face, FontFace* first, FontFace* second,
-                    const FallbackGlyphFn* fn) {
+void link_fallbacks(FontFace* face, FontFace* first, FontFace* second, const FallbackGlyphFn* fn) {
     face->fallback[0] = first;
     face->fallback[1] = second;
     face->fallback_fn = fn ? fn : &NO_FALLBACK;
@@ -284,7 +292,8 @@ bool open(FontFace* face, const std::uint8_t* image, std::uint64_t length) {
 
     face->ok = 1;
     face->low_glyphs_filled = 0;
-    for (std::uint32_t c = 0; c < LOW_GLYPHS; ++c) face->low_glyphs[c] = glyph_index(face, c);
+    for (std::uint32_t c = 0; c < LOW_GLYPHS; ++c)
+        face->low_glyphs[c] = glyph_index(face, c);
     face->low_glyphs_filled = 1;
     return true;
 }
@@ -302,12 +311,22 @@ std::uint32_t advance_units(const FontFace* face, GlyphId glyph) {
     return read_u16(face, face->hmtx_off + HMTX_METRIC_BYTES * g);
 }
 
-std::uint32_t face_upem(const FontFace* face) { return face->upem; }
-std::int32_t face_ascender(const FontFace* face) { return face->ascender; }
-std::int32_t face_descender(const FontFace* face) { return face->descender; }
+std::uint32_t face_upem(const FontFace* face) {
+    return face->upem;
+}
+std::int32_t face_ascender(const FontFace* face) {
+    return face->ascender;
+}
+std::int32_t face_descender(const FontFace* face) {
+    return face->descender;
+}
 
-bool face_is_loaded(const FontFace* face) { return face != nullptr && face->loaded; }
-FontFace* face_self(FontFace* face) { return face; }
+bool face_is_loaded(const FontFace* face) {
+    return face != nullptr && face->loaded;
+}
+FontFace* face_self(FontFace* face) {
+    return face;
+}
 
 double units_per_em(const FontFace* face) {
     return face_is_loaded(face) ? double(face->upem) : double(DEFAULT_UPEM);

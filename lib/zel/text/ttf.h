@@ -39,8 +39,8 @@ inline constexpr std::uint32_t LOW_GLYPHS = 256;
 inline constexpr std::uint32_t DEFAULT_UPEM = 1000;
 inline constexpr std::int32_t DEFAULT_ASCENDER = 800;
 inline constexpr std::int32_t DEFAULT_DESCENDER = 200;
-inline constexpr double DEFAULT_ASCENT = 0.8;   // of the pixel size
-inline constexpr double DEFAULT_DESCENT = 0.2;  // of the pixel size
+inline constexpr double DEFAULT_ASCENT = 0.8;  // of the pixel size
+inline constexpr double DEFAULT_DESCENT = 0.2; // of the pixel size
 
 // Asked for a code point of 160 or above that a face's own map lacks:
 // (code point, asking face's units per em, this closure) -> a GlyphId with
@@ -52,30 +52,30 @@ struct FallbackGlyphFn {
 inline constexpr std::uint32_t MAX_KERN_LOOKUPS = 16;
 
 struct FontFace {
-    const std::uint8_t* image;  // not owned; lives as long as the face
+    const std::uint8_t* image; // not owned; lives as long as the face
     std::uint64_t length;
-    std::uint8_t ok;            // set by a successful open
-    std::uint32_t upem;         // 1000 before opening and when the file says 0
+    std::uint8_t ok;    // set by a successful open
+    std::uint32_t upem; // 1000 before opening and when the file says 0
     std::uint32_t glyph_count;
-    std::uint64_t loca_off, loca_len;  // loca_len 0: no outlines
-    std::int64_t loca_format;          // non-zero: 32-bit offsets
+    std::uint64_t loca_off, loca_len; // loca_len 0: no outlines
+    std::int64_t loca_format;         // non-zero: 32-bit offsets
     std::uint64_t glyf_off, glyf_len;
     std::uint64_t hmtx_off, hmtx_len;
     std::uint32_t num_hmetrics;
-    std::uint64_t cmap_sub;            // file offset of the chosen subtable, 0 none
-    std::uint64_t kern_off, kern_len;  // kern_len 0: none
-    std::uint64_t gpos_off, gpos_len;  // gpos_len 0: none
-    std::uint32_t kern_lookups[MAX_KERN_LOOKUPS];  // ascending, distinct
+    std::uint64_t cmap_sub;                       // file offset of the chosen subtable, 0 none
+    std::uint64_t kern_off, kern_len;             // kern_len 0: none
+    std::uint64_t gpos_off, gpos_len;             // gpos_len 0: none
+    std::uint32_t kern_lookups[MAX_KERN_LOOKUPS]; // ascending, distinct
     std::uint32_t kern_lookup_count;
-    std::int32_t ascender;   // font units
-    std::int32_t descender;  // positive below the baseline
+    std::int32_t ascender;  // font units
+    std::int32_t descender; // positive below the baseline
     std::int32_t line_gap;
-    std::uint32_t low_glyphs[LOW_GLYPHS];  // character-map results for 0..255
+    std::uint32_t low_glyphs[LOW_GLYPHS]; // character-map results for 0..255
     std::uint8_t low_glyphs_filled;
-    FontFace* fallback[2];          // not owned
+    FontFace* fallback[2]; // not owned
     const FallbackGlyphFn* fallback_fn;
     std::uint8_t fallbacks_linked;
-    std::uint8_t loaded;            // set on the style-face copies
+    std::uint8_t loaded; // set on the style-face copies
 };
 
 // Sets every field to its default and returns the face.
@@ -92,8 +92,7 @@ double read_f2dot14(const FontFace* face, std::uint64_t off);
 bool tag_is(const FontFace* face, std::uint64_t off, char c1, char c2, char c3, char c4);
 
 bool find_table(const FontFace* face, const char* tag, std::uint64_t* off, std::uint64_t* len);
-bool find_table_if_open(const FontFace* face, const char* tag, std::uint64_t* off,
-                        std::uint64_t* len);
+bool find_table_if_open(const FontFace* face, const char* tag, std::uint64_t* off, std::uint64_t* len);
 
 // The subtable chosen from the cmap at file offset cmap (0: none).
 std::uint64_t choose_cmap(const FontFace* face, std::uint64_t cmap);
@@ -103,8 +102,7 @@ std::uint32_t cmap_lookup(const FontFace* face, std::uint32_t cp);
 GlyphId glyph_index(FontFace* face, std::uint32_t cp);
 GlyphId no_fallback_glyph(std::uint32_t cp, std::uint32_t upem, const FallbackGlyphFn* self);
 extern const FallbackGlyphFn NO_FALLBACK;
-void link_fallbacks(FontFace* face, FontFace* first, FontFace* second,
-                    const FallbackGlyphFn* fn);
+void link_fallbacks(FontFace* face, FontFace* first, FontFace* second, const FallbackGlyphFn* fn);
 // The face that the top byte of a GlyphId names (1 first, 2 second), else null.
 FontFace* fallback_face(const FontFace* face, GlyphId glyph);
 
@@ -132,8 +130,7 @@ double kern_px(FontFace* face, std::uint32_t cp, std::uint32_t next, double size
 // Bytes of work buffer that a simple glyph of n contours and p points needs.
 std::uint64_t outline_work_bytes(std::uint64_t contours, std::uint64_t points);
 // Where the glyph's description lies; false when it has no outline.
-bool glyph_location(const FontFace* face, std::uint32_t glyph, std::uint64_t* off,
-                    std::uint64_t* len);
+bool glyph_location(const FontFace* face, std::uint32_t glyph, std::uint64_t* off, std::uint64_t* len);
 // The glyph header's box in font units.
 bool glyph_box(const FontFace* face, GlyphId glyph, std::int32_t* x_min, std::int32_t* y_min,
                std::int32_t* x_max, std::int32_t* y_max);
@@ -143,8 +140,8 @@ bool glyph_box(const FontFace* face, GlyphId glyph, std::int32_t* x_min, std::in
 // buffer is too small, composites nest too deep or the glyph exceeds the
 // work limits of one rendering; missing and empty glyphs succeed.
 bool render_glyph(FontFace* face, GlyphId id, raster::Raster* r, std::uint8_t* scratch,
-                  std::uint64_t scratch_bytes, std::uint32_t depth, double ox, double oy,
-                  double scale, double a, double b, double c, double d, double e, double f);
+                  std::uint64_t scratch_bytes, std::uint32_t depth, double ox, double oy, double scale,
+                  double a, double b, double c, double d, double e, double f);
 bool render_glyph_scaled(FontFace* face, GlyphId id, raster::Raster* r, std::uint8_t* scratch,
                          std::uint64_t scratch_bytes, std::uint32_t depth, double ox, double oy,
                          double scale);

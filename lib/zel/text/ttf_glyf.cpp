@@ -12,7 +12,7 @@ namespace {
 
 // The glyph header: numberOfContours, then the box, then the glyph data.
 constexpr std::uint64_t GLYPH_X_MIN = 2, GLYPH_Y_MIN = 4, GLYPH_X_MAX = 6, GLYPH_Y_MAX = 8;
-constexpr std::uint64_t GLYPH_DATA = 10;  // endPtsOfContours, or the first component
+constexpr std::uint64_t GLYPH_DATA = 10; // endPtsOfContours, or the first component
 // Simple-glyph point flags.
 constexpr std::uint32_t ON_CURVE = 0x01, X_SHORT = 0x02, Y_SHORT = 0x04, REPEAT = 0x08;
 constexpr std::uint32_t X_SAME_OR_POSITIVE = 0x10, Y_SAME_OR_POSITIVE = 0x20;
@@ -57,7 +57,9 @@ struct Mapped {
     double x, y;
 };
 
-inline Mapped mapped(const Xform& t, Pt p) { return Mapped{p, map_x(t, p.x, p.y), map_y(t, p.x, p.y)}; }
+inline Mapped mapped(const Xform& t, Pt p) {
+    return Mapped{p, map_x(t, p.x, p.y), map_y(t, p.x, p.y)};
+}
 
 // Points are three words each: x, y, flag.
 inline Pt point_at(const std::int32_t* pts, std::uint64_t i) {
@@ -69,7 +71,7 @@ inline bool on_curve(const std::int32_t* pts, std::uint64_t i) {
 
 void emit_contour(raster::Raster* r, const Xform& t, const std::int32_t* pts, std::uint64_t s,
                   std::uint64_t e) {
-    if (e < s + 1) return;  // fewer than two points
+    if (e < s + 1) return; // fewer than two points
     Pt start;
     std::uint64_t from = s, to = e;
     bool wrap = false;
@@ -89,8 +91,10 @@ void emit_contour(raster::Raster* r, const Xform& t, const std::int32_t* pts, st
     auto visit = [&](std::uint64_t i) {
         const Mapped p = mapped(t, point_at(pts, i));
         if (on_curve(pts, i)) {
-            if (pending) raster::quad(r, cur.x, cur.y, ctrl.x, ctrl.y, p.x, p.y);
-            else raster::line(r, cur.x, cur.y, p.x, p.y);
+            if (pending)
+                raster::quad(r, cur.x, cur.y, ctrl.x, ctrl.y, p.x, p.y);
+            else
+                raster::line(r, cur.x, cur.y, p.x, p.y);
             pending = false;
             cur = p;
         } else {
@@ -104,10 +108,13 @@ void emit_contour(raster::Raster* r, const Xform& t, const std::int32_t* pts, st
             pending = true;
         }
     };
-    for (std::uint64_t i = from; i <= to; ++i) visit(i);
+    for (std::uint64_t i = from; i <= to; ++i)
+        visit(i);
     if (wrap) visit(s);
-    if (pending) raster::quad(r, cur.x, cur.y, ctrl.x, ctrl.y, first.x, first.y);
-    else raster::line(r, cur.x, cur.y, first.x, first.y);
+    if (pending)
+        raster::quad(r, cur.x, cur.y, ctrl.x, ctrl.y, first.x, first.y);
+    else
+        raster::line(r, cur.x, cur.y, first.x, first.y);
 }
 
 // The font readers inlined for the decoding loops; out of the image reads 0,
@@ -132,7 +139,8 @@ bool render_simple(const FontFace* face, std::uint64_t g, std::int32_t n, raster
 
     std::int32_t* ends = work;
     std::int32_t* pts = work + nc;
-    for (std::uint64_t i = 0; i < nc; ++i) ends[i] = std::int32_t(read_u16(face, g + GLYPH_DATA + 2 * i));
+    for (std::uint64_t i = 0; i < nc; ++i)
+        ends[i] = std::int32_t(read_u16(face, g + GLYPH_DATA + 2 * i));
 
     // The instructions (a length, then its bytes) follow the contour ends.
     std::uint64_t pos = g + GLYPH_DATA + 2 * nc + 2 + read_u16(face, g + GLYPH_DATA + 2 * nc);
@@ -141,7 +149,8 @@ bool render_simple(const FontFace* face, std::uint64_t g, std::int32_t n, raster
         pts[POINT_WORDS * i + 2] = std::int32_t(fl);
         if (fl & REPEAT) {
             std::uint32_t repeat = byte_at(face, pos++);
-            for (; repeat > 0 && i + 1 < p; --repeat) pts[POINT_WORDS * ++i + 2] = std::int32_t(fl);
+            for (; repeat > 0 && i + 1 < p; --repeat)
+                pts[POINT_WORDS * ++i + 2] = std::int32_t(fl);
         }
     }
     // Coordinates are deltas; the running value wraps like the 32-bit
@@ -172,12 +181,11 @@ bool render_simple(const FontFace* face, std::uint64_t g, std::int32_t n, raster
     return true;
 }
 
-bool render(FontFace* face, GlyphId id, raster::Raster* r, std::int32_t* work,
-            std::uint64_t work_bytes, std::uint32_t depth, const Xform& t, Budget* budget);
+bool render(FontFace* face, GlyphId id, raster::Raster* r, std::int32_t* work, std::uint64_t work_bytes,
+            std::uint32_t depth, const Xform& t, Budget* budget);
 
 bool render_composite(FontFace* face, std::uint64_t g, raster::Raster* r, std::int32_t* work,
-                      std::uint64_t work_bytes, std::uint32_t depth, const Xform& t,
-                      Budget* budget) {
+                      std::uint64_t work_bytes, std::uint32_t depth, const Xform& t, Budget* budget) {
     std::uint64_t pos = g + GLYPH_DATA;
     bool all = true;
     std::uint32_t flags = 0;
@@ -226,16 +234,15 @@ bool render_composite(FontFace* face, std::uint64_t g, raster::Raster* r, std::i
         if (!render(face, child, r, work, work_bytes, depth + 1, ct, budget)) {
             all = false;
             // Past the work limits nothing more is drawn.
-            if (budget->components >= MAX_RENDER_COMPONENTS ||
-                budget->points >= MAX_RENDER_POINTS)
+            if (budget->components >= MAX_RENDER_COMPONENTS || budget->points >= MAX_RENDER_POINTS)
                 return false;
         }
     } while (flags & MORE_COMPONENTS);
     return all;
 }
 
-bool render(FontFace* face, GlyphId id, raster::Raster* r, std::int32_t* work,
-            std::uint64_t work_bytes, std::uint32_t depth, const Xform& t, Budget* budget) {
+bool render(FontFace* face, GlyphId id, raster::Raster* r, std::int32_t* work, std::uint64_t work_bytes,
+            std::uint32_t depth, const Xform& t, Budget* budget) {
     if (depth > MAX_COMPOSITE_DEPTH) return false;
     if (id > GLYPH_INDEX_MASK) {
         face = fallback_face(face, id);
@@ -255,10 +262,8 @@ std::uint64_t outline_work_bytes(std::uint64_t contours, std::uint64_t points) {
     return WORD_BYTES * contours + WORD_BYTES * POINT_WORDS * points;
 }
 
-bool glyph_location(const FontFace* face, std::uint32_t glyph, std::uint64_t* off,
-                    std::uint64_t* len) {
-    if (face == nullptr || !face->ok || glyph >= face->glyph_count || face->loca_len == 0)
-        return false;
+bool glyph_location(const FontFace* face, std::uint32_t glyph, std::uint64_t* off, std::uint64_t* len) {
+    if (face == nullptr || !face->ok || glyph >= face->glyph_count || face->loca_len == 0) return false;
     std::uint64_t start, end;
     if (face->loca_format != 0) {
         start = read_u32(face, face->loca_off + 4 * std::uint64_t(glyph));
@@ -291,8 +296,8 @@ bool glyph_box(const FontFace* face, GlyphId glyph, std::int32_t* x_min, std::in
 }
 
 bool render_glyph(FontFace* face, GlyphId id, raster::Raster* r, std::uint8_t* scratch,
-                  std::uint64_t scratch_bytes, std::uint32_t depth, double ox, double oy,
-                  double scale, double a, double b, double c, double d, double e, double f) {
+                  std::uint64_t scratch_bytes, std::uint32_t depth, double ox, double oy, double scale,
+                  double a, double b, double c, double d, double e, double f) {
     if (face == nullptr || r == nullptr) return false;
     // The work buffer holds 32-bit words: skip to the first aligned byte.
     std::uintptr_t addr = reinterpret_cast<std::uintptr_t>(scratch);
@@ -307,8 +312,7 @@ bool render_glyph(FontFace* face, GlyphId id, raster::Raster* r, std::uint8_t* s
 bool render_glyph_scaled(FontFace* face, GlyphId id, raster::Raster* r, std::uint8_t* scratch,
                          std::uint64_t scratch_bytes, std::uint32_t depth, double ox, double oy,
                          double scale) {
-    return render_glyph(face, id, r, scratch, scratch_bytes, depth, ox, oy, scale, 1, 0, 0, 1, 0,
-                        0);
+    return render_glyph(face, id, r, scratch, scratch_bytes, depth, ox, oy, scale, 1, 0, 0, 1, 0, 0);
 }
 
 } // namespace ttf

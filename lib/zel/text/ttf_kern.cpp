@@ -17,7 +17,7 @@ constexpr std::uint64_t KERN_N_TABLES = 2, KERN_SUBTABLES = 4;
 constexpr std::uint64_t SUB_LENGTH = 2, SUB_COVERAGE = 4, SUB_N_PAIRS = 6;
 constexpr std::uint32_t COVERAGE_HORIZONTAL = 1;
 constexpr std::uint32_t COVERAGE_FORMAT_SHIFT = 8;      // the high byte: the subtable format
-constexpr std::uint64_t SUB_PAIRS = 14, PAIR_BYTES = 6;  // left, right, value
+constexpr std::uint64_t SUB_PAIRS = 14, PAIR_BYTES = 6; // left, right, value
 constexpr std::uint64_t PAIR_VALUE = 4;
 // GPOS header: version, then the offsets of the script, feature and lookup lists.
 constexpr std::uint64_t GPOS_FEATURE_LIST = 6, GPOS_LOOKUP_LIST = 8;
@@ -56,8 +56,10 @@ std::int64_t coverage_index(const FontFace* face, std::uint64_t coverage, GlyphI
             std::uint64_t mid = lo + (hi - lo) / 2;
             std::uint32_t g = read_u16(face, coverage + TABLE_ENTRIES + 2 * mid);
             if (g == glyph) return std::int64_t(mid);
-            if (g < glyph) lo = mid + 1;
-            else hi = mid;
+            if (g < glyph)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         return -1;
     }
@@ -68,9 +70,12 @@ std::int64_t coverage_index(const FontFace* face, std::uint64_t coverage, GlyphI
             std::uint64_t rec = coverage + TABLE_ENTRIES + RANGE_BYTES * mid;
             std::uint32_t start = read_u16(face, rec);
             std::uint32_t end = read_u16(face, rec + 2);
-            if (glyph < start) hi = mid;
-            else if (glyph > end) lo = mid + 1;
-            else return std::int64_t(read_u16(face, rec + 4)) + (glyph - start);
+            if (glyph < start)
+                hi = mid;
+            else if (glyph > end)
+                lo = mid + 1;
+            else
+                return std::int64_t(read_u16(face, rec + 4)) + (glyph - start);
         }
         return -1;
     }
@@ -93,9 +98,12 @@ std::uint32_t class_of(const FontFace* face, std::uint64_t classdef, GlyphId gly
             std::uint64_t rec = classdef + TABLE_ENTRIES + RANGE_BYTES * mid;
             std::uint32_t start = read_u16(face, rec);
             std::uint32_t end = read_u16(face, rec + 2);
-            if (glyph < start) hi = mid;
-            else if (glyph > end) lo = mid + 1;
-            else return read_u16(face, rec + 4);
+            if (glyph < start)
+                hi = mid;
+            else if (glyph > end)
+                lo = mid + 1;
+            else
+                return read_u16(face, rec + 4);
         }
     }
     return 0;
@@ -105,7 +113,7 @@ std::int32_t kern_table_value(const FontFace* face, GlyphId left, GlyphId right)
     if (face->kern_len == 0) return 0;
     std::uint32_t n = read_u16(face, face->kern_off + KERN_N_TABLES);
     if (n > MAX_KERN_SUBTABLES) n = MAX_KERN_SUBTABLES;
-    std::uint64_t key = std::uint64_t(left) << 16 | right;  // as a pair's first four bytes read
+    std::uint64_t key = std::uint64_t(left) << 16 | right; // as a pair's first four bytes read
     std::uint64_t sub = face->kern_off + KERN_SUBTABLES;
     for (std::uint32_t i = 0; i < n; ++i) {
         std::uint32_t length = read_u16(face, sub + SUB_LENGTH);
@@ -118,8 +126,10 @@ std::int32_t kern_table_value(const FontFace* face, GlyphId left, GlyphId right)
                 std::uint64_t rec = sub + SUB_PAIRS + PAIR_BYTES * mid;
                 std::uint64_t k = std::uint64_t(read_u32(face, rec));
                 if (k == key) return read_i16(face, rec + PAIR_VALUE);
-                if (k < key) lo = mid + 1;
-                else hi = mid;
+                if (k < key)
+                    lo = mid + 1;
+                else
+                    hi = mid;
             }
         }
         if (length == 0) break;
@@ -143,12 +153,12 @@ void collect_kern_lookups(FontFace* face) {
         std::uint64_t feature = features + read_u16(face, rec + FEATURE_OFFSET);
         std::uint32_t n = read_u16(face, feature + FEATURE_INDEX_COUNT);
         for (std::uint32_t j = 0; j < n; ++j) {
-            if (face->kern_lookup_count >= MAX_KERN_LOOKUPS || reads >= MAX_KERN_INDEX_READS)
-                return;
+            if (face->kern_lookup_count >= MAX_KERN_LOOKUPS || reads >= MAX_KERN_INDEX_READS) return;
             ++reads;
             std::uint32_t index = read_u16(face, feature + FEATURE_INDICES + 2 * std::uint64_t(j));
             std::uint32_t at = 0;
-            while (at < face->kern_lookup_count && face->kern_lookups[at] < index) ++at;
+            while (at < face->kern_lookup_count && face->kern_lookups[at] < index)
+                ++at;
             if (at < face->kern_lookup_count && face->kern_lookups[at] == index) continue;
             for (std::uint32_t k = face->kern_lookup_count; k > at; --k)
                 face->kern_lookups[k] = face->kern_lookups[k - 1];
@@ -169,7 +179,7 @@ bool pair_pos_value(const FontFace* face, std::uint64_t sub, GlyphId left, Glyph
     std::uint64_t size1 = value_record_size(vf1), size2 = value_record_size(vf2);
     if (format == 1) {
         std::uint64_t set = sub + read_u16(face, sub + PAIR_SETS + 2 * std::uint64_t(ci));
-        std::uint64_t rec_size = 2 + size1 + size2;  // secondGlyph and the two value records
+        std::uint64_t rec_size = 2 + size1 + size2; // secondGlyph and the two value records
         std::uint64_t lo = 0, hi = read_u16(face, set);
         while (lo < hi) {
             std::uint64_t mid = lo + (hi - lo) / 2;
@@ -179,8 +189,10 @@ bool pair_pos_value(const FontFace* face, std::uint64_t sub, GlyphId left, Glyph
                 *value = value_x_advance(face, vf1, rec + 2);
                 return true;
             }
-            if (second < right) lo = mid + 1;
-            else hi = mid;
+            if (second < right)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         return false;
     }
@@ -206,7 +218,7 @@ std::int32_t gpos_kern(const FontFace* face, GlyphId left, GlyphId right) {
     std::uint64_t list = gpos + read_u16(face, gpos + GPOS_LOOKUP_LIST);
     std::uint32_t lookups = read_u16(face, list);
     std::int32_t sum = 0;
-    std::uint32_t tried = 0;  // subtables over all lookups, a bounded walk
+    std::uint32_t tried = 0; // subtables over all lookups, a bounded walk
     for (std::uint32_t i = 0; i < face->kern_lookup_count; ++i) {
         std::uint32_t index = face->kern_lookups[i];
         if (index >= lookups) continue;

@@ -17,12 +17,14 @@ TEST(CanvasPixman, BlendModesAgreeWithPixmanFloat) {
 #ifndef TEST_HAVE_PIXMAN
     GTEST_SKIP() << "pixman not installed";
 #else
-    const pixman_op_t ops[8] = {PIXMAN_OP_OVER,    PIXMAN_OP_MULTIPLY, PIXMAN_OP_SCREEN,
-                                PIXMAN_OP_OVERLAY, PIXMAN_OP_DARKEN,   PIXMAN_OP_LIGHTEN,
+    const pixman_op_t ops[8] = {PIXMAN_OP_OVER,       PIXMAN_OP_MULTIPLY, PIXMAN_OP_SCREEN,
+                                PIXMAN_OP_OVERLAY,    PIXMAN_OP_DARKEN,   PIXMAN_OP_LIGHTEN,
                                 PIXMAN_OP_DIFFERENCE, PIXMAN_OP_EXCLUSION};
     alignas(16) float dst[4], src[4];
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_rgba_float, 1, 1, reinterpret_cast<std::uint32_t*>(dst), 16);
-    pixman_image_t* s = pixman_image_create_bits(PIXMAN_rgba_float, 1, 1, reinterpret_cast<std::uint32_t*>(src), 16);
+    pixman_image_t* d =
+        pixman_image_create_bits(PIXMAN_rgba_float, 1, 1, reinterpret_cast<std::uint32_t*>(dst), 16);
+    pixman_image_t* s =
+        pixman_image_create_bits(PIXMAN_rgba_float, 1, 1, reinterpret_cast<std::uint32_t*>(src), 16);
     ASSERT_NE(nullptr, d);
     ASSERT_NE(nullptr, s);
     canvas::Canvas c;
@@ -39,9 +41,11 @@ TEST(CanvasPixman, BlendModesAgreeWithPixmanFloat) {
             int sc[3] = {byte(rng), byte(rng), byte(rng)};
             double f = i % 4 == 0 ? 1.0 : cov(rng);
             std::uint8_t* px = canvas::pixels(&c);
-            for (int k = 0; k < 3; ++k) px[k] = std::uint8_t(dc[k]);
+            for (int k = 0; k < 3; ++k)
+                px[k] = std::uint8_t(dc[k]);
             px[3] = std::uint8_t(da);
-            std::uint32_t colour = std::uint32_t(sa) << 24 | std::uint32_t(sc[0]) << 16 | std::uint32_t(sc[1]) << 8 | std::uint32_t(sc[2]);
+            std::uint32_t colour = std::uint32_t(sa) << 24 | std::uint32_t(sc[0]) << 16 |
+                                   std::uint32_t(sc[1]) << 8 | std::uint32_t(sc[2]);
             canvas::plot(&c, 0, 0, colour, f);
 
             double a = sa / 255.0 * f;

@@ -37,7 +37,8 @@ struct Cv {
     ~Cv() { canvas::free(&c); }
     void fill_all(Px v) {
         for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) put(&c, x, y, v);
+            for (int x = 0; x < c.width; ++x)
+                put(&c, x, y, v);
     }
 };
 
@@ -73,7 +74,8 @@ TEST(Canvas, IntegerOverMatchesRoundingForEveryTriple) {
             const int src[3] = {s, 255 - s, s ^ 0x5A};
             for (int d = 0; d < 256; ++d) {
                 const int dst[4] = {d, 255 - d, d ^ 0xA5, (d * 7) & 255};
-                for (int i = 0; i < 4; ++i) px[i] = std::uint8_t(dst[i]);
+                for (int i = 0; i < 4; ++i)
+                    px[i] = std::uint8_t(dst[i]);
                 canvas::over_int(px, colour);
                 for (int i = 0; i < 3; ++i) {
                     int want = (2 * (src[i] * a + dst[i] * (255 - a)) + 255) / 510;
@@ -104,14 +106,22 @@ TEST(Canvas, LaneDivisionRoundsEachLane) {
 
 double blend_ref(int mode, double s, double d) {
     switch (mode) {
-    case 1: return s * d;
-    case 2: return 1 - (1 - s) * (1 - d);
-    case 3: return d <= 0.5 ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
-    case 4: return std::min(s, d);
-    case 5: return std::max(s, d);
-    case 6: return std::fabs(s - d);
-    case 7: return s + d - 2 * s * d;
-    default: return s;
+    case 1:
+        return s * d;
+    case 2:
+        return 1 - (1 - s) * (1 - d);
+    case 3:
+        return d <= 0.5 ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
+    case 4:
+        return std::min(s, d);
+    case 5:
+        return std::max(s, d);
+    case 6:
+        return std::fabs(s - d);
+    case 7:
+        return s + d - 2 * s * d;
+    default:
+        return s;
     }
 }
 
@@ -131,7 +141,8 @@ TEST(Canvas, BlendModesMatchTheirFormulas) {
             int s[3] = {b(rng), b(rng), b(rng)};
             double f = i % 5 == 0 ? 1.0 : cov(rng);
             put(&k.c, 0, 0, d);
-            std::uint32_t colour = std::uint32_t(sa) << 24 | std::uint32_t(s[0]) << 16 | std::uint32_t(s[1]) << 8 | std::uint32_t(s[2]);
+            std::uint32_t colour = std::uint32_t(sa) << 24 | std::uint32_t(s[0]) << 16 |
+                                   std::uint32_t(s[1]) << 8 | std::uint32_t(s[2]);
             canvas::plot(&k.c, 0, 0, colour, f);
             Px got = get(&k.c, 0, 0);
             double a = sa / 255.0 * f, dau = da / 255.0;
@@ -151,9 +162,10 @@ TEST(Canvas, BlendModesMatchTheirFormulas) {
 TEST(Canvas, FractionalRectangleCoverage) {
     Cv k(4, 3);
     canvas::fill_rect(&k.c, 0xFFFFFFFFu, 0.5, 0.5, 2.5, 1.5);
-    const int want[3] = {64, 128, 64};  // 0.25, 0.5, 0.25 of 255, rounded
+    const int want[3] = {64, 128, 64}; // 0.25, 0.5, 0.25 of 255, rounded
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(want[x], get(&k.c, x, y).a) << x << "," << y;
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(want[x], get(&k.c, x, y).a) << x << "," << y;
     EXPECT_EQ(0, get(&k.c, 3, 0).a);
     EXPECT_EQ(0, get(&k.c, 0, 2).a);
 
@@ -198,19 +210,22 @@ TEST(Canvas, ClipStack) {
     Cv k(8, 8);
     EXPECT_EQ(0.0, canvas::clip_x0(&k.c));
     EXPECT_EQ(8.0, canvas::clip_x1(&k.c));
-    canvas::pop_clip(&k.c);  // at the base: nothing
+    canvas::pop_clip(&k.c); // at the base: nothing
     EXPECT_EQ(0u, k.c.clip_top);
-    for (int i = 0; i < 15; ++i) EXPECT_TRUE(canvas::push_clip(&k.c, 1, 1, 7, 7));
+    for (int i = 0; i < 15; ++i)
+        EXPECT_TRUE(canvas::push_clip(&k.c, 1, 1, 7, 7));
     EXPECT_FALSE(canvas::push_clip(&k.c, 1, 1, 7, 7));
     EXPECT_EQ(15u, k.c.clip_top);
-    for (int i = 0; i < 15; ++i) canvas::pop_clip(&k.c);
+    for (int i = 0; i < 15; ++i)
+        canvas::pop_clip(&k.c);
 
     ASSERT_TRUE(canvas::push_clip(&k.c, 2, 2, 6, 6));
-    ASSERT_TRUE(canvas::push_clip(&k.c, 10, 10, 12, 12));  // outside: empty
+    ASSERT_TRUE(canvas::push_clip(&k.c, 10, 10, 12, 12)); // outside: empty
     canvas::fill_rect(&k.c, 0xFFFFFFFFu, 0, 0, 8, 8);
     canvas::plot(&k.c, 3, 3, 0xFFFFFFFFu, 1.0);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) ASSERT_EQ(0, get(&k.c, x, y).a);
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(0, get(&k.c, x, y).a);
     canvas::pop_clip(&k.c);
     canvas::fill_rect(&k.c, 0xFFFFFFFFu, 0, 0, 8, 8);
     EXPECT_EQ(255, get(&k.c, 2, 2).a);
@@ -229,7 +244,7 @@ TEST(Canvas, MasksFollowTheClipStack) {
     mask[0] = 0;
     mask[1] = 128;
     ASSERT_TRUE(canvas::set_clip_mask(&k.c, mask.data()));
-    ASSERT_TRUE(canvas::push_clip(&k.c, 0, 0, 4, 2));  // copies the mask
+    ASSERT_TRUE(canvas::push_clip(&k.c, 0, 0, 4, 2)); // copies the mask
     ASSERT_NE(nullptr, k.c.clip_mask[1]);
     canvas::fill_rect(&k.c, 0xFFFFFFFFu, 0, 0, 4, 4);
     EXPECT_EQ(0, get(&k.c, 0, 0).a);
@@ -308,8 +323,10 @@ TEST(Canvas, CompositeEqualsPerPixelPlot) {
     for (int iter = 0; iter < 60; ++iter) {
         ASSERT_TRUE(raster::begin(&r, W, H, 0, 0));
         double pts[5][2];
-        for (auto& p : pts) p[0] = -5 + 40 * u(rng), p[1] = -5 + 30 * u(rng);
-        for (int i = 0; i < 5; ++i) raster::line(&r, pts[i][0], pts[i][1], pts[(i + 1) % 5][0], pts[(i + 1) % 5][1]);
+        for (auto& p : pts)
+            p[0] = -5 + 40 * u(rng), p[1] = -5 + 30 * u(rng);
+        for (int i = 0; i < 5; ++i)
+            raster::line(&r, pts[i][0], pts[i][1], pts[(i + 1) % 5][0], pts[(i + 1) % 5][1]);
         raster::finish(&r);
         std::int64_t dx = std::int64_t(u(rng) * 30) - 15, dy = std::int64_t(u(rng) * 20) - 10;
         std::uint32_t colour = iter % 2 ? 0xFF336699u : 0x9060A0F0u;
@@ -324,7 +341,8 @@ TEST(Canvas, CompositeEqualsPerPixelPlot) {
             for (int x = 0; x < W; ++x) {
                 std::int64_t tx = dx + x, ty = dy + y;
                 double v = raster::coverage_at(&r, x, y);
-                if (v > 0 && tx >= 0 && ty >= 0) canvas::plot(&b.c, std::uint64_t(tx), std::uint64_t(ty), colour, v);
+                if (v > 0 && tx >= 0 && ty >= 0)
+                    canvas::plot(&b.c, std::uint64_t(tx), std::uint64_t(ty), colour, v);
             }
         ASSERT_EQ(0, std::memcmp(a.c.pixels, b.c.pixels, std::size_t(a.c.byte_size))) << iter;
     }
@@ -346,7 +364,8 @@ TEST(Canvas, WideRowsCompositeEqualsPerPixelPlot) {
     raster::init(&a, cells_a.data(), cells_a.size() * 8);
     raster::init(&b, cells_b.data(), cells_b.size() * 8);
     for (int iter = 0; iter < 24; ++iter) {
-        const double x0 = 1 + 3 * u(rng), y0 = 1 + 3 * u(rng), x1 = W - 1 - 3 * u(rng), y1 = H - 1 - 3 * u(rng);
+        const double x0 = 1 + 3 * u(rng), y0 = 1 + 3 * u(rng), x1 = W - 1 - 3 * u(rng),
+                     y1 = H - 1 - 3 * u(rng);
         const double k = 0.55 * 8;
         const bool banded = iter % 2 == 0;
         for (raster::Raster* r : {&a, &b}) {
@@ -388,7 +407,8 @@ TEST(Canvas, WideRowsCompositeEqualsPerPixelPlot) {
             for (int x = 0; x < W; ++x) {
                 std::int64_t tx = dx + x, ty = dy + y;
                 double v = raster::coverage_at(&b, x, y);
-                if (v > 0 && tx >= 0 && ty >= 0) canvas::plot(&pb.c, std::uint64_t(tx), std::uint64_t(ty), colour, v);
+                if (v > 0 && tx >= 0 && ty >= 0)
+                    canvas::plot(&pb.c, std::uint64_t(tx), std::uint64_t(ty), colour, v);
             }
         ASSERT_EQ(0, std::memcmp(pa.c.pixels, pb.c.pixels, std::size_t(pa.c.byte_size))) << iter;
     }
@@ -402,7 +422,8 @@ TEST(Canvas, WideRowsCompositeEqualsPerPixelPlot) {
         raster::finish(r);
     }
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) ASSERT_EQ(raster::coverage_at(&b, x, y), raster::coverage_at(&a, x, y)) << x << "," << y;
+        for (int x = 0; x < W; ++x)
+            ASSERT_EQ(raster::coverage_at(&b, x, y), raster::coverage_at(&a, x, y)) << x << "," << y;
 }
 
 TEST(Canvas, GpuRendererTakesOverTheWriters) {
@@ -417,7 +438,8 @@ TEST(Canvas, GpuRendererTakesOverTheWriters) {
     canvas::fill_rect(&k.c, 0xFFFFFFFFu, 0, 0, 4, 4);
     canvas::fill_coverage(&k.c, &r, 0, 0, 0xFFFFFFFFu);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(0, get(&k.c, x, y).a);
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(0, get(&k.c, x, y).a);
     canvas::set_gpu_renderer(&k.c, nullptr);
 }
 
@@ -426,9 +448,9 @@ TEST(Canvas, InitRefusesBadSizes) {
     canvas::clear_record(&c);
     EXPECT_FALSE(canvas::init(&c, 0, 10));
     EXPECT_FALSE(canvas::init(&c, -5, 10));
-    EXPECT_FALSE(canvas::init(&c, INT64_MAX / 2, 3));  // w*h*4 overflows
+    EXPECT_FALSE(canvas::init(&c, INT64_MAX / 2, 3)); // w*h*4 overflows
     EXPECT_FALSE(canvas::is_ok(&c));
-    canvas::fill_rect(&c, 0xFFFFFFFFu, 0, 0, 1, 1);  // a no-op, not a crash
+    canvas::fill_rect(&c, 0xFFFFFFFFu, 0, 0, 1, 1); // a no-op, not a crash
     rt::mem_fail_next(1);
     EXPECT_FALSE(canvas::init(&c, 4, 4));
     rt::mem_fail_next(0);

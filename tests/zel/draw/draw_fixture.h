@@ -45,7 +45,8 @@ struct Surface {
     }
     void fill(Px v) {
         for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) put(x, y, v);
+            for (int x = 0; x < c.width; ++x)
+                put(x, y, v);
     }
     std::vector<std::uint8_t> bytes() const {
         return std::vector<std::uint8_t>(c.pixels, c.pixels + c.byte_size);

@@ -17,20 +17,21 @@ TEST(Blob, AddRefusalsAndStoredGeometry) {
     EXPECT_FALSE(effect::blob_add(&b, 0, 0, 0, 10, 1));
     EXPECT_FALSE(effect::blob_add(&b, 0, 0, 10, -1, 1));
     EXPECT_FALSE(effect::blob_add(&b, 0, 0, std::nan(""), 10, 1));
-    for (int i = 0; i < 16; ++i) EXPECT_TRUE(effect::blob_add(&b, i * 10, 0, 8, 4, 100));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(effect::blob_add(&b, i * 10, 0, 8, 4, 100));
     EXPECT_FALSE(effect::blob_add(&b, 0, 0, 8, 4, 1));
     EXPECT_EQ(16u, effect::blob_count(&b));
-    EXPECT_EQ(2.0, b.radius[0]);  // cut to half the shorter side
+    EXPECT_EQ(2.0, b.radius[0]); // cut to half the shorter side
     EXPECT_EQ(4.0, b.cx[0]);
     EXPECT_EQ(2.0, b.hh[0]);
 
     effect::blob_init(&b, 0);
     effect::blob_add(&b, 0, 0, 10, 10, -5);
     EXPECT_EQ(0.0, b.radius[0]);
-    EXPECT_EQ(0xFF000000u, b.colour[0]);  // unset: opaque black
+    EXPECT_EQ(0xFF000000u, b.colour[0]); // unset: opaque black
     effect::blob_set_colour(&b, 0, 0x00123456u);
     EXPECT_EQ(0xFF123456u, b.colour[0]);
-    effect::blob_set_colour(&b, 1, 0xFFFFFFFFu);  // not in use
+    effect::blob_set_colour(&b, 1, 0xFFFFFFFFu); // not in use
     EXPECT_EQ(0xFF000000u, b.colour[1]);
     effect::blob_init(&b, 1);
     EXPECT_EQ(1e9, effect::blob_distance(&b, 0, 0));
@@ -40,15 +41,15 @@ TEST(Blob, FieldValues) {
     effect::Blob b;
     effect::blob_init(&b, 0);
     effect::blob_add(&b, 0, 0, 10, 10, 0);
-    effect::blob_add(&b, 13, 0, 10, 10, 0);  // a 3-pixel gap, centre at x 11.5
+    effect::blob_add(&b, 13, 0, 10, 10, 0); // a 3-pixel gap, centre at x 11.5
     // Hard union: the plain minimum, sharp inner corners.
     EXPECT_EQ(1.5, effect::blob_distance(&b, 11.5, 5));
-    EXPECT_EQ(0.5, effect::coverage_from_distance(0.0));  // a centre on the outline
+    EXPECT_EQ(0.5, effect::coverage_from_distance(0.0)); // a centre on the outline
     EXPECT_EQ(1.0, effect::coverage_from_distance(-3));
     EXPECT_EQ(0.0, effect::coverage_from_distance(std::nan("")));
 
     // With a smoothing width wider than the gap, the gap is bridged.
-    b.merge_width = 6;  // s = 12 in mode 3
+    b.merge_width = 6; // s = 12 in mode 3
     EXPECT_EQ(12.0, effect::blob_smooth_width(&b));
     // Normal-weighted mode: opposite normals take the full quadratic minimum.
     EXPECT_DOUBLE_EQ(effect::smin_quadratic(1.5, 1.5, 12), effect::blob_distance(&b, 11.5, 5));
@@ -72,7 +73,7 @@ TEST(Blob, FieldValues) {
     EXPECT_DOUBLE_EQ(effect::smin_cubic(1.5, 1.5, 18), effect::blob_distance(&b, 11.5, 5));
     b.mode = effect::BLOB_SOFT_SUM;
     EXPECT_DOUBLE_EQ(6.0 / (2.0 - std::sqrt(2.0)), effect::blob_smooth_width(&b));
-    b.mode = 9;  // unknown modes act as quadratic
+    b.mode = 9; // unknown modes act as quadratic
     EXPECT_DOUBLE_EQ(effect::smin_quadratic(1.5, 1.5, 12), effect::blob_distance(&b, 11.5, 5));
 
     double nx = 0, ny = 0;
@@ -87,9 +88,9 @@ TEST(Blob, FieldValues) {
 
 TEST(Blob, ColoursAndOwners) {
     effect::Blob b;
-    effect::blob_init(&b, 4);  // s = 8
+    effect::blob_init(&b, 4); // s = 8
     effect::blob_add(&b, 0, 0, 10, 10, 0);
-    effect::blob_add(&b, 0, 0, 10, 10, 0);  // the same box: same distance everywhere
+    effect::blob_add(&b, 0, 0, 10, 10, 0); // the same box: same distance everywhere
     effect::blob_set_colour(&b, 0, 0xFFFF0000u);
     effect::blob_set_colour(&b, 1, 0xFF0000FFu);
     // Equal distances: both weigh 1, the mean is exact.
@@ -101,8 +102,8 @@ TEST(Blob, ColoursAndOwners) {
     effect::blob_add(&c, 0, 0, 10, 10, 0);
     effect::blob_set_colour(&c, 0, 0xFF111111u);
     effect::blob_set_colour(&c, 1, 0xFF222222u);
-    EXPECT_EQ(0xFF111111u, effect::blob_colour_at(&c, 5, 5));  // the lower index wins a tie
-    EXPECT_EQ(-1, effect::blob_tile_owner(&c, 5, 5, 1));  // yet the tile is shared
+    EXPECT_EQ(0xFF111111u, effect::blob_colour_at(&c, 5, 5)); // the lower index wins a tie
+    EXPECT_EQ(-1, effect::blob_tile_owner(&c, 5, 5, 1));      // yet the tile is shared
     effect::blob_add(&c, 40, 0, 10, 10, 0);
     effect::blob_set_colour(&c, 2, 0xFF00FF00u);
     EXPECT_EQ(0xFF00FF00u, effect::blob_colour_at(&c, 45, 5));
@@ -148,10 +149,10 @@ TEST(Blob, DrawsMergedShapeAndNothingOutside) {
     effect::Blob b;
     effect::blob_init(&b, 5);
     effect::blob_add(&b, 5, 5, 20, 20, 4);
-    effect::blob_add(&b, 28, 5, 20, 20, 4);  // a 3-pixel gap
+    effect::blob_add(&b, 28, 5, 20, 20, 4); // a 3-pixel gap
     Surface s(60, 30);
     effect::blob_fill(&s.p, &b, 0xFF0000FFu);
-    EXPECT_EQ((Px{0, 0, 255, 255}), s.get(26, 15));  // the gap is filled
+    EXPECT_EQ((Px{0, 0, 255, 255}), s.get(26, 15)); // the gap is filled
     EXPECT_EQ((Px{0, 0, 255, 255}), s.get(15, 15));
     EXPECT_EQ((Px{0, 0, 0, 0}), s.get(26, 1));
     // A pixel whose centre lies on a straight outline gets half coverage.
@@ -171,7 +172,7 @@ TEST(Blob, DrawsMergedShapeAndNothingOutside) {
     auto before = o.bytes();
     effect::blob_fill(&o.p, &far, 0xFFFFFFFFu);
     effect::blob_init(&far, 5);
-    effect::blob_fill(&o.p, &far, 0xFFFFFFFFu);  // empty
+    effect::blob_fill(&o.p, &far, 0xFFFFFFFFu); // empty
     EXPECT_FALSE(effect::blob_add(&far, std::nan(""), 0, 20, 20, 4));
     EXPECT_FALSE(effect::blob_add(&far, 0, 0, INFINITY, 20, 4));
     effect::blob_fill(&o.p, &far, 0xFFFFFFFFu);

@@ -13,7 +13,8 @@ namespace {
 std::vector<std::uint32_t> noise(std::int64_t w, std::int64_t h, unsigned seed) {
     std::vector<std::uint32_t> v(std::size_t(w * h));
     std::mt19937 rng(seed);
-    for (auto& p : v) p = rng();
+    for (auto& p : v)
+        p = rng();
     return v;
 }
 
@@ -42,7 +43,8 @@ std::vector<std::uint32_t> box_reference(const std::vector<std::uint32_t>& src, 
 std::vector<std::uint32_t> transpose(const std::vector<std::uint32_t>& v, std::int64_t w, std::int64_t h) {
     std::vector<std::uint32_t> t(v.size());
     for (std::int64_t y = 0; y < h; ++y)
-        for (std::int64_t x = 0; x < w; ++x) t[std::size_t(x * h + y)] = v[std::size_t(y * w + x)];
+        for (std::int64_t x = 0; x < w; ++x)
+            t[std::size_t(x * h + y)] = v[std::size_t(y * w + x)];
     return t;
 }
 
@@ -101,7 +103,7 @@ TEST(BlurBuffers, ReserveKeepsOrReplaces) {
     ASSERT_TRUE(effect::bytebuf_reserve(&b, 100));
     b.ptr[5] = 42;
     std::uint8_t* first = b.ptr;
-    ASSERT_TRUE(effect::bytebuf_reserve(&b, 50));  // smaller: same block and contents
+    ASSERT_TRUE(effect::bytebuf_reserve(&b, 50)); // smaller: same block and contents
     EXPECT_EQ(first, b.ptr);
     EXPECT_EQ(42, b.ptr[5]);
     EXPECT_EQ(100u, b.cap);
@@ -125,18 +127,19 @@ TEST(BlurBuffers, ReserveKeepsOrReplaces) {
 TEST(BlurBox, PassesMatchPlainWindows) {
     for (std::int64_t w : {1, 2, 5, 37, 130}) {
         for (std::int64_t r : {0, 1, 3, 17, 60})
-        for (std::int64_t h : {3, 9}) {  // 9: the vertical pass's four- and two-column steps
-            auto src = noise(w, h, unsigned(w * 100 + r));
-            std::vector<std::uint32_t> dst(src.size());
-            effect::box2(src.data(), dst.data(), w, h, r);
-            ASSERT_EQ(box_reference(src, w, h, r), dst) << "w " << w << " h " << h << " r " << r;
-            // The vertical pass is the horizontal one on the transposed image.
-            auto tsrc = transpose(src, w, h);
-            std::vector<std::uint32_t> vdst(src.size());
-            std::vector<std::uint64_t> sums(static_cast<std::size_t>(h));
-            effect::box2_vertical(tsrc.data(), vdst.data(), sums.data(), h, w, r);
-            ASSERT_EQ(transpose(box_reference(src, w, h, r), w, h), vdst) << "w " << w << " h " << h << " r " << r;
-        }
+            for (std::int64_t h : {3, 9}) { // 9: the vertical pass's four- and two-column steps
+                auto src = noise(w, h, unsigned(w * 100 + r));
+                std::vector<std::uint32_t> dst(src.size());
+                effect::box2(src.data(), dst.data(), w, h, r);
+                ASSERT_EQ(box_reference(src, w, h, r), dst) << "w " << w << " h " << h << " r " << r;
+                // The vertical pass is the horizontal one on the transposed image.
+                auto tsrc = transpose(src, w, h);
+                std::vector<std::uint32_t> vdst(src.size());
+                std::vector<std::uint64_t> sums(static_cast<std::size_t>(h));
+                effect::box2_vertical(tsrc.data(), vdst.data(), sums.data(), h, w, r);
+                ASSERT_EQ(transpose(box_reference(src, w, h, r), w, h), vdst)
+                    << "w " << w << " h " << h << " r " << r;
+            }
     }
     // A one-pixel-wide image: every window is that pixel repeated.
     std::vector<std::uint32_t> one = {0x12345678u, 0x9ABCDEF0u}, out(2);
@@ -152,7 +155,8 @@ TEST(BlurBox, UniformStaysUniformAndRadiusCaps) {
         for (std::int64_t r : {1, 2, 7, 30, 60, 100}) {
             std::vector<std::uint32_t> img(std::size_t(w * h), v);
             effect::box_blur3(img.data(), scratch.data(), sums.data(), w, h, r);
-            for (std::uint32_t p : img) ASSERT_EQ(v, p) << std::hex << v << " r " << std::dec << r;
+            for (std::uint32_t p : img)
+                ASSERT_EQ(v, p) << std::hex << v << " r " << std::dec << r;
         }
     }
     auto a = noise(w, h, 5), b = a, untouched = a;
@@ -177,11 +181,12 @@ TEST(BlurGauss, KernelSumsAndRadius) {
             sum += k[i];
         }
         EXPECT_EQ(65536, sum) << sigma;
-        for (std::int64_t i = 0; i < R; ++i) EXPECT_EQ(k[i], k[2 * R - i]);  // symmetric
+        for (std::int64_t i = 0; i < R; ++i)
+            EXPECT_EQ(k[i], k[2 * R - i]); // symmetric
     }
     EXPECT_EQ(1, effect::gauss_kernel(k, 0.1));
     EXPECT_EQ(64, effect::gauss_kernel(k, 30));
-    EXPECT_EQ(6, effect::gauss_kernel(k, 2));  // 3 * 2 + 0.999 truncated
+    EXPECT_EQ(6, effect::gauss_kernel(k, 2)); // 3 * 2 + 0.999 truncated
 }
 
 TEST(BlurGauss, PassesMatchByteReferenceAndStayUniform) {
@@ -210,7 +215,8 @@ TEST(BlurGauss, PassesMatchByteReferenceAndStayUniform) {
         for (double sigma : {0.3, 1.5, 8.0, 40.0}) {
             std::vector<std::uint32_t> img(std::size_t(w * h), v);
             ASSERT_TRUE(effect::gauss_blur(img.data(), w, h, sigma));
-            for (std::uint32_t p : img) ASSERT_EQ(v, p) << std::hex << v;
+            for (std::uint32_t p : img)
+                ASSERT_EQ(v, p) << std::hex << v;
         }
     }
     auto img = noise(w, h, 8), keep = img;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "draw_fixture.h"
 #include "../text/ttf_util.h"
+#include "draw_fixture.h"
 #include "host/png.h"
 #include "zel/draw/effect.h"
 #include "zel/draw/image.h"
@@ -24,13 +24,14 @@ Img picture(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             double u = double(x) / (w - 1), v = double(y) / (h - 1);
-            int a = (x - w * 0.8) * (x - w * 0.8) + (y - h * 0.2) * (y - h * 0.2) < (w * 0.15) * (w * 0.15) ? 0 : 255;
+            int a = (x - w * 0.8) * (x - w * 0.8) + (y - h * 0.2) * (y - h * 0.2) < (w * 0.15) * (w * 0.15)
+                        ? 0
+                        : 255;
             bool check = ((x / (w / 8)) + (y / (h / 8))) % 2 == 0;
             im.set(x, y, {int(255 * u), int(255 * v), check ? 220 : 60, a});
         }
     return im;
 }
-
 
 TEST(EffectGallery, WritesSheet) {
     const int W = 720, H = 420;
@@ -51,7 +52,8 @@ TEST(EffectGallery, WritesSheet) {
         if (k == 0) effect::layer_push(p, x, y, 140, 70, 4);
         painter::fill_round_rect(p, 0xFFD04040u, x, y, 80, 70, 35);
         painter::fill_round_rect(p, 0xFF4060D0u, x + 50, y, 80, 70, 35);
-        if (k == 0) effect::layer_pop(p, 128);
+        if (k == 0)
+            effect::layer_pop(p, 128);
         else {
             painter::fill_round_rect(p, 0x80FFFFFFu, x, y, 140, 70, 0);
         }

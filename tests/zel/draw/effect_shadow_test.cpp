@@ -14,13 +14,13 @@ const Px WHITE{255, 255, 255, 255};
 
 TEST(EffectOver, WholeOctetAlphaBlend) {
     std::uint8_t px[4] = {255, 255, 255, 255};
-    effect::over(px, 0xFF000000u, 0.5);  // k = 128
+    effect::over(px, 0xFF000000u, 0.5); // k = 128
     EXPECT_EQ(127, px[0]);
     EXPECT_EQ(127, px[1]);
     EXPECT_EQ(127, px[2]);
     EXPECT_EQ(255, px[3]);
     std::uint8_t q[4] = {1, 2, 3, 4};
-    effect::over(q, 0x00FF00FFu, 1.0);  // alpha byte 0 draws nothing
+    effect::over(q, 0x00FF00FFu, 1.0); // alpha byte 0 draws nothing
     EXPECT_EQ(1, q[0]);
     EXPECT_EQ(4, q[3]);
     effect::over(q, 0xFF102030u, 1.0);
@@ -52,7 +52,8 @@ TEST(EffectShadow, HandValuesAndUpperHalf) {
     EXPECT_EQ((Px{96, 96, 96, 255}), s.get(20, 20));
     // Nothing above the rectangle's middle, whatever the lift.
     for (int y = 0; y < 15; ++y)
-        for (int x = 0; x < 40; ++x) ASSERT_EQ(WHITE, s.get(x, y)) << x << "," << y;
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(WHITE, s.get(x, y)) << x << "," << y;
     // Deep inside untouched; the one-pixel rim inside the edge is shaded.
     EXPECT_EQ(WHITE, s.get(20, 17));
     EXPECT_EQ(WHITE, s.get(12, 17));
@@ -68,7 +69,7 @@ TEST(EffectShadow, HandValuesAndUpperHalf) {
     l.fill(WHITE);
     effect::shadow_round_rect(&l.p, 0xFF000000u, 10, 10, 20, 10, 0, -6, 4);
     EXPECT_EQ(WHITE, l.get(20, 14));
-    EXPECT_EQ(WHITE, l.get(20, 22));  // the lifted shadow ends above here
+    EXPECT_EQ(WHITE, l.get(20, 22)); // the lifted shadow ends above here
 }
 
 TEST(EffectShadow, RadiusCutAndNothingForEmpty) {
@@ -82,7 +83,7 @@ TEST(EffectShadow, RadiusCutAndNothingForEmpty) {
     effect::shadow_round_rect(&c.p, 0xFF000000u, 2, 2, 0, 10, 2, 1, 4);
     effect::shadow_round_rect(&c.p, 0xFF000000u, 2, 2, 10, -1, 2, 1, 4);
     effect::shadow_round_rect(&c.p, 0xFF000000u, 2, 2, 10, 10, 2, 1, 0);
-    effect::shadow_round_rect(&c.p, 0x00FFFFFFu, 2, 2, 10, 10, 2, 1, 4);  // alpha 0
+    effect::shadow_round_rect(&c.p, 0x00FFFFFFu, 2, 2, 10, 10, 2, 1, 4); // alpha 0
     effect::shadow_round_rect(&c.p, 0xFF000000u, 200, 2, 10, 10, 2, 1, 4);
     effect::shadow_round_rect(&c.p, 0xFF000000u, 2, 2, 10, 10, 2, 1, std::nan(""));
     EXPECT_EQ(before, c.bytes());
@@ -99,7 +100,7 @@ TEST(EffectShadow, ClipExcludesPartPixelsAndCanvasEdges) {
     canvas::push_clip(&t.c, 4.5, 0, 25.5, 30);
     effect::shadow_round_rect(&t.p, 0xFF000000u, 5, 5, 20, 10, 0, 0, 6);
     for (int y = 0; y < 30; ++y) {
-        EXPECT_EQ(WHITE, t.get(4, y));   // partly inside the clip: left out
+        EXPECT_EQ(WHITE, t.get(4, y)); // partly inside the clip: left out
         EXPECT_EQ(WHITE, t.get(25, y));
     }
     EXPECT_NE(WHITE, t.get(5, 16));
@@ -107,7 +108,7 @@ TEST(EffectShadow, ClipExcludesPartPixelsAndCanvasEdges) {
     std::int64_t box[4];
     EXPECT_TRUE(effect::clip_box(&t.c, box, -3.4, 2.5, 100, 10));
     EXPECT_EQ(5, box[0]);
-    EXPECT_EQ(3, box[1]);  // 2.5 rounds away from zero
+    EXPECT_EQ(3, box[1]); // 2.5 rounds away from zero
     EXPECT_EQ(25, box[2]);
     EXPECT_EQ(13, box[3]);
     EXPECT_FALSE(effect::clip_box(&t.c, box, 26, 0, 3, 3));

@@ -10,8 +10,8 @@
 
 #include "draw_fixture.h"
 #include "zel/draw/canvas.h"
-#include "zel/draw/effect_frost.h"
 #include "zel/draw/effect.h"
+#include "zel/draw/effect_frost.h"
 #include "zel/scene/palette.h"
 #include "zel/scene/uictx.h"
 

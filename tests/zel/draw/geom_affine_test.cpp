@@ -22,10 +22,20 @@ void expect_affine(const Affine& m, double a, double b, double c, double d, doub
 TEST(GeomAngles, ExactAtQuarterTurnsAndListedValues) {
     struct Case {
         double deg, sin;
-    } exact[] = {{90, 1}, {450, 1}, {-270, 1}, {0, 0}, {180, 0}, {360, 0}, {720, 0},
-                 {270, -1}, {-90, -1}, {30, 0.49999999999999994}, {-30, -0.49999999999999994},
+    } exact[] = {{90, 1},
+                 {450, 1},
+                 {-270, 1},
+                 {0, 0},
+                 {180, 0},
+                 {360, 0},
+                 {720, 0},
+                 {270, -1},
+                 {-90, -1},
+                 {30, 0.49999999999999994},
+                 {-30, -0.49999999999999994},
                  {45, 0.7071067811865475}};
-    for (const Case& c : exact) EXPECT_EQ(c.sin, geom::sin_deg(c.deg)) << c.deg;
+    for (const Case& c : exact)
+        EXPECT_EQ(c.sin, geom::sin_deg(c.deg)) << c.deg;
     EXPECT_EQ(1.0, geom::cos_deg(0));
     EXPECT_EQ(1.0, geom::cos_deg(720));
     EXPECT_EQ(0.0, geom::cos_deg(90));
@@ -104,7 +114,7 @@ TEST(GeomAffine, RotationsInverseAndProducts) {
     expect_affine(r, 0, -1, 1, 0, 0, 0);
 
     geom::affine_scale(&m, 2, 4);
-    geom::affine_invert(&m, &m, &ok);  // in place
+    geom::affine_invert(&m, &m, &ok); // in place
     EXPECT_TRUE(ok);
     expect_affine(m, 0.5, 0, 0, 0.25, 0, 0);
 
@@ -134,7 +144,8 @@ TEST(GeomAffine, RotationsInverseAndProducts) {
     EXPECT_NEAR(0.0, prod.tx, 1e-15);
     EXPECT_NEAR(1.0, prod.d, 1e-15);
 
-    for (std::uint64_t i = 0; i < 5; ++i) EXPECT_EQ((&g.a)[i], geom::affine_get(&g, i));
+    for (std::uint64_t i = 0; i < 5; ++i)
+        EXPECT_EQ((&g.a)[i], geom::affine_get(&g, i));
     EXPECT_EQ(-4.0, geom::affine_get(&g, 7));
     EXPECT_EQ(1.5 * 2.0 - (-0.25) * 0.75, geom::affine_determinant(&g));
 }

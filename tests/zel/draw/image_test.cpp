@@ -20,8 +20,8 @@ image::Pixmap view(Img& im) {
 
 // Scaled drawing written out literally, pixel by pixel through the two
 // samplers and canvas::plot: the drawing code must give the same bytes.
-void reference_draw(Surface& s, const image::Pixmap* p, std::uint32_t tint, double x, double y,
-                    double w, double h) {
+void reference_draw(Surface& s, const image::Pixmap* p, std::uint32_t tint, double x, double y, double w,
+                    double h) {
     const double cw = double(s.c.width), ch = double(s.c.height);
     const std::int64_t x0 = std::int64_t(image::floor(image::max(x, 0.0)));
     const std::int64_t y0 = std::int64_t(image::floor(image::max(y, 0.0)));
@@ -76,19 +76,21 @@ TEST(Image, AreaAverageHandCases) {
     rg.set(1, 0, {0, 255, 0, 0});
     image::Pixmap p = view(rg);
     EXPECT_EQ(0x80FF0000u, image::sample_area(&p, 0.5, 1.5, 0.0, 1.0));
-    EXPECT_EQ(0u, image::sample_area(&p, 1.0, 2.0, 0.0, 1.0));  // alpha sum 0
-    EXPECT_EQ(0u, image::sample_area(&p, 2.0, 3.0, 0.0, 1.0));  // outside
+    EXPECT_EQ(0u, image::sample_area(&p, 1.0, 2.0, 0.0, 1.0)); // alpha sum 0
+    EXPECT_EQ(0u, image::sample_area(&p, 2.0, 3.0, 0.0, 1.0)); // outside
     EXPECT_EQ(0xFFFF0000u, image::sample_area(&p, -5.0, 1.0, -1.0, 2.0));
 
     // 4x4 checker of black and white shrunk to 2x2: every pixel mid grey.
     Img ck(4, 4);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) ck.set(x, y, (x + y) % 2 ? Px{255, 255, 255, 255} : Px{0, 0, 0, 255});
+        for (int x = 0; x < 4; ++x)
+            ck.set(x, y, (x + y) % 2 ? Px{255, 255, 255, 255} : Px{0, 0, 0, 255});
     image::Pixmap q = view(ck);
     Surface s(2, 2);
     image::draw_scaled(&s.p, &q, 0, 0, 0, 2, 2);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x) EXPECT_EQ((Px{128, 128, 128, 255}), s.get(x, y));
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ((Px{128, 128, 128, 255}), s.get(x, y));
 
     // sx = 1.5 with sy = 0.5 uses the area average throughout.
     Img row(3, 1);
@@ -98,7 +100,7 @@ TEST(Image, AreaAverageHandCases) {
     image::Pixmap r = view(row);
     Surface t(2, 2);
     image::draw_scaled(&t.p, &r, 0, 0, 0, 2, 2);
-    EXPECT_EQ((Px{30, 30, 30, 255}), t.get(0, 0));  // (0 + 0.5 * 90) / 1.5
+    EXPECT_EQ((Px{30, 30, 30, 255}), t.get(0, 0)); // (0 + 0.5 * 90) / 1.5
     EXPECT_EQ((Px{200, 200, 200, 255}), t.get(1, 1));
 }
 
@@ -107,8 +109,8 @@ TEST(Image, DrawingMatchesLiteralSamplerLoop) {
         int iw, ih;
         double x, y, w, h;
     } cases[] = {
-        {256, 256, 0, 0, 32, 32},        {1024, 64, 3.5, 1.25, 32, 17.5}, {64, 64, 0, 0, 48, 48},
-        {16, 16, 0, 0, 64, 64},          {16, 9, -7.3, -3.1, 61.7, 40.2}, {40, 30, 20.5, 10.5, 80, 90},
+        {256, 256, 0, 0, 32, 32}, {1024, 64, 3.5, 1.25, 32, 17.5}, {64, 64, 0, 0, 48, 48},
+        {16, 16, 0, 0, 64, 64},   {16, 9, -7.3, -3.1, 61.7, 40.2}, {40, 30, 20.5, 10.5, 80, 90},
         {7, 50, 1, 2, 30, 20},
     };
     unsigned seed = 1;
@@ -172,12 +174,12 @@ TEST(Image, TintsAndSkippedSamples) {
     s.fill({255, 255, 255, 255});
     image::draw_scaled(&s.p, &p, 0, 0, 0, 1, 1);
     image::draw_scaled(&s.p, &p, 0xFF000000u, 1, 0, 1, 1);
-    image::draw_scaled(&s.p, &p, 0x10FF0000u, 2, 0, 1, 1);  // alpha byte ignored
+    image::draw_scaled(&s.p, &p, 0x10FF0000u, 2, 0, 1, 1); // alpha byte ignored
     EXPECT_EQ((Px{10, 200, 30, 255}), s.get(0, 0));
     EXPECT_EQ((Px{0, 0, 0, 255}), s.get(1, 0));
     EXPECT_EQ((Px{255, 0, 0, 255}), s.get(2, 0));
 
-    im.set(0, 0, {10, 200, 30, 0});  // a sample of alpha 0 never reaches the canvas
+    im.set(0, 0, {10, 200, 30, 0}); // a sample of alpha 0 never reaches the canvas
     s.fill({1, 2, 3, 4});
     image::draw_scaled(&s.p, &p, 0xFF0000FFu, 0, 0, 3, 1);
     EXPECT_EQ((Px{1, 2, 3, 4}), s.get(1, 0));
@@ -197,13 +199,13 @@ TEST(Image, FitRectangles) {
     EXPECT_EQ(1.5, x);
     EXPECT_EQ(9.0, h);
     image::pixmap_init(&p, px.data(), 10, 10, 0);
-    image::fit_rect(&p, 7, &x, &y, &w, &h, 0, 0, 15, 15);  // natural
+    image::fit_rect(&p, 7, &x, &y, &w, &h, 0, 0, 15, 15); // natural
     EXPECT_EQ(3.0, x);
     EXPECT_EQ(3.0, y);
     EXPECT_EQ(10.0, w);
     image::pixmap_init(&p, px.data(), 20, 20, 0);
     image::fit_rect(&p, image::FIT_NATURAL, &x, &y, &w, &h, 0, 0, 14.6, 14.6);
-    EXPECT_EQ(-2.0, x);  // -2.2 truncated toward zero
+    EXPECT_EQ(-2.0, x); // -2.2 truncated toward zero
     // Contain enlarges small images too; a negative box gives scale 0.
     image::pixmap_init(&p, px.data(), 10, 5, 0);
     image::fit_rect(&p, image::FIT_CONTAIN, &x, &y, &w, &h, 0, 0, 100, 100);
@@ -222,7 +224,8 @@ TEST(Image, FitRectangles) {
 TEST(Image, NothingDrawnOutsideOrInvalid) {
     Img im(4, 4);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) im.set(x, y, {255, 0, 0, 255});
+        for (int x = 0; x < 4; ++x)
+            im.set(x, y, {255, 0, 0, 255});
     image::Pixmap p = view(im);
     Surface s(8, 8);
     auto before = s.bytes();
@@ -257,7 +260,7 @@ TEST(Image, NothingDrawnOutsideOrInvalid) {
     // Larger than the canvas: cut at its edges.
     image::draw_scaled(&s.p, &q, 0, -3, -3, 100, 100);
     EXPECT_EQ((Px{255, 0, 0, 255}), s.get(7, 7));
-    image::pixmap_init(&q, im.px.data(), 4, 4, -5);  // negative stride: rows of width * 4
+    image::pixmap_init(&q, im.px.data(), 4, 4, -5); // negative stride: rows of width * 4
     EXPECT_EQ(16, q.stride);
 }
 

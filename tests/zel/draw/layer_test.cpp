@@ -17,13 +17,13 @@ TEST(Layer, GroupOpacityDoesNotShowThrough) {
     ASSERT_TRUE(effect::layer_push(&s.p, 0, 0, 40, 20, 0));
     EXPECT_NE(&s.c, painter::canvas(&s.p));
     painter::fill_rect(&s.p, 0xFFFF0000u, 2, 2, 20, 10);
-    painter::fill_rect(&s.p, 0xFFFF0000u, 12, 6, 20, 10);  // overlaps the first
+    painter::fill_rect(&s.p, 0xFFFF0000u, 12, 6, 20, 10); // overlaps the first
     effect::layer_pop(&s.p, 128);
     EXPECT_EQ(&s.c, painter::canvas(&s.p));
     // Layer red scaled to 128, then over white: 255 * 127 / 255 + 128.
     const Px mixed{255, 127, 127, 255};
     EXPECT_EQ(mixed, s.get(5, 4));
-    EXPECT_EQ(mixed, s.get(15, 8));   // the overlap looks the same
+    EXPECT_EQ(mixed, s.get(15, 8)); // the overlap looks the same
     EXPECT_EQ(mixed, s.get(28, 12));
     EXPECT_EQ(WHITE, s.get(1, 1));
 }
@@ -38,7 +38,7 @@ TEST(Layer, AlphaZeroAndOutsideRegionRestoreOnly) {
     EXPECT_EQ(&s.c, painter::canvas(&s.p));
     EXPECT_EQ(before, s.bytes());
 
-    ASSERT_TRUE(effect::layer_push(&s.p, 50, 50, 10, 10, 2));  // wholly outside
+    ASSERT_TRUE(effect::layer_push(&s.p, 50, 50, 10, 10, 2)); // wholly outside
     painter::fill_rect(&s.p, 0xFF0000FFu, 0, 0, 20, 20);
     effect::layer_pop(&s.p, 255);
     EXPECT_EQ(&s.c, painter::canvas(&s.p));
@@ -56,17 +56,18 @@ TEST(Layer, FifthLevelRefusedAndDrawnDirectly) {
     EXPECT_EQ(effect::layer_canvas(3), levels[3]);
     EXPECT_FALSE(effect::layer_push(&s.p, 0, 0, 10, 10, 0));
     levels[4] = painter::canvas(&s.p);
-    EXPECT_EQ(levels[3], levels[4]);  // the group stays on level 3
+    EXPECT_EQ(levels[3], levels[4]); // the group stays on level 3
     painter::fill_rect(&s.p, 0xFF00FF00u, 0, 0, 5, 5);
-    effect::layer_pop(&s.p, 255);  // the refused level: only taken off
+    effect::layer_pop(&s.p, 255); // the refused level: only taken off
     EXPECT_EQ(levels[3], painter::canvas(&s.p));
-    effect::layer_pop(&s.p, 255);  // level 3 onto level 2
+    effect::layer_pop(&s.p, 255); // level 3 onto level 2
     EXPECT_EQ(levels[2], painter::canvas(&s.p));
-    for (int i = 0; i < 3; ++i) effect::layer_pop(&s.p, 255);
+    for (int i = 0; i < 3; ++i)
+        effect::layer_pop(&s.p, 255);
     EXPECT_EQ(&s.c, painter::canvas(&s.p));
     EXPECT_EQ((Px{0, 255, 0, 255}), s.get(2, 2));
     EXPECT_EQ(WHITE, s.get(7, 7));
-    effect::layer_pop(&s.p, 255);  // nothing pushed: nothing happens
+    effect::layer_pop(&s.p, 255); // nothing pushed: nothing happens
     EXPECT_EQ(&s.c, painter::canvas(&s.p));
 
     // Past the last layer the table is never read.
@@ -75,13 +76,13 @@ TEST(Layer, FifthLevelRefusedAndDrawnDirectly) {
 }
 
 TEST(Layer, RefusedWithoutMemoryStillPairs) {
-    Surface s(13, 7);   // a size no layer has yet: its pixels must be allocated
-    rt::mem_fail_next(2);  // the pool (on first use) and the pixels
+    Surface s(13, 7);     // a size no layer has yet: its pixels must be allocated
+    rt::mem_fail_next(2); // the pool (on first use) and the pixels
     EXPECT_FALSE(effect::layer_push(&s.p, 0, 0, 10, 10, 0));
     EXPECT_EQ(&s.c, painter::canvas(&s.p));
     painter::fill_rect(&s.p, 0xFF0000FFu, 0, 0, 10, 10);
     effect::layer_pop(&s.p, 10);
-    EXPECT_EQ((Px{0, 0, 255, 255}), s.get(5, 5));  // drawn directly, full opacity
+    EXPECT_EQ((Px{0, 0, 255, 255}), s.get(5, 5)); // drawn directly, full opacity
     rt::mem_fail_next(0);
     EXPECT_TRUE(effect::layer_push(&s.p, 0, 0, 13, 7, 0));
     effect::layer_pop(&s.p, 255);
@@ -116,7 +117,7 @@ TEST(Layer, CompositeRules) {
     effect::layer_pop(&s.p, 255);
     EXPECT_EQ(WHITE, s.get(3, 2));
     EXPECT_EQ((Px{0, 0, 255, 255}), s.get(9, 6));
-    EXPECT_EQ(WHITE, s.get(10, 6));  // 10.4 rounds to 10
+    EXPECT_EQ(WHITE, s.get(10, 6)); // 10.4 rounds to 10
 
     // The region is the box grown by the extent; beyond it old layer content
     // is never composited.
@@ -125,11 +126,11 @@ TEST(Layer, CompositeRules) {
     ASSERT_TRUE(effect::layer_push(&t.p, 0, 0, 20, 10, 0));
     painter::fill_rect(&t.p, 0xFF00FF00u, 0, 0, 20, 10);
     effect::layer_pop(&t.p, 0);
-    ASSERT_TRUE(effect::layer_push(&t.p, 2.9, 2, 3, 3, 1));  // x 1..6, y 1..6
+    ASSERT_TRUE(effect::layer_push(&t.p, 2.9, 2, 3, 3, 1)); // x 1..6, y 1..6
     effect::layer_pop(&t.p, 255);
     EXPECT_EQ(WHITE, t.get(0, 0));
-    EXPECT_EQ(WHITE, t.get(3, 3));   // cleared inside the region
-    EXPECT_EQ(WHITE, t.get(10, 8));  // stale green outside the region stays out
+    EXPECT_EQ(WHITE, t.get(3, 3));  // cleared inside the region
+    EXPECT_EQ(WHITE, t.get(10, 8)); // stale green outside the region stays out
     EXPECT_EQ(3, effect::clamp_i(7, -1, 3));
     EXPECT_EQ(-1, effect::clamp_i(-7, -1, 3));
 }

@@ -56,7 +56,8 @@ TEST(Painter, RadiusZeroEqualsRectangle) {
     Fixture once(40, 30);
     painter::fill_rect(&once.p, 0x80FF0000u, 3.3, 4.6, 20.2, 11.7);
     y = once.bytes();
-    for (std::size_t i = 0; i < x.size(); ++i) ASSERT_NEAR(int(y[i]), int(x[i]), 1) << i;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR(int(y[i]), int(x[i]), 1) << i;
 }
 
 TEST(Painter, DiscAndStadium) {
@@ -67,8 +68,9 @@ TEST(Painter, DiscAndStadium) {
     raster::finish(&f.p.shape_raster);
     double total = 0;
     for (int y = 0; y < 23; ++y)
-        for (int x = 0; x < 23; ++x) total += raster::coverage_at(&f.p.shape_raster, x, y);
-    EXPECT_NEAR(M_PI * 100, total, 2.0);  // 9 chords per quarter lose about 1.6
+        for (int x = 0; x < 23; ++x)
+            total += raster::coverage_at(&f.p.shape_raster, x, y);
+    EXPECT_NEAR(M_PI * 100, total, 2.0); // 9 chords per quarter lose about 1.6
     // Symmetric under the quarter turns of the square.
     for (int y = 0; y < 22; ++y)
         for (int x = 0; x < 22; ++x) {
@@ -99,11 +101,11 @@ TEST(Painter, Strokes) {
 
     Fixture h(60, 40);
     painter::stroke_round_rect(&h.p, 0xFFFFFF, 4, 4, 40, 30, 8, 2);
-    EXPECT_EQ(0, h.alpha(20, 15));        // hollow inside
-    EXPECT_EQ(255, h.alpha(4, 20));       // left side, two pixels wide
+    EXPECT_EQ(0, h.alpha(20, 15));  // hollow inside
+    EXPECT_EQ(255, h.alpha(4, 20)); // left side, two pixels wide
     EXPECT_EQ(255, h.alpha(5, 20));
     EXPECT_EQ(0, h.alpha(6, 20));
-    EXPECT_EQ(255, h.alpha(20, 33));      // bottom
+    EXPECT_EQ(255, h.alpha(20, 33)); // bottom
     double ox, oy;
     raster::Raster* r = &h.p.shape_raster;
     ASSERT_TRUE(painter::begin_shape(&h.p, &ox, &oy, 4, 4, 40, 30, 1));
@@ -112,16 +114,18 @@ TEST(Painter, Strokes) {
     raster::finish(r);
     double total = 0;
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 50; ++x) total += raster::coverage_at(r, x, y);
+        for (int x = 0; x < 50; ++x)
+            total += raster::coverage_at(r, x, y);
     // Area between the outlines; each corner loses (4 - pi) r^2 / 4 of its box.
     double outer = 40 * 30 - (4 - M_PI) * 64, inner = 36 * 26 - (4 - M_PI) * 36;
-    EXPECT_NEAR(outer - inner, total, 0.5);  // less what the flattened corners cut off
+    EXPECT_NEAR(outer - inner, total, 0.5); // less what the flattened corners cut off
     // Zero or negative widths draw nothing.
     Fixture z(20, 20);
     painter::stroke_round_rect(&z.p, 0xFFFFFF, 2, 2, 10, 10, 2, 0);
     painter::stroke_round_rect(&z.p, 0xFFFFFF, 2, 2, 10, 10, 2, -1);
     painter::fill_round_rect(&z.p, 0xFFFFFF, 2, 2, 0, 10, 2);
-    for (auto v : z.bytes()) ASSERT_EQ(0, v);
+    for (auto v : z.bytes())
+        ASSERT_EQ(0, v);
 }
 
 TEST(Painter, ColourWithoutAlphaIsOpaque) {
@@ -156,7 +160,8 @@ TEST(Painter, Gradients) {
     // Vertical gradient: one colour per row, equal across the row.
     Fixture v(20, 20);
     painter::fill_round_rect_gradient(&v.p, 0xFF000000u, 0xFFFFFFFFu, 0, 0, 20, 20, 4, 0, 1);
-    for (int y = 0; y < 20; ++y) EXPECT_EQ(v.word(6, y), v.word(13, y));
+    for (int y = 0; y < 20; ++y)
+        EXPECT_EQ(v.word(6, y), v.word(13, y));
     EXPECT_LT(v.c.pixels[(2 * 20 + 10) * 4], v.c.pixels[(17 * 20 + 10) * 4]);
 }
 
@@ -168,9 +173,10 @@ TEST(Painter, ShapeBoxLimits) {
     // Two above the maximum: nothing, but gradients and glows fall back.
     Fixture g(100, 10, 20, 20);
     painter::fill_round_rect(&g.p, 0xFFFFFF, 1, 1, 19.5, 5, 2);
-    for (auto v : g.bytes()) ASSERT_EQ(0, v);
+    for (auto v : g.bytes())
+        ASSERT_EQ(0, v);
     painter::fill_round_rect_gradient(&g.p, 0xFFFFFF, 0xFFFFFF, 1, 1, 19.5, 5, 2, 1, 0);
-    EXPECT_EQ(0xFFFFFFFFu, g.word(1, 1));  // a plain rectangle: square corner
+    EXPECT_EQ(0xFFFFFFFFu, g.word(1, 1)); // a plain rectangle: square corner
     Fixture h(100, 10, 20, 20);
     painter::glow(&h.p, 0xFFFFFF, 1, 1, 19.5, 5, 2, 10.5, 3.5, 8, 3);
     EXPECT_EQ(255, h.alpha(10, 3));
@@ -184,15 +190,15 @@ TEST(Painter, ShapeBoxLimits) {
     rt::mem_fail_next(1);
     EXPECT_FALSE(painter::init(&p, &c, 8, 8));
     rt::mem_fail_next(0);
-    painter::fill_round_rect(&p, 0xFFFFFF, 0, 0, 4, 4, 1);  // no-op
+    painter::fill_round_rect(&p, 0xFFFFFF, 0, 0, 4, 4, 1); // no-op
 }
 
 TEST(Painter, Glow) {
     Fixture f(40, 30);
     painter::glow(&f.p, 0x80FFFFFFu, 2, 2, 36, 26, 6, 20.5, 15.5, 10, 6);
-    EXPECT_EQ(128, f.alpha(20, 15));  // the centre keeps the colour's alpha
+    EXPECT_EQ(128, f.alpha(20, 15)); // the centre keeps the colour's alpha
     // Pixel centres on or beyond the ellipse are left alone.
-    EXPECT_EQ(0, f.alpha(30, 15));    // (30.5 - 20.5) / 10 = 1
+    EXPECT_EQ(0, f.alpha(30, 15)); // (30.5 - 20.5) / 10 = 1
     EXPECT_EQ(0, f.alpha(20, 21));
     EXPECT_GT(f.alpha(29, 15), 0);
     // Half way out along x: d2 = 0.25, alpha 128 * 0.75^2 rounded.
@@ -206,7 +212,7 @@ TEST(Painter, Glow) {
     int token = 0;
     canvas::set_gpu_renderer(&h.c, reinterpret_cast<gpu::GpuRenderer*>(&token));
     painter::glow(&h.p, 0x80FFFFFFu, 2, 2, 36, 26, 6, 20.5, 15.5, 10, 6);
-    painter::fill_rect(&h.p, 0xFFFFFF, 0, 0, 40, 30);  // handed to the renderer
+    painter::fill_rect(&h.p, 0xFFFFFF, 0, 0, 40, 30); // handed to the renderer
     EXPECT_EQ(reinterpret_cast<gpu::GpuRenderer*>(&token), canvas::gpu_renderer(&h.c));
     canvas::set_gpu_renderer(&h.c, nullptr);
     EXPECT_EQ(f.bytes(), h.bytes());
@@ -231,11 +237,11 @@ TEST(Painter, Utf8Decoding) {
     } cases[] = {
         {"A", 0, 'A', 1},
         {"\xC3\xA9", 0, 0xE9, 2},
-        {"ab\xE2", 2, 0xE2, 1},                  // lone lead byte at the end
-        {"\xF0\x9F\x98", 0, 0x7D8, 3},         // 4-byte lead, 3 bytes: 3-byte form
+        {"ab\xE2", 2, 0xE2, 1},        // lone lead byte at the end
+        {"\xF0\x9F\x98", 0, 0x7D8, 3}, // 4-byte lead, 3 bytes: 3-byte form
         {"\xF0\x9F\x98\x80", 0, 0x1F600, 4},
         {"\xE2\x82\xAC", 0, 0x20AC, 3},
-        {"\x80", 0, 0x80, 1},                    // stray continuation byte
+        {"\x80", 0, 0x80, 1}, // stray continuation byte
         {"\xC3", 0, 0xC3, 1},
     };
     for (const auto& c : cases) {
@@ -302,15 +308,17 @@ TEST(Rect, MakeAndInset) {
     rect::inset(&o, &r, 3, 3, 3, 3);
     EXPECT_EQ((std::vector<std::int64_t>{13, 13, 0, 0}), (std::vector<std::int64_t>{o.x, o.y, o.w, o.h}));
     rect::inset(&o, &r, -2, -2, -2, -2);
-    EXPECT_EQ((std::vector<std::int64_t>{8, 8, 8, 8}), (std::vector<std::int64_t>{rect::x(&o), rect::y(&o), rect::w(&o), rect::h(&o)}));
+    EXPECT_EQ((std::vector<std::int64_t>{8, 8, 8, 8}),
+              (std::vector<std::int64_t>{rect::x(&o), rect::y(&o), rect::w(&o), rect::h(&o)}));
     rect::make(&r, 1, 2, -5, -6);
     EXPECT_EQ(-5, r.w);
     EXPECT_EQ(-6, r.h);
     rect::make(&r, 10, 10, 40, 30);
     rect::inset(&o, &r, 1, 2, 3, 4);
-    rect::inset(&r, &r, 1, 2, 3, 4);  // in place
-    EXPECT_EQ((std::vector<std::int64_t>{o.x, o.y, o.w, o.h}), (std::vector<std::int64_t>{r.x, r.y, r.w, r.h}));
-    rect::make(&r, INT64_MAX, 0, INT64_MIN, 0);  // wraps instead of undefined behaviour
+    rect::inset(&r, &r, 1, 2, 3, 4); // in place
+    EXPECT_EQ((std::vector<std::int64_t>{o.x, o.y, o.w, o.h}),
+              (std::vector<std::int64_t>{r.x, r.y, r.w, r.h}));
+    rect::make(&r, INT64_MAX, 0, INT64_MIN, 0); // wraps instead of undefined behaviour
     rect::inset(&o, &r, 1, 0, 1, 0);
     EXPECT_EQ(INT64_MIN, o.x);
 }
@@ -331,7 +339,7 @@ TEST(Painter, Gallery) {
     painter::fill_round_rect_gradient(&f.p, 0x00C0FF, 0x004060, 10, 90, 200, 40, 20, 0, 1);
     painter::fill_round_rect(&f.p, 0x303040, 230, 90, 230, 70, 10);
     painter::glow(&f.p, 0xC0FFE080u, 230, 90, 230, 70, 10, 300, 125, 80, 40);
-    painter::fill_round_rect(&f.p, 0xFFFFFF, 30.5, 140.5, 24, 24, 12);  // disc
+    painter::fill_round_rect(&f.p, 0xFFFFFF, 30.5, 140.5, 24, 24, 12); // disc
     for (std::uint32_t mode = 0; mode < 8; ++mode) {
         double x = 10 + mode * 58.0;
         painter::fill_round_rect(&f.p, 0x3070B0, x, 190, 50, 90, 8);

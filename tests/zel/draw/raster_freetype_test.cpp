@@ -62,7 +62,7 @@ TEST(RasterFreeType, RandomPolygonsAgreeWithFreeType) {
         std::copy(pts.begin(), pts.end(), outline.points);
         std::copy(tags.begin(), tags.end(), outline.tags);
         std::copy(ends.begin(), ends.end(), outline.contours);
-        outline.flags = FT_OUTLINE_NONE;  // non-zero winding
+        outline.flags = FT_OUTLINE_NONE; // non-zero winding
         std::fill(bits.begin(), bits.end(), 0);
         FT_Bitmap bm{};
         bm.rows = H;

@@ -50,7 +50,8 @@ double clipped_area(const Contour& poly, double x0, double y0, double x1, double
 
 double reference(const std::vector<Contour>& shape, double x, double y) {
     double s = 0;
-    for (const auto& c : shape) s += clipped_area(c, x, y, x + 1, y + 1);
+    for (const auto& c : shape)
+        s += clipped_area(c, x, y, x + 1, y + 1);
     s = std::fabs(s);
     return s < 1 ? s : 1;
 }
@@ -72,15 +73,16 @@ struct Buf {
     }
 };
 
-std::vector<Contour> random_shape(std::mt19937_64& rng, double lo_x, double hi_x, double lo_y,
-                                  double hi_y, int contours) {
+std::vector<Contour> random_shape(std::mt19937_64& rng, double lo_x, double hi_x, double lo_y, double hi_y,
+                                  int contours) {
     std::uniform_real_distribution<double> ux(lo_x, hi_x), uy(lo_y, hi_y);
     std::uniform_int_distribution<int> n(3, 9);
     std::vector<Contour> s;
     for (int k = 0; k < contours; ++k) {
         Contour c;
         int m = n(rng);
-        for (int i = 0; i < m; ++i) c.push_back({ux(rng), uy(rng)});
+        for (int i = 0; i < m; ++i)
+            c.push_back({ux(rng), uy(rng)});
         s.push_back(c);
     }
     return s;
@@ -118,7 +120,8 @@ TEST(Raster, ShapesWiderThanTheBoxKeepExactArea) {
         {{{-3.0, 0.0}, {5.5, 4.0}, {-1.0, 4.0}}},
         {{{-2.5, 0.2}, {8.7, 0.9}, {7.9, 3.6}, {-0.5, 3.1}}},
         {{{2.0, -1.0}, {9.0, 3.0}, {1.0, 5.0}}},
-        {{{-4.0, -1.0}, {10.0, -1.0}, {10.0, 5.0}, {-4.0, 5.0}}, {{1.5, 1.5}, {1.5, 2.5}, {3.5, 2.5}, {3.5, 1.5}}},
+        {{{-4.0, -1.0}, {10.0, -1.0}, {10.0, 5.0}, {-4.0, 5.0}},
+         {{1.5, 1.5}, {1.5, 2.5}, {3.5, 2.5}, {3.5, 1.5}}},
     };
     for (const auto& s : cases) {
         ASSERT_TRUE(raster::begin(&b.r, 6, 4, 0.0, 0.0));
@@ -135,7 +138,8 @@ TEST(Raster, WorkedRectangle) {
     raster::finish(&b.r);
     const double want[5] = {0, 0.75, 1, 0.75, 0};
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 5; ++x) EXPECT_DOUBLE_EQ(want[x], raster::coverage_at(&b.r, x, y));
+        for (int x = 0; x < 5; ++x)
+            EXPECT_DOUBLE_EQ(want[x], raster::coverage_at(&b.r, x, y));
     EXPECT_EQ(0.0, raster::coverage_at(&b.r, 5, 0));
     EXPECT_EQ(0.0, raster::coverage_at(&b.r, 0, 2));
 }
@@ -163,18 +167,21 @@ TEST(Raster, InvariantsAreaTranslationReversal) {
     std::uniform_real_distribution<double> u(0.0, 1.0);
     Buf a(raster::bytes_needed(40, 40)), b(raster::bytes_needed(40, 40));
     for (int iter = 0; iter < 50; ++iter) {
-        Contour c = star(15 + 5 * u(rng), 15 + 5 * u(rng), 3 + 3 * u(rng), 9 + 4 * u(rng), 5 + iter % 7, u(rng));
+        Contour c =
+            star(15 + 5 * u(rng), 15 + 5 * u(rng), 3 + 3 * u(rng), 9 + 4 * u(rng), 5 + iter % 7, u(rng));
         ASSERT_TRUE(raster::begin(&a.r, 40, 40, 0, 0));
         add_shape(&a.r, {c});
         raster::finish(&a.r);
         double total = 0;
         for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 40; ++x) total += raster::coverage_at(&a.r, x, y);
+            for (int x = 0; x < 40; ++x)
+                total += raster::coverage_at(&a.r, x, y);
         EXPECT_NEAR(polygon_area(c), total, 1e-9);
 
         // Moved by whole pixels (3, 7) and traced backwards: same coverage.
         Contour moved;
-        for (auto it = c.rbegin(); it != c.rend(); ++it) moved.push_back({it->x + 3, it->y + 7});
+        for (auto it = c.rbegin(); it != c.rend(); ++it)
+            moved.push_back({it->x + 3, it->y + 7});
         ASSERT_TRUE(raster::begin(&b.r, 40, 40, 0, 0));
         add_shape(&b.r, {moved});
         raster::finish(&b.r);
@@ -188,7 +195,7 @@ TEST(Raster, InvariantsAreaTranslationReversal) {
 TEST(Raster, WindingTwiceSaturatesAndReversedInnerCutsHole) {
     Buf b(raster::bytes_needed(10, 10));
     Contour outer = {{1, 1}, {9, 1}, {9, 9}, {1, 9}};
-    Contour inner = {{3, 3}, {3, 7}, {7, 7}, {7, 3}};  // opposite direction
+    Contour inner = {{3, 3}, {3, 7}, {7, 7}, {7, 3}}; // opposite direction
     ASSERT_TRUE(raster::begin(&b.r, 10, 10, 0, 0));
     add_shape(&b.r, {outer, outer, inner});
     raster::finish(&b.r);
@@ -214,17 +221,20 @@ TEST(Raster, BandedFinishEqualsPlainBitForBit) {
             for (Buf* p : {&a, &b}) {
                 ASSERT_TRUE(raster::begin(&p->r, 60, 60, 0, 0));
                 painter::add_round_rect(&p->r, x, y, w, h, rad);
-                if (stroke) painter::add_round_rect_reversed(&p->r, x + s, y + s, w - 2 * s, h - 2 * s, std::max(rad - s, 0.0));
+                if (stroke)
+                    painter::add_round_rect_reversed(&p->r, x + s, y + s, w - 2 * s, h - 2 * s,
+                                                     std::max(rad - s, 0.0));
             }
             std::uint64_t ba = 0, bb = 0;
             painter::round_rect_band(&ba, &bb, x, y, w, h, rad, 0);
             if (stroke) {
                 std::uint64_t ia = 0, ib = 0;
-                painter::round_rect_band(&ia, &ib, x + s, y + s, w - 2 * s, h - 2 * s, std::max(rad - s, 0.0), 0);
+                painter::round_rect_band(&ia, &ib, x + s, y + s, w - 2 * s, h - 2 * s, std::max(rad - s, 0.0),
+                                         0);
                 ba = std::max(ba, ia);
                 bb = std::min(bb, ib);
             }
-            if (ba + 1 >= bb) continue;  // corners meet: no straight middle
+            if (ba + 1 >= bb) continue; // corners meet: no straight middle
             ++banded;
             raster::finish(&a.r);
             raster::finish_banded(&b.r, ba, bb);
@@ -261,7 +271,7 @@ TEST(Raster, BigShapeThenSmallEqualsFreshRaster) {
             raster::finish_banded(&used.r, a, b);
             ASSERT_EQ(1u, used.r.band_clean);
         }
-        std::uint64_t w = shape % 2 ? 12 : 30, h = shape % 2 ? 9 : 40;  // narrower stride, then wider
+        std::uint64_t w = shape % 2 ? 12 : 30, h = shape % 2 ? 9 : 40; // narrower stride, then wider
         ASSERT_TRUE(raster::begin(&used.r, w, h, 0.5, 0.25));
         ASSERT_TRUE(raster::begin(&fresh.r, w, h, 0.5, 0.25));
         add_shape(&used.r, small);
@@ -276,7 +286,8 @@ TEST(Raster, BigShapeThenSmallEqualsFreshRaster) {
         std::uint64_t cells = (w + 2) * h;
         for (std::uint64_t i = 0; i < cells; ++i) {
             std::uint64_t y = i / (w + 2), x = i % (w + 2);
-            bool inside = y >= used.r.dirty_y0 && y < used.r.dirty_y1 && x >= used.r.dirty_x0 && x < used.r.dirty_x1;
+            bool inside =
+                y >= used.r.dirty_y0 && y < used.r.dirty_y1 && x >= used.r.dirty_x0 && x < used.r.dirty_x1;
             if (!inside) {
                 ASSERT_EQ(0.0, used.cells[i]) << i;
             }
@@ -288,7 +299,7 @@ TEST(Raster, RefusalsAndEmptyShapes) {
     Buf b(raster::bytes_needed(8, 8));
     EXPECT_FALSE(raster::begin(&b.r, 9, 8, 0, 0));
     EXPECT_FALSE(raster::is_ok(&b.r));
-    raster::line(&b.r, 0, 0, 5, 5);  // no-op while not ok
+    raster::line(&b.r, 0, 0, 5, 5); // no-op while not ok
     raster::finish(&b.r);
     EXPECT_EQ(0u, raster::span_y1(&b.r));
     EXPECT_EQ(UINT64_MAX, raster::bytes_needed(UINT64_MAX - 1, 2));
@@ -307,12 +318,13 @@ TEST(Raster, RefusalsAndEmptyShapes) {
     raster::line(&b.r, 1, 1, nan, 5);
     raster::line(&b.r, 1, 3, 7, 3);
     raster::line(&b.r, -inf, 0, 4, 6);
-    raster::line(&b.r, 1e308, 0, -1e308, 6);  // slope overflows
+    raster::line(&b.r, 1e308, 0, -1e308, 6); // slope overflows
     raster::finish(&b.r);
     EXPECT_EQ(0u, raster::span_y1(&b.r));
     EXPECT_EQ(0u, raster::box_x1(&b.r));
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(0.0, raster::coverage_at(&b.r, x, y));
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(0.0, raster::coverage_at(&b.r, x, y));
 }
 
 TEST(Raster, HugeCoordinatesStayExact) {
@@ -332,7 +344,8 @@ TEST(Raster, HugeCoordinatesStayExact) {
     add_shape(&b.r, wide);
     raster::finish(&b.r);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 6; ++x) ASSERT_NEAR(reference(wide, x, y), raster::coverage_at(&b.r, x, y), 1e-9);
+        for (int x = 0; x < 6; ++x)
+            ASSERT_NEAR(reference(wide, x, y), raster::coverage_at(&b.r, x, y), 1e-9);
 }
 
 TEST(Raster, CurveSegmentsAndRounding) {
@@ -360,7 +373,8 @@ TEST(Raster, CurvesCoverTheirFlattenedPolygon) {
     auto total = [&] {
         double t = 0;
         for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 20; ++x) t += raster::coverage_at(&b.r, x, y);
+            for (int x = 0; x < 20; ++x)
+                t += raster::coverage_at(&b.r, x, y);
         return t;
     };
     ASSERT_TRUE(raster::begin(&b.r, 20, 20, 0, 0));
@@ -377,7 +391,7 @@ TEST(Raster, CurvesCoverTheirFlattenedPolygon) {
                      u * u * u * 1 + 3 * u * u * t * (1 + k) + 3 * u * t * t * 17 + t * t * t * 17});
     }
     EXPECT_NEAR(polygon_area(c), total(), 1e-9);
-    EXPECT_NEAR(M_PI * 256 / 4, total(), 1.0);  // a quarter disc, give or take flattening
+    EXPECT_NEAR(M_PI * 256 / 4, total(), 1.0); // a quarter disc, give or take flattening
 
     ASSERT_TRUE(raster::begin(&b.r, 20, 20, 0, 0));
     raster::quad(&b.r, 1, 1, 19, 10, 1, 19);
@@ -427,12 +441,12 @@ TEST(Raster, ViewsAndDirectCoverage) {
     ASSERT_TRUE(raster::begin(&b.r, 8, 8, 0, 0));
     b.cells[3 * 10 + 4] = 0.75;
     raster::mark_covered(&b.r, 4, 3, 5, 4);
-    raster::mark_covered(&b.r, 6, 6, 20, 7);  // cut to the stride
+    raster::mark_covered(&b.r, 6, 6, 20, 7); // cut to the stride
     EXPECT_EQ(4u, raster::box_x0(&b.r));
     EXPECT_EQ(10u, raster::box_x1(&b.r));
     EXPECT_EQ(8u, raster::span_x1(&b.r));
     EXPECT_EQ(0.75, raster::coverage_at(&b.r, 4, 3));
-    ASSERT_TRUE(raster::begin(&b.r, 8, 8, 0, 0));  // clears what was marked
+    ASSERT_TRUE(raster::begin(&b.r, 8, 8, 0, 0)); // clears what was marked
     EXPECT_EQ(0.0, b.cells[3 * 10 + 4]);
 }
 

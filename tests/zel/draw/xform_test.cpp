@@ -5,12 +5,12 @@
 #include <random>
 
 #include "../../support/utf8_cases.h"
+#include "../text/ttf_util.h"
 #include "draw_fixture.h"
 #include "runtime/rt.h"
 #include "zel/draw/image.h"
-#include "../text/ttf_util.h"
-#include "zel/scene/element.h"
 #include "zel/draw/xform.h"
+#include "zel/scene/element.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ Img opaque_noise(int w, int h, unsigned seed) {
     Img im(w, h);
     std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) im.set(x, y, {int(rng() % 256), int(rng() % 256), int(rng() % 256), 255});
+        for (int x = 0; x < w; ++x)
+            im.set(x, y, {int(rng() % 256), int(rng() % 256), int(rng() % 256), 255});
     return im;
 }
 
@@ -70,7 +71,7 @@ TEST(XformShapes, RoundRectRadiusAndSquareCorners) {
     Surface a(60, 40), b(60, 40);
     xform::fill_round_rect(&a.p, &s, 0xFFFF0000u, 5, 5, 40, 20, 50);
     xform::fill_round_rect(&b.p, &s, 0xFFFF0000u, 5, 5, 40, 20, 10);
-    EXPECT_EQ(b.bytes(), a.bytes());  // a stadium
+    EXPECT_EQ(b.bytes(), a.bytes()); // a stadium
     EXPECT_EQ(NONE, a.get(5, 5));
     EXPECT_EQ(RED, a.get(25, 15));
 
@@ -100,9 +101,10 @@ TEST(XformShapes, HugeAndNonFiniteTransformsStayBounded) {
     xform::fill_round_rect(&a.p, &s, 0xFFFF0000u, -1, -1, 2, 2, 0.5);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LT(secs, 2.0);
-    EXPECT_LE(rt::mem_alloc_count() - allocs, 1u);  // one mask of canvas size
+    EXPECT_LE(rt::mem_alloc_count() - allocs, 1u); // one mask of canvas size
     for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 50; ++x) ASSERT_EQ(RED, a.get(x, y)) << x << "," << y;
+        for (int x = 0; x < 50; ++x)
+            ASSERT_EQ(RED, a.get(x, y)) << x << "," << y;
 
     Surface b(20, 20);
     auto before = b.bytes();
@@ -120,18 +122,20 @@ TEST(XformShapes, HugeAndNonFiniteTransformsStayBounded) {
 TEST(XformPixmap, IdentityEdgesAndOpacity) {
     Img im(10, 10);
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x) im.set(x, y, RED);
+        for (int x = 0; x < 10; ++x)
+            im.set(x, y, RED);
     image::Pixmap p;
     image::pixmap_init(&p, im.px.data(), 10, 10, 0);
     xform::XformStack s = fresh();
     Surface a(16, 16);
     xform::draw_pixmap(&a.p, &s, &p, 0, 0, 10, 10, 1.0);
     for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 12; ++x) EXPECT_EQ(x < 10 && y < 10 ? RED : NONE, a.get(x, y)) << x << "," << y;
+        for (int x = 0; x < 12; ++x)
+            EXPECT_EQ(x < 10 && y < 10 ? RED : NONE, a.get(x, y)) << x << "," << y;
 
     Surface b(16, 16);
     xform::draw_pixmap(&b.p, &s, &p, 0.5, 0, 10, 10, 1.0);
-    EXPECT_EQ((Px{128, 0, 0, 128}), b.get(0, 3));  // coverage 0.5, premultiplied
+    EXPECT_EQ((Px{128, 0, 0, 128}), b.get(0, 3)); // coverage 0.5, premultiplied
     EXPECT_EQ(RED, b.get(1, 3));
     EXPECT_EQ((Px{128, 0, 0, 128}), b.get(10, 3));
 
@@ -175,24 +179,28 @@ TEST(XformPixmap, QuarterTurnsArePixelPermutations) {
     Surface b(12, 12);
     xform::draw_pixmap(&b.p, &s, &p, 2, 2, 6, 6, 1.0);
     for (int j = 0; j < 6; ++j)
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(image_px(sq, i, j), b.get(2 + 5 - j, 2 + i));
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(image_px(sq, i, j), b.get(2 + 5 - j, 2 + i));
 }
 
 // The inverse-mapped drawing written out over every canvas pixel: the
 // drawing code, which visits only a span per row, must give the same bytes.
-void reference_pixmap(Surface& s, const geom::Affine& m, const image::Pixmap* p, std::uint32_t tint,
-                      double x, double y, double w, double h, double opacity) {
+void reference_pixmap(Surface& s, const geom::Affine& m, const image::Pixmap* p, std::uint32_t tint, double x,
+                      double y, double w, double h, double opacity) {
     geom::Affine inv;
     bool ok = false;
     geom::affine_invert(&inv, &m, &ok);
     const double sx = std::sqrt(inv.a * inv.a + inv.c * inv.c), sy = std::sqrt(inv.b * inv.b + inv.d * inv.d);
     for (int Y = 0; Y < s.c.height; ++Y)
         for (int X = 0; X < s.c.width; ++X) {
-            double u = geom::affine_apply_x(&inv, X + 0.5, Y + 0.5), v = geom::affine_apply_y(&inv, X + 0.5, Y + 0.5);
-            double d = std::min(std::min((u - x) / sx, (x + w - u) / sx), std::min((v - y) / sy, (y + h - v) / sy));
+            double u = geom::affine_apply_x(&inv, X + 0.5, Y + 0.5),
+                   v = geom::affine_apply_y(&inv, X + 0.5, Y + 0.5);
+            double d =
+                std::min(std::min((u - x) / sx, (x + w - u) / sx), std::min((v - y) / sy, (y + h - v) / sy));
             double cov = std::min(d + 0.5, 1.0);
             if (!(cov > 0.0)) continue;
-            std::uint32_t smp = image::sample_bilinear(p, (u - x) / w * p->width - 0.5, (v - y) / h * p->height - 0.5);
+            std::uint32_t smp =
+                image::sample_bilinear(p, (u - x) / w * p->width - 0.5, (v - y) / h * p->height - 0.5);
             double alpha = double(smp >> 24) / 255.0 * opacity * cov;
             if (!(alpha > 0.0)) continue;
             canvas::plot(&s.c, X, Y, tint ? (tint | 0xFF000000u) : (smp | 0xFF000000u), alpha);
@@ -203,13 +211,14 @@ TEST(XformPixmap, MatchesLiteralInverseMapping) {
     Img im(23, 17);
     std::mt19937 rng(3);
     for (int y = 0; y < 17; ++y)
-        for (int x = 0; x < 23; ++x) im.set(x, y, {int(rng() % 256), int(rng() % 256), int(rng() % 256), int(rng() % 256)});
+        for (int x = 0; x < 23; ++x)
+            im.set(x, y, {int(rng() % 256), int(rng() % 256), int(rng() % 256), int(rng() % 256)});
     image::Pixmap p;
     image::pixmap_init(&p, im.px.data(), 23, 17, 0);
     struct Case {
         double deg, sx, sy, shear, tx, ty;
-    } cases[] = {{30, 1, 1, 0, 0, 0},      {-17.3, 1.5, 0.7, 0, 3, -2}, {45, 2, 2, 0, -20, 10},
-                 {0, 1, 1, 0.8, 0, 0},      {123, 0.4, 3, 0.2, 5, 5},    {90, 1, 1, 0, 0.5, 0.25},
+    } cases[] = {{30, 1, 1, 0, 0, 0},     {-17.3, 1.5, 0.7, 0, 3, -2}, {45, 2, 2, 0, -20, 10},
+                 {0, 1, 1, 0.8, 0, 0},    {123, 0.4, 3, 0.2, 5, 5},    {90, 1, 1, 0, 0.5, 0.25},
                  {200, 3, 3, 0, -40, -30}};
     for (const Case& k : cases) {
         xform::XformStack st = fresh();
@@ -224,7 +233,7 @@ TEST(XformPixmap, MatchesLiteralInverseMapping) {
             Surface a(64, 50), b(64, 50);
             a.fill({30, 60, 90, 255});
             b.fill({30, 60, 90, 255});
-            if (tint) {  // a fractional clip: edge pixels take the clip's share
+            if (tint) { // a fractional clip: edge pixels take the clip's share
                 canvas::push_clip(&a.c, 5.5, 3.25, 50.75, 44.5);
                 canvas::push_clip(&b.c, 5.5, 3.25, 50.75, 44.5);
             }
@@ -248,7 +257,7 @@ TEST(XformHits, ElementsThroughTheStackAndTheCallback) {
     EXPECT_FALSE(xform::hit_rect(&s, &e, 12, 11));
     const xform::XformHitContext ctx{&s, &e};
     EXPECT_TRUE(xform::hit_callback(&ctx, &e, 9, 12));
-    EXPECT_FALSE(xform::hit_callback(&ctx, &other, 9, 12));  // not the context's element: plain box
+    EXPECT_FALSE(xform::hit_callback(&ctx, &other, 9, 12)); // not the context's element: plain box
     EXPECT_TRUE(xform::hit_callback(&ctx, &other, 12, 11));
     EXPECT_TRUE(xform::hit_callback(nullptr, &e, 12, 11));
     element::set_disabled(&e, 1);
@@ -261,10 +270,10 @@ TEST(XformHits, EdgesAndSingularMatrices) {
     xform::XformStack s = fresh();
     xform::rotate_about(&s, 90, 10, 10);
     // Local (10, 10, 4, 2) turned clockwise covers canvas x 8..10, y 10..14.
-    EXPECT_TRUE(xform::point_in_rect(&s, 10, 10, 4, 2, 10, 10));     // local top-left corner
+    EXPECT_TRUE(xform::point_in_rect(&s, 10, 10, 4, 2, 10, 10)); // local top-left corner
     EXPECT_TRUE(xform::point_in_rect(&s, 10, 10, 4, 2, 9, 12));
-    EXPECT_FALSE(xform::point_in_rect(&s, 10, 10, 4, 2, 8, 12));     // local bottom edge
-    EXPECT_FALSE(xform::point_in_rect(&s, 10, 10, 4, 2, 9, 14));     // local right edge
+    EXPECT_FALSE(xform::point_in_rect(&s, 10, 10, 4, 2, 8, 12)); // local bottom edge
+    EXPECT_FALSE(xform::point_in_rect(&s, 10, 10, 4, 2, 9, 14)); // local right edge
     EXPECT_FALSE(xform::point_in_rect(&s, 10, 10, 4, 2, 10.5, 12));
 
     s = fresh();
@@ -291,7 +300,7 @@ TEST(XformText, Utf8DecodingIsTheLenientForm) {
 
 TEST(XformText, Utf8Decoding) {
     std::uint64_t n = 0;
-    const char t1[] = "\xF0\x9F\x98";  // a 4-byte lead with only two bytes after it
+    const char t1[] = "\xF0\x9F\x98"; // a 4-byte lead with only two bytes after it
     EXPECT_EQ(((0xF0u & 0xF) << 12) | ((0x9Fu & 0x3F) << 6) | (0x98u & 0x3F),
               xform::utf8_decode(t1, 3, 0, &n));
     EXPECT_EQ(3u, n);
@@ -302,9 +311,9 @@ TEST(XformText, Utf8Decoding) {
     EXPECT_EQ(0x20ACu, xform::utf8_decode(t2, 10, 3, &n));
     EXPECT_EQ(0x1F600u, xform::utf8_decode(t2, 10, 6, &n));
     EXPECT_EQ(4u, n);
-    EXPECT_EQ(0x82u, xform::utf8_decode(t2, 10, 4, &n));  // stray continuation byte
+    EXPECT_EQ(0x82u, xform::utf8_decode(t2, 10, 4, &n)); // stray continuation byte
     EXPECT_EQ(1u, n);
-    EXPECT_EQ(0xC3u, xform::utf8_decode(t2, 2, 1, &n));   // cut sequence
+    EXPECT_EQ(0xC3u, xform::utf8_decode(t2, 2, 1, &n)); // cut sequence
 }
 
 // A small fake face: every glyph is a 500 x 700 box in a 1000-unit em,
@@ -313,14 +322,22 @@ struct FakeFace {
     int marker;
 };
 FakeFace g_fake{1};
-ttf::FontFace* fake_face() { return reinterpret_cast<ttf::FontFace*>(&g_fake); }
+ttf::FontFace* fake_face() {
+    return reinterpret_cast<ttf::FontFace*>(&g_fake);
+}
 
-bool fake_loaded(const ttf::FontFace* f) { return f == fake_face(); }
-double fake_upem(const ttf::FontFace*) { return 1000.0; }
-std::uint32_t fake_index(ttf::FontFace*, std::uint32_t cp) { return cp; }
+bool fake_loaded(const ttf::FontFace* f) {
+    return f == fake_face();
+}
+double fake_upem(const ttf::FontFace*) {
+    return 1000.0;
+}
+std::uint32_t fake_index(ttf::FontFace*, std::uint32_t cp) {
+    return cp;
+}
 bool fake_render(ttf::FontFace*, std::uint32_t glyph, raster::Raster* r, std::uint8_t* scratch,
-                 std::uint64_t bytes, std::uint32_t depth, double ox, double oy, double scale,
-                 double xx, double yx, double xy, double yy, double dx, double dy) {
+                 std::uint64_t bytes, std::uint32_t depth, double ox, double oy, double scale, double xx,
+                 double yx, double xy, double yy, double dx, double dy) {
     EXPECT_NE(nullptr, scratch);
     EXPECT_EQ(0x10000u, bytes);
     EXPECT_EQ(0u, depth);
@@ -331,10 +348,13 @@ bool fake_render(ttf::FontFace*, std::uint32_t glyph, raster::Raster* r, std::ui
         px[i] = ox + (gx[i] * xx + gy[i] * xy + dx) * scale;
         py[i] = oy - (gx[i] * yx + gy[i] * yy + dy) * scale;
     }
-    for (int i = 0; i < 4; ++i) raster::line(r, px[i], py[i], px[(i + 1) % 4], py[(i + 1) % 4]);
+    for (int i = 0; i < 4; ++i)
+        raster::line(r, px[i], py[i], px[(i + 1) % 4], py[(i + 1) % 4]);
     return true;
 }
-double fake_advance(ttf::FontFace*, std::uint32_t, double size) { return 0.6 * size; }
+double fake_advance(ttf::FontFace*, std::uint32_t, double size) {
+    return 0.6 * size;
+}
 double fake_kern(ttf::FontFace*, std::uint32_t a, std::uint32_t b, double size) {
     return a == 'A' && b == 'V' ? -0.1 * size : 0.0;
 }
@@ -359,12 +379,16 @@ double fake_width(painter::Painter*, const char* s, std::uint64_t len, double si
     }
     return w;
 }
-double fake_ascent(painter::Painter*, double size) { return 0.8 * size; }
-double fake_descent(painter::Painter*, double size) { return 0.2 * size; }
+double fake_ascent(painter::Painter*, double size) {
+    return 0.8 * size;
+}
+double fake_descent(painter::Painter*, double size) {
+    return 0.2 * size;
+}
 
 struct FakeFont : ::testing::Test {
     void SetUp() override {
-        xform::FontOps ops{fake_loaded, fake_upem, fake_index, fake_render, fake_advance,
+        xform::FontOps ops{fake_loaded, fake_upem,     fake_index, fake_render, fake_advance,
                            fake_kern,   fake_index_at, fake_width, fake_ascent, fake_descent};
         xform::set_font_ops(&ops);
     }
@@ -387,10 +411,12 @@ TEST_F(FakeFont, GlyphsPlacedKernedAndCut) {
     double end = xform::draw_text(&a.p, &s, 0xFFFFFFFFu, "AVA", 3, 0, 2, 12, 100, 10);
     EXPECT_EQ(2.0 + 18.0, end);
     std::vector<int> want;
-    for (int x : {2, 7, 13}) for (int k = 0; k < 5; ++k) want.push_back(x + k);
+    for (int x : {2, 7, 13})
+        for (int k = 0; k < 5; ++k)
+            want.push_back(x + k);
     EXPECT_EQ(want, inked_columns(a, 8));
     EXPECT_EQ((Px{255, 255, 255, 255}), a.get(3, 5));
-    EXPECT_EQ(NONE, a.get(3, 4));   // baseline 12 minus 7
+    EXPECT_EQ(NONE, a.get(3, 4)); // baseline 12 minus 7
     EXPECT_EQ(NONE, a.get(3, 12));
 
     // Max width 13 keeps two characters (12 wide); right alignment uses that width.
@@ -399,12 +425,14 @@ TEST_F(FakeFont, GlyphsPlacedKernedAndCut) {
     end = xform::draw_text(&b.p, &s, 0xFFFFFFFFu, "BBBB", 4, 2, 10, 12, 13, 10);
     EXPECT_EQ(23.0, end);
     want.clear();
-    for (int x : {11, 17}) for (int k = 0; k < 5; ++k) want.push_back(x + k);
+    for (int x : {11, 17})
+        for (int k = 0; k < 5; ++k)
+            want.push_back(x + k);
     EXPECT_EQ(want, inked_columns(b, 8));
     Surface c(60, 20);
     painter::set_font(&c.p, fake_face());
     end = xform::draw_text(&c.p, &s, 0xFFFFFFFFu, "BBBB", 4, 1, 10, 12, 14, 10);
-    EXPECT_EQ(10.0 + 1.0 + 12.0, end);  // centred: (14 - 12) / 2
+    EXPECT_EQ(10.0 + 1.0 + 12.0, end); // centred: (14 - 12) / 2
 }
 
 TEST_F(FakeFont, TurnedTextIsTheUprightTextTurned) {
@@ -422,19 +450,19 @@ TEST_F(FakeFont, TurnedTextIsTheUprightTextTurned) {
             ASSERT_EQ(up.get(x, y), turned.get(39 - y, x)) << x << "," << y;
             inked += up.get(x, y).a != 0;
         }
-    EXPECT_EQ(3 * 35, inked);  // the space draws nothing
+    EXPECT_EQ(3 * 35, inked); // the space draws nothing
 }
 
 TEST_F(FakeFont, NothingWithoutFaceSizeOrInverse) {
     Surface a(30, 20);
     xform::XformStack s = fresh();
     auto before = a.bytes();
-    EXPECT_EQ(3.0, xform::draw_text(&a.p, &s, 0xFFFFFFFFu, "A", 1, 0, 3, 12, 50, 10));  // no face
+    EXPECT_EQ(3.0, xform::draw_text(&a.p, &s, 0xFFFFFFFFu, "A", 1, 0, 3, 12, 50, 10)); // no face
     painter::set_font(&a.p, fake_face());
     EXPECT_EQ(3.0, xform::draw_text(&a.p, &s, 0xFFFFFFFFu, "A", 0, 0, 3, 12, 50, 10));
     EXPECT_EQ(3.0, xform::draw_text(&a.p, &s, 0xFFFFFFFFu, "A", 1, 0, 3, 12, 50, 0));
     EXPECT_EQ(3.0, xform::draw_text(&a.p, &s, 0xFFFFFFFFu, "A", 1, 0, 3, 12, 0, 10));
-    EXPECT_EQ(3.0, xform::draw_text(&a.p, &s, 0xFFFFFFFFu, "AB", 2, 0, 3, 12, 5, 10));  // nothing fits
+    EXPECT_EQ(3.0, xform::draw_text(&a.p, &s, 0xFFFFFFFFu, "AB", 2, 0, 3, 12, 5, 10)); // nothing fits
     xform::scale_about(&s, 0, 0, 0, 0);
     EXPECT_EQ(3.0, xform::draw_text(&a.p, &s, 0xFFFFFFFFu, "A", 1, 0, 3, 12, 50, 10));
     EXPECT_EQ(before, a.bytes());
@@ -468,7 +496,7 @@ TEST(RealFont, TurnedTextIsTheUprightTextTurned) {
             ASSERT_EQ(up.get(x, y), turned.get(63 - y, x)) << x << "," << y;
             inked += up.get(x, y).a != 0;
         }
-    EXPECT_GT(inked, 100);  // real glyphs were drawn
+    EXPECT_GT(inked, 100); // real glyphs were drawn
     EXPECT_EQ(NONE, up.get(5, 5));
 }
 

@@ -13,7 +13,7 @@ using palette::ref_role;
 
 Element fresh(std::uint32_t kind) {
     Element e;
-    std::memset(&e, 0x5A, sizeof e);  // garbage: init must write every field
+    std::memset(&e, 0x5A, sizeof e); // garbage: init must write every field
     init(&e, kind);
     return e;
 }
@@ -32,7 +32,7 @@ TEST(ElementInit, FreshElement) {
     EXPECT_EQ(nullptr, content(&e));
     EXPECT_EQ(content_none, content_kind(&e));
     EXPECT_EQ(0u, tint(&e));
-    EXPECT_EQ(1u, text_lines(&e));  // 0 reads as one line
+    EXPECT_EQ(1u, text_lines(&e)); // 0 reads as one line
     EXPECT_EQ(state_normal, visual_state(&e));
     const style::Style* st = element::style(&e);
     EXPECT_EQ(0u, st->set_flags);
@@ -50,17 +50,17 @@ TEST(ElementInit, FreshElement) {
 TEST(ElementGeometry, ContainsIsHalfOpenAndNeverWhenDisabled) {
     Element e = fresh(button);
     set_rect(&e, 10.5, 20, 30, 40);
-    EXPECT_TRUE(contains(&e, 10.5, 20));      // left and top edges inside
+    EXPECT_TRUE(contains(&e, 10.5, 20)); // left and top edges inside
     EXPECT_TRUE(contains(&e, 40.49, 59.99));
-    EXPECT_FALSE(contains(&e, 40.5, 30));     // right edge outside
-    EXPECT_FALSE(contains(&e, 20, 60));       // bottom edge outside
+    EXPECT_FALSE(contains(&e, 40.5, 30)); // right edge outside
+    EXPECT_FALSE(contains(&e, 20, 60));   // bottom edge outside
     EXPECT_FALSE(contains(&e, 10.4, 30));
     EXPECT_FALSE(contains(&e, 20, 19.9));
     set_disabled(&e, 1);
     EXPECT_FALSE(contains(&e, 20, 30));
     set_rect(&e, 0, 0, 0, 0);
     set_disabled(&e, 0);
-    EXPECT_FALSE(contains(&e, 0, 0));  // an empty box holds nothing
+    EXPECT_FALSE(contains(&e, 0, 0)); // an empty box holds nothing
 }
 
 TEST(ElementState, DisablingClearsHoverAndPressedForGood) {
@@ -142,7 +142,7 @@ TEST(ElementContent, NeedsKindAndPointer) {
     set_image_buffer(&e, nullptr);
     EXPECT_EQ(content_image_buffer, content_kind(&e));
     EXPECT_FALSE(has_content(&e));
-    int stand_in = 0;  // only the address matters here
+    int stand_in = 0; // only the address matters here
     set_pixmap(&e, reinterpret_cast<const image::Pixmap*>(&stand_in));
     EXPECT_EQ(content_pixmap, content_kind(&e));
     EXPECT_TRUE(has_content(&e));
@@ -158,7 +158,7 @@ TEST(ElementDefaults, BackgroundByKindAndState) {
     const ColourRef CONTROL = ref_role(palette::control_bg);
     struct Case {
         std::uint32_t kind;
-        ColourRef by_state[6];  // visual states 0..5
+        ColourRef by_state[6]; // visual states 0..5
     };
     const ColourRef HOV = ref_role(palette::control_hover), PRS = ref_role(palette::control_pressed),
                     ACC = ref_role(palette::accent), IN = ref_role(palette::input_bg),
@@ -186,7 +186,7 @@ TEST(ElementDefaults, BackgroundByKindAndState) {
         {titled_panel, {CARD, CARD, CARD, CARD, CARD, CARD}},
         {badge, {NONE, NONE, NONE, NONE, NONE, NONE}},
         {frosted_chip, {NONE, NONE, NONE, NONE, NONE, NONE}},
-        {23, {CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL}},  // like a dropdown
+        {23, {CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL}}, // like a dropdown
         {0xFFFFFFFF, {CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL}},
     };
     for (const Case& c : cases)
@@ -198,7 +198,7 @@ TEST(ElementDefaults, BoxMetricsByKind) {
     palette::Palette p;
     std::memset(&p, 0, sizeof p);
     palette::init(&p, 0);
-    p.metrics[palette::radius_card] = 11;  // tell the three radii apart
+    p.metrics[palette::radius_card] = 11; // tell the three radii apart
     p.metrics[palette::radius_input] = 5;
     p.metrics[palette::radius_control] = 3;
     struct Case {
@@ -209,10 +209,10 @@ TEST(ElementDefaults, BoxMetricsByKind) {
         std::uint32_t elevation;
     };
     const Case cases[] = {
-        {plain, false, 3, 16, 8, true, 0},       {label, false, 0, 0, 0, false, 0},
-        {button, true, 3, 16, 8, true, 0},       {text_field, true, 5, 16, 8, false, 0},
-        {list_box, false, 3, 16, 8, true, 0},    {card, false, 11, 16, 8, true, 2},
-        {separator, false, 0, 16, 8, true, 0},   {titled_panel, false, 11, 16, 8, true, 1},
+        {plain, false, 3, 16, 8, true, 0},        {label, false, 0, 0, 0, false, 0},
+        {button, true, 3, 16, 8, true, 0},        {text_field, true, 5, 16, 8, false, 0},
+        {list_box, false, 3, 16, 8, true, 0},     {card, false, 11, 16, 8, true, 2},
+        {separator, false, 0, 16, 8, true, 0},    {titled_panel, false, 11, 16, 8, true, 1},
         {frosted_chip, false, 3, 16, 8, true, 2}, {badge, false, 3, 16, 8, true, 0},
         {40, false, 3, 16, 8, true, 0},
     };

@@ -9,8 +9,12 @@
 
 namespace flex {
 // Found by argument lookup from inside gtest.
-bool operator==(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
-void PrintTo(const Rect& r, std::ostream* os) { *os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")"; }
+bool operator==(const Rect& a, const Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+}
 } // namespace flex
 
 namespace {
@@ -285,8 +289,9 @@ TEST(FlexLayout, ManyItemsWrapIntoManyLinesWithinTheTables) {
     f.wrap = wrap_lines;
     f.align_content = content_start;
     FlexItem items[MAX_ITEMS];
-    for (FlexItem& it : items) item_init(&it, 7, 3);
-    Rect r{0, 0, 1000, 5};  // every item on a line of its own
+    for (FlexItem& it : items)
+        item_init(&it, 7, 3);
+    Rect r{0, 0, 1000, 5}; // every item on a line of its own
     Rect out[MAX_ITEMS];
     std::int64_t sizes[MAX_ITEMS];
     std::uint8_t frozen[MAX_ITEMS];
@@ -346,12 +351,12 @@ TEST(FlexItems, FromMeasuredSize) {
 TEST(FlexItems, LimitsAndShrinkWeight) {
     FlexItem it;
     item_init(&it, 10, 0);
-    EXPECT_EQ(0, limit_main(&it, -4));  // below 0 becomes 0
+    EXPECT_EQ(0, limit_main(&it, -4)); // below 0 becomes 0
     item_set_limits(&it, 5, 20);
     EXPECT_EQ(5, limit_main(&it, 2));
     EXPECT_EQ(20, limit_main(&it, 25));
     EXPECT_EQ(12, limit_main(&it, 12));
-    item_set_limits(&it, 5, -1);  // a max of 0 or below is none
+    item_set_limits(&it, 5, -1); // a max of 0 or below is none
     EXPECT_EQ(1000, limit_main(&it, 1000));
     item_set_limits(&it, -10, 0);
     EXPECT_EQ(0, limit_main(&it, -5));
@@ -366,9 +371,10 @@ TEST(FlexExtents, NaturalSizes) {
     set_padding(&f, 1, 2, 3, 4);
     set_gaps(&f, 2, 3);
     FlexItem items[4];
-    for (FlexItem& it : items) item_init(&it, 12, 10);
+    for (FlexItem& it : items)
+        item_init(&it, 12, 10);
     items[1].cross = 11;
-    item_set_limits(&items[3], 0, 8);  // counted at its maximum
+    item_set_limits(&items[3], 0, 8); // counted at its maximum
     // 12+12+12+8 + 3 gaps of 2 + paddings 1+3.
     EXPECT_EQ(54, main_extent(&f, items, 4));
     EXPECT_EQ(11 + 6, cross_extent(&f, items, 4));
@@ -389,7 +395,7 @@ TEST(FlexExtents, NaturalSizes) {
     f.flex_direction = row;
     EXPECT_EQ(46, available_main(&f, &r));
     set_padding(&f, 30, 0, 30, 0);
-    EXPECT_EQ(-10, available_main(&f, &r));  // not limited at 0
+    EXPECT_EQ(-10, available_main(&f, &r)); // not limited at 0
 }
 
 TEST(FlexJustify, LeadAndBetween) {
@@ -398,11 +404,16 @@ TEST(FlexJustify, LeadAndBetween) {
         std::int64_t free, n, lead, between;
     };
     const Case cases[] = {
-        {justify_start, 30, 3, 0, 0},          {justify_end, 30, 3, 30, 0},
-        {justify_centre, 31, 3, 15, 0},        {justify_space_between, 31, 3, 0, 15},
-        {justify_space_between, 31, 1, 0, 0},  {justify_space_around, 30, 3, 5, 10},
-        {justify_space_around, 7, 2, 1, 3},    {justify_space_evenly, 30, 3, 7, 7},
-        {justify_end, 0, 3, 0, 0},             {justify_space_evenly, -5, 3, 0, 0},
+        {justify_start, 30, 3, 0, 0},
+        {justify_end, 30, 3, 30, 0},
+        {justify_centre, 31, 3, 15, 0},
+        {justify_space_between, 31, 3, 0, 15},
+        {justify_space_between, 31, 1, 0, 0},
+        {justify_space_around, 30, 3, 5, 10},
+        {justify_space_around, 7, 2, 1, 3},
+        {justify_space_evenly, 30, 3, 7, 7},
+        {justify_end, 0, 3, 0, 0},
+        {justify_space_evenly, -5, 3, 0, 0},
         {6, 30, 3, 0, 0},
     };
     for (const Case& c : cases) {
@@ -423,13 +434,13 @@ TEST(FlexJustify, DistributeLines) {
     distribute_lines(content_space_between, 1, 10, sizes, &lead, &between);
     EXPECT_EQ(0, between);
     distribute_lines(content_space_around, 3, 10, sizes, &lead, &between);
-    EXPECT_EQ(1, lead);  // (10 / 3) / 2
+    EXPECT_EQ(1, lead); // (10 / 3) / 2
     EXPECT_EQ(3, between);
     distribute_lines(content_end, 3, -4, sizes, &lead, &between);
     EXPECT_EQ(0, lead);
     distribute_lines(content_end, 0, 10, sizes, &lead, &between);
     EXPECT_EQ(0, lead);
-    EXPECT_EQ(13, sizes[0]);  // untouched by the later calls
+    EXPECT_EQ(13, sizes[0]); // untouched by the later calls
 }
 
 } // namespace

@@ -11,14 +11,12 @@ using namespace palette;
 
 // The role colours as a person sees them on screen, light then dark.
 constexpr std::uint32_t LIGHT_SHOWN[ROLE_COUNT] = {
-    0xF3F3F3, 0xF9F9F9, 0xFFFFFF, 0xEEEEEE, 0xE6E6E6, 0xDCDCDC, 0xEEEEEE,
-    0xE6EFFC, 0xD0D0D0, 0xE0E0E0, 0x1B1B1B, 0x5C5C5C, 0x6B6B6B, 0xFFFFFF,
-    0x0067C0, 0xCCE4F7, 0x1B1B1B, 0xA4262C, 0x9D5D00, 0x0F7B0F,
+    0xF3F3F3, 0xF9F9F9, 0xFFFFFF, 0xEEEEEE, 0xE6E6E6, 0xDCDCDC, 0xEEEEEE, 0xE6EFFC, 0xD0D0D0, 0xE0E0E0,
+    0x1B1B1B, 0x5C5C5C, 0x6B6B6B, 0xFFFFFF, 0x0067C0, 0xCCE4F7, 0x1B1B1B, 0xA4262C, 0x9D5D00, 0x0F7B0F,
 };
 constexpr std::uint32_t DARK_SHOWN[ROLE_COUNT] = {
-    0x202020, 0x282828, 0x303030, 0x3A3A3A, 0x454545, 0x2C2C2C, 0x3A3A3A,
-    0x171717, 0x4A4A4A, 0x3A3A3A, 0xFFFFFF, 0xC4C4C4, 0xB0B0B0, 0x000000,
-    0x4CC2FF, 0x264F78, 0xFFFFFF, 0xFF99A4, 0xFCE100, 0x6CCB5F,
+    0x202020, 0x282828, 0x303030, 0x3A3A3A, 0x454545, 0x2C2C2C, 0x3A3A3A, 0x171717, 0x4A4A4A, 0x3A3A3A,
+    0xFFFFFF, 0xC4C4C4, 0xB0B0B0, 0x000000, 0x4CC2FF, 0x264F78, 0xFFFFFF, 0xFF99A4, 0xFCE100, 0x6CCB5F,
 };
 
 // What a window-library pixel reads after the canvas stored colour c
@@ -26,9 +24,8 @@ constexpr std::uint32_t DARK_SHOWN[ROLE_COUNT] = {
 // window library reads the same four bytes as a little-endian 0x00RRGGBB
 // word.
 std::uint32_t shown_after_canvas(std::uint32_t c) {
-    unsigned char px[4] = {
-        static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
-        static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 24)};
+    unsigned char px[4] = {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                           static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 24)};
     std::uint32_t word = static_cast<std::uint32_t>(px[0]) | static_cast<std::uint32_t>(px[1]) << 8 |
                          static_cast<std::uint32_t>(px[2]) << 16 | static_cast<std::uint32_t>(px[3]) << 24;
     return word & 0xFFFFFF;
@@ -72,9 +69,10 @@ TEST(PaletteColours, OnlyTheLowByteOfTheDarkArgumentCounts) {
 
 TEST(PaletteMetrics, DefaultsAndScale) {
     Palette p = fresh(0);
-    const std::int64_t expected[METRIC_COUNT] = {8, 8, 4, 4, 1, 2, 20, 4, 8, 16, 24,
+    const std::int64_t expected[METRIC_COUNT] = {8,  8, 4,  4,  1,  2,  20,  4,  8, 16, 24,
                                                  16, 8, 12, 32, 32, 14, 160, 64, 8, 0};
-    for (int i = 0; i < METRIC_COUNT; ++i) EXPECT_EQ(expected[i], metrics(&p)[i]) << i;
+    for (int i = 0; i < METRIC_COUNT; ++i)
+        EXPECT_EQ(expected[i], metrics(&p)[i]) << i;
     EXPECT_EQ(1000u, p.scale_permille);
     EXPECT_EQ(&p, self(&p));
 }
@@ -98,15 +96,28 @@ TEST(PaletteScale, ClampsAndRoundsHalfUp) {
     };
     const Case cases[] = {
         // UI scales 1 to 4.
-        {1000, 0, 0}, {1000, 1, 1}, {1000, 17, 17},
-        {2000, 0, 0}, {2000, 1, 2}, {2000, 7, 14},
-        {3000, 1, 3}, {3000, 5, 15},
-        {4000, 1, 4}, {4000, 9, 36},
+        {1000, 0, 0},
+        {1000, 1, 1},
+        {1000, 17, 17},
+        {2000, 0, 0},
+        {2000, 1, 2},
+        {2000, 7, 14},
+        {3000, 1, 3},
+        {3000, 5, 15},
+        {4000, 1, 4},
+        {4000, 9, 36},
         // Fractional scales: half a pixel rounds up, a length never vanishes.
-        {500, 1, 1}, {500, 3, 2}, {500, 4, 2}, {500, 0, 0},
-        {1500, 1, 2}, {1500, 3, 5}, {1250, 2, 3}, {1250, 1, 1},
+        {500, 1, 1},
+        {500, 3, 2},
+        {500, 4, 2},
+        {500, 0, 0},
+        {1500, 1, 2},
+        {1500, 3, 5},
+        {1250, 2, 3},
+        {1250, 1, 1},
         // Clamped into 500..4000.
-        {100, 4, 2}, {9000, 2, 8},
+        {100, 4, 2},
+        {9000, 2, 8},
     };
     Palette p = fresh(0);
     for (const Case& c : cases) {

@@ -17,7 +17,7 @@ const ColourRef NONE = 0x02000000u;
 
 Style fresh() {
     Style s;
-    std::memset(&s, 0xA5, sizeof s);  // garbage: init must write every field
+    std::memset(&s, 0xA5, sizeof s); // garbage: init must write every field
     init_full(&s);
     return s;
 }
@@ -77,8 +77,8 @@ TEST(StyleBuilders, EachSetsItsFieldsAndFlags) {
     with_radius(&s, &s, 6);
     with_padding(&s, &s, 5, 7);
     with_font(&s, &s, 2, 18);
-    with_align(&s, &s, 0x301);  // only the low byte is kept
-    with_opacity(&s, &s, 300);  // stored as 255
+    with_align(&s, &s, 0x301); // only the low byte is kept
+    with_opacity(&s, &s, 300); // stored as 255
     EXPECT_EQ(ref_role(2), s.background);
     EXPECT_EQ(ref_rgb(0x112233), s.border_colour);
     EXPECT_EQ(3, s.border_width);
@@ -112,7 +112,7 @@ TEST(StyleBuilders, CopyTheBaseOfSourceAndKeepTheDestinationsOverrides) {
     set_state_override(&src, 1, &hover_src);
 
     Style dst = fresh();
-    with_padding(&dst, &dst, 9, 9);  // dropped: dst's base becomes src's
+    with_padding(&dst, &dst, 9, 9); // dropped: dst's base becomes src's
     StyleState pressed_dst;
     state_init(&pressed_dst);
     pressed_dst.alpha = 77;
@@ -124,7 +124,7 @@ TEST(StyleBuilders, CopyTheBaseOfSourceAndKeepTheDestinationsOverrides) {
     EXPECT_EQ(3, dst.radius);
     EXPECT_EQ(0, dst.padding_x);
     EXPECT_EQ(ref_role(1), dst.background);
-    EXPECT_EQ(0, dst.states[0].mask);  // src's hover override not copied
+    EXPECT_EQ(0, dst.states[0].mask); // src's hover override not copied
     EXPECT_EQ(77u, opacity_for_state(&dst, 2));
     // The source is unchanged.
     EXPECT_EQ(flag::radius, src.set_flags);
@@ -189,7 +189,7 @@ TEST(StyleStates, ColourLookupOrder) {
             Style t = s;
             if (c.base_set) t.set_flags |= bit;
             (which == 0 ? t.background : which == 1 ? t.border_colour : t.text_colour) = c.base_ref;
-            for (StyleState& st : t.states) {  // every state but ours says something else
+            for (StyleState& st : t.states) { // every state but ours says something else
                 st.background = st.border_colour = st.text_colour = ref_rgb(0x010203);
                 st.mask = 0x7;
             }
@@ -197,12 +197,16 @@ TEST(StyleStates, ColourLookupOrder) {
                 StyleState& st = t.states[c.state - 1];
                 st.background = st.border_colour = st.text_colour = ref_rgb(0x0A0B0C);
                 st.mask = static_cast<std::uint8_t>(c.mask ? bit : 0x7 & ~bit);
-                (which == 0 ? st.background : which == 1 ? st.border_colour : st.text_colour) = c.override_ref;
+                (which == 0   ? st.background
+                 : which == 1 ? st.border_colour
+                              : st.text_colour) = c.override_ref;
             } else {
-                for (StyleState& st : t.states) st.mask = 0;
+                for (StyleState& st : t.states)
+                    st.mask = 0;
                 t.states[0].mask = 0x7;
-                (which == 0 ? t.states[0].background
-                            : which == 1 ? t.states[0].border_colour : t.states[0].text_colour) = c.override_ref;
+                (which == 0   ? t.states[0].background
+                 : which == 1 ? t.states[0].border_colour
+                              : t.states[0].text_colour) = c.override_ref;
             }
             ColourRef got = which == 0   ? background_for_state(&t, c.state, DEF)
                             : which == 1 ? border_for_state(&t, c.state, DEF)
@@ -226,7 +230,7 @@ TEST(StyleStates, OpacityPerState) {
     StyleState st;
     state_init(&st);
     st.alpha = 90;
-    set_state_override(&s, 3, &st);  // mask without 0x8: alpha not applied
+    set_state_override(&s, 3, &st); // mask without 0x8: alpha not applied
     EXPECT_EQ(200u, opacity_for_state(&s, 3));
     st.mask = mask::alpha;
     set_state_override(&s, 3, &st);
@@ -259,15 +263,15 @@ TEST(StyleRead, ResponsiveFontSize) {
         std::int64_t min, base, slope, max, width, expected;
     };
     const Case cases[] = {
-        {12, 10, 10, 20, 500, 15},   // 10 + (5000 + 500) / 1000
-        {12, 10, 10, 20, 0, 20},     // width 0 gives max
-        {12, 10, 10, 20, 2000, 20},  // 30 capped
-        {12, 10, 10, 20, 100, 12},   // 11 raised to min
-        {12, 10, 10, 20, 450, 15},   // 10 + 5000 / 1000: half rounds up
-        {12, 10, 10, 20, 449, 14},   // 10 + 4990 / 1000
-        {20, 10, 10, 15, 300, 15},   // min above max: max wins
-        {0, -10, 100, 50, -300, 0},  // -10 + (-30000 + 500) / 1000 = -39, raised to 0
-        {-50, 0, 1, 50, -1600, -1},  // (-1600 + 500) / 1000 truncates toward zero
+        {12, 10, 10, 20, 500, 15},  // 10 + (5000 + 500) / 1000
+        {12, 10, 10, 20, 0, 20},    // width 0 gives max
+        {12, 10, 10, 20, 2000, 20}, // 30 capped
+        {12, 10, 10, 20, 100, 12},  // 11 raised to min
+        {12, 10, 10, 20, 450, 15},  // 10 + 5000 / 1000: half rounds up
+        {12, 10, 10, 20, 449, 14},  // 10 + 4990 / 1000
+        {20, 10, 10, 15, 300, 15},  // min above max: max wins
+        {0, -10, 100, 50, -300, 0}, // -10 + (-30000 + 500) / 1000 = -39, raised to 0
+        {-50, 0, 1, 50, -1600, -1}, // (-1600 + 500) / 1000 truncates toward zero
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, clamp_responsive(c.min, c.base, c.slope, c.max, c.width))

@@ -57,16 +57,18 @@ struct Bidi {
 std::string normalise(const std::string& s) {
     std::istringstream in(s);
     std::string tok, out;
-    while (in >> tok) out += (out.empty() ? "" : " ") + tok;
+    while (in >> tok)
+        out += (out.empty() ? "" : " ") + tok;
     return out;
 }
 
 // One code point of each class; none of them is a bracket.
 std::uint32_t sample_of(const std::string& cls) {
-    static const char* names[] = {"L", "R", "AL", "EN", "ES", "ET", "AN", "CS", "NSM", "BN", "B", "S",
-                                  "WS", "ON", "LRE", "LRO", "RLE", "RLO", "PDF", "LRI", "RLI", "FSI", "PDI"};
-    static const std::uint32_t cps[] = {0x61, 0x5D0, 0x627, 0x30, 0x2B, 0x24, 0x660, 0x2C,
-                                        0x300, 0xAD, 0x2029, 0x09, 0x20, 0x21, 0x202A, 0x202D,
+    static const char* names[] = {"L",   "R",   "AL",  "EN",  "ES",  "ET",  "AN",  "CS",
+                                  "NSM", "BN",  "B",   "S",   "WS",  "ON",  "LRE", "LRO",
+                                  "RLE", "RLO", "PDF", "LRI", "RLI", "FSI", "PDI"};
+    static const std::uint32_t cps[] = {0x61,   0x5D0,  0x627,  0x30,   0x2B,   0x24,   0x660,  0x2C,
+                                        0x300,  0xAD,   0x2029, 0x09,   0x20,   0x21,   0x202A, 0x202D,
                                         0x202B, 0x202E, 0x202C, 0x2066, 0x2067, 0x2068, 0x2069};
     for (std::size_t i = 0; i < 23; ++i)
         if (cls == names[i]) return cps[i];
@@ -79,9 +81,10 @@ TEST(BidiConformance, BidiTestFile) {
     Bidi b;
     ASSERT_TRUE(b.table && b.buf);
     // The samples really have the classes they stand for.
-    const char* names[] = {"L", "R", "AL", "EN", "ES", "ET", "AN", "CS", "NSM", "BN", "B", "S",
+    const char* names[] = {"L",  "R",  "AL",  "EN",  "ES",  "ET",  "AN",  "CS",  "NSM", "BN",  "B",  "S",
                            "WS", "ON", "LRE", "LRO", "RLE", "RLO", "PDF", "LRI", "RLI", "FSI", "PDI"};
-    for (int c = 0; c < 23; ++c) ASSERT_EQ(shape::bidi_class(b.table, sample_of(names[c])), c) << names[c];
+    for (int c = 0; c < 23; ++c)
+        ASSERT_EQ(shape::bidi_class(b.table, sample_of(names[c])), c) << names[c];
 
     std::size_t passed = 0, failed = 0, skipped = 0;
     std::string levels, order, line;
@@ -122,8 +125,9 @@ TEST(BidiConformance, BidiTestFile) {
                 ++passed;
             } else {
                 if (++failed <= 10)
-                    ADD_FAILURE() << line << " dir " << d << ": levels " << b.levels_text(cps.size()) << " want "
-                                  << levels << "; order " << b.order_text(cps.size()) << " want " << order;
+                    ADD_FAILURE() << line << " dir " << d << ": levels " << b.levels_text(cps.size())
+                                  << " want " << levels << "; order " << b.order_text(cps.size()) << " want "
+                                  << order;
             }
         }
     }
@@ -153,7 +157,8 @@ TEST(BidiConformance, BidiCharacterTestFile) {
         std::vector<std::uint32_t> cps;
         std::istringstream hex(f[0]);
         std::string tok;
-        while (hex >> tok) cps.push_back(std::uint32_t(std::stoul(tok, nullptr, 16)));
+        while (hex >> tok)
+            cps.push_back(std::uint32_t(std::stoul(tok, nullptr, 16)));
         if (cps.empty() || cps.size() > shape::BIDI_MAX_CHARS) {
             ++skipped;
             continue;
@@ -167,8 +172,8 @@ TEST(BidiConformance, BidiCharacterTestFile) {
             b.order_text(cps.size()) == normalise(f[4])) {
             ++passed;
         } else if (++failed <= 10) {
-            ADD_FAILURE() << line << ": para " << int(b.buf->para_rtl[0]) << " levels " << b.levels_text(cps.size())
-                          << " order " << b.order_text(cps.size());
+            ADD_FAILURE() << line << ": para " << int(b.buf->para_rtl[0]) << " levels "
+                          << b.levels_text(cps.size()) << " order " << b.order_text(cps.size());
         }
     }
     std::printf("bidi-character-test: %zu passed, %zu failed, %zu skipped\n", passed, failed, skipped);

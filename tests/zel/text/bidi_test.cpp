@@ -65,12 +65,13 @@ TEST_F(BidiCases, EveryParagraphTakesItsOwnDirection) {
 TEST_F(BidiCases, DeepEmbeddingsOverflow) {
     ASSERT_NE(table, nullptr);
     std::vector<std::uint32_t> text;
-    for (int i = 0; i < 64; ++i) text.push_back(0x202A);  // LRE
+    for (int i = 0; i < 64; ++i)
+        text.push_back(0x202A); // LRE
     text.push_back('a');
-    text.push_back(0x202C);  // PDF: uses up an overflow count
+    text.push_back(0x202C); // PDF: uses up an overflow count
     text.push_back('b');
     text.push_back(0x202C);
-    text.push_back(0x202C);  // this one pops 124 -> 122
+    text.push_back(0x202C); // this one pops 124 -> 122
     text.push_back('c');
     std::vector<int> lv = resolve(text, 1);
     EXPECT_EQ(lv[64], 124);
@@ -94,7 +95,8 @@ TEST_F(BidiCases, LineStepsAndVisualOrder) {
 // L2 as written: reverse every maximal run at or above each level.
 std::vector<std::uint32_t> reference_order(const std::vector<std::uint8_t>& lv) {
     std::vector<std::uint32_t> map(lv.size());
-    for (std::size_t i = 0; i < lv.size(); ++i) map[i] = std::uint32_t(i);
+    for (std::size_t i = 0; i < lv.size(); ++i)
+        map[i] = std::uint32_t(i);
     int hi = 0, lo = 255;
     for (std::uint8_t l : lv) {
         hi = std::max<int>(hi, l);
@@ -107,7 +109,8 @@ std::vector<std::uint32_t> reference_order(const std::vector<std::uint8_t>& lv) 
                 continue;
             }
             std::size_t j = v;
-            while (j < map.size() && lv[map[j]] >= l) ++j;
+            while (j < map.size() && lv[map[j]] >= l)
+                ++j;
             std::reverse(map.begin() + std::ptrdiff_t(v), map.begin() + std::ptrdiff_t(j));
             v = j;
         }
@@ -122,7 +125,7 @@ TEST(BidiVisualOrder, MatchesReferenceOnEverySize) {
         for (auto& l : lv) {
             seed = seed * 1103515245u + 12345u;
             l = std::uint8_t((seed >> 16) % 5);
-            if ((seed >> 8) % 3) l = lv[0];  // mostly one level, so runs form
+            if ((seed >> 8) % 3) l = lv[0]; // mostly one level, so runs form
         }
         std::vector<std::uint32_t> map(n);
         shape::bidi_visual_order(lv.data(), n, map.data());
@@ -151,7 +154,8 @@ TEST(BidiScratch, ArraysAreAlignedAndSized) {
     // any overrun or misaligned access).
     for (std::size_t n : {1u, 3u, 5u, 7u, 13u}) {
         std::vector<std::uint32_t> cps;
-        for (std::size_t i = 0; i < n; ++i) cps.push_back(i % 2 ? 0x28 : HE_A);
+        for (std::size_t i = 0; i < n; ++i)
+            cps.push_back(i % 2 ? 0x28 : HE_A);
         std::size_t bytes = shape::bidi_scratch_size(n);
         auto* scratch = static_cast<std::uint8_t*>(rt::mem_alloc(bytes));
         std::vector<std::uint8_t> a(n), b(n), lv(n), pr(n);

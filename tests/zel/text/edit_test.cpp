@@ -22,7 +22,9 @@ struct Buf {
     std::string text() const { return std::string(reinterpret_cast<const char*>(bytes), edit::length(&b)); }
 };
 
-const std::uint8_t* u(const char* s) { return reinterpret_cast<const std::uint8_t*>(s); }
+const std::uint8_t* u(const char* s) {
+    return reinterpret_cast<const std::uint8_t*>(s);
+}
 
 TEST(Edit, CapacityAndSetLength) {
     Buf f("abcdefgh", 10);
@@ -55,7 +57,8 @@ TEST(Edit, CharacterBoundaries) {
     edit::home(&h.b, false);
     EXPECT_FALSE(edit::backspace(&h.b));
 
-    Buf k("\xE2\x82\xAC" "b");
+    Buf k("\xE2\x82\xAC"
+          "b");
     EXPECT_EQ(edit::next_boundary(&k.b, 0), 3u);
     EXPECT_EQ(edit::prev_boundary(&k.b, 3), 0u);
     EXPECT_EQ(edit::prev_boundary(&k.b, 0), 0u);
@@ -92,9 +95,9 @@ TEST(Edit, CompositionFollowsEdits) {
         EXPECT_TRUE(edit::insert(&f.b, u("X"), 1));
         return std::pair<std::size_t, std::size_t>(edit::comp_start(&f.b), edit::comp_end(&f.b));
     };
-    EXPECT_EQ(with_comp(2), (std::pair<std::size_t, std::size_t>(0, 0)));  // at its start: cleared
-    EXPECT_EQ(with_comp(4), (std::pair<std::size_t, std::size_t>(2, 4)));  // at its end: kept
-    EXPECT_EQ(with_comp(1), (std::pair<std::size_t, std::size_t>(3, 5)));  // before: shifted
+    EXPECT_EQ(with_comp(2), (std::pair<std::size_t, std::size_t>(0, 0))); // at its start: cleared
+    EXPECT_EQ(with_comp(4), (std::pair<std::size_t, std::size_t>(2, 4))); // at its end: kept
+    EXPECT_EQ(with_comp(1), (std::pair<std::size_t, std::size_t>(3, 5))); // before: shifted
 }
 
 TEST(Edit, CopyAndCutKeepEveryByte) {

@@ -27,8 +27,8 @@ struct Rendered {
     std::uint64_t bytes = 0;
     std::uint64_t w = 0, h = 0;
     std::int64_t left = 0, top = 0, advance = 0;
-    std::vector<std::uint8_t> all;  // header and coverage
-    int at(std::int64_t x, std::int64_t y) const {  // x right of the pen, y up from the baseline
+    std::vector<std::uint8_t> all;                 // header and coverage
+    int at(std::int64_t x, std::int64_t y) const { // x right of the pen, y up from the baseline
         const std::int64_t c = x - left, r = top - y;
         if (c < 0 || r < 0 || c >= std::int64_t(w) || r >= std::int64_t(h)) return 0;
         return all[HEADER + std::uint64_t(r) * w + std::uint64_t(c)];
@@ -73,7 +73,8 @@ TEST_F(Glyph, SetUpLoadsTheDemoFontsAndTheWindowLibraryDrawsWithThem) {
     ASSERT_TRUE(screen::init(false));
     screen::set_strip_origin_row(0);
     screen::set_clip(0, 0, 120, 40);
-    for (int i = 0; i < 120 * 40; ++i) screen::strip_pixels()[i] = 0;
+    for (int i = 0; i < 120 * 40; ++i)
+        screen::strip_pixels()[i] = 0;
     host::gateway::log_enable(true);
     const std::size_t asked = host::gateway::log_count(wlib::SYS_FONT_GLYPH);
 
@@ -93,7 +94,8 @@ TEST_F(Glyph, SetUpLoadsTheDemoFontsAndTheWindowLibraryDrawsWithThem) {
     const std::uint32_t ink = 0x123456;
     wlib::text_draw(wlib::FONT_UI, 16, 10, 30, "Hi", 2, ink);
     std::uint64_t full = 0;
-    while (full < h.w * h.h && h.all[HEADER + full] != 255) ++full;
+    while (full < h.w * h.h && h.all[HEADER + full] != 255)
+        ++full;
     ASSERT_LT(full, h.w * h.h);
     const std::int64_t fx = 10 + h.left + std::int64_t(full % h.w);
     const std::int64_t fy = 30 - h.top + std::int64_t(full / h.w);
@@ -125,8 +127,7 @@ TEST_F(Glyph, RenderedGlyphsMatchFreeType) {
             const FT_Bitmap& bm = ft->glyph->bitmap;
             auto theirs = [&](std::int64_t x, std::int64_t y) {
                 const std::int64_t c = x - ft->glyph->bitmap_left, r = ft->glyph->bitmap_top - y;
-                if (c < 0 || r < 0 || c >= std::int64_t(bm.width) || r >= std::int64_t(bm.rows))
-                    return 0;
+                if (c < 0 || r < 0 || c >= std::int64_t(bm.width) || r >= std::int64_t(bm.rows)) return 0;
                 return int(bm.buffer[r * bm.pitch + c]);
             };
             double worst = 0, ink_o = 0, ink_t = 0;
@@ -188,9 +189,9 @@ TEST(GlyphScale, SixteenSixteenAndTheShift) {
     ttf::face_init(&f);
     f.upem = 2048;
     EXPECT_EQ(512u, glyph::scale_16_16(&f, 16));
-    EXPECT_EQ(500, glyph::mul_shr10(1000, 512));   // 7.8125 pixels
+    EXPECT_EQ(500, glyph::mul_shr10(1000, 512)); // 7.8125 pixels
     EXPECT_EQ(-50, glyph::mul_shr10(-100, 512));
-    EXPECT_EQ(-51, glyph::mul_shr10(-101, 512));   // -50.5 rounds down
+    EXPECT_EQ(-51, glyph::mul_shr10(-101, 512)); // -50.5 rounds down
     f.upem = 1000;
     EXPECT_EQ((16u << 16) / 1000, glyph::scale_16_16(&f, 16));
     f.upem = 0;
@@ -256,7 +257,7 @@ TEST_F(Glyph, FallbackFacesForStyleFacesAndTheRenderer) {
     ttf::FontFace* serif = face(glyph::STYLE_SERIF);
     ASSERT_NE(nullptr, serif);
     EXPECT_EQ(0u, ttf::cmap_lookup(serif, alef));
-    const ttf::GlyphId via_serif = ttf::glyph_index(serif, alef);  // loads the fallback faces
+    const ttf::GlyphId via_serif = ttf::glyph_index(serif, alef); // loads the fallback faces
     const std::uint32_t in_symbols = ttf::cmap_lookup(glyph::slot_face(glyph::SLOT_SYMBOLS), alef);
     ASSERT_NE(0u, in_symbols);
     EXPECT_EQ(in_symbols | glyph::FALLBACK_SYMBOLS, via_serif);
@@ -286,7 +287,8 @@ TEST_F(Glyph, FallbackFacesForStyleFacesAndTheRenderer) {
     const ttf::FontFace* icon_face = glyph::slot_face(glyph::SLOT_SYMBOLS);
     std::uint32_t cp = 0xE000;
     glyph::load_fallback_fonts();
-    while (cp < 0xF900 && !ttf::cmap_lookup(icon_face, cp)) ++cp;
+    while (cp < 0xF900 && !ttf::cmap_lookup(icon_face, cp))
+        ++cp;
     testing::internal::GetCapturedStdout();
     ASSERT_LT(cp, 0xF900u);
     ASSERT_NE(icon_face->upem, serif->upem);
@@ -301,7 +303,7 @@ TEST_F(Glyph, FontFilesOfAtMostFourMebibytes) {
     ASSERT_TRUE(r.make("text-roots", {"/lib"}));
     std::vector<std::uint8_t> font = file_bytes(demo_font("sans.ttf"));
     ASSERT_LT(font.size(), glyph::MAX_FONT_BYTES);
-    font.resize(glyph::MAX_FONT_BYTES, 0);  // trailing bytes no table points at
+    font.resize(glyph::MAX_FONT_BYTES, 0); // trailing bytes no table points at
     r.put("/lib/max.ttf", std::string(font.begin(), font.end()));
     font.push_back(0);
     r.put("/lib/over.ttf", std::string(font.begin(), font.end()));

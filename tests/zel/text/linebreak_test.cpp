@@ -49,7 +49,7 @@ TEST(LineBreak, ConformanceFile) {
         std::string body = line.substr(0, line.find('#'));
         std::istringstream toks(body);
         std::string tok, text;
-        std::vector<std::pair<std::size_t, bool>> want;  // byte offset, break expected
+        std::vector<std::pair<std::size_t, bool>> want; // byte offset, break expected
         bool encodable = true, any = false;
         while (toks >> tok) {
             if (tok == "\xC3\x97" || tok == "\xC3\xB7") {
@@ -68,7 +68,8 @@ TEST(LineBreak, ConformanceFile) {
         }
         std::vector<std::uint8_t> got = breaks(t, text);
         bool ok = true;
-        for (auto [at, brk] : want) ok = ok && ((got[at] != 0) == brk);
+        for (auto [at, brk] : want)
+            ok = ok && ((got[at] != 0) == brk);
         if (ok) {
             ++passed;
         } else if (++failed <= 10) {
@@ -101,14 +102,17 @@ TEST(LineBreak, EdgeCases) {
         {"a\xEF\xBC\x88", {0, 1, 0, 0, 2}},
         {"a(", {0, 0, 2}},
         // A malformed byte is one U+FFFD, read as a letter.
-        {"a\xFF" "b", {0, 0, 0, 2}},
+        {"a\xFF"
+         "b",
+         {0, 0, 0, 2}},
     };
-    for (const Case& c : cases) EXPECT_EQ(breaks(t, c.text), c.want) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(breaks(t, c.text), c.want) << c.text;
     // An absent table: every code point a letter without flags.
     EXPECT_EQ(linebreak::lookup(nullptr, 0x20), 0);
     EXPECT_EQ(linebreak::class_of(t, 0x20), linebreak::LB_SP);
     EXPECT_EQ(linebreak::lookup(t, 0xFF08), linebreak::LB_OP | 0x40);
-    EXPECT_EQ(linebreak::lookup(t, 0x1FFFD), linebreak::LB_ID | 0x80);  // unassigned pictographic
+    EXPECT_EQ(linebreak::lookup(t, 0x1FFFD), linebreak::LB_ID | 0x80); // unassigned pictographic
     EXPECT_EQ(linebreak::class_of(t, 0x110000), linebreak::LB_AL);
 }
 
@@ -133,23 +137,24 @@ TEST(Utf8Decode, StrictCases) {
         {{0xE2, 0x82, 0xAC}, 0x20AC, 3},
         {{0xF0, 0x9F, 0x98, 0x80}, 0x1F600, 4},
         {{0xF4, 0x8F, 0xBF, 0xBF}, 0x10FFFF, 4},
-        {{0xC0, 0x80}, 0xFFFD, 1},              // overlong NUL
-        {{0xC1, 0xBF}, 0xFFFD, 1},              // overlong
-        {{0xE0, 0x80, 0xAF}, 0xFFFD, 1},        // overlong '/'
-        {{0xF0, 0x8F, 0xBF, 0xBF}, 0xFFFD, 1},  // overlong
-        {{0xED, 0xA0, 0x80}, 0xFFFD, 1},        // surrogate
-        {{0xED, 0xBF, 0xBF}, 0xFFFD, 1},        // surrogate
-        {{0xF4, 0x90, 0x80, 0x80}, 0xFFFD, 1},  // above U+10FFFF
+        {{0xC0, 0x80}, 0xFFFD, 1},             // overlong NUL
+        {{0xC1, 0xBF}, 0xFFFD, 1},             // overlong
+        {{0xE0, 0x80, 0xAF}, 0xFFFD, 1},       // overlong '/'
+        {{0xF0, 0x8F, 0xBF, 0xBF}, 0xFFFD, 1}, // overlong
+        {{0xED, 0xA0, 0x80}, 0xFFFD, 1},       // surrogate
+        {{0xED, 0xBF, 0xBF}, 0xFFFD, 1},       // surrogate
+        {{0xF4, 0x90, 0x80, 0x80}, 0xFFFD, 1}, // above U+10FFFF
         {{0xF5, 0x80, 0x80, 0x80}, 0xFFFD, 1},
         {{0xFF}, 0xFFFD, 1},
-        {{0x80}, 0xFFFD, 1},                    // lone continuation byte
-        {{0xE2, 0x82}, 0xFFFD, 1},              // cut off
-        {{0xF0, 0x9F, 0x98}, 0xFFFD, 1},        // cut off
-        {{0xE2, 0x41}, 0xFFFD, 1},              // not a continuation byte
+        {{0x80}, 0xFFFD, 1},             // lone continuation byte
+        {{0xE2, 0x82}, 0xFFFD, 1},       // cut off
+        {{0xF0, 0x9F, 0x98}, 0xFFFD, 1}, // cut off
+        {{0xE2, 0x41}, 0xFFFD, 1},       // not a continuation byte
     };
     for (const Case& c : cases) {
         std::size_t n = 99;
-        EXPECT_EQ(linebreak::utf8_decode(c.bytes.data(), c.bytes.size(), 0, &n), c.cp) << std::hex << int(c.bytes[0]);
+        EXPECT_EQ(linebreak::utf8_decode(c.bytes.data(), c.bytes.size(), 0, &n), c.cp)
+            << std::hex << int(c.bytes[0]);
         EXPECT_EQ(n, c.n) << std::hex << int(c.bytes[0]);
     }
     // Decoding resumes at the byte after a failure.

@@ -86,7 +86,7 @@ TEST_F(Draw, EveryRouteDrawsWhatFreeTypeDraws) {
     struct Route {
         const char* name;
         std::uint64_t run_budget, glyph_budget;
-        int worst;  // glyphs of the cache sit at 1/8 and 1/4 pixel phases
+        int worst; // glyphs of the cache sit at 1/8 and 1/4 pixel phases
     } routes[] = {
         {"direct", 0, 0, 20},
         {"glyph cache", 0, textcache::GLYPH_BUDGET, 40},
@@ -113,8 +113,7 @@ TEST_F(Draw, EveryRouteDrawsWhatFreeTypeDraws) {
                 // Each cache on was asked (and the run cache hit the second time).
                 const textcache::Stats after = textcache::stats();
                 EXPECT_EQ(r.run_budget ? 1u : 0u, after.run_hits - before.run_hits) << r.name;
-                EXPECT_EQ(r.glyph_budget ? 1u : 0u, after.glyph_misses > before.glyph_misses)
-                    << r.name;
+                EXPECT_EQ(r.glyph_budget ? 1u : 0u, after.glyph_misses > before.glyph_misses) << r.name;
             }
         }
     }
@@ -135,8 +134,8 @@ TEST_F(Draw, PenRoundingAlignmentAndCutting) {
 
     Canvas c(200, 40, face());
     const double w = text::width(&c.p, &st, "Clock", 5);
-    EXPECT_EQ(at(std::trunc(100 - w / 2 + 0.5)), at(100, text::ALIGN_CENTRE));  // centred on x
-    EXPECT_EQ(at(std::trunc(100 - w + 0.5)), at(100, text::ALIGN_RIGHT));       // ends at x
+    EXPECT_EQ(at(std::trunc(100 - w / 2 + 0.5)), at(100, text::ALIGN_CENTRE)); // centred on x
+    EXPECT_EQ(at(std::trunc(100 - w + 0.5)), at(100, text::ALIGN_RIGHT));      // ends at x
     EXPECT_EQ(at(std::trunc(20 + (80 - w) / 2 + 0.5)), at(20, text::ALIGN_CENTRE, 80));
 
     // A width limit keeps the characters that fit whole, without an ellipsis.
@@ -152,7 +151,7 @@ TEST_F(Draw, PenRoundingAlignmentAndCutting) {
     // Nothing drawn: the pen stays.
     Canvas d(50, 40, face());
     EXPECT_EQ(7.5, d.draw(st, "", 7.5, 30));
-    EXPECT_EQ(7.5, d.draw(st, "Clock", 7.5, 30, 0xFFFFFFFFu, 0, 3));  // not one character fits
+    EXPECT_EQ(7.5, d.draw(st, "Clock", 7.5, 30, 0xFFFFFFFFu, 0, 3)); // not one character fits
     painter::set_font(&d.p, nullptr);
     EXPECT_EQ(7.5, d.draw(st, "Clock", 7.5, 30));
     EXPECT_EQ(0u, ink_of(d).sum);
@@ -204,7 +203,7 @@ TEST_F(Draw, ShadowOutlineAndGradientPasses) {
     EXPECT_LT(red.x0, only.x0);
     EXPECT_GT(red.x1, only.x1);
     EXPECT_LT(red.y0, only.y0);
-    EXPECT_EQ(blue.sum, ink_of(q, 2).sum);  // blue comes from the body alone
+    EXPECT_EQ(blue.sum, ink_of(q, 2).sum); // blue comes from the body alone
     // An outline of width 0 draws no outline pass.
     Canvas z(160, 40, face());
     z.draw(text::style_with_outline(&plain, 0xFFFF0000u, 0), "Tray", 20, 28, body);

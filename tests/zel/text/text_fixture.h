@@ -23,8 +23,12 @@
 
 namespace texttest {
 
-inline std::string demo_root() { return std::string(TEST_SOURCE_DIR) + "/sysroot"; }
-inline std::string demo_font(const char* name) { return demo_root() + "/lib/" + name; }
+inline std::string demo_root() {
+    return std::string(TEST_SOURCE_DIR) + "/sysroot";
+}
+inline std::string demo_font(const char* name) {
+    return demo_root() + "/lib/" + name;
+}
 
 inline std::vector<std::uint8_t> file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,14 +43,14 @@ struct HbGlyph {
 };
 inline std::vector<HbGlyph> harfbuzz(const char* s, bool kerning) {
     const std::vector<std::uint8_t> bytes = file_bytes(demo_font("sans.ttf"));
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
-                                     unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
-                                     nullptr);
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), unsigned(bytes.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);  // scale: units per em
+    hb_font_t* font = hb_font_create(face); // scale: units per em
     hb_feature_t features[5];
     const char* names[] = {"-liga", "-clig", "-calt", "-ccmp", kerning ? "+kern" : "-kern"};
-    for (int i = 0; i < 5; ++i) hb_feature_from_string(names[i], -1, &features[i]);
+    for (int i = 0; i < 5; ++i)
+        hb_feature_from_string(names[i], -1, &features[i]);
     hb_buffer_t* buf = hb_buffer_create();
     hb_buffer_add_utf8(buf, s, -1, 0, -1);
     hb_buffer_guess_segment_properties(buf);
@@ -55,7 +59,8 @@ inline std::vector<HbGlyph> harfbuzz(const char* s, bool kerning) {
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
     std::vector<HbGlyph> out;
-    for (unsigned i = 0; i < n; ++i) out.push_back({info[i].codepoint, pos[i].x_advance});
+    for (unsigned i = 0; i < n; ++i)
+        out.push_back({info[i].codepoint, pos[i].x_advance});
     hb_buffer_destroy(buf);
     hb_font_destroy(font);
     hb_face_destroy(face);
@@ -92,7 +97,7 @@ class Fonts : public ::testing::Test {
 // Alpha-only view of a surface drawn in white on transparent black with
 // gamma off: the alpha byte is the composited coverage.
 struct Ink {
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;  // box of non-zero alpha, x1/y1 inclusive
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1; // box of non-zero alpha, x1/y1 inclusive
     std::uint64_t sum = 0;
 };
 inline Ink ink_of(drawtest::Surface& s, int channel = 3) {
@@ -118,7 +123,8 @@ struct Canvas : drawtest::Surface {
     }
     std::vector<std::uint8_t> alpha() const {
         std::vector<std::uint8_t> a;
-        for (std::int64_t i = 0; i < c.byte_size; i += 4) a.push_back(c.pixels[i + 3]);
+        for (std::int64_t i = 0; i < c.byte_size; i += 4)
+            a.push_back(c.pixels[i + 3]);
         return a;
     }
 };

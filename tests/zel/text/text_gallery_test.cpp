@@ -56,16 +56,14 @@ struct Sheet {
         };
         for (int i = 0; i < 8; ++i) {
             const Pass& ps = passes[i];
-            const double x = i == 7 ? 336 : 16 + (i % 3) * 160;  // after the wide word spacing
+            const double x = i == 7 ? 336 : 16 + (i % 3) * 160; // after the wide word spacing
             put(ps.style, ps.name, x, y, i == 4 ? t.accent : t.ink);
             if (i % 3 == 2) y += 32;
         }
         y += 36;
         const text::TextStyle both = text::style_with_italic(&(passes[0].style), 1);
-        put(text::style_with_shadow(&both, t.shadow, 1, 1), "Bold italic with a shadow", 16, y,
-            t.accent);
-        put(text::style_with_outline(&(passes[0].style), t.outline, 1), "Bold outline", 300, y,
-            t.ink);
+        put(text::style_with_shadow(&both, t.shadow, 1, 1), "Bold italic with a shadow", 16, y, t.accent);
+        put(text::style_with_outline(&(passes[0].style), t.outline, 1), "Bold outline", 300, y, t.ink);
         y += 32;
         for (std::uint64_t style : {glyph::STYLE_SERIF, glyph::STYLE_MONO, glyph::STYLE_SERIF_BOLD}) {
             painter::set_font(p, glyph::font_for_style(style));
@@ -77,16 +75,15 @@ struct Sheet {
         // Left: a paragraph wrapped into four lines at most, the last
         // ellipsized, in a frame. Right: one line per alignment in a
         // 200-pixel column, a short label and a long one cut with "...".
-        const char* para =
-            "Quick settings gather the network, volume, brightness and battery in one place. "
-            "Long texts wrap at word boundaries and the last allowed line ends in an ellipsis "
-            "when more remains to be said than fits.";
+        const char* para = "Quick settings gather the network, volume, brightness and battery in one place. "
+                           "Long texts wrap at word boundaries and the last allowed line ends in an ellipsis "
+                           "when more remains to be said than fits.";
         const text::TextStyle body = text::style_init(14);
         const double box_w = 220, step = text::line_height(p, &body);
         y += 16;
         painter::stroke_round_rect(p, t.faint, x0 + 10, y - 6, box_w + 12, 4 * step + 14, 6, 1);
-        text::draw_wrapped(p, &body, t.ink, para, std::strlen(para), text::ALIGN_LEFT, x0 + 16,
-                           y + step - 3, box_w, step, 4);
+        text::draw_wrapped(p, &body, t.ink, para, std::strlen(para), text::ALIGN_LEFT, x0 + 16, y + step - 3,
+                           box_w, step, 4);
         double ry = y + step - 3;
         const double col = 270, col_w = 200;
         painter::fill_rect(p, t.faint, x0 + col - 1, y - 6, 1, 6 * 22 + 4);
@@ -94,13 +91,12 @@ struct Sheet {
         for (std::uint64_t align : {text::ALIGN_LEFT, text::ALIGN_CENTRE, text::ALIGN_RIGHT}) {
             text::draw_ellipsized(p, &body, t.ink, "Battery 87%", 11, align, x0 + col, ry, col_w);
             ry += 22;
-            text::draw_ellipsized(p, &body, t.ink, para, std::strlen(para), align, x0 + col, ry,
-                                  col_w);
+            text::draw_ellipsized(p, &body, t.ink, para, std::strlen(para), align, x0 + col, ry, col_w);
             ry += 22;
         }
         y += 6 * 22 + 16;
-        text::draw_wrapped(p, &body, t.accent, para, std::strlen(para), text::ALIGN_CENTRE,
-                           x0 + 16, y + step, 440, step, 9);
+        text::draw_wrapped(p, &body, t.accent, para, std::strlen(para), text::ALIGN_CENTRE, x0 + 16, y + step,
+                           440, step, 9);
     }
 };
 
@@ -111,7 +107,8 @@ TEST_F(Gallery, WritesSheet) {
     const Theme dark = {{32, 32, 36, 255}, 0xFFF0F0F4u, 0xFF50505Cu, 0xFF70B0FFu,
                         0xC0000000u,       0xFF2050C0u, 0xFFFF8050u};
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) c.put(x, y, x < HALF ? light.ground : dark.ground);
+        for (int x = 0; x < W; ++x)
+            c.put(x, y, x < HALF ? light.ground : dark.ground);
     Sheet{c, &c.p, light, 0}.draw();
     Sheet{c, &c.p, dark, double(HALF)}.draw();
 
@@ -119,7 +116,8 @@ TEST_F(Gallery, WritesSheet) {
     EXPECT_EQ(light.ground, c.get(HALF - 5, H - 5));
     EXPECT_EQ(dark.ground, c.get(W - 5, H - 5));
     int solid = 0;
-    for (int x = 16; x < 450; ++x) solid += c.get(x, 145) == drawtest::Px{30, 30, 36, 255};
+    for (int x = 16; x < 450; ++x)
+        solid += c.get(x, 145) == drawtest::Px{30, 30, 36, 255};
     EXPECT_GT(solid, 10);
     EXPECT_GT(textcache::stats().run_hits + textcache::stats().run_misses, 10u);
 

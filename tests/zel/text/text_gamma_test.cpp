@@ -21,13 +21,14 @@ TEST_F(Gamma, ClassesByLuma) {
         std::uint32_t colour;
         std::uint64_t cls;
     } cases[] = {
-        {0x000000, 1},   {0xFFFFFF, 16}, {0x808080, 9},         {0x7F7F7F, 8},
-        {0xFF0000, 5},   {0x00FF00, 10}, {0x0000FF, 3},         {0x80FFFFFFu, 16},
-        {0xFF000000u, 1},
+        {0x000000, 1},  {0xFFFFFF, 16}, {0x808080, 9},     {0x7F7F7F, 8},    {0xFF0000, 5},
+        {0x00FF00, 10}, {0x0000FF, 3},  {0x80FFFFFFu, 16}, {0xFF000000u, 1},
     };
-    for (const Case& k : cases) EXPECT_EQ(k.cls, text::gamma_class(k.colour)) << std::hex << k.colour;
+    for (const Case& k : cases)
+        EXPECT_EQ(k.cls, text::gamma_class(k.colour)) << std::hex << k.colour;
     text::set_gamma(0, 0);
-    for (const Case& k : cases) EXPECT_EQ(0u, text::gamma_class(k.colour));
+    for (const Case& k : cases)
+        EXPECT_EQ(0u, text::gamma_class(k.colour));
 }
 
 TEST_F(Gamma, EntriesMixInLinearLight) {
@@ -37,7 +38,7 @@ TEST_F(Gamma, EntriesMixInLinearLight) {
     // White: no contrast boost, r = a^(1/1.8).
     EXPECT_NEAR(std::pow(0.5, 1 / 1.8), text::gamma_entry(1, 0.5), 1e-12);
     EXPECT_NEAR(0.680, text::gamma_entry(1, 0.5), 0.001);
-    EXPECT_EQ(0.3, text::gamma_entry(0.50001, 0.3));  // text on its own ground: unchanged
+    EXPECT_EQ(0.3, text::gamma_entry(0.50001, 0.3)); // text on its own ground: unchanged
     for (double t : {0.0, 0.2, 0.8, 1.0}) {
         EXPECT_NEAR(0.0, text::gamma_entry(t, 0), 1e-12) << t;
         EXPECT_NEAR(1.0, text::gamma_entry(t, 1), 1e-12) << t;
@@ -69,8 +70,9 @@ TEST_F(Gamma, ThePassTouchesPartialCoverageInTheBoxOnly) {
     const double values[] = {0.0, 1.0, 0.9999995, 0.5, 0.25, 0.999998};
     auto fill = [&] {
         ASSERT_TRUE(raster::begin(&r, 8, 2, 0, 0));
-        for (int x = 0; x < 6; ++x) raster::row(&r, 0)[x] = values[x];
-        raster::row(&r, 1)[0] = 0.5;  // outside the box below
+        for (int x = 0; x < 6; ++x)
+            raster::row(&r, 0)[x] = values[x];
+        raster::row(&r, 1)[0] = 0.5; // outside the box below
         raster::mark_covered(&r, 0, 0, 6, 1);
     };
     fill();

@@ -16,7 +16,8 @@ using Measure = Fonts;
 // HarfBuzz's advance sum of a text in font units.
 double hb_units(const char* s, bool kerning) {
     double sum = 0;
-    for (const HbGlyph& g : harfbuzz(s, kerning)) sum += g.advance;
+    for (const HbGlyph& g : harfbuzz(s, kerning))
+        sum += g.advance;
     return sum;
 }
 
@@ -46,13 +47,13 @@ TEST_F(Measure, SpacingLiesBetweenCharactersAndAfterSpaces) {
     const double a = text::advance(p, &base, 'a', 0), b = text::advance(p, &base, 'b', 0);
     const double kab = text::kern(p, &base, 'a', 'b');
     text::TextStyle st = text::style_with_letter_spacing(&base, 2);
-    EXPECT_DOUBLE_EQ(a + kab + 2 + b, text::width(p, &st, "ab", 2));  // one spacing, not two
+    EXPECT_DOUBLE_EQ(a + kab + 2 + b, text::width(p, &st, "ab", 2)); // one spacing, not two
     EXPECT_DOUBLE_EQ(a, text::width(p, &st, "a", 1));
 
     st = text::style_with_word_spacing(&base, 3);
     const double sp = text::width(p, &base, "   ", 3), nb = text::width(p, &base, "\xC2\xA0", 2);
     EXPECT_DOUBLE_EQ(sp + 9, text::width(p, &st, "   ", 3));
-    EXPECT_DOUBLE_EQ(nb, text::width(p, &st, "\xC2\xA0", 2));  // no-break space: no word spacing
+    EXPECT_DOUBLE_EQ(nb, text::width(p, &st, "\xC2\xA0", 2)); // no-break space: no word spacing
 
     // A kerned pair measures as the plain sum with kerning off.
     ASSERT_LT(text::kern(p, &base, 'A', 'V'), 0.0);
@@ -70,17 +71,18 @@ TEST_F(Measure, HitTestPicksTheCharacterUnderX) {
     Canvas c(8, 8, face());
     const text::TextStyle st = text::style_init(16);
     painter::Painter* p = &c.p;
-    const char* s = "a\xCE\xA9z";  // a, Omega (2 bytes), z
+    const char* s = "a\xCE\xA9z"; // a, Omega (2 bytes), z
     const double a = text::advance(p, &st, 'a', 0x3A9), o = text::advance(p, &st, 0x3A9, 'z');
     const double full = text::width(p, &st, s, 4);
     struct Case {
         double x;
         std::uint64_t index;
     } cases[] = {
-        {-5, 0}, {0, 0}, {a - 0.01, 0}, {a, 1},  // exactly on a boundary: the next character
+        {-5, 0},        {0, 0},     {a - 0.01, 0},    {a, 1}, // exactly on a boundary: the next character
         {a + o - 1, 1}, {a + o, 3}, {full - 0.01, 3}, {full, 4}, {1e9, 4},
     };
-    for (const Case& k : cases) EXPECT_EQ(k.index, text::index_at(p, &st, s, 4, k.x)) << k.x;
+    for (const Case& k : cases)
+        EXPECT_EQ(k.index, text::index_at(p, &st, s, 4, k.x)) << k.x;
     EXPECT_EQ(1u, text::plain_index_at(p, s, 4, 16, a));
 }
 
@@ -121,7 +123,7 @@ TEST_F(Measure, LineHeightBaselineAndCaret) {
     EXPECT_EQ(19.0, text::line_height(p, &st));
     st = text::style_with_line_height(&st, 22.5);
     EXPECT_EQ(22.5, text::line_height(p, &st));
-    EXPECT_EQ(31.0, text::plain_baseline(p, 10, 30, 16));  // 10 + (30 + 15 - 4) / 2 = 30.5
+    EXPECT_EQ(31.0, text::plain_baseline(p, 10, 30, 16)); // 10 + (30 + 15 - 4) / 2 = 30.5
 
     c.fill({0, 0, 0, 0});
     text::caret_bar(p, 0xFF00FF00u, 10.6, 5, 12, 0.4);
@@ -164,9 +166,9 @@ TEST(TextStyle, BuildersCopyWithOneChange) {
     EXPECT_EQ(1.5, o.outline_width);
     const text::TextStyle sh = text::style_with_shadow(&o, 0x40000000u, -3, 2);
     EXPECT_EQ(1u, sh.shadow_on);
-    EXPECT_EQ(1u, sh.outline_on);  // the rest is kept
+    EXPECT_EQ(1u, sh.outline_on); // the rest is kept
     EXPECT_EQ(-3.0, sh.shadow_dx);
-    EXPECT_EQ(0u, o.shadow_on);    // the source is not changed
+    EXPECT_EQ(0u, o.shadow_on); // the source is not changed
     const text::TextStyle gr = text::style_with_gradient(&base, 0x3060C0u);
     EXPECT_EQ(1u, gr.gradient_on);
     EXPECT_EQ(2u, text::style_with_direction(&base, 2).direction);

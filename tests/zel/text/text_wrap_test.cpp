@@ -48,7 +48,8 @@ TEST_F(Wrap, WhereTheFirstLineEnds) {
         {"leading spaces make no break", "   wide", w("   wi"), {5, 5}},
         {"trailing blanks are trimmed", "one two\r\n three", 1000, {7, 9}},
     };
-    for (const Case& k : cases) EXPECT_EQ(k.want, line(k.s, k.width)) << k.what;
+    for (const Case& k : cases)
+        EXPECT_EQ(k.want, line(k.s, k.width)) << k.what;
 
     // Break opportunities are looked for in the first 8192 bytes only.
     const std::string fits(9000, 'i');
@@ -143,16 +144,15 @@ TEST_F(Wrap, TheEllipsis) {
 
     // Right-aligned: the dots end at x + max width (up to whole pixels).
     Canvas right(240, 40, face());
-    const double r_end = text::draw_ellipsized(&right.p, &st, 0xFFFFFFFFu, s, n, text::ALIGN_RIGHT,
-                                               10, 28, room);
+    const double r_end =
+        text::draw_ellipsized(&right.p, &st, 0xFFFFFFFFu, s, n, text::ALIGN_RIGHT, 10, 28, room);
     EXPECT_NEAR(10 + room, r_end, 1.0);
 
     // Narrower than the dots, or no character fits before them: nothing.
     Canvas none(240, 40, face());
     EXPECT_EQ(10.0, text::draw_ellipsized(&none.p, &st, 0xFFFFFFFFu, s, n, 0, 10, 28, dots - 0.5));
     const double b_only = text::advance(&none.p, &st, 'B', 'l');
-    EXPECT_EQ(10.0, text::draw_ellipsized(&none.p, &st, 0xFFFFFFFFu, s, n, 0, 10, 28,
-                                          dots + b_only / 2));
+    EXPECT_EQ(10.0, text::draw_ellipsized(&none.p, &st, 0xFFFFFFFFu, s, n, 0, 10, 28, dots + b_only / 2));
     EXPECT_EQ(0u, ink_of(none).sum);
     // No limit: the whole text.
     Canvas all(240, 40, face());
@@ -161,7 +161,7 @@ TEST_F(Wrap, TheEllipsis) {
 }
 
 TEST(TextTrim, BlankBytes) {
-    EXPECT_EQ(3u, text::trim_end("abc \n\r\t", 6));  // the first 6 bytes only
+    EXPECT_EQ(3u, text::trim_end("abc \n\r\t", 6)); // the first 6 bytes only
     EXPECT_EQ(0u, text::trim_end(" \x0b\x0c", 3));
     EXPECT_EQ(2u, text::trim_end("ab\t", 2));
     EXPECT_TRUE(text::is_blank("   ", 3));

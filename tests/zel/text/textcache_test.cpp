@@ -23,7 +23,8 @@ struct Box {
         raster::init(&r, cells.data(), cells.size() * sizeof(double));
         EXPECT_TRUE(raster::begin(&r, w, h, 0, 0));
         for (std::uint64_t y = 0; y < h; ++y)
-            for (std::uint64_t x = 0; x < w; ++x) raster::row(&r, y)[x] = v;
+            for (std::uint64_t x = 0; x < w; ++x)
+                raster::row(&r, y)[x] = v;
         raster::mark_covered(&r, 0, 0, w, h);
     }
 };
@@ -45,7 +46,7 @@ TEST_F(Cache, ARepeatedLabelHitsAtWholePixelMovesOnly) {
     EXPECT_EQ(0u, s.run_hits);
     EXPECT_EQ(1u, s.run_misses);
     EXPECT_EQ(1u, s.run_entries);
-    EXPECT_GT(s.glyph_entries, 10u);  // the miss assembled the run from glyphs
+    EXPECT_GT(s.glyph_entries, 10u); // the miss assembled the run from glyphs
 
     auto again = [&](double x, double y) {
         c.fill({0, 0, 0, 0});
@@ -103,15 +104,15 @@ TEST_F(Cache, AHitOverOtherPixelsOrInAnotherColourIsBlendedAnew) {
         c.draw(st, label, 30, 40, colour);
         return c.bytes();
     };
-    EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));  // the miss
-    EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));  // a hit
-    EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));  // a hit over the same pixels
-    EXPECT_EQ(ref_spot, again(a, 40, 0xFF202024u));  // one pixel under the label differs
+    EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));     // the miss
+    EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));     // a hit
+    EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));     // a hit over the same pixels
+    EXPECT_EQ(ref_spot, again(a, 40, 0xFF202024u)); // one pixel under the label differs
     EXPECT_EQ(ref_b, again(b, 0, 0xFF202024u));
     EXPECT_EQ(ref_red, again(a, 0, 0xFFD02020u));
     EXPECT_EQ(ref_alpha, again(a, 0, 0x80202024u));
     EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));
-    EXPECT_EQ(6u, textcache::stats().run_hits);  // red is another gamma class: a miss
+    EXPECT_EQ(6u, textcache::stats().run_hits); // red is another gamma class: a miss
 
     // A clip that cuts the label: the hit is clipped as the miss was.
     auto clipped = [&](bool fresh_cache) {
@@ -132,8 +133,7 @@ TEST_F(Cache, RoutesByPlaceSizeAndLength) {
     Canvas c(400, 500, face());
     auto delta = [](const textcache::Stats& a, const textcache::Stats& b) {
         return std::vector<std::uint64_t>{b.run_hits - a.run_hits, b.run_misses - a.run_misses,
-                                          b.run_entries - a.run_entries,
-                                          b.glyph_misses - a.glyph_misses};
+                                          b.run_entries - a.run_entries, b.glyph_misses - a.glyph_misses};
     };
     using V = std::vector<std::uint64_t>;
     // The padded box crosses the left edge: no cache at all.
@@ -144,7 +144,7 @@ TEST_F(Cache, RoutesByPlaceSizeAndLength) {
     textcache::reset(0, textcache::GLYPH_BUDGET);
     a = textcache::stats();
     c.draw(st, "Edge", 5, 100);
-    EXPECT_EQ((V{0, 0, 0, 4}), delta(a, textcache::stats()));  // E, d, g, e
+    EXPECT_EQ((V{0, 0, 0, 4}), delta(a, textcache::stats())); // E, d, g, e
     textcache::reset();
 
     // Near the top: a miss is drawn directly and not kept, a cached run is blitted.
@@ -179,8 +179,10 @@ TEST_F(Cache, RunsEvictTheOldestQuarterFirst) {
     textcache::reset(8000, 0);
     Box b(10, 10);
     std::vector<textcache::TextRunKey> keys;
-    for (std::uint64_t i = 0; i < 9; ++i) keys.push_back(key(i + 1));
-    for (std::uint64_t i = 0; i < 8; ++i) textcache::run_insert(&keys[i], "x", 1, &b.r, 0, 0, 0, 0);
+    for (std::uint64_t i = 0; i < 9; ++i)
+        keys.push_back(key(i + 1));
+    for (std::uint64_t i = 0; i < 8; ++i)
+        textcache::run_insert(&keys[i], "x", 1, &b.r, 0, 0, 0, 0);
     EXPECT_EQ(8u, textcache::stats().run_entries);
     EXPECT_EQ(8u * 952, textcache::stats().run_bytes);
     // Stamps 2..9 for the inserts; the first two are used again (10, 11).
@@ -197,11 +199,12 @@ TEST_F(Cache, RunsEvictTheOldestQuarterFirst) {
     int gone = 0;
     for (std::uint64_t i : {0u, 1u, 4u, 5u, 6u, 7u, 8u})
         EXPECT_NE(nullptr, textcache::run_find(&keys[i], "x", 1)) << i;
-    for (std::uint64_t i : {2u, 3u}) gone += textcache::run_find(&keys[i], "x", 1) == nullptr;
+    for (std::uint64_t i : {2u, 3u})
+        gone += textcache::run_find(&keys[i], "x", 1) == nullptr;
     EXPECT_EQ(1, gone);
 
     // An entry above an eighth of the budget is never stored.
-    Box big(11, 11);  // 144 + 8 + 968 = 1120 > 1000
+    Box big(11, 11); // 144 + 8 + 968 = 1120 > 1000
     textcache::run_insert(&keys[2], "big", 3, &big.r, 0, 0, 0, 0);
     EXPECT_EQ(nullptr, textcache::run_find(&keys[2], "big", 3));
     EXPECT_EQ(8u, textcache::stats().run_entries);
@@ -237,7 +240,7 @@ TEST_F(Cache, GlyphsFlushWholeAndBlitAsUnion) {
     textcache::reset(0, 1000);
     ttf::FontFace f;
     ttf::face_init(&f);
-    Box b(20, 20);  // 96 + 400 bytes a glyph
+    Box b(20, 20); // 96 + 400 bytes a glyph
     ASSERT_NE(nullptr, textcache::glyph_insert(&f, 1, 12, 400, 0, &b.r, 0, 0, 0, 0));
     ASSERT_NE(nullptr, textcache::glyph_insert(&f, 2, 12, 400, 0, &b.r, 0, 0, 0, 0));
     EXPECT_EQ(0u, textcache::stats().glyph_flushes);
@@ -246,14 +249,13 @@ TEST_F(Cache, GlyphsFlushWholeAndBlitAsUnion) {
     EXPECT_EQ(1u, textcache::stats().glyph_entries);
     EXPECT_EQ(nullptr, textcache::glyph_find(&f, 1, 12, 400, 0));
     EXPECT_NE(nullptr, textcache::glyph_find(&f, 3, 12, 400, 0));
-    EXPECT_EQ(nullptr, textcache::glyph_find(&f, 3, 12, 400, 1));  // another phase
+    EXPECT_EQ(nullptr, textcache::glyph_find(&f, 3, 12, 400, 1)); // another phase
     EXPECT_EQ(nullptr, textcache::glyph_find(&f, 3, 12.5, 400, 0));
 
     // Coverage 128/255 over a cell holding 0.5: 0.5 + 0.502 - 0.251.
     Box dot(1, 1, 128.0 / 255.0);
     // Its cell at canvas (3, 4) for the pen at (1, 2): offset (2, 2).
-    const textcache::GlyphCoverageEntry* e =
-        textcache::glyph_insert(&f, 4, 12, 400, 0, &dot.r, 3, 4, 1, 2);
+    const textcache::GlyphCoverageEntry* e = textcache::glyph_insert(&f, 4, 12, 400, 0, &dot.r, 3, 4, 1, 2);
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(128, textcache::glyph_coverage(e)[0]);
     Box target(10, 10, 0.5);
@@ -266,7 +268,7 @@ TEST_F(Cache, GlyphsFlushWholeAndBlitAsUnion) {
     EXPECT_EQ(0.5, raster::row(&target.r, 8)[9]);
     EXPECT_EQ(3u, textcache::phase(0.33, 8));
     EXPECT_EQ(2u, textcache::phase(0.3, 8));
-    EXPECT_EQ(4u, textcache::phase(0.9, 4));  // the caller wraps it to the next pixel
+    EXPECT_EQ(4u, textcache::phase(0.9, 4)); // the caller wraps it to the next pixel
 }
 
 TEST_F(Cache, AFlushWhileAssemblingFallsBackToDrawingDirectly) {

@@ -67,15 +67,15 @@ void truncations(const std::vector<std::uint8_t>& f, const char* name, ttfexerci
     }
 }
 
-void mutations(const std::vector<std::uint8_t>& f, const char* name, int per_table,
-               ttfexercise::Scratch& s) {
+void mutations(const std::vector<std::uint8_t>& f, const char* name, int per_table, ttfexercise::Scratch& s) {
     static const std::uint32_t values[] = {0, 1, 2, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF};
     Rng rng{std::uint64_t(f.size()) * 31 + std::uint64_t(name[0])};
     for (const Table& t : tables(f)) {
-        if (t.tag != "cmap" && t.tag != "loca" && t.tag != "glyf" && t.tag != "kern" &&
-            t.tag != "GPOS" && t.tag != "head" && t.tag != "hhea" && t.tag != "maxp")
+        if (t.tag != "cmap" && t.tag != "loca" && t.tag != "glyf" && t.tag != "kern" && t.tag != "GPOS" &&
+            t.tag != "head" && t.tag != "hhea" && t.tag != "maxp")
             continue;
-        std::uint64_t len = std::min<std::uint64_t>(t.len, f.size() - std::min<std::uint64_t>(t.off, f.size()));
+        std::uint64_t len =
+            std::min<std::uint64_t>(t.len, f.size() - std::min<std::uint64_t>(t.off, f.size()));
         if (len < 4) continue;
         for (int k = 0; k < per_table; ++k) {
             auto m = f;
@@ -83,8 +83,10 @@ void mutations(const std::vector<std::uint8_t>& f, const char* name, int per_tab
             std::uint64_t span = (k % 2 == 0) ? std::min<std::uint64_t>(len, 96) : len;
             std::uint64_t at = t.off + (rng.next() % (span - 3));
             std::uint32_t v = (k % 3 == 2) ? rng.next() : values[rng.next() % 7];
-            if (k % 4 == 3) put32(m, at, v | (rng.next() & 1 ? 0xFFFF0000u : 0));
-            else put16(m, at, v & 0xFFFF);
+            if (k % 4 == 3)
+                put32(m, at, v | (rng.next() & 1 ? 0xFFFF0000u : 0));
+            else
+                put16(m, at, v & 0xFFFF);
             // glyf: also hit the header of a glyph (contour count, first end
             // point, instruction length, component flags).
             if (t.tag == "glyf" && k % 5 == 0) {
@@ -109,8 +111,8 @@ TEST(TtfCorpus, TruncatedFonts) {
 
 TEST(TtfCorpus, MutatedFixtureFonts) {
     ttfexercise::Scratch s;
-    for (const char* name : {"glyphs.ttf", "kern.ttf", "cmap4.ttf", "cmap12.ttf", "cmap6.ttf",
-                             "cmap0.ttf", "gpos_many_subtables.ttf", "short_loca.ttf"})
+    for (const char* name : {"glyphs.ttf", "kern.ttf", "cmap4.ttf", "cmap12.ttf", "cmap6.ttf", "cmap0.ttf",
+                             "gpos_many_subtables.ttf", "short_loca.ttf"})
         mutations(read_file(fixture(name)), name, 40, s);
 }
 

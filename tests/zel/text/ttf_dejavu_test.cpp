@@ -11,10 +11,10 @@
 #include <cmath>
 #include <random>
 
+#include "ttf_util.h"
 #include "zel/draw/geom.h"
 #include "zel/draw/raster.h"
 #include "zel/text/ttf.h"
-#include "ttf_util.h"
 
 using namespace ttftest;
 
@@ -41,7 +41,7 @@ struct FtFace {
 struct Bitmap {
     std::int64_t left = 0, top = 0, w = 0, h = 0;
     std::vector<int> px;
-    int at(std::int64_t x, std::int64_t y) const {  // x right of the pen, y rows below the top
+    int at(std::int64_t x, std::int64_t y) const { // x right of the pen, y rows below the top
         std::int64_t c = x - left, r = top - y;
         if (c < 0 || r < 0 || c >= w || r >= h) return 0;
         return px[std::size_t(r * w + c)];
@@ -66,7 +66,8 @@ Bitmap render_ours(ttf::FontFace* face, ttf::GlyphId g, double size, raster::Ras
     b.px.resize(std::size_t(b.w * b.h));
     for (std::int64_t y = 0; y < b.h; ++y)
         for (std::int64_t x = 0; x < b.w; ++x) {
-            double c = std::fmin(std::fmax(raster::coverage_at(r, std::uint64_t(x), std::uint64_t(y)), 0.0), 1.0);
+            double c =
+                std::fmin(std::fmax(raster::coverage_at(r, std::uint64_t(x), std::uint64_t(y)), 0.0), 1.0);
             b.px[std::size_t(y * b.w + x)] = int(c * 255 + 0.5);
         }
     return b;
@@ -83,7 +84,8 @@ Bitmap render_ft(FT_Face face, std::uint32_t g) {
     b.h = bm.rows;
     b.px.resize(std::size_t(b.w * b.h));
     for (std::int64_t y = 0; y < b.h; ++y)
-        for (std::int64_t x = 0; x < b.w; ++x) b.px[std::size_t(y * b.w + x)] = bm.buffer[y * bm.pitch + x];
+        for (std::int64_t x = 0; x < b.w; ++x)
+            b.px[std::size_t(y * b.w + x)] = bm.buffer[y * bm.pitch + x];
     return b;
 }
 
@@ -118,7 +120,8 @@ TEST(TtfDejaVu, AdvancesAndMetricsMatchFreeTypeUnscaled) {
         EXPECT_EQ(ttf::face_ascender(&f.face), ft.face->ascender) << name;
         EXPECT_EQ(ttf::face_descender(&f.face), -ft.face->descender) << name;
         EXPECT_EQ(ttf::face_ascender(&f.face) + ttf::face_descender(&f.face) + f.face.line_gap,
-                  ft.face->height) << name;
+                  ft.face->height)
+            << name;
         EXPECT_EQ(f.face.glyph_count, std::uint32_t(ft.face->num_glyphs)) << name;
         for (std::uint32_t g = 0; g < f.face.glyph_count; ++g) {
             FT_Fixed adv = 0;
@@ -137,8 +140,10 @@ TEST(TtfDejaVu, CoverageMatchesFreeTypeUnhinted) {
     // Printable ASCII, Latin-1 letters, and a spread of other glyphs
     // (composites with accents, Greek, Cyrillic, symbols).
     std::vector<std::uint32_t> cps;
-    for (std::uint32_t c = 0x21; c < 0x7F; ++c) cps.push_back(c);
-    for (std::uint32_t c = 0xC0; c <= 0xFF; ++c) cps.push_back(c);
+    for (std::uint32_t c = 0x21; c < 0x7F; ++c)
+        cps.push_back(c);
+    for (std::uint32_t c = 0xC0; c <= 0xFF; ++c)
+        cps.push_back(c);
     for (std::uint32_t c : {0x1EA0u, 0x1EC7u, 0x3A9u, 0x3B6u, 0x416u, 0x44Eu, 0x2211u, 0x263Au, 0x2764u})
         cps.push_back(c);
     for (const char* name : FONTS) {
@@ -173,8 +178,8 @@ TEST(TtfDejaVu, CoverageMatchesFreeTypeUnhinted) {
                         ++pixels;
                     }
                 // The whole ink agrees within a small fraction.
-                EXPECT_NEAR(ink_o, ink_t, 0.01 * ink_t + 255) << name << " U+" << std::hex << cp
-                                                            << std::dec << " at " << size;
+                EXPECT_NEAR(ink_o, ink_t, 0.01 * ink_t + 255)
+                    << name << " U+" << std::hex << cp << std::dec << " at " << size;
             }
             // Pixel by pixel: both are exact-area rasterisers; they differ
             // only in how finely curves are flattened and in FreeType's 26.6
@@ -218,10 +223,12 @@ TEST(TtfDejaVu, KernTablePairsMatchFreeType) {
 
 TEST(TtfDejaVu, GposKerningMatchesHarfBuzz) {
     std::vector<std::uint32_t> cps;
-    for (std::uint32_t c = 0x21; c < 0x7F; ++c) cps.push_back(c);
-    for (std::uint32_t c = 0xC0; c <= 0xFF; ++c) cps.push_back(c);
-    const char* off[] = {"-liga", "-clig", "-calt", "-ccmp", "-locl", "-rlig", "-dlig", "-curs",
-                         "-dist", "-mark", "-mkmk", "-rclt", "kern"};
+    for (std::uint32_t c = 0x21; c < 0x7F; ++c)
+        cps.push_back(c);
+    for (std::uint32_t c = 0xC0; c <= 0xFF; ++c)
+        cps.push_back(c);
+    const char* off[] = {"-liga", "-clig", "-calt", "-ccmp", "-locl", "-rlig", "-dlig",
+                         "-curs", "-dist", "-mark", "-mkmk", "-rclt", "kern"};
     std::vector<hb_feature_t> features;
     for (const char* s : off) {
         hb_feature_t ft;

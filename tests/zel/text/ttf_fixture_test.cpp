@@ -4,19 +4,21 @@
 
 #include <chrono>
 
-#include "zel/text/ttf.h"
 #include "ttf_util.h"
+#include "zel/text/ttf.h"
 
 using namespace ttftest;
 
 namespace {
 
-Font load(const char* name) { return Font(read_file(fixture(name))); }
+Font load(const char* name) {
+    return Font(read_file(fixture(name)));
+}
 
 // The square of glyph 1 (and every other font-unit rectangle) drawn by hand
 // at the given placement, for comparing outlines cell by cell.
-std::vector<double> rect_cells(double x0, double y0, double x1, double y1, double s, double ox,
-                               double oy, std::uint64_t w, std::uint64_t h) {
+std::vector<double> rect_cells(double x0, double y0, double x1, double y1, double s, double ox, double oy,
+                               std::uint64_t w, std::uint64_t h) {
     Canvas c(w, h);
     auto X = [&](double x) { return ox + x * s; };
     auto Y = [&](double y) { return oy - y * s; };
@@ -27,8 +29,8 @@ std::vector<double> rect_cells(double x0, double y0, double x1, double y1, doubl
     return c.finish();
 }
 
-std::vector<double> glyph_cells(Font& f, ttf::GlyphId g, double s, double ox, double oy,
-                                std::uint64_t w, std::uint64_t h, bool* ok = nullptr) {
+std::vector<double> glyph_cells(Font& f, ttf::GlyphId g, double s, double ox, double oy, std::uint64_t w,
+                                std::uint64_t h, bool* ok = nullptr) {
     Canvas c(w, h);
     bool r = ttf::render_glyph_scaled(&f.face, g, &c.r, c.work.data(), c.work.size(), 0, ox, oy, s);
     if (ok) *ok = r;
@@ -42,9 +44,9 @@ TEST(TtfFixture, ReadsAreBoundsChecked) {
     ASSERT_TRUE(f.opened);
     std::uint64_t n = f.bytes.size();
     EXPECT_EQ(ttf::read_u16(&f.face, n - 1), std::uint32_t(f.bytes[n - 1]) << 8);
-    EXPECT_EQ(ttf::read_u32(&f.face, n - 3),
-              (std::uint32_t(f.bytes[n - 3]) << 24) | (std::uint32_t(f.bytes[n - 2]) << 16) |
-                  (std::uint32_t(f.bytes[n - 1]) << 8));
+    EXPECT_EQ(ttf::read_u32(&f.face, n - 3), (std::uint32_t(f.bytes[n - 3]) << 24) |
+                                                 (std::uint32_t(f.bytes[n - 2]) << 16) |
+                                                 (std::uint32_t(f.bytes[n - 1]) << 8));
     EXPECT_EQ(ttf::read_u8(&f.face, n), 0u);
     EXPECT_EQ(ttf::read_u32(&f.face, UINT64_MAX - 1), 0u);
     EXPECT_EQ(ttf::read_i16(&f.face, 0x7FFFFFFFFFFFull), 0);
@@ -109,19 +111,38 @@ TEST(TtfFixture, CharacterMapFormatsAndChoice) {
         std::uint32_t cp, glyph;
     };
     const Case cases[] = {
-        {"cmap0.ttf", 0x20, 3},     {"cmap0.ttf", 0x41, 5},       {"cmap0.ttf", 0xFF, 7},
-        {"cmap0.ttf", 0x42, 0},     {"cmap0.ttf", 0x100, 0},
-        {"cmap6.ttf", 0xFF, 0},     {"cmap6.ttf", 0x100, 9},      {"cmap6.ttf", 0x101, 0},
-        {"cmap6.ttf", 0x102, 11},   {"cmap6.ttf", 0x103, 0},
-        {"cmap4.ttf", 0x2F, 0},     {"cmap4.ttf", 0x30, 10},      {"cmap4.ttf", 0x39, 19},
-        {"cmap4.ttf", 0x3A, 0},     {"cmap4.ttf", 0x4E00, 21},    {"cmap4.ttf", 0x4E01, 0},
-        {"cmap4.ttf", 0x4E02, 23},  {"cmap4.ttf", 0xF000, 30},    {"cmap4.ttf", 0xF001, 31},
-        {"cmap4.ttf", 0xFFFF, 0},   {"cmap4.ttf", 0x1F600, 0},
+        {"cmap0.ttf", 0x20, 3},
+        {"cmap0.ttf", 0x41, 5},
+        {"cmap0.ttf", 0xFF, 7},
+        {"cmap0.ttf", 0x42, 0},
+        {"cmap0.ttf", 0x100, 0},
+        {"cmap6.ttf", 0xFF, 0},
+        {"cmap6.ttf", 0x100, 9},
+        {"cmap6.ttf", 0x101, 0},
+        {"cmap6.ttf", 0x102, 11},
+        {"cmap6.ttf", 0x103, 0},
+        {"cmap4.ttf", 0x2F, 0},
+        {"cmap4.ttf", 0x30, 10},
+        {"cmap4.ttf", 0x39, 19},
+        {"cmap4.ttf", 0x3A, 0},
+        {"cmap4.ttf", 0x4E00, 21},
+        {"cmap4.ttf", 0x4E01, 0},
+        {"cmap4.ttf", 0x4E02, 23},
+        {"cmap4.ttf", 0xF000, 30},
+        {"cmap4.ttf", 0xF001, 31},
+        {"cmap4.ttf", 0xFFFF, 0},
+        {"cmap4.ttf", 0x1F600, 0},
         // (3, 10, 12) wins over (3, 1, 4).
-        {"cmap12.ttf", 0x41, 2},    {"cmap12.ttf", 0x42, 3},      {"cmap12.ttf", 0x43, 0},
-        {"cmap12.ttf", 0x1F600, 33}, {"cmap12.ttf", 0x1F601, 34}, {"cmap12.ttf", 0x10FFFF, 0},
+        {"cmap12.ttf", 0x41, 2},
+        {"cmap12.ttf", 0x42, 3},
+        {"cmap12.ttf", 0x43, 0},
+        {"cmap12.ttf", 0x1F600, 33},
+        {"cmap12.ttf", 0x1F601, 34},
+        {"cmap12.ttf", 0x10FFFF, 0},
         // Results outside the face, one with a face byte, are no glyph.
-        {"cmap12.ttf", 0xE000, 0},  {"cmap12.ttf", 0xE001, 0},    {"cmap12.ttf", 0xE010, 0},
+        {"cmap12.ttf", 0xE000, 0},
+        {"cmap12.ttf", 0xE001, 0},
+        {"cmap12.ttf", 0xE010, 0},
         {"cmap_mac.ttf", 0x41, 0},
         {"cmap_unicode.ttf", 0x41, 4},
     };
@@ -146,7 +167,7 @@ TEST(TtfFixture, FallbackOnlyForMissingCodePointsFrom160) {
     Font f = load("cmap4.ttf");
     Font other = load("cmap0.ttf");
     ASSERT_TRUE(f.opened && other.opened);
-    EXPECT_EQ(ttf::glyph_index(&f.face, 0x1F600), 0u);  // not linked
+    EXPECT_EQ(ttf::glyph_index(&f.face, 0x1F600), 0u); // not linked
     ttf::link_fallbacks(&f.face, &other.face, nullptr, &TEST_FALLBACK);
     EXPECT_EQ(ttf::glyph_index(&f.face, 0x3A), 0u);
     EXPECT_EQ(ttf::glyph_index(&f.face, 0x9F), 0u);
@@ -171,7 +192,7 @@ TEST(TtfFixture, AdvancesAndPixelMetrics) {
     ASSERT_TRUE(f.opened);
     EXPECT_EQ(ttf::advance_units(&f.face, 0), 500u);
     EXPECT_EQ(ttf::advance_units(&f.face, 2), 520u);
-    EXPECT_EQ(ttf::advance_units(&f.face, 30), 520u);  // past the metrics: the last one
+    EXPECT_EQ(ttf::advance_units(&f.face, 30), 520u); // past the metrics: the last one
 
     // Without the loaded flag the text layer sees no face.
     EXPECT_FALSE(ttf::face_is_loaded(&f.face));
@@ -186,10 +207,10 @@ TEST(TtfFixture, AdvancesAndPixelMetrics) {
     g.face.loaded = 1;
     EXPECT_EQ(ttf::face_self(&g.face), &g.face);
     EXPECT_EQ(ttf::units_per_em(&g.face), 1000.0);
-    EXPECT_EQ(ttf::ascent_px(&g.face, 13), 10.0);    // 10.4
-    EXPECT_EQ(ttf::descent_px(&g.face, 13), 3.0);    // 2.6
+    EXPECT_EQ(ttf::ascent_px(&g.face, 13), 10.0); // 10.4
+    EXPECT_EQ(ttf::descent_px(&g.face, 13), 3.0); // 2.6
     EXPECT_EQ(ttf::ascent_px(&g.face, 25), 20.0);
-    EXPECT_EQ(ttf::descent_px(&g.face, 12.5), 3.0);  // 2.5 rounds up
+    EXPECT_EQ(ttf::descent_px(&g.face, 12.5), 3.0); // 2.5 rounds up
     EXPECT_DOUBLE_EQ(ttf::advance_px(&g.face, '0', 20), 600 * 20 / 1000.0);
 }
 
@@ -216,8 +237,8 @@ TEST(TtfFixture, SimpleGlyphsAndBoxes) {
     EXPECT_EQ(b[1], 0);
     EXPECT_EQ(b[2], 600);
     EXPECT_EQ(b[3], 500);
-    EXPECT_FALSE(ttf::glyph_box(&f.face, 23, &b[0], &b[1], &b[2], &b[3]));  // empty
-    EXPECT_FALSE(ttf::glyph_box(&f.face, 26, &b[0], &b[1], &b[2], &b[3]));  // beyond the count
+    EXPECT_FALSE(ttf::glyph_box(&f.face, 23, &b[0], &b[1], &b[2], &b[3])); // empty
+    EXPECT_FALSE(ttf::glyph_box(&f.face, 26, &b[0], &b[1], &b[2], &b[3])); // beyond the count
     EXPECT_FALSE(ttf::glyph_box(&f.face, 0x3000001, &b[0], &b[1], &b[2], &b[3]));
 
     const double s = 0.05, ox = 2, oy = 60;
@@ -270,15 +291,15 @@ TEST(TtfFixture, CompositeTransforms) {
     const double s = 0.05, ox = 2, oy = 60;
     struct Case {
         ttf::GlyphId g;
-        double x0, y0, x1, y1;  // where the square lands, font units
+        double x0, y0, x1, y1; // where the square lands, font units
     };
     const Case cases[] = {
-        {4, 250, 100, 500, 350},   // scale 0.5, offset (200, 100)
-        {5, 170, -10, 920, 240},   // x 1.5, y 0.5, byte offset (20, -10)
-        {6, 200, 100, 700, 600},   // quarter turn, offset (700, 0)
-        {7, 50, 0, 300, 250},      // 0x0008 with 0x0080: the single scale
-        {8, 100, 0, 600, 500},     // no 0x0002: at its own origin
-        {25, 125, 80, 250, 205},   // 0.5 of glyph 4, moved up 30: its offset halves
+        {4, 250, 100, 500, 350}, // scale 0.5, offset (200, 100)
+        {5, 170, -10, 920, 240}, // x 1.5, y 0.5, byte offset (20, -10)
+        {6, 200, 100, 700, 600}, // quarter turn, offset (700, 0)
+        {7, 50, 0, 300, 250},    // 0x0008 with 0x0080: the single scale
+        {8, 100, 0, 600, 500},   // no 0x0002: at its own origin
+        {25, 125, 80, 250, 205}, // 0.5 of glyph 4, moved up 30: its offset halves
     };
     for (const Case& c : cases) {
         bool ok = false;
@@ -295,12 +316,13 @@ TEST(TtfFixture, CompositeDepthLimit) {
     bool ok = false;
     auto six = glyph_cells(f, 10, s, ox, oy, 64, 48, &ok);
     EXPECT_TRUE(ok);
-    EXPECT_NEAR(six[(40 - 31) * 64 + 1], 1.0, 1e-9);  // glyph 16's square
+    EXPECT_NEAR(six[(40 - 31) * 64 + 1], 1.0, 1e-9); // glyph 16's square
     // Seven levels: the innermost fails; the outer squares are drawn.
     auto seven = glyph_cells(f, 9, s, ox, oy, 64, 48, &ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(seven[(40 - 31) * 64 + 1], 0.0);
-    for (int k = 0; k < 6; ++k) EXPECT_NEAR(seven[(40 - 1) * 64 + 5 * k + 1], 1.0, 1e-9) << k;
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(seven[(40 - 1) * 64 + 5 * k + 1], 1.0, 1e-9) << k;
     Canvas c(8, 8);
     EXPECT_FALSE(ttf::render_glyph_scaled(&f.face, 1, &c.r, c.work.data(), c.work.size(), 7, 0, 0, s));
 }
@@ -337,8 +359,10 @@ TEST(TtfFixture, FallbackFaceGlyphsAndItalicShear) {
         return sx / sw;
     };
     Canvas plain(40, 40), sheared(40, 40);
-    ttf::render_glyph(&f.face, 1, &plain.r, plain.work.data(), plain.work.size(), 0, 2, 30, 0.016, 1, 0, 0, 1, 0, 0);
-    ttf::render_glyph(&f.face, 1, &sheared.r, sheared.work.data(), sheared.work.size(), 0, 2, 30, 0.016, 1, 0, 0.21, 1, 0, 0);
+    ttf::render_glyph(&f.face, 1, &plain.r, plain.work.data(), plain.work.size(), 0, 2, 30, 0.016, 1, 0, 0, 1,
+                      0, 0);
+    ttf::render_glyph(&f.face, 1, &sheared.r, sheared.work.data(), sheared.work.size(), 0, 2, 30, 0.016, 1, 0,
+                      0.21, 1, 0, 0);
     EXPECT_NEAR(centroid_x(sheared.finish(), 40) - centroid_x(plain.finish(), 40), 3.36 / 4, 0.01);
 }
 
@@ -346,7 +370,7 @@ TEST(TtfFixture, KernTableThenGposPairs) {
     Font f = load("kern.ttf");
     ASSERT_TRUE(f.opened);
     constexpr ttf::GlyphId A = 1, V = 2, T = 3, O = 4, X = 5, Y = 6, Z = 7, W = 8;
-    ASSERT_EQ(f.face.kern_lookup_count, 2u);  // 'kern' twice with lookup 0; 'liga' not
+    ASSERT_EQ(f.face.kern_lookup_count, 2u); // 'kern' twice with lookup 0; 'liga' not
     EXPECT_EQ(f.face.kern_lookups[0], 0u);
     EXPECT_EQ(f.face.kern_lookups[1], 1u);
     struct Case {
@@ -354,15 +378,13 @@ TEST(TtfFixture, KernTableThenGposPairs) {
         std::int32_t kern, table, gpos;
     };
     const Case cases[] = {
-        {A, V, -80, -80, 0},
-        {T, O, -50, -50, 0},
-        {A, T, -50, 0, -50},  // an explicit 0 asks GPOS: -30 (format 1, 2nd subtable) + -20 (format 2)
-        {A, Y, -7, 0, -7},    // format 2 covering A answers 0 and hides the later -99
-        {A, Z, 0, 0, 0},      // Z's class lies beyond the count: 0
-        {O, T, -11, 0, -11},  // class 0 of the first glyph
-        {W, T, -20, 0, -20},
-        {A, X, -3, 0, -3},    // XAdvance after XPlacement
-        {X, Y, 0, 0, 0},      // only under 'liga'
+        {A, V, -80, -80, 0}, {T, O, -50, -50, 0},
+        {A, T, -50, 0, -50}, // an explicit 0 asks GPOS: -30 (format 1, 2nd subtable) + -20 (format 2)
+        {A, Y, -7, 0, -7},   // format 2 covering A answers 0 and hides the later -99
+        {A, Z, 0, 0, 0},     // Z's class lies beyond the count: 0
+        {O, T, -11, 0, -11}, // class 0 of the first glyph
+        {W, T, -20, 0, -20}, {A, X, -3, 0, -3}, // XAdvance after XPlacement
+        {X, Y, 0, 0, 0},                        // only under 'liga'
         {V, A, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -407,7 +429,8 @@ TEST(TtfFixture, UnsupportedKernSubtablesAndGposVersions) {
     ASSERT_TRUE(f.opened);
     EXPECT_TRUE(ttf::has_kerning(&f.face));
     for (ttf::GlyphId l = 0; l < 9; ++l)
-        for (ttf::GlyphId r = 0; r < 9; ++r) EXPECT_EQ(ttf::kern_glyphs(&f.face, l, r), 0);
+        for (ttf::GlyphId r = 0; r < 9; ++r)
+            EXPECT_EQ(ttf::kern_glyphs(&f.face, l, r), 0);
 
     auto bytes = read_file(fixture("kern.ttf"));
     put16(bytes, table_offset(bytes, "GPOS"), 2);
@@ -444,5 +467,6 @@ TEST(TtfFixture, KerningWorkIsBounded) {
     // Sixteen lookups at most: the first distinct ones met, ascending.
     Font capped = load("gpos_many_lookups.ttf");
     ASSERT_EQ(capped.face.kern_lookup_count, 16u);
-    for (std::uint32_t i = 0; i < 16; ++i) EXPECT_EQ(capped.face.kern_lookups[i], i + 4);
+    for (std::uint32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(capped.face.kern_lookups[i], i + 4);
 }

@@ -14,8 +14,7 @@ namespace ttftest {
 
 inline std::vector<std::uint8_t> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 inline std::string fixture(const char* name) {
@@ -79,20 +78,23 @@ struct Canvas {
         raster::finish(&r);
         std::vector<double> out(w * h);
         for (std::uint64_t y = 0; y < h; ++y)
-            for (std::uint64_t x = 0; x < w; ++x) out[y * w + x] = raster::coverage_at(&r, x, y);
+            for (std::uint64_t x = 0; x < w; ++x)
+                out[y * w + x] = raster::coverage_at(&r, x, y);
         return out;
     }
 };
 
 inline double total(const std::vector<double>& c) {
     double s = 0;
-    for (double v : c) s += v;
+    for (double v : c)
+        s += v;
     return s;
 }
 
 inline double max_diff(const std::vector<double>& a, const std::vector<double>& b) {
     double m = 0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) m = std::fmax(m, std::fabs(a[i] - b[i]));
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        m = std::fmax(m, std::fabs(a[i] - b[i]));
     return a.size() == b.size() ? m : 1e9;
 }
 

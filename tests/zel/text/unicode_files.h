@@ -6,7 +6,9 @@
 
 namespace unifiles {
 
-inline std::string path(const char* name) { return std::string("/usr/share/unicode/") + name; }
+inline std::string path(const char* name) {
+    return std::string("/usr/share/unicode/") + name;
+}
 
 // Opens a conformance file; false (with a message) when it is absent.
 inline bool open(const char* name, std::ifstream& in) {
