@@ -3,6 +3,9 @@
 // pixel size, text, colours and canvas, in the same run; prints the times
 // and cairo's time over ours (above 1 means we are faster).
 //  - warm: the same label drawn again at the same place, every cache full;
+//  - warm, other ground: the same, over a ground of another colour than the
+//    last draw's (the grounds alternate), so that no earlier composite of
+//    ours can be reused;
 //  - cold: the first draw, with our caches emptied before each draw (their
 //    memory kept, as a running process has it) and, for cairo, a fresh
 //    FreeType face and cairo font face (its caches reset).
@@ -41,6 +44,7 @@ constexpr int W = 480, H = 80;
 constexpr double SIZE = 14, PEN_X = 24, BASELINE = 45;
 // Text 0x202024 on a light ground 0xF3F3F6.
 constexpr std::uint8_t GROUND[4] = {0xF3, 0xF3, 0xF6, 0xFF};
+constexpr std::uint8_t OTHER_GROUND[4] = {0xE8, 0xEE, 0xF8, 0xFF};
 constexpr std::uint32_t INK = 0xFF202024u;
 
 std::vector<std::uint8_t> g_font;
@@ -61,10 +65,10 @@ template <class P, class F> double median_us(int draws, P&& prepare, F&& draw) {
     return t[t.size() / 2];
 }
 
-void paint_ground(std::uint8_t* px, bool bgra) {
+void paint_ground(std::uint8_t* px, bool bgra, const std::uint8_t* ground = GROUND) {
     for (std::size_t i = 0; i < std::size_t(W) * H * 4; i += 4) {
-        px[i] = GROUND[bgra ? 2 : 0], px[i + 1] = GROUND[1], px[i + 2] = GROUND[bgra ? 0 : 2];
-        px[i + 3] = GROUND[3];
+        px[i] = ground[bgra ? 2 : 0], px[i + 1] = ground[1], px[i + 2] = ground[bgra ? 0 : 2];
+        px[i + 3] = ground[3];
     }
 }
 
@@ -84,7 +88,7 @@ struct Ours {
         painter::set_font(&p, &face);
         ground();
     }
-    void ground() { paint_ground(c.pixels, false); }
+    void ground(const std::uint8_t* g = GROUND) { paint_ground(c.pixels, false, g); }
     ~Ours() { canvas::free(&c); }
     void draw() {
         g_sink = g_sink + std::uint64_t(text::draw(&p, &style, INK, LABEL, sizeof LABEL - 1, text::ALIGN_LEFT,
@@ -117,7 +121,8 @@ struct Cairo {
         cairo_surface_destroy(surface);
         FT_Done_FreeType(lib);
     }
-    void ground() { paint_ground(px.data(), true); } // B, G, R, A in memory
+    // B, G, R, A in memory
+    void ground(const std::uint8_t* g = GROUND) { paint_ground(px.data(), true, g); }
     void open_font() {
         FT_New_Memory_Face(lib, g_font.data(), FT_Long(g_font.size()), 0, &ft);
         font = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
@@ -157,6 +162,10 @@ int main() {
     ours.draw();
     const double ours_warm = median_us(
         WARM_DRAWS, [&] { ours.ground(); }, [&] { ours.draw(); });
+    int turn = 0;
+    auto alternate = [&turn] { return ++turn % 2 ? OTHER_GROUND : GROUND; };
+    const double ours_other = median_us(
+        WARM_DRAWS, [&] { ours.ground(alternate()); }, [&] { ours.draw(); });
     const double ours_cold = median_us(
         COLD_DRAWS,
         [&] {
@@ -170,6 +179,8 @@ int main() {
     cairo.draw();
     const double cairo_warm = median_us(
         WARM_DRAWS, [&] { cairo.ground(); }, [&] { cairo.draw(); });
+    const double cairo_other = median_us(
+        WARM_DRAWS, [&] { cairo.ground(alternate()); }, [&] { cairo.draw(); });
     const double cairo_cold = median_us(
         COLD_DRAWS,
         [&] {
@@ -178,13 +189,17 @@ int main() {
             cairo.ground();
         },
         [&] { cairo.draw(); });
-    std::printf("%-22s %10s %14s %14s\n", "", "ours us", "cairo+FT us", "cairo/ours");
-    std::printf("%-22s %10.2f %14.2f %14.2f\n", "warm (caches full)", ours_warm, cairo_warm,
+    std::printf("%-20s %10s %14s %14s\n", "", "ours us", "cairo+FT us", "cairo/ours");
+    std::printf("%-20s %10.2f %14.2f %14.2f\n", "warm (caches full)", ours_warm, cairo_warm,
                 cairo_warm / ours_warm);
-    std::printf("%-22s %10.2f %14.2f %14.2f\n", "cold (first draw)", ours_cold, cairo_cold,
+    std::printf("%-20s %10.2f %14.2f %14.2f\n", "warm, other ground", ours_other, cairo_other,
+                cairo_other / ours_other);
+    std::printf("%-20s %10.2f %14.2f %14.2f\n", "cold (first draw)", ours_cold, cairo_cold,
                 cairo_cold / ours_cold);
 #else
-    std::printf("warm %.2f us, cold %.2f us (cairo or FreeType missing: no peer)\n", ours_warm, ours_cold);
+    std::printf("warm %.2f us, other ground %.2f us, cold %.2f us (cairo or FreeType missing: no "
+                "peer)\n",
+                ours_warm, ours_other, ours_cold);
 #endif
     return 0;
 }

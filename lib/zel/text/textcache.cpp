@@ -28,25 +28,16 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-// Results of the canvas's blend remembered by (coverage, destination,
-// colour): a cached run composited over a plain ground meets few such
-// triples again and again, and a look-up costs less than the blend. The
-// entries are the canvas's own answers, so the pixels are the same.
-constexpr std::uint64_t BLEND_MEMO_BITS = 10;
-struct BlendMemo {
-    std::uint64_t coverage_bits;
-    std::uint32_t dst, colour, out, used;
-};
-
 // Behind a run entry's coverage rows, and not counted by the budget: the
 // entry's last composite, the destination block before and after it (w x h
-// words each, one block made at the entry's first blit) and its colour. The
-// same label over the same pixels in the same colour is the same result, so
-// a repaint that finds the "before" pixels writes "after".
+// words each, one block made at the entry's first blit), with the colour,
+// blend mode and clip it was made under. The same label over the same
+// pixels in the same colour is the same result, so a repaint that finds the
+// "before" pixels writes "after".
 struct Frame {
     std::uint32_t* words; // before, then after
-    std::uint32_t colour;
-    std::uint32_t valid;
+    std::uint32_t colour, blend_mode, clip_top, valid;
+    double clip[4];
 };
 
 struct State {
@@ -57,10 +48,9 @@ struct State {
     std::uint64_t glyph_bytes, glyph_entries, glyph_hits, glyph_misses, glyph_flushes;
     Chunk* chunks;            // newest first
     std::uint64_t chunk_used; // bytes used of the newest chunk
-    BlendMemo blends[1u << BLEND_MEMO_BITS];
     FreeBlock* free_blocks[BLOCK_CLASSES];
 };
-State g{RUN_BUDGET, GLYPH_BUDGET, {}, false, nullptr, 0, 0, 0, 0, 0, nullptr, 0, {}, {}};
+State g{RUN_BUDGET, GLYPH_BUDGET, {}, false, nullptr, 0, 0, 0, 0, 0, nullptr, 0, {}};
 
 std::uint64_t round8(std::uint64_t n) {
     return (n + 7) & ~std::uint64_t(7);
@@ -150,45 +140,31 @@ std::uint64_t double_bits(double v) {
     return b;
 }
 
-bool normal_blend(std::uint32_t mode) {
-    return mode == canvas::BLEND_NORMAL || mode > canvas::BLEND_EXCLUSION;
-}
-
-std::uint32_t blended(const canvas::Canvas* c, std::uint32_t dst, double v, std::uint32_t colour) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    const std::uint64_t h =
-        bits * 0x9E3779B97F4A7C15ull ^ (std::uint64_t(dst) << 32 | colour) * 0xC2B2AE3D27D4EB4Full;
-    BlendMemo& m = g.blends[h >> (64 - BLEND_MEMO_BITS)];
-    if (m.used && m.coverage_bits == bits && m.dst == dst && m.colour == colour) return m.out;
-    std::uint32_t out = dst;
-    canvas::blend_px(c, reinterpret_cast<std::uint8_t*>(&out), colour, v);
-    m = BlendMemo{bits, dst, colour, out, 1};
-    return out;
-}
-
 Frame* frame_of(const TextRunEntry* e) {
     return reinterpret_cast<Frame*>(reinterpret_cast<std::uint8_t*>(const_cast<TextRunEntry*>(e)) + e->bytes);
 }
 
-// The coverage fill of an opaque colour in normal mode for a block that
-// lies inside the canvas and wholly inside an unmasked clip: every cell
-// takes the canvas's blend; false (nothing drawn) for any other case.
-bool blit_inside(canvas::Canvas* c, const TextRunEntry* e, std::int64_t px, std::int64_t py,
-                 std::uint32_t colour) {
-    const std::uint64_t t = c->clip_top;
-    if (c->renderer || (colour >> 24) != 0xFF || !normal_blend(c->blend_mode) || c->clip_mask[t])
-        return false;
-    const std::int64_t W = c->width, H = c->height;
-    const std::int64_t w = std::int64_t(e->width), h = std::int64_t(e->height);
-    if (px < canvas::ceil_index(W, c->clip_x0[t]) || px + w > canvas::floor_index(W, c->clip_x1[t]) ||
-        py < canvas::ceil_index(H, c->clip_y0[t]) || py + h > canvas::floor_index(H, c->clip_y1[t]))
-        return false;
-    auto* pixels = reinterpret_cast<std::uint32_t*>(c->pixels);
-    std::uint32_t* origin = pixels + py * W + px;
-    const std::uint64_t row_bytes = std::uint64_t(w) * 4;
+// Composites the entry's coverage with the canvas's coverage fill, and
+// when the block lies inside the canvas keeps the destination block before
+// and after, so that the next blit over the same pixels in the same colour
+// writes the same result without blending again.
+void composite(canvas::Canvas* c, const TextRunEntry* e, std::int64_t px, std::int64_t py,
+               std::uint32_t colour) {
+    raster::Raster view;
+    raster::clear_record(&view);
+    raster::wrap_coverage(&view, run_coverage(e), e->width, e->height);
+    const std::int64_t W = c->width, w = std::int64_t(e->width), h = std::int64_t(e->height);
     Frame* f = frame_of(e);
-    if (f->valid && f->colour == colour) {
+    if (c->renderer || px + w > W || py + h > c->height) {
+        canvas::fill_coverage(c, &view, px, py, colour);
+        return;
+    }
+    std::uint32_t* origin = reinterpret_cast<std::uint32_t*>(c->pixels) + py * W + px;
+    const std::uint64_t row_bytes = std::uint64_t(w) * 4;
+    if (f->valid && f->colour == colour && f->blend_mode == c->blend_mode && f->clip_top == c->clip_top &&
+        !c->clip_mask[c->clip_top] && f->clip[0] == c->clip_x0[c->clip_top] &&
+        f->clip[1] == c->clip_y0[c->clip_top] && f->clip[2] == c->clip_x1[c->clip_top] &&
+        f->clip[3] == c->clip_y1[c->clip_top]) {
         std::int64_t y = 0;
         while (y < h && std::memcmp(origin + y * W, f->words + y * w, row_bytes) == 0)
             ++y;
@@ -196,29 +172,27 @@ bool blit_inside(canvas::Canvas* c, const TextRunEntry* e, std::int64_t px, std:
             const std::uint32_t* after = f->words + w * h;
             for (y = 0; y < h; ++y)
                 std::memcpy(origin + y * W, after + y * w, row_bytes);
-            return true;
+            return;
         }
     }
-    if (!f->words) f->words = static_cast<std::uint32_t*>(block_alloc(std::uint64_t(w * h) * 8));
     f->valid = 0;
+    if (!f->words) f->words = static_cast<std::uint32_t*>(block_alloc(std::uint64_t(w * h) * 8));
     if (f->words)
         for (std::int64_t y = 0; y < h; ++y)
             std::memcpy(f->words + y * w, origin + y * W, row_bytes);
-    const double* cov = run_coverage(e);
-    for (std::int64_t y = 0; y < h; ++y) {
-        std::uint32_t* row = origin + y * W;
-        const double* cells = cov + y * w;
-        for (std::int64_t x = 0; x < w; ++x)
-            if (cells[x] > 0.0) row[x] = blended(c, row[x], cells[x], colour);
-    }
-    if (f->words) {
-        std::uint32_t* after = f->words + w * h;
-        for (std::int64_t y = 0; y < h; ++y)
-            std::memcpy(after + y * w, origin + y * W, row_bytes);
-        f->colour = colour;
-        f->valid = 1;
-    }
-    return true;
+    canvas::fill_coverage(c, &view, px, py, colour);
+    if (!f->words || c->clip_mask[c->clip_top]) return;
+    std::uint32_t* after = f->words + w * h;
+    for (std::int64_t y = 0; y < h; ++y)
+        std::memcpy(after + y * w, origin + y * W, row_bytes);
+    f->colour = colour;
+    f->blend_mode = c->blend_mode;
+    f->clip_top = std::uint32_t(c->clip_top);
+    f->clip[0] = c->clip_x0[c->clip_top];
+    f->clip[1] = c->clip_y0[c->clip_top];
+    f->clip[2] = c->clip_x1[c->clip_top];
+    f->clip[3] = c->clip_y1[c->clip_top];
+    f->valid = 1;
 }
 
 void free_entry(TextRunEntry* e) {
@@ -313,7 +287,7 @@ void run_insert(const TextRunKey* key, const char* text, std::uint64_t len, cons
     auto* cov = const_cast<double*>(run_coverage(e));
     for (std::uint64_t y = 0; y < h; ++y)
         std::memcpy(cov + y * w, raster::row(r, y0 + y) + x0, w * sizeof(double));
-    *frame_of(e) = Frame{nullptr, 0, 0};
+    *frame_of(e) = Frame{};
     TextRunEntry** head = &c->buckets[e->hash & (RUN_BUCKETS - 1)];
     e->prev = nullptr;
     e->next = *head;
@@ -366,11 +340,7 @@ bool run_blit(canvas::Canvas* c, const TextRunEntry* e, std::int64_t pen_x, std:
     if (canvas::clip_x0(c) >= double(px) + w || double(px) >= canvas::clip_x1(c) ||
         canvas::clip_y0(c) >= double(py) + h || double(py) >= canvas::clip_y1(c))
         return true;
-    if (blit_inside(c, e, px, py, colour)) return true;
-    raster::Raster view;
-    raster::clear_record(&view);
-    raster::wrap_coverage(&view, run_coverage(e), e->width, e->height);
-    canvas::fill_coverage(c, &view, px, py, colour);
+    composite(c, e, px, py, colour);
     return true;
 }
 

@@ -126,6 +126,30 @@ TEST_F(Cache, AHitOverOtherPixelsOrInAnotherColourIsBlendedAnew) {
     const std::vector<std::uint8_t> miss = clipped(true);
     EXPECT_EQ(miss, clipped(false));
     EXPECT_EQ(1u, textcache::stats().run_hits);
+    // Nor is an unclipped composite over the same pixels reused under a clip,
+    // or in another blend mode.
+    auto plain = [&] {
+        c.fill(a);
+        c.draw(st, label, 30, 40);
+        return c.bytes();
+    };
+    auto multiply = [&] {
+        c.fill(a);
+        canvas::set_blend_mode(&c.c, canvas::BLEND_MULTIPLY);
+        c.draw(st, label, 30, 40);
+        canvas::set_blend_mode(&c.c, canvas::BLEND_NORMAL);
+        return c.bytes();
+    };
+    textcache::reset();
+    plain();
+    const std::vector<std::uint8_t> first_multiply = multiply();
+    textcache::reset();
+    plain();
+    plain();
+    plain();
+    EXPECT_EQ(miss, clipped(false));
+    plain();
+    EXPECT_EQ(first_multiply, multiply());
 }
 
 TEST_F(Cache, RoutesByPlaceSizeAndLength) {
