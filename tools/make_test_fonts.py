@@ -508,6 +508,142 @@ def kern_fonts():
     write("gpos_many_subtables.ttf", font(g, kcmap, extra={"GPOS": table}))
 
 
+# ---- GSUB for the Arabic script ----
+
+ALEF, BEH, LAM, FATHA, MEEM = 1, 2, 3, 4, 5
+LAM_ALEF, BEH_INIT, BEH_MEDI, LAM_INIT, ALEF_REQ = 6, 7, 9, 10, 11
+ARABIC_CMAP = cmap_table([(3, 1, cmap4([(0x627, 0x628, 0, [ALEF, BEH]),
+                                        (0x644, 0x645, 0, [LAM, MEEM]),
+                                        (0x64E, 0x64E, (FATHA - 0x64E) & 0xFFFF, None)]))])
+
+
+def gsub_extension(type_, sub):
+    return u16(1) + u16(type_) + u32(8) + sub
+
+
+def single1(cov, delta): return u16(1) + u16(6) + u16(delta) + cov
+
+
+def single2(pairs):
+    pairs = sorted(pairs)
+    n = len(pairs)
+    return u16(2) + u16(6 + 2 * n) + u16(n) + b"".join(u16(b) for a, b in pairs) + coverage1([a for a, b in pairs])
+
+
+def ligature_subst(sets):
+    """sets: first glyph -> [(ligature glyph, [further components])], in order."""
+    firsts = sorted(sets)
+    n = len(firsts)
+    head_len = 6 + 2 * n
+    body = b""
+    offs = b""
+    for f in firsts:
+        offs += u16(head_len + len(body))
+        ligs = sets[f]
+        set_head = 2 + 2 * len(ligs)
+        lig_bytes = b""
+        set_offs = b""
+        for glyph, comps in ligs:
+            set_offs += u16(set_head + len(lig_bytes))
+            lig_bytes += u16(glyph) + u16(len(comps) + 1) + b"".join(u16(c) for c in comps)
+        body += u16(len(ligs)) + set_offs + lig_bytes
+    return u16(1) + u16(head_len + len(body)) + u16(n) + offs + body + coverage1(firsts)
+
+
+def gsub_lookup(type_, subtables, flag=0):
+    out = u16(type_) + u16(flag) + u16(len(subtables))
+    off = 6 + 2 * len(subtables)
+    body = b""
+    for s in subtables:
+        out += u16(off + len(body))
+        body += s
+    return out + body
+
+
+def arab_script_list(langsys_list, count=None):
+    """langsys_list: one (required, [feature indices]) per 'arab' record, in order."""
+    n = len(langsys_list)
+    out = u16(n)
+    off = 2 + 6 * n
+    body = b""
+    for req, idx in langsys_list:
+        out += b"arab" + u16(off + len(body))
+        listed = len(idx) if count is None else count
+        body += u16(4) + u16(0) + u16(0) + u16(req) + u16(listed) + b"".join(u16(i) for i in idx)
+    return out + body
+
+
+def gsub(script_list_bytes, features, lookups):
+    fl = feature_list(features)
+    ll = lookup_list(lookups)
+    sl = script_list_bytes
+    return u16(1) + u16(0) + u16(10) + u16(10 + len(sl)) + u16(10 + len(sl) + len(fl)) + sl + fl + ll
+
+
+def gdef_marks(marks):
+    cd = classdef2([(m, m, 3) for m in sorted(marks)])
+    return u32(0x00010000) + u16(12) + u16(0) + u16(0) + u16(0) + cd
+
+
+def gsub_fonts():
+    g = [SQUARE] * 12
+    lookups = [
+        gsub_lookup(1, [single1(coverage1([MEEM]), 0xFFFF)]),                  # 0 init: meem -> 4
+        gsub_lookup(1, [single2([(BEH, BEH_INIT)])]),                          # 1 init and rlig
+        gsub_lookup(4, [ligature_subst({LAM: [(99, [ALEF] * 17), (LAM_ALEF, [ALEF])]})], flag=0x0008),  # 2 rlig
+        gsub_lookup(1, [single2([(ALEF, 8)])]),                                # 3 ccmp: never planned
+        gsub_lookup(7, [gsub_extension(7, gsub_extension(1, single2([(BEH, 8)])))]),  # 4 fina: ext of ext
+        gsub_lookup(7, [gsub_extension(1, single2([(BEH, BEH_MEDI)]))]),       # 5 medi through an extension
+        gsub_lookup(1, [single2([(ALEF, ALEF_REQ)])]),                         # 6 required feature
+        gsub_lookup(4, [ligature_subst({LAM: [(LAM_ALEF, [ALEF])]})]),         # 7 liga, marks not ignored
+    ]
+    features = [("isol", []), ("init", [0, 1]), ("rlig", [1, 2]), ("ccmp", [3]), ("fina", [4]),
+                ("medi", [5]), ("xreq", [6]), ("liga", [7])]
+    # The first 'arab' record would plan lookups 0 and 1 only; the last wins.
+    scripts = arab_script_list([(0xFFFF, [1]), (6, [0, 1, 2, 3, 4, 5, 7])])
+    write("gsub_arabic.ttf", font(g, ARABIC_CMAP, extra={"GSUB": gsub(scripts, features, lookups),
+                                                         "GDEF": gdef_marks([FATHA])}))
+
+    # 50 distinct lookups under 'rlig': the 48 lowest indices are kept.
+    table = gsub(arab_script_list([(0xFFFF, [0])]), [("rlig", list(range(49, -1, -1)))],
+                 [gsub_lookup(1, [single1(coverage1([BEH]), 1)])] * 50)
+    write("gsub_many_lookups.ttf", font(g, ARABIC_CMAP, extra={"GSUB": table}))
+
+    # Crafted: a language system listing one 'rlig' feature 60,000 times,
+    # whose lookup index array claims 65,535 entries running past the end
+    # of the file; a plan must still be made at once.
+    flood = u16(1) + b"rlig" + u16(8) + u16(0) + u16(0xFFFF) + u16(0)
+    ll = lookup_list([gsub_lookup(1, [single1(coverage1([BEH]), 1)])])
+    sl = arab_script_list([(0xFFFF, [0] * 60000)])
+    # The script list is laid out last, so that every offset fits in 16 bits.
+    table = u16(1) + u16(0) + u16(10 + len(flood) + len(ll)) + u16(10) + u16(10 + len(flood)) + flood + ll + sl
+    write("gsub_feature_flood.ttf", font(g, ARABIC_CMAP, extra={"GSUB": table}, last=("GSUB",)))
+
+    # Crafted: a ligature lookup whose 30,000 subtable offsets all lead to one
+    # subtable, whose set for beh holds 30,000 ligatures that never match;
+    # then a plain substitution of beh. Unbounded, shaping a line of behs
+    # would compare 9 x 10^8 ligatures per letter.
+    n = 30000
+    lig = u16(LAM_ALEF) + u16(2) + u16(MEEM)
+    lset = u16(n) + u16(2 + 2 * n) * n + lig
+    sub = u16(1) + u16(8) + u16(1) + u16(14) + coverage1([BEH]) + lset
+    endless = u16(4) + u16(0) + u16(n) + u16(6 + 2 * n) * n + sub
+    plain = gsub_lookup(1, [single2([(BEH, BEH_INIT)])])
+    sl = arab_script_list([(0xFFFF, [0])])
+    fl = feature_list([("rlig", [0, 1])])
+    # Lookup 1 is laid out first so that both offsets fit in 16 bits.
+    ll = u16(2) + u16(6 + len(plain)) + u16(6) + plain + endless
+    table = u16(1) + u16(0) + u16(10) + u16(10 + len(sl)) + u16(10 + len(sl) + len(fl)) + sl + fl + ll
+    write("gsub_endless.ttf", font(g, ARABIC_CMAP, extra={"GSUB": table}))
+
+    # No GSUB: the presentation forms and lam ligatures of the fallback.
+    forms = [0x627, 0x628, 0x644, 0x645, 0x64A, 0x64E, 0xFC42, 0xFC44,
+             0xFE8E, 0xFE90, 0xFE91, 0xFE92, 0xFEDE, 0xFEDF, 0xFEE0, 0xFEE2, 0xFEE3, 0xFEE4,
+             0xFEF2, 0xFEF3, 0xFEF4, 0xFEFB, 0xFEFC]
+    segs = [(cp, cp, (k + 1 - cp) & 0xFFFF, None) for k, cp in enumerate(forms)]
+    write("arabic_forms.ttf", font([SQUARE] * (len(forms) + 1), cmap_table([(3, 1, cmap4(segs))])))
+
+
 def check():
     try:
         from fontTools.ttLib import TTFont
@@ -540,4 +676,5 @@ if __name__ == "__main__":
     glyph_font()
     bitmap_fonts()
     kern_fonts()
+    gsub_fonts()
     check()

@@ -1,6 +1,7 @@
 // Opens one font image and uses everything the engine offers on it: the
 // character map over the code points text uses, metrics, every mapped glyph
-// drawn into a raster, and kerning between mapped glyphs. Shared by the
+// drawn into a raster, kerning between mapped glyphs, and the Arabic GSUB
+// plan with its substitutions over those glyphs. Shared by the
 // broken-font corpus test and the fuzz target; it must never fault or hang,
 // whatever the bytes.
 #pragma once
@@ -9,6 +10,7 @@
 
 #include "zel/draw/geom.h"
 #include "zel/draw/raster.h"
+#include "zel/text/shape.h"
 #include "zel/text/ttf.h"
 
 namespace ttfexercise {
@@ -86,6 +88,24 @@ inline double exercise(const std::uint8_t* data, std::uint64_t size, Scratch& s)
         for (std::size_t j = 0; j < n; ++j)
             acc += ttf::kern_glyphs(&face, s.glyphs[i], s.glyphs[j]);
     acc += ttf::kern_px(&face, 'A', 'V', 16) + ttf::advance_px(&face, 'A', 16);
+    // Every planned lookup over a run of the mapped glyphs, within the step
+    // budget of one shaped text.
+    shape::GsubPlan plan{};
+    shape::gsub_plan_build(&face, &plan);
+    std::uint64_t budget = shape::GSUB_MAX_STEPS;
+    std::vector<std::uint32_t> run(s.glyphs.begin(), s.glyphs.begin() + std::int64_t(n));
+    std::vector<std::uint8_t> consumed(n, 0);
+    std::uint32_t parts[shape::LIGATURE_MAX_PARTS];
+    for (std::uint64_t k = 0; k < shape::gsub_lookup_count(&plan); ++k) {
+        acc += shape::gsub_lookup_type(&face, &plan, k) + shape::gsub_ignores_marks(&face, &plan, k);
+        for (std::uint64_t i = 0; i < n; ++i) {
+            acc += shape::gsub_single(&face, &plan, k, run[i], &budget) +
+                   shape::gsub_is_mark(&face, &plan, run[i]);
+            std::uint64_t count = 0;
+            acc += shape::gsub_ligature(&face, &plan, k, run.data(), consumed.data(), n, i, parts,
+                                        shape::LIGATURE_MAX_PARTS, &count, &budget);
+        }
+    }
     return acc;
 }
 

@@ -11,17 +11,10 @@ namespace {
 
 static_assert(UNICODE_TABLE_BYTES == unidata::SHAPE_TABLE_WORDS * 8);
 
-// The shaping arena's arrays for BIDI_MAX_CHARS characters, in order.
-constexpr std::size_t ARENA_CHARS = BIDI_MAX_CHARS;
-constexpr std::size_t ARENA_LIGATURE_PARTS = 16;
-constexpr std::size_t ARENA_BYTES = 4 * ARENA_CHARS         // code_points
-                                    + 4 * (ARENA_CHARS + 2) // byte_offsets, the end offset among them
-                                    + 7 * ARENA_CHARS       // initial and working classes, levels, para_rtl,
-                                                            // consumed, char_forms, line_levels
-                                    + 3 * 4 * ARENA_CHARS   // glyphs, visual_map, visible
-                                    + 4 * ARENA_LIGATURE_PARTS        // lig_components
-                                    + 2 * 8 * ARENA_CHARS             // advances, x_positions
-                                    + bidi_scratch_size(ARENA_CHARS); // bidi_scratch
+// The arena's arrays for 4,096 characters come to 279,488 bytes, with each
+// array aligned for its elements without padding.
+constexpr std::size_t ARENA_BYTES = 279488;
+static_assert(sizeof(ShapingArena) == ARENA_BYTES);
 
 // Presentation forms are two words per letter (the letter, then its
 // isolated, final and initial forms in 16 bits each; the medial form in the
@@ -30,7 +23,6 @@ constexpr std::size_t ARENA_BYTES = 4 * ARENA_CHARS         // code_points
 constexpr int FORM_BITS = 16;
 constexpr std::uint64_t FORM_MASK = 0xFFFF;
 constexpr std::uint32_t FORM_MAX = 0xFFFF; // forms and letters lie in the BMP
-constexpr int FORM_MEDIAL = 3;
 
 const std::uint8_t* bytes(const UnicodeTable* t) {
     return reinterpret_cast<const std::uint8_t*>(t);

@@ -20,6 +20,9 @@ struct Painter;
 namespace text {
 struct TextStyle;
 }
+namespace ttf {
+struct FontFace;
+}
 
 namespace shape {
 
@@ -34,9 +37,13 @@ inline constexpr std::size_t UNICODE_TABLE_BYTES = unidata::SHAPE_TABLE_BYTES;
 // The GSUB lookups of one face for the Arabic script; the painter zeroes it.
 inline constexpr std::size_t GSUB_MAX_LOOKUPS = 48;
 struct GsubPlan {
-    std::uint64_t words[5]; // the fifth is the lookup count
-    std::uint16_t lookups[GSUB_MAX_LOOKUPS];
-    std::uint32_t masks[GSUB_MAX_LOOKUPS];
+    std::uint64_t built;                     // a build completed (even one that planned nothing)
+    std::uint64_t gsub;                      // file offset of the GSUB table
+    std::uint64_t lookup_list;               // file offset of its LookupList
+    std::uint64_t mark_classes;              // file offset of the GDEF glyph ClassDef, 0 none
+    std::uint64_t count;                     // planned lookups
+    std::uint16_t lookups[GSUB_MAX_LOOKUPS]; // ascending, distinct
+    std::uint32_t masks[GSUB_MAX_LOOKUPS];   // FEATURE_* bits that asked for each
 };
 
 // Bidirectional classes, in the order of UAX #9.
@@ -209,22 +216,130 @@ inline std::uint8_t next_even_level(std::uint8_t l) {
     return std::uint8_t((l + 2) & 0xFE);
 }
 
+// ---- GSUB substitutions for the Arabic script ----
+// The plan holds the lookups of the default language system of the script
+// "arab" that its positional, ligature and required features ask for; only
+// single (1) and ligature (4) substitutions are executed, directly or behind
+// an extension (7). The font is outside input: a plan reads a bounded number
+// of features and lookup indices, and every substitution call spends steps
+// of a caller's budget (null: a budget of its own).
+
+// Feature bits of the plan's masks, and of the joining forms.
+inline constexpr std::uint32_t FEATURE_ISOL = 1, FEATURE_FINA = 2, FEATURE_INIT = 4, FEATURE_MEDI = 8,
+                               FEATURE_RLIG = 16, FEATURE_LIGA = 32, FEATURE_REQUIRED = 64;
+// Lookups that apply to every joining character, whatever its form.
+inline constexpr std::uint32_t FEATURES_EVERY = FEATURE_RLIG | FEATURE_LIGA | FEATURE_REQUIRED;
+inline constexpr std::uint32_t LOOKUP_SINGLE = 1, LOOKUP_LIGATURE = 4, LOOKUP_EXTENSION = 7;
+inline constexpr std::uint32_t LOOKUP_FLAG_IGNORE_MARKS = 0x0008;
+inline constexpr std::uint32_t GDEF_CLASS_MARK = 3;
+// Work limits: features visited and lookup indices read while planning,
+// and steps (a subtable tried, a ligature compared) of one shaped text.
+inline constexpr std::uint32_t GSUB_MAX_FEATURES = 64;
+inline constexpr std::uint32_t GSUB_MAX_LANGSYS_READS = 1024;
+inline constexpr std::uint32_t GSUB_MAX_LOOKUP_READS = 1u << 14;
+inline constexpr std::uint64_t GSUB_MAX_STEPS = 1u << 20;
+// Further components of a ligature the shaping driver accepts.
+inline constexpr std::uint64_t LIGATURE_MAX_PARTS = 16;
+
+// True when at least one lookup was planned.
+bool gsub_plan_build(const ttf::FontFace* face, GsubPlan* plan);
+bool gsub_ready(const GsubPlan* plan);
+std::uint64_t gsub_lookup_count(const GsubPlan* plan);
+std::uint32_t gsub_lookup_mask(const GsubPlan* plan, std::uint64_t i);
+// The type of the i-th planned lookup (an extension reports its first
+// subtable's; 0 for an extension of an extension).
+std::uint32_t gsub_lookup_type(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i);
+bool gsub_ignores_marks(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i);
+bool gsub_is_mark(const ttf::FontFace* face, const GsubPlan* plan, std::uint32_t glyph);
+// The substitute of the glyph, or the glyph itself.
+std::uint32_t gsub_single(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i,
+                          std::uint32_t glyph, std::uint64_t* budget = nullptr);
+// The ligature starting at position pos of the run, or 0; *out_count further
+// components whose run positions are in out.
+std::uint32_t gsub_ligature(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i,
+                            const std::uint32_t* glyphs, const std::uint8_t* consumed, std::uint64_t n,
+                            std::uint64_t pos, std::uint32_t* out, std::uint64_t capacity,
+                            std::uint64_t* out_count, std::uint64_t* budget = nullptr);
+// Helpers of the reader.
+std::uint32_t gsub_u16(const ttf::FontFace* face, std::uint64_t off);
+bool gsub_tag_is(const ttf::FontFace* face, std::uint64_t off, const char* tag);
+std::uint32_t gsub_feature_mask(const ttf::FontFace* face, std::uint64_t tag_off);
+void gsub_add_lookup(GsubPlan* plan, std::uint32_t index, std::uint32_t mask);
+void gsub_add_feature(const ttf::FontFace* face, GsubPlan* plan, std::uint64_t feature_list,
+                      std::uint32_t index, std::uint32_t mask, std::uint64_t* reads);
+std::int64_t gsub_coverage_index(const ttf::FontFace* face, std::uint64_t coverage, std::uint32_t glyph);
+std::uint64_t gsub_lookup_table(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i);
+// Offset of subtable j of the Lookup, through an extension; 0 when absent
+// or when an extension points to another extension.
+std::uint64_t gsub_subtable(const ttf::FontFace* face, std::uint64_t lookup, std::uint64_t j);
+
+// ---- Arabic joining and glyph mapping ----
+
+// Joining forms (one byte per character).
+inline constexpr std::uint8_t FORM_ISOLATED = 0, FORM_FINAL = 1, FORM_INITIAL = 2, FORM_MEDIAL = 3,
+                              FORM_NONE = 254, FORM_UNSHAPED = 255;
+inline constexpr std::uint32_t ARABIC_LAM = 0x0644;
+
+bool joins_prev(std::uint8_t type);
+bool joins_next(std::uint8_t type);
+std::uint32_t form_feature_bit(std::uint8_t form);
+// The number of AL characters; forms into char_forms.
+std::uint64_t joining_forms(const UnicodeTable* t, const std::uint32_t* cps, const std::uint8_t* classes,
+                            std::uint64_t count, std::uint8_t* char_forms);
+// Glyphs of the run: mirrored on odd levels, then GSUB or presentation forms
+// when the run holds an AL character.
+void map_glyphs(const UnicodeTable* t, ttf::FontFace* face, const GsubPlan* plan, bool apply_gsub,
+                const std::uint32_t* cps, const std::uint8_t* classes, const std::uint8_t* levels,
+                std::uint64_t count, std::uint32_t* glyphs, std::uint8_t* consumed, std::uint8_t* char_forms,
+                std::uint32_t* lig_components);
+
+// ---- The shaping arena ----
+
+inline constexpr std::size_t SHAPE_MAX_CHARS = BIDI_MAX_CHARS;
+struct ShapingArena {
+    std::uint32_t code_points[SHAPE_MAX_CHARS];
+    std::uint32_t byte_offsets[SHAPE_MAX_CHARS + 2]; // [count] = text length
+    std::uint8_t initial_classes[SHAPE_MAX_CHARS];
+    std::uint8_t working_classes[SHAPE_MAX_CHARS];
+    std::uint8_t levels[SHAPE_MAX_CHARS];
+    std::uint8_t para_rtl[SHAPE_MAX_CHARS];
+    std::uint8_t consumed[SHAPE_MAX_CHARS];
+    std::uint8_t char_forms[SHAPE_MAX_CHARS];
+    std::uint8_t line_levels[SHAPE_MAX_CHARS]; // indexed from the line start
+    std::uint32_t glyphs[SHAPE_MAX_CHARS];
+    std::uint32_t visual_map[SHAPE_MAX_CHARS]; // visual position -> line-relative index
+    std::uint32_t visible[SHAPE_MAX_CHARS];    // the line's visible characters, visual order
+    std::uint32_t lig_components[LIGATURE_MAX_PARTS];
+    double advances[SHAPE_MAX_CHARS];
+    double x_positions[SHAPE_MAX_CHARS]; // from the line start
+    alignas(8) std::uint8_t bidi_scratch[bidi_scratch_size(SHAPE_MAX_CHARS)];
+};
+
 // ---- Shaped text runs ----
-// The text module offers every text here first. Until shaping runs are
-// built, shape_text answers 0 ("not shaped") and the text takes the simple
-// path; the other entries are reached only after a non-zero answer.
+// The text module offers every text here first; a text that needs no
+// bidirectional shaping, or has more than SHAPE_MAX_CHARS code points, is
+// declined (0) and takes the simple path. The arena holds one shaped text:
+// shape, lay out and draw it before shaping the next. Ranges are character
+// indices of the last shaped text.
 
 // Code points of the text when it was shaped into the painter's arena, 0
 // when the caller must use its simple path.
 std::uint64_t shape_text(painter::Painter* p, const text::TextStyle* s, const char* text, std::uint64_t len);
 // Byte offset of character i of the last shaped text (count gives len).
 std::uint64_t byte_offset(painter::Painter* p, std::uint64_t i);
+// Consumed by a ligature, or an explicit embedding control: no advance,
+// never drawn.
+bool is_skipped(painter::Painter* p, std::uint64_t i);
+double advance_at(painter::Painter* p, const text::TextStyle* s, std::uint64_t i, std::uint64_t end);
 double run_width(painter::Painter* p, const text::TextStyle* s, std::uint64_t start, std::uint64_t end);
 std::uint64_t index_at(painter::Painter* p, const text::TextStyle* s, std::uint64_t start, std::uint64_t end,
                        double x);
 // The line's end and the next line's start, in characters.
 void line_break(painter::Painter* p, const text::TextStyle* s, std::uint64_t start, std::uint64_t end,
                 double max_width, std::uint64_t* line_end, std::uint64_t* next_start);
+// Lays the line out in visual order: the arena's x_positions and visible
+// list, and the painter's visual count; the line's width.
+double reorder_line(painter::Painter* p, const text::TextStyle* s, std::uint64_t start, std::uint64_t end);
 void raster_line(painter::Painter* p, const text::TextStyle* s, double x, double y, double dx, double dy);
 double draw_line(painter::Painter* p, const text::TextStyle* s, std::uint32_t colour, std::uint64_t start,
                  std::uint64_t end, std::uint64_t align, double x, double y, double max_width);

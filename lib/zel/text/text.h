@@ -162,11 +162,19 @@ bool draw_via_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t c
 bool draw_via_glyph_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
                           std::uint64_t len, bool clip_test, double x, double y, const RunBox* box,
                           const void* key);
-// A run on a canvas with a GPU renderer: glyphs from the renderer's atlas.
-// Until that path exists it draws nothing.
+// A run on a canvas with a GPU renderer: glyphs from the renderer's atlas
+// at quarter-pixel phases, the outline as one coverage quad.
 void gpu_draw_run(gpu::GpuRenderer* g, painter::Painter* p, const TextStyle* s, std::uint32_t colour,
                   const char* text, std::uint64_t len, double x, double y, double width, const RunBox* box,
                   bool shaped);
+// Every glyph of the run at (x + dx, y + dy); the gradient spans y_top..y_bottom.
+void gpu_run_glyphs(gpu::GpuRenderer* g, painter::Painter* p, const TextStyle* s, bool shaped,
+                    const char* text, std::uint64_t len, double x, double y, double dx, double dy,
+                    double y_top, double y_bottom, std::uint32_t colour, bool gradient,
+                    std::uint32_t bottom_colour);
+void gpu_glyph(gpu::GpuRenderer* g, painter::Painter* p, const TextStyle* s, ttf::FontFace* face,
+               std::uint32_t glyph, std::uint32_t colour, double x, double y, double scale, double y_top,
+               double y_bottom, bool gradient, std::uint32_t bottom_colour);
 // The run's glyphs from the glyph cache into the glyph table; their count
 // (0: the route cannot serve the run) and the baseline's whole pixel.
 std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
@@ -194,6 +202,12 @@ bool is_blank(const char* text, std::uint64_t n);
 // The shared line-break table, built at the first call; null when building
 // failed (then lines break at spaces only; it is not tried again).
 const linebreak::LineBreakTable* linebreak_table();
+
+// ---- secret texts ----
+
+// One U+2022 BULLET per character of the text into out (at most cap bytes,
+// whole bullets only); the bytes written.
+std::uint64_t password_mask(const char* text, std::uint64_t len, char* out, std::uint64_t cap);
 
 // ---- gamma ----
 

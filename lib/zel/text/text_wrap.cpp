@@ -166,4 +166,18 @@ std::uint64_t draw_wrapped(painter::Painter* p, const TextStyle* s, std::uint32_
     return lines;
 }
 
+std::uint64_t password_mask(const char* text, std::uint64_t len, char* out, std::uint64_t cap) {
+    static constexpr char BULLET[] = "\xE2\x80\xA2";
+    constexpr std::uint64_t BULLET_BYTES = 3;
+    std::uint64_t n = 0;
+    for (std::uint64_t i = 0; i < len && n + BULLET_BYTES <= cap; ++i) {
+        const auto b = static_cast<std::uint8_t>(text[i]);
+        if ((b & 0xC0) == 0x80) continue; // a continuation byte: same character
+        for (std::uint64_t k = 0; k < BULLET_BYTES; ++k)
+            out[n + k] = BULLET[k];
+        n += BULLET_BYTES;
+    }
+    return n;
+}
+
 } // namespace text

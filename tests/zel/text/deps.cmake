@@ -13,6 +13,6 @@ endif()
 
 # The font engine's oracles: FreeType (character maps, metrics, unhinted
 # rendering, kern table) and HarfBuzz (GPOS kerning), with the DejaVu fonts
-# from fonts-dejavu-core.
+# from fonts-dejavu-core; KacstOne (fonts-kacst-one) is the second Arabic face.
 pkg_check_modules(TTF_ORACLES REQUIRED IMPORTED_TARGET freetype2 harfbuzz)
 target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::TTF_ORACLES)

@@ -1,6 +1,6 @@
 // A deterministic corpus of broken fonts: real and crafted fonts truncated
 // at every table boundary and with offsets and counts mutated in cmap, loca,
-// glyf, kern and GPOS. Each is opened and drawn in full; nothing may fault,
+// glyf, kern, GPOS and GSUB. Each is opened and drawn in full; nothing may fault,
 // read outside the file (each image lies in an exact-size block, so the
 // sanitizers see any overrun) or take long.
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ void mutations(const std::vector<std::uint8_t>& f, const char* name, int per_tab
     Rng rng{std::uint64_t(f.size()) * 31 + std::uint64_t(name[0])};
     for (const Table& t : tables(f)) {
         if (t.tag != "cmap" && t.tag != "loca" && t.tag != "glyf" && t.tag != "kern" && t.tag != "GPOS" &&
-            t.tag != "head" && t.tag != "hhea" && t.tag != "maxp")
+            t.tag != "GSUB" && t.tag != "GDEF" && t.tag != "head" && t.tag != "hhea" && t.tag != "maxp")
             continue;
         std::uint64_t len =
             std::min<std::uint64_t>(t.len, f.size() - std::min<std::uint64_t>(t.off, f.size()));
@@ -111,8 +111,9 @@ TEST(TtfCorpus, TruncatedFonts) {
 
 TEST(TtfCorpus, MutatedFixtureFonts) {
     ttfexercise::Scratch s;
-    for (const char* name : {"glyphs.ttf", "kern.ttf", "cmap4.ttf", "cmap12.ttf", "cmap6.ttf", "cmap0.ttf",
-                             "gpos_many_subtables.ttf", "short_loca.ttf"})
+    for (const char* name :
+         {"glyphs.ttf", "kern.ttf", "cmap4.ttf", "cmap12.ttf", "cmap6.ttf", "cmap0.ttf",
+          "gpos_many_subtables.ttf", "short_loca.ttf", "gsub_arabic.ttf", "gsub_endless.ttf"})
         mutations(read_file(fixture(name)), name, 40, s);
 }
 

@@ -1,0 +1,195 @@
+// Shaping and drawing a 40-character Arabic line: ours (bidi, joining, GSUB,
+// advances, then the shaped run rasterised and composited) against HarfBuzz
+// shaping plus cairo drawing its glyphs with FreeType, on the same font
+// file, pixel size, text and canvas, in the same run. Prints the median
+// times and the peer's time over ours (above 1 means we are faster).
+// Before each draw the canvas gets its plain ground back; only shaping and
+// drawing are timed. Both draw unhinted, grey-antialiased glyphs.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "zel/draw/canvas.h"
+#include "zel/draw/painter.h"
+#include "zel/text/shape.h"
+#include "zel/text/text.h"
+#include "zel/text/ttf.h"
+
+#if HAVE_ARABIC_PEERS
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include <hb-ft.h>
+#include <hb.h>
+#include FT_FREETYPE_H
+#endif
+
+namespace {
+
+const char* const FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// "Peace be upon you, welcome to the city" and a little more: 40 code points.
+const char LINE[] = "السلام عليكم ومرحبا بكم في المدينة اليوم";
+constexpr int W = 480, H = 80;
+constexpr double SIZE = 16, PEN_X = 24, BASELINE = 48;
+constexpr std::uint8_t GROUND[4] = {0xF3, 0xF3, 0xF6, 0xFF};
+constexpr std::uint32_t INK = 0xFF202024u;
+constexpr int DRAWS = 4001;
+
+std::vector<std::uint8_t> g_font;
+volatile std::uint64_t g_sink;
+using Clock = std::chrono::steady_clock;
+
+template <class P, class F> double median_us(int draws, P&& prepare, F&& draw) {
+    std::vector<double> t;
+    for (int i = 0; i < draws; ++i) {
+        prepare();
+        const auto t0 = Clock::now();
+        draw();
+        t.push_back(std::chrono::duration<double>(Clock::now() - t0).count() * 1e6);
+    }
+    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+    return t[t.size() / 2];
+}
+
+void paint_ground(std::uint8_t* px, bool bgra) {
+    for (std::size_t i = 0; i < std::size_t(W) * H * 4; i += 4) {
+        px[i] = GROUND[bgra ? 2 : 0], px[i + 1] = GROUND[1], px[i + 2] = GROUND[bgra ? 0 : 2];
+        px[i + 3] = GROUND[3];
+    }
+}
+
+std::uint64_t code_points(const char* s) {
+    std::uint64_t n = 0;
+    for (; *s; ++s)
+        n += (static_cast<unsigned char>(*s) & 0xC0) != 0x80;
+    return n;
+}
+
+struct Ours {
+    canvas::Canvas c;
+    painter::Painter p;
+    ttf::FontFace face;
+    text::TextStyle style = text::style_init(SIZE);
+    Ours() {
+        canvas::clear_record(&c);
+        canvas::init(&c, W, H);
+        painter::clear_record(&p);
+        painter::init(&p, &c, W + 64, H + 64);
+        ttf::face_init(&face);
+        ttf::open(&face, g_font.data(), g_font.size());
+        face.loaded = 1;
+        painter::set_font(&p, &face);
+        ground();
+    }
+    ~Ours() { canvas::free(&c); }
+    void ground() { paint_ground(c.pixels, false); }
+    void shape() { g_sink = g_sink + shape::shape_text(&p, &style, LINE, sizeof LINE - 1); }
+    void draw() {
+        g_sink = g_sink + std::uint64_t(text::draw(&p, &style, INK, LINE, sizeof LINE - 1, text::ALIGN_LEFT,
+                                                   PEN_X, BASELINE, 0));
+    }
+};
+
+#if HAVE_ARABIC_PEERS
+struct Peer {
+    std::vector<std::uint8_t> px = std::vector<std::uint8_t>(std::size_t(W) * H * 4);
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    FT_Library lib;
+    FT_Face ft;
+    cairo_font_face_t* font;
+    cairo_font_options_t* options;
+    hb_font_t* hb;
+    hb_buffer_t* buf = hb_buffer_create();
+    std::vector<cairo_glyph_t> glyphs;
+    Peer() {
+        FT_Init_FreeType(&lib);
+        FT_New_Memory_Face(lib, g_font.data(), FT_Long(g_font.size()), 0, &ft);
+        FT_Set_Char_Size(ft, 0, FT_F26Dot6(SIZE * 64), 72, 72);
+        hb = hb_ft_font_create_referenced(ft);
+        hb_ft_font_set_load_flags(hb, FT_LOAD_NO_HINTING);
+        surface = cairo_image_surface_create_for_data(px.data(), CAIRO_FORMAT_ARGB32, W, H, W * 4);
+        ground();
+        font = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
+        cr = cairo_create(surface);
+        options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_face(cr, font);
+        cairo_set_font_size(cr, SIZE);
+        cairo_set_font_options(cr, options);
+        cairo_set_source_rgb(cr, 0x20 / 255.0, 0x20 / 255.0, 0x24 / 255.0);
+    }
+    ~Peer() {
+        hb_buffer_destroy(buf);
+        hb_font_destroy(hb);
+        cairo_destroy(cr);
+        cairo_font_face_destroy(font);
+        cairo_font_options_destroy(options);
+        cairo_surface_destroy(surface);
+        FT_Done_Face(ft);
+        FT_Done_FreeType(lib);
+    }
+    void ground() { paint_ground(px.data(), true); }
+    void shape() {
+        hb_buffer_clear_contents(buf);
+        hb_buffer_add_utf8(buf, LINE, -1, 0, -1);
+        hb_buffer_guess_segment_properties(buf);
+        hb_shape(hb, buf, nullptr, 0);
+    }
+    void draw() {
+        shape();
+        unsigned n = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+        glyphs.resize(n);
+        double x = PEN_X;
+        for (unsigned i = 0; i < n; ++i) {
+            glyphs[i] = {info[i].codepoint, x + pos[i].x_offset / 64.0, BASELINE - pos[i].y_offset / 64.0};
+            x += pos[i].x_advance / 64.0;
+        }
+        cairo_show_glyphs(cr, glyphs.data(), int(n));
+        g_sink = g_sink + px[std::size_t(W) * 40 * 4 + 60];
+    }
+};
+#endif
+
+} // namespace
+
+int main() {
+    std::ifstream in(FONT, std::ios::binary);
+    g_font.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (g_font.empty()) {
+        std::printf("bench_arabic: %s missing\n", FONT);
+        return 0;
+    }
+    Ours ours;
+    ours.draw();
+    const double ours_shape = median_us(
+        DRAWS, [] {}, [&] { ours.shape(); });
+    const double ours_draw = median_us(
+        DRAWS, [&] { ours.ground(); }, [&] { ours.draw(); });
+    std::printf("A %llu-character Arabic line, DejaVu Sans %.0f px, on a %dx%d canvas\n",
+                static_cast<unsigned long long>(code_points(LINE)), SIZE, W, H);
+#if HAVE_ARABIC_PEERS
+    Peer peer;
+    peer.draw();
+    const double peer_shape = median_us(
+        DRAWS, [] {}, [&] { peer.shape(); });
+    const double peer_draw = median_us(
+        DRAWS, [&] { peer.ground(); }, [&] { peer.draw(); });
+    std::printf("%-22s %10s %18s %12s\n", "", "ours us", "HarfBuzz+cairo us", "peer/ours");
+    std::printf("%-22s %10.2f %18.2f %12.2f\n", "shaping only", ours_shape, peer_shape,
+                peer_shape / ours_shape);
+    std::printf("%-22s %10.2f %18.2f %12.2f\n", "shaping and drawing", ours_draw, peer_draw,
+                peer_draw / ours_draw);
+#else
+    std::printf("shaping %.2f us, shaping and drawing %.2f us (no peer)\n", ours_shape, ours_draw);
+#endif
+    return 0;
+}

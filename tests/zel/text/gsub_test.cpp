@@ -1,0 +1,338 @@
+// The GSUB reader and the Arabic shaping driver: the plan and substitutions
+// on crafted fixture fonts (tools/make_test_fonts.py), the work budgets
+// against fonts that would make shaping endless, the presentation-form
+// fallback, and Arabic words on two real faces against HarfBuzz.
+#include <gtest/gtest.h>
+
+#include <hb.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../draw/draw_fixture.h"
+#include "runtime/rt.h"
+#include "ttf_util.h"
+#include "zel/draw/painter.h"
+#include "zel/text/shape.h"
+#include "zel/text/text.h"
+
+namespace {
+
+using ttftest::fixture;
+using ttftest::Font;
+using ttftest::read_file;
+
+// Glyphs of the fixture fonts (tools/make_test_fonts.py).
+constexpr std::uint32_t G_ALEF = 1, G_BEH = 2, G_LAM = 3, G_FATHA = 4, G_MEEM = 5, G_LAM_ALEF = 6,
+                        G_BEH_INIT = 7, G_BEH_MEDI = 9, G_ALEF_REQ = 11;
+constexpr std::uint32_t ALEF = 0x627, BEH = 0x628, LAM = 0x644, MEEM = 0x645, YEH = 0x64A, FATHA = 0x64E;
+
+const char* const KACST = "/usr/share/fonts/truetype/kacst-one/KacstOne.ttf";
+
+struct Plan {
+    Font font;
+    shape::GsubPlan plan{};
+    bool planned;
+    explicit Plan(const char* name) : font(read_file(fixture(name))) {
+        EXPECT_TRUE(font.opened) << name;
+        planned = shape::gsub_plan_build(&font.face, &plan);
+    }
+    // The position of a lookup index in the plan, or -1.
+    std::int64_t at(std::uint16_t lookup) const {
+        for (std::uint64_t k = 0; k < plan.count; ++k)
+            if (plan.lookups[k] == lookup) return std::int64_t(k);
+        return -1;
+    }
+};
+
+TEST(GsubPlan, LastArabScriptFeaturesMasksAndTypes) {
+    Plan p("gsub_arabic.ttf");
+    ASSERT_TRUE(p.planned);
+    EXPECT_TRUE(shape::gsub_ready(&p.plan));
+    // Lookup 3 sits under 'ccmp' and is not planned; 6 comes in through the
+    // required feature, whatever its tag.
+    ASSERT_EQ(shape::gsub_lookup_count(&p.plan), 7u);
+    const std::uint16_t lookups[] = {0, 1, 2, 4, 5, 6, 7};
+    const std::uint32_t masks[] = {4, 20, 16, 2, 8, 64, 32};
+    const std::uint32_t types[] = {1, 1, 4, 0, 1, 1, 4}; // lookup 4: an extension of an extension
+    for (std::uint64_t k = 0; k < 7; ++k) {
+        EXPECT_EQ(p.plan.lookups[k], lookups[k]);
+        EXPECT_EQ(shape::gsub_lookup_mask(&p.plan, k), masks[k]) << k;
+        EXPECT_EQ(shape::gsub_lookup_type(&p.font.face, &p.plan, k), types[k]) << k;
+    }
+    EXPECT_TRUE(shape::gsub_ignores_marks(&p.font.face, &p.plan, std::uint64_t(p.at(2))));
+    EXPECT_FALSE(shape::gsub_ignores_marks(&p.font.face, &p.plan, std::uint64_t(p.at(7))));
+    EXPECT_TRUE(shape::gsub_is_mark(&p.font.face, &p.plan, G_FATHA));
+    EXPECT_FALSE(shape::gsub_is_mark(&p.font.face, &p.plan, G_ALEF));
+}
+
+TEST(GsubPlan, SingleSubstitutions) {
+    Plan p("gsub_arabic.ttf");
+    const ttf::FontFace* f = &p.font.face;
+    // Format 1 with delta 0xFFFF maps glyph 5 to 4.
+    EXPECT_EQ(shape::gsub_single(f, &p.plan, std::uint64_t(p.at(0)), G_MEEM), G_FATHA);
+    EXPECT_EQ(shape::gsub_single(f, &p.plan, std::uint64_t(p.at(0)), G_BEH), G_BEH);
+    EXPECT_EQ(shape::gsub_single(f, &p.plan, std::uint64_t(p.at(1)), G_BEH), G_BEH_INIT);
+    // Through an extension; an extension of an extension does nothing.
+    EXPECT_EQ(shape::gsub_single(f, &p.plan, std::uint64_t(p.at(5)), G_BEH), G_BEH_MEDI);
+    EXPECT_EQ(shape::gsub_single(f, &p.plan, std::uint64_t(p.at(4)), G_BEH), G_BEH);
+    // A fallback face's glyph is never covered.
+    EXPECT_EQ(shape::gsub_single(f, &p.plan, std::uint64_t(p.at(1)), 0x01000000u | G_BEH),
+              0x01000000u | G_BEH);
+}
+
+TEST(GsubPlan, Ligatures) {
+    Plan p("gsub_arabic.ttf");
+    const ttf::FontFace* f = &p.font.face;
+    const std::uint64_t ignoring = std::uint64_t(p.at(2)), strict = std::uint64_t(p.at(7));
+    struct Case {
+        std::vector<std::uint32_t> glyphs;
+        std::vector<std::uint8_t> consumed;
+        std::uint64_t lookup;
+        std::uint32_t want;
+        std::vector<std::uint32_t> parts;
+    };
+    std::vector<std::uint32_t> lam_alefs(18, G_ALEF);
+    lam_alefs[0] = G_LAM;
+    const Case cases[] = {
+        {{G_LAM, G_ALEF}, {0, 0}, strict, G_LAM_ALEF, {1}},
+        // A mark between the components: skipped only when the lookup ignores marks.
+        {{G_LAM, G_FATHA, G_ALEF}, {0, 0, 0}, ignoring, G_LAM_ALEF, {2}},
+        {{G_LAM, G_FATHA, G_ALEF}, {0, 0, 0}, strict, 0, {}},
+        // A consumed position is stepped over.
+        {{G_LAM, G_BEH, G_ALEF}, {0, 1, 0}, strict, G_LAM_ALEF, {2}},
+        {{G_LAM}, {0}, strict, 0, {}},
+        // The 18-component ligature listed first is never formed.
+        {lam_alefs, std::vector<std::uint8_t>(18, 0), ignoring, G_LAM_ALEF, {1}},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t out[shape::LIGATURE_MAX_PARTS] = {};
+        std::uint64_t n = 99;
+        EXPECT_EQ(shape::gsub_ligature(f, &p.plan, c.lookup, c.glyphs.data(), c.consumed.data(),
+                                       c.glyphs.size(), 0, out, shape::LIGATURE_MAX_PARTS, &n),
+                  c.want);
+        EXPECT_EQ(std::vector<std::uint32_t>(out, out + n), c.parts);
+    }
+}
+
+TEST(GsubPlan, FacesWithoutPlans) {
+    // No GSUB, and a GSUB without the Arabic script.
+    for (const char* name : {"arabic_forms.ttf", "kern.ttf"}) {
+        Plan p(name);
+        EXPECT_FALSE(p.planned) << name;
+        EXPECT_EQ(shape::gsub_lookup_count(&p.plan), 0u);
+    }
+    Plan many("gsub_many_lookups.ttf");
+    ASSERT_EQ(shape::gsub_lookup_count(&many.plan), shape::GSUB_MAX_LOOKUPS);
+    // Listed from 49 down: the first 48 met are kept, 1 and 0 are dropped.
+    EXPECT_EQ(many.plan.lookups[0], 2);
+    EXPECT_EQ(many.plan.lookups[47], 49);
+}
+
+// A font that lists one feature 60,000 times, whose lookup index array
+// claims 65,535 entries over the rest of the file, is planned at once.
+TEST(GsubBudget, FeatureFloodIsPlannedOnce) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Plan p("gsub_feature_flood.ttf");
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_TRUE(p.planned);
+    ASSERT_GE(shape::gsub_lookup_count(&p.plan), 1u);
+    EXPECT_EQ(p.plan.lookups[0], 0);
+    EXPECT_EQ(shape::gsub_lookup_mask(&p.plan, 0), shape::FEATURE_RLIG);
+    EXPECT_LT(ms, 500.0);
+}
+
+// Shaping the driver's arrays for a run of code points.
+struct Driver {
+    shape::UnicodeTable* table = shape::unicode_table_create();
+    std::vector<std::uint32_t> glyphs;
+    std::vector<std::uint8_t> consumed, forms;
+    ~Driver() { shape::unicode_table_free(table); }
+    void run(ttf::FontFace* face, const shape::GsubPlan* plan, const std::vector<std::uint32_t>& cps,
+             int direction = shape::DIRECTION_AUTO) {
+        auto* buf = static_cast<shape::BidiBuffers*>(rt::mem_alloc(sizeof(shape::BidiBuffers)));
+        shape::BidiWork w{};
+        shape::bidi_work_bind(&w, table, cps.data(), cps.size(), buf);
+        shape::bidi_resolve(&w, direction);
+        glyphs.assign(cps.size(), 0);
+        consumed.assign(cps.size(), 0);
+        forms.assign(cps.size(), 0);
+        std::uint32_t parts[shape::LIGATURE_MAX_PARTS];
+        shape::map_glyphs(table, face, plan, true, cps.data(), buf->initial_classes, buf->levels, cps.size(),
+                          glyphs.data(), consumed.data(), forms.data(), parts);
+        rt::mem_free(buf, sizeof(shape::BidiBuffers));
+    }
+};
+
+// 30,000 subtables of 30,000 ligatures each: one shaped text stops after its
+// budget, so the later lookup never runs, and shaping ends at once.
+TEST(GsubBudget, EndlessLigatureLookupStops) {
+    Plan p("gsub_endless.ttf");
+    ASSERT_EQ(shape::gsub_lookup_count(&p.plan), 2u);
+    Driver d;
+    const std::vector<std::uint32_t> behs(shape::SHAPE_MAX_CHARS, BEH);
+    const auto t0 = std::chrono::steady_clock::now();
+    d.run(&p.font.face, &p.plan, behs);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(ms, 5000.0);
+    EXPECT_EQ(d.glyphs[0], G_BEH);
+    EXPECT_EQ(d.glyphs.back(), G_BEH);
+    // Without the crafted lookup the same text takes the substitution.
+    shape::GsubPlan only = p.plan;
+    only.count = 1;
+    only.lookups[0] = 1;
+    only.masks[0] = shape::FEATURE_RLIG;
+    d.run(&p.font.face, &only, behs);
+    EXPECT_EQ(d.glyphs.back(), G_BEH_INIT);
+}
+
+TEST(ArabicJoining, Forms) {
+    Driver d;
+    struct Case {
+        std::vector<std::uint32_t> cps;
+        std::vector<int> forms;
+    };
+    const Case cases[] = {
+        {{BEH, BEH, BEH}, {2, 3, 1}},
+        {{BEH}, {0}},
+        // An alef cannot join forward: the beh after it starts a new join.
+        {{ALEF, BEH}, {0, 0}},
+        {{ALEF, BEH, BEH}, {0, 2, 1}},
+        // A fatha between two letters is transparent and keeps 254.
+        {{BEH, FATHA, BEH}, {2, 254, 1}},
+        // Latin and Hebrew do not take part.
+        {{'a', BEH, 'b'}, {255, 0, 255}},
+        {{LAM, 0x200D}, {2, 255}}, // a zero width joiner joins
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> classes(c.cps.size()), forms(c.cps.size());
+        for (std::size_t i = 0; i < c.cps.size(); ++i)
+            classes[i] = shape::bidi_class(d.table, c.cps[i]);
+        shape::joining_forms(d.table, c.cps.data(), classes.data(), c.cps.size(), forms.data());
+        EXPECT_EQ(std::vector<int>(forms.begin(), forms.end()), c.forms);
+    }
+}
+
+TEST(ArabicJoining, GsubPathAppliesLookupsByForm) {
+    Plan p("gsub_arabic.ttf");
+    Driver d;
+    // Initial beh (lookups 1), final alef after lam folded into lam-alef by
+    // the ligature that ignores the fatha between them.
+    d.run(&p.font.face, &p.plan, {BEH, LAM, FATHA, ALEF});
+    EXPECT_EQ(d.glyphs, (std::vector<std::uint32_t>{G_BEH_INIT, G_LAM_ALEF, G_FATHA, G_ALEF}));
+    EXPECT_EQ(d.consumed, (std::vector<std::uint8_t>{0, 0, 0, 1}));
+    // A lone alef takes the required feature; medial beh goes through the extension.
+    d.run(&p.font.face, &p.plan, {ALEF});
+    EXPECT_EQ(d.glyphs[0], G_ALEF_REQ);
+    // Lookup 1 is also asked for by rlig, so it takes every form, before
+    // the medial lookup.
+    d.run(&p.font.face, &p.plan, {MEEM, BEH, BEH});
+    EXPECT_EQ(d.glyphs, (std::vector<std::uint32_t>{G_FATHA, G_BEH_INIT, G_BEH_INIT}));
+    // No AL character: nothing is substituted, even on a right-to-left line.
+    d.run(&p.font.face, &p.plan, {0x5D0, 0x5D1}, shape::DIRECTION_RTL);
+    EXPECT_EQ(d.glyphs, (std::vector<std::uint32_t>{0, 0}));
+}
+
+TEST(ArabicJoining, PresentationFormFallback) {
+    Font f(read_file(fixture("arabic_forms.ttf")));
+    shape::GsubPlan plan{};
+    EXPECT_FALSE(shape::gsub_plan_build(&f.face, &plan));
+    Driver d;
+    auto g = [&](std::uint32_t cp) { return ttf::glyph_index(&f.face, cp); };
+    struct Case {
+        std::vector<std::uint32_t> cps;
+        std::vector<std::uint32_t> glyphs; // code points whose glyphs are expected
+        std::vector<std::uint8_t> consumed;
+    };
+    const Case cases[] = {
+        // Initial lam and final alef: the isolated lam-alef ligature.
+        {{LAM, ALEF}, {0xFEFB, ALEF}, {0, 1}},
+        // Medial lam: the final ligature.
+        {{BEH, LAM, ALEF}, {0xFE91, 0xFEFC, ALEF}, {0, 0, 1}},
+        // Beh between behs is medial; a lone beh keeps its nominal glyph.
+        {{BEH, BEH, BEH}, {0xFE91, 0xFE92, 0xFE90}, {0, 0, 0}},
+        {{BEH}, {BEH}, {0}},
+        // Lam and a final meem or yeh: their ligatures.
+        {{LAM, MEEM}, {0xFC42, MEEM}, {0, 1}},
+        {{LAM, YEH}, {0xFC44, YEH}, {0, 1}},
+        // A meem that joins on to the next letter is medial: no ligature,
+        // which would break that join; each letter takes its own form.
+        {{LAM, MEEM, BEH}, {0xFEDF, 0xFEE4, 0xFE90}, {0, 0, 0}},
+        {{LAM, YEH, BEH}, {0xFEDF, 0xFEF4, 0xFE90}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        d.run(&f.face, &plan, c.cps);
+        std::vector<std::uint32_t> want;
+        for (std::uint32_t cp : c.glyphs)
+            want.push_back(g(cp));
+        EXPECT_EQ(d.glyphs, want);
+        EXPECT_EQ(d.consumed, c.consumed);
+    }
+}
+
+// ---- real faces against HarfBuzz ----
+
+// HarfBuzz's glyphs in logical order with only the substitutions this
+// driver applies: the positional forms, rlig and liga.
+std::vector<std::uint32_t> harfbuzz_glyphs(const std::vector<std::uint8_t>& bytes, const std::string& text) {
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), unsigned(bytes.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    const char* off[] = {"-ccmp", "-locl", "-calt", "-clig", "-rclt", "-mset",
+                         "-stch", "-kern", "-mark", "-mkmk", "-curs"};
+    std::vector<hb_feature_t> features(sizeof off / sizeof *off);
+    for (std::size_t i = 0; i < features.size(); ++i)
+        hb_feature_from_string(off[i], -1, &features[i]);
+    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_add_utf8(buf, text.c_str(), int(text.size()), 0, -1);
+    hb_buffer_set_direction(buf, HB_DIRECTION_RTL);
+    hb_buffer_set_script(buf, HB_SCRIPT_ARABIC);
+    hb_buffer_set_language(buf, hb_language_from_string("ar", -1));
+    hb_shape(font, buf, features.data(), unsigned(features.size()));
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    std::vector<std::uint32_t> out;
+    for (unsigned i = n; i-- > 0;)
+        out.push_back(info[i].codepoint);
+    hb_buffer_destroy(buf);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return out;
+}
+
+const char* const WORDS[] = {
+    "سلام", "مرحبا", "العربية", "بيت",  "كتاب",  "محمد", "في",           "لا",   "الله",  "مستشفى",
+    "بَيْت",  "شمس",   "قلم",     "تعلم", "لبنان", "يلعب", "السلام عليكم", "ظلال", "إسلام", "حياة",
+};
+
+class RealFaces : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealFaces, ArabicWordsMatchHarfBuzz) {
+    Font font(read_file(GetParam()));
+    ASSERT_TRUE(font.opened) << GetParam();
+    font.face.loaded = 1;
+    drawtest::Surface s(64, 64);
+    painter::set_font(&s.p, &font.face);
+    const text::TextStyle st = text::style_init(16);
+    for (const char* w : WORDS) {
+        const std::uint64_t n = shape::shape_text(&s.p, &st, w, std::strlen(w));
+        ASSERT_GT(n, 0u) << w;
+        std::vector<std::uint32_t> ours;
+        for (std::uint64_t i = 0; i < n; ++i)
+            if (!s.p.arena->consumed[i]) ours.push_back(s.p.arena->glyphs[i]);
+        EXPECT_EQ(ours, harfbuzz_glyphs(font.bytes, w)) << w;
+    }
+    EXPECT_TRUE(shape::gsub_ready(&s.p.gsub_plan));
+    EXPECT_GT(shape::gsub_lookup_count(&s.p.gsub_plan), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gsub, RealFaces,
+                         ::testing::Values("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", KACST));
+
+} // namespace
