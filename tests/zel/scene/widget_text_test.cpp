@@ -119,6 +119,13 @@ TEST(WidgetText, SizesFollowTheUiScale) {
     EXPECT_EQ(30.0, widget::font_px(&u.ctx, &e));
     EXPECT_EQ(5.0, widget::text_x(&u.ctx, &e)); // 4.5 rounds up
     EXPECT_EQ(0.0, widget::pad_y(&u.ctx, &e));
+    // A responsive size, as the cascade stores it, scales like any other:
+    // 10 + 5 at a viewport of 500, capped at 20 at 2000.
+    e.style.font_min = 12, e.style.font_max = 20, e.style.font_base = 10, e.style.font_slope = 10;
+    style::with_font(&e.style, &e.style, 0, std::uint16_t(style::responsive_font_size(&e.style, 500)));
+    EXPECT_EQ(23.0, widget::font_px(&u.ctx, &e)); // 15 at 1.5: 22.5 rounds up
+    style::with_font(&e.style, &e.style, 0, std::uint16_t(style::responsive_font_size(&e.style, 2000)));
+    EXPECT_EQ(30.0, widget::font_px(&u.ctx, &e));
     EXPECT_EQ(-3.0, widget::scale_signed(&u.ctx, -2));
     EXPECT_EQ(3.0, widget::scale_signed(&u.ctx, 2));
 }
