@@ -249,17 +249,4 @@ inline std::uint64_t text_lines(const Element* e) {
     return e->text_lines == 0 ? 1 : e->text_lines;
 }
 
-// What an unset style field means for a kind (and visual state); lengths
-// are logical pixels from the palette's metrics. Kinds above 22 take the
-// dropdown's defaults.
-palette::ColourRef default_background(std::uint32_t kind, std::uint32_t visual_state);
-palette::ColourRef default_border(std::uint32_t kind);
-palette::ColourRef default_text_colour(std::uint32_t kind);
-std::int64_t default_radius(const palette::Palette* p, std::uint32_t kind);
-std::int64_t default_border_width(const palette::Palette* p, std::uint32_t kind);
-std::int64_t default_pad_x(const palette::Palette* p, std::uint32_t kind);
-std::int64_t default_pad_y(const palette::Palette* p, std::uint32_t kind);
-bool centres_text(std::uint32_t kind);
-std::uint32_t elevation_level(std::uint32_t kind);
-
 } // namespace element

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/demo_fonts.h"
 #include "../draw/draw_fixture.h"
 #include "runtime/lx.h"
 #include "wlib/wlib.h"
@@ -23,12 +24,9 @@
 
 namespace texttest {
 
-inline std::string demo_root() {
-    return std::string(TEST_SOURCE_DIR) + "/sysroot";
-}
-inline std::string demo_font(const char* name) {
-    return demo_root() + "/lib/" + name;
-}
+using textsupport::demo_font;
+using textsupport::demo_root;
+using textsupport::reset_text_state;
 
 inline std::vector<std::uint8_t> file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -68,24 +66,8 @@ inline std::vector<HbGlyph> harfbuzz(const char* s, bool kerning) {
     return out;
 }
 
-// Puts every module this test touches back as a new process has it.
-inline void reset_text_state() {
-    glyph::reset();
-    textcache::reset();
-    text::set_gamma(text::DEFAULT_GAMMA, text::DEFAULT_CONTRAST);
-    wlib::glyph_set_renderer(nullptr, nullptr, nullptr);
-}
-
-class Fonts : public ::testing::Test {
+class Fonts : public textsupport::DemoFonts {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(demo_font("sans.ttf")))
-            << "the demo root has no fonts: run scripts/link-fonts";
-        lx::set_root(demo_root().c_str());
-        reset_text_state();
-    }
-    void TearDown() override { reset_text_state(); }
-
     // The face of a style, or a failure.
     static ttf::FontFace* face(std::uint64_t style = glyph::STYLE_SANS) {
         ttf::FontFace* f = glyph::font_for_style(style);
