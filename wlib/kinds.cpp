@@ -3,6 +3,7 @@
 
 #include "sys/screen.h"
 #include "sys/theme.h"
+#include "sys/utf8.h"
 #include "wlib/draw.h"
 #include "wlib/wlib.h"
 
@@ -39,6 +40,24 @@ u32 slot_colour(int slot) {
 // a * b / c in 128 bits; c is not 0.
 u64 mul_div(u64 a, u64 b, u64 c) {
     return u64((unsigned __int128)a * b / c);
+}
+
+// Bytes of an outside text whose escaped form fits room characters, cut
+// before a character that does not fit whole.
+u64 whole_chars_fitting(const char* text, u64 len, u64 room) {
+    constexpr u64 ESCAPED = 4; // \xNN
+    u64 used = 0, k = 0;
+    while (k < len) {
+        unsigned char c = static_cast<unsigned char>(text[k]);
+        u64 cost = c < 0x20 || c == 0x7f || c == '\\' ? ESCAPED : 1;
+        if (used + cost > room) break;
+        used += cost;
+        ++k;
+    }
+    if (k < len)
+        while (k > 0 && utf8::is_continuation(std::uint8_t(text[k])))
+            --k;
+    return k;
 }
 
 } // namespace
@@ -285,7 +304,8 @@ void trace_text_line(u64 window, u64 kind, u64 baseline, u32 fg, u32 bg, const c
         .text(" nv=")
         .num(total);
     if (small) line.text(" px=").num(px);
-    line.text(" t=").outside(text, len).emit();
+    line.text(" t=");
+    line.outside(text, whole_chars_fitting(text, len, TraceLong::KEEP - line.size())).emit();
 }
 
 void kinds_reset() {

@@ -300,6 +300,16 @@ TEST_F(Kinds, TextTraceLineEscapesControlBytes) {
     std::string cut = captured();
     EXPECT_EQ(319u, cut.size());
     EXPECT_EQ('\n', cut.back());
+    // ... and never inside a character: two-byte characters end whole.
+    std::string accents;
+    for (int i = 0; i < 200; ++i)
+        accents += "\xC3\xA9";
+    capture();
+    wlib::trace_text(w, 1, 0, 0, 0, accents.c_str(), accents.size());
+    cut = captured();
+    std::size_t t = cut.find(" t=") + 3;
+    EXPECT_EQ(0u, (cut.size() - 1 - t) % 2);
+    EXPECT_GE(cut.size(), 318u);
     capture();
     wlib::trace_text(w, 1, 0, 0, 0, "", 0);
     EXPECT_EQ("", captured());
