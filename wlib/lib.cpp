@@ -95,9 +95,13 @@ void set_glyph_installer(GlyphInstallFn fn) {
 }
 
 void reset() {
+    menu_reset();
     window_reset();
     widget_reset();
     event_reset();
+    anim_reset();
+    draw_reset();
+    kinds_reset();
     GlyphInstallFn keep = g.glyph_install;
     g = fresh();
     g.glyph_install = keep;
@@ -120,7 +124,7 @@ void set_current_region(u64 region) {
 u64 focus() {
     return g.focus;
 }
-void set_focus(u64 widget_plus_1) {
+void set_focus_holder(u64 widget_plus_1) {
     g.focus = widget_plus_1;
 }
 bool tracing() {

@@ -30,6 +30,31 @@ inline constexpr u64 NO_REGION = ~u64(0); // the current region when there is no
 // The monotonic time between two caret phases.
 inline constexpr i64 CARET_PERIOD_MS = 500;
 
+// a - b, or 0 when b is not below a: sizes reduced by a constant or by
+// another size never wrap.
+inline constexpr u64 sat_sub(u64 a, u64 b) {
+    return b < a ? a - b : 0;
+}
+
+// Key codes: bytes as they come (10 becomes 13), then cursor and editing
+// keys decoded from terminal escape sequences.
+enum KeyCode : u64 {
+    KEY_TAB = 9,
+    KEY_ENTER = 13,
+    KEY_ESCAPE = 27,
+    KEY_UP = 257,
+    KEY_DOWN = 258,
+    KEY_LEFT = 259,
+    KEY_RIGHT = 260,
+    KEY_HOME = 261,
+    KEY_END = 262,
+    KEY_PAGE_UP = 263,
+    KEY_PAGE_DOWN = 264,
+    KEY_DELETE = 265,
+    KEY_SHIFT_DELETE = 266,
+    KEY_BACK_TAB = 267
+};
+
 // Marker files (present when they can be opened read-only).
 inline constexpr const char* UITRACE_FILE = "/etc/uitrace";
 inline constexpr const char* UIBLINK_FILE = "/etc/uiblink";
@@ -87,9 +112,10 @@ u64 current_window();
 void set_current_window(u64 slot);
 u64 current_region(); // NO_REGION = none
 void set_current_region(u64 region);
-// Focused widget + 1; 0 = none.
+// Focused widget + 1; 0 = none. set_focus_holder only stores it; moving
+// the focus with its damage and trace is set_focus (kinds.h).
 u64 focus();
-void set_focus(u64 widget_plus_1);
+void set_focus_holder(u64 widget_plus_1);
 bool tracing();
 bool hit_test_off();
 bool canvas_takes_tab();

@@ -1,7 +1,10 @@
 // The window library: windows, widgets, the frame loop and the small drawing
 // interface the bar paints with. This header includes the library's module
 // headers (state and trace in lib.h, window slots in window.h, widgets and
-// regions in widget.h, the canvas event ring in event.h) and holds the
+// regions in widget.h, the canvas event ring in event.h, animations in
+// anim.h, the bar's drawing interface in draw.h, the painters' shared
+// helpers in kinds.h, the popup menu in menu.h, repaint and present in
+// repaint.h) and holds the
 // software painter on 0x00RRGGBB pixels, the glyph cache with its text
 // functions, and the icon-font glyph operations.
 //
@@ -14,8 +17,13 @@
 
 #include "abi/calls.h"
 #include "abi/glyph.h"
+#include "wlib/anim.h"
+#include "wlib/draw.h"
 #include "wlib/event.h"
+#include "wlib/kinds.h"
 #include "wlib/lib.h"
+#include "wlib/menu.h"
+#include "wlib/repaint.h"
 #include "wlib/widget.h"
 #include "wlib/window.h"
 

@@ -12,6 +12,7 @@
 #include "host/screen.h"
 #include "host/wserver.h"
 #include "sys/screen.h"
+#include "sys/theme.h"
 #include "wlib/wlib.h"
 
 namespace wlibtest {
@@ -44,6 +45,13 @@ class Core : public ::testing::Test {
         for (const char* m : markers)
             root_.put(m, "");
         ASSERT_TRUE(wlib::init(no_hit_test, false));
+    }
+
+    // Loads a theme of one shape file with the given lines (metrics).
+    void use_shape(const std::string& lines) {
+        root_.put("/etc/theme.conf", "shape=t\n");
+        root_.put("/etc/shapes/t", lines);
+        theme::load(false);
     }
 
     void capture() {

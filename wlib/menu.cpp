@@ -1,0 +1,239 @@
+// The popup menu window.
+#include "wlib/menu.h"
+
+#include "runtime/kcall.h"
+#include "sys/screen.h"
+#include "sys/theme.h"
+#include "sys/wm.h"
+#include "wlib/anim.h"
+#include "wlib/draw.h"
+#include "wlib/kinds.h"
+#include "wlib/wlib.h"
+
+namespace wlib {
+namespace {
+
+struct State {
+    u64 window; // MAXWIN = no menu
+    u64 result; // MENU_PENDING, MENU_CANCELLED or the chosen row
+};
+
+constexpr State fresh() {
+    return State{MAXWIN, MENU_PENDING};
+}
+
+constinit State g = fresh();
+
+u64 ui_px() {
+    return u64(screen::ui_font_px());
+}
+
+u32 slot_colour(int slot) {
+    return u32(theme::colour(slot));
+}
+
+u64 screen_size(i64 v) {
+    return v > 0 ? u64(v) : 0;
+}
+
+void damage_menu() {
+    invalidate_window(g.window);
+}
+
+// Pulls the window up into the work area when it would reach into a strip
+// at the work area's bottom: above the caller's point when it fits there,
+// else against the work area's bottom, else at its top.
+void fit_work_area(u64 slot, u64 asked_y) {
+    const u64 id = window_server_id(slot);
+    if (id == 0) return;
+    i64 wy = wm::work_y(id), wh = wm::work_h(id);
+    if (kcall::is_error(wy) || kcall::is_error(wh) || wy < 0 || wh <= 0) return;
+    const u64 bottom = u64(wy) + u64(wh);
+    // A work area reaching past the screen is no work area to fit into.
+    if (bottom > screen_size(screen::height())) return;
+    const u64 y = win_get(slot, W_Y), need = win_get(slot, W_HEIGHT) + MENU_WORK_GAP;
+    if (y + need <= bottom) return;
+    u64 ny = asked_y > need ? asked_y - need : 0;
+    if (ny + need > bottom) ny = bottom > need ? bottom - need : u64(wy);
+    if (ny == y) return;
+    win_set(slot, W_Y, ny);
+    wm::move(id, i64(win_get(slot, W_X)), i64(ny));
+}
+
+} // namespace
+
+u64 menu_row_pitch() {
+    return row_height() + MENU_ROW_EXTRA;
+}
+
+u64 menu_width_for(const char* items, u64 count) {
+    u64 widest = 0;
+    const char* p = items;
+    for (u64 i = 0; p && *p && i < count; ++i) {
+        u64 n = line_len(p);
+        u64 w = text_width(FONT_UI, ui_px(), p, n);
+        if (w > widest) widest = w;
+        p += n;
+        if (*p == '\n') ++p;
+    }
+    u64 w = widest + MENU_PAD_W;
+    if (w < MENU_MIN_W) w = MENU_MIN_W;
+    // The menu is never wider than the screen: its bands stay inside the
+    // paint strip's rows.
+    u64 sw = screen_size(screen::width());
+    if (sw != 0 && w > sw) w = sw;
+    return w;
+}
+
+u64 menu_height_for(u64 count) {
+    unsigned __int128 h = (unsigned __int128)count * menu_row_pitch() + MENU_PAD_H;
+    return h > ~u64(0) ? ~u64(0) : u64(h);
+}
+
+u64 menu_open(u64 owner, u64 x, u64 y, const char* items, u64 count) {
+    // A menu the server closed stays recorded until menu_close.
+    if (g.window < MAXWIN) return MAXWIN;
+    const u64 w = menu_width_for(items, count), h = menu_height_for(count);
+    const u64 sw = screen_size(screen::width()), sh = screen_size(screen::height());
+    const u64 asked_y = y;
+    if (y + h + MENU_SCREEN_GAP > sh) y = sat_sub(y, h + MENU_SCREEN_GAP);
+    if (x + w + MENU_SCREEN_GAP > sw) x = sat_sub(sw, w + MENU_SCREEN_GAP);
+    // The menu never gets a shared buffer: it is painted through the strip.
+    const bool shared = shared_surfaces();
+    set_shared_surfaces(false);
+    const u64 slot = window_create(x, y, w, h, MENU_TITLE, WIN_MENU);
+    set_shared_surfaces(shared);
+    if (slot >= MAXWIN) return MAXWIN;
+    const u64 id = window_server_id(slot);
+    // Refused attributes leave a menu that still works.
+    wm::set_attr(id, wm::ATTR_FRAME, 0);
+    wm::set_attr(id, wm::ATTR_LAYER, wm::LAYER_MENU);
+    wm::set_attr(id, wm::ATTR_TAKES_KEYS, 1);
+    fit_work_area(slot, asked_y);
+    trace_window(slot);
+    anim_start(ANIM_MENU_OPEN, slot, MAXWD, 0, 1);
+    win_set(slot, W_MENU_ITEMS, reinterpret_cast<u64>(items));
+    win_set(slot, W_MENU_COUNT, count);
+    win_set(slot, W_MENU_ROW, 0);
+    win_set(slot, W_OWNER, owner);
+    g.window = slot;
+    g.result = MENU_PENDING;
+    damage_menu();
+    return slot;
+}
+
+u64 menu_result() {
+    return g.result;
+}
+
+void menu_close() {
+    if (g.window >= MAXWIN) return;
+    window_destroy(g.window);
+    window_give_back(g.window);
+    g.window = MAXWIN;
+}
+
+u64 menu_window() {
+    return g.window;
+}
+
+void menu_set_result(u64 result) {
+    g.result = result;
+}
+
+// ---- input -----------------------------------------------------------------
+
+bool menu_key(u64 key) {
+    if (g.window >= MAXWIN) return false;
+    const u64 slot = g.window, row = win_get(slot, W_MENU_ROW), count = win_get(slot, W_MENU_COUNT);
+    const u64 owner = win_get(slot, W_OWNER);
+    switch (key) {
+    case KEY_DOWN:
+        if (row < count) {
+            win_set(slot, W_MENU_ROW, row + 1);
+            damage_menu();
+        }
+        break;
+    case KEY_UP:
+        if (row > 1) {
+            win_set(slot, W_MENU_ROW, row - 1);
+            damage_menu();
+        }
+        break;
+    case KEY_ENTER:
+        if (row != 0) post_result(owner, RESULT_MENU, row - 1, slot);
+        break;
+    case KEY_ESCAPE:
+        win_set(slot, W_MENU_ROW, 0);
+        post_result(owner, RESULT_MENU, MENU_CANCELLED, slot);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void menu_press(u64 x, u64 y) {
+    (void)x; // any x inside the window counts
+    if (g.window >= MAXWIN || hit_test_off() || y < MENU_TOP) return;
+    const u64 slot = g.window, row = (y - MENU_TOP) / menu_row_pitch();
+    if (row >= win_get(slot, W_MENU_COUNT)) return;
+    win_set(slot, W_MENU_ROW, row + 1);
+    post_result(win_get(slot, W_OWNER), RESULT_MENU, row, slot);
+}
+
+void menu_motion(u64 x, u64 y) {
+    (void)x;
+    if (g.window >= MAXWIN || y < MENU_TOP) return;
+    const u64 slot = g.window, row = (y - MENU_TOP) / menu_row_pitch();
+    if (row >= win_get(slot, W_MENU_COUNT) || win_get(slot, W_MENU_ROW) == row + 1) return;
+    win_set(slot, W_MENU_ROW, row + 1);
+    damage_menu();
+}
+
+// ---- paint -------------------------------------------------------------------
+
+void menu_paint(u64 slot) {
+    const Bridge& b = bridge();
+    const u64 w = window_width(slot), h = window_height(slot), pitch = menu_row_pitch();
+    const bool square = theme::aa_old() != 0 || w < 3 || h < 3;
+    const u32 menu_bg = slot_colour(theme::MENU_BG), accent = slot_colour(theme::ACCENT);
+    if (square) {
+        b.fill_rect(0, 0, w, h, menu_bg);
+    } else {
+        // The accent shows as a 1-pixel border around the rounded face.
+        u64 r = theme::radius_for_size(w, h);
+        b.fill_rect(0, 0, w, h, accent);
+        b.fill_round_rect(1, 1, w - 2, h - 2, r > 1 ? r - 1 : 0, menu_bg);
+    }
+    const char* p = reinterpret_cast<const char*>(win_get(slot, W_MENU_ITEMS));
+    const u64 count = win_get(slot, W_MENU_COUNT), highlighted = win_get(slot, W_MENU_ROW);
+    const u64 band_top = u64(screen::clip_y0() > 0 ? screen::clip_y0() : 0);
+    const u64 band_end = u64(screen::clip_y1() > 0 ? screen::clip_y1() : 0);
+    const u64 px = ui_px();
+    for (u64 i = 0; p && *p && i < count; ++i) {
+        const u64 n = line_len(p), top = i * pitch + MENU_TOP;
+        if (top >= band_end) break; // rows below the band
+        if (top + pitch > band_top) {
+            u32 ink = slot_colour(theme::WINDOW_TEXT);
+            if (highlighted == i + 1) {
+                u64 pw = sat_sub(w, 2);
+                u64 r = role_radius(ROLE_MENU, RADIUS_INPUT, pw, pitch);
+                u32 sel = slot_colour(theme::SELECT_BG);
+                if (!b.fill_panel(1, top, pw, pitch, r, sel, 0, 0))
+                    b.fill_round_rect(1, top, pw, pitch, r, sel);
+                ink = u32(theme::text_on_select());
+            }
+            text_draw(FONT_UI, px, MENU_TEXT_X, text_baseline_in(top, pitch), p, n, ink);
+        }
+        p += n;
+        if (*p == '\n') ++p;
+    }
+    if (theme::aa_old() != 0) b.rect_outline(0, 0, w, h, accent);
+}
+
+void menu_reset() {
+    g = fresh();
+}
+
+} // namespace wlib
