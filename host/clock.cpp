@@ -30,6 +30,7 @@ std::int64_t g_wall_base_ms = DEFAULT_WALL_MS;
 std::int64_t g_wall_base_mono = BOOT_NS;
 bool g_real = false;
 bool g_local = false;
+RealSleepHook g_real_sleep = nullptr;
 
 std::int64_t real_ns(clockid_t id) {
     struct timespec ts;
@@ -149,6 +150,7 @@ void advance_ns(std::int64_t ns) {
 
 void sleep_ns(std::int64_t ns) {
     if (ns <= 0) return;
+    if (g_real && g_real_sleep && g_real_sleep(ns)) return;
     if (g_real) {
         struct timespec ts {
             time_t(ns / NS_PER_S), long(ns % NS_PER_S)
@@ -162,6 +164,11 @@ void sleep_ns(std::int64_t ns) {
 
 void yield() {
     // Virtual time does not move on a yield.
+    if (g_real && g_real_sleep) g_real_sleep(0);
+}
+
+void set_real_sleep_hook(RealSleepHook fn) {
+    g_real_sleep = fn;
 }
 
 std::int64_t field(std::uint64_t f) {

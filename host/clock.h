@@ -31,6 +31,10 @@ void set_local_time(bool on);
 
 void sleep_ns(std::int64_t ns);
 void yield();
+// On the real clock, sleeps and yields go to fn first (the live display
+// serves its window while the program waits); fn answers true when it slept.
+using RealSleepHook = bool (*)(std::int64_t ns);
+void set_real_sleep_hook(RealSleepHook fn);
 // Advances virtual time to now + ns, running due scenario actions.
 void advance_ns(std::int64_t ns);
 

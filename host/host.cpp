@@ -9,6 +9,7 @@
 
 #include "host/clock.h"
 #include "host/fontsvc.h"
+#include "host/live.h"
 #include "host/png.h"
 #include "host/programs.h"
 #include "host/scenario.h"
@@ -27,6 +28,8 @@ namespace {
 // scenario says otherwise ("pid N", "uid N").
 constexpr long DEFAULT_PID = 412, DEFAULT_UID = 1000;
 constexpr std::size_t ROOT_CAP = 4096;
+// The exit status of a live run that has no display to show on.
+constexpr int EXIT_NO_DISPLAY = 1;
 
 struct State {
     long pid = DEFAULT_PID;
@@ -43,23 +46,33 @@ bool install() {
     // The machine core's keywords first, then every service module.
     return scenario::install() && clock::install() && programs::install() && services::install() &&
            power::install() && net::install() && screen::install() && fontsvc::install() &&
-           wserver::install();
+           wserver::install() && live::install();
 }
 
 bool boot() {
+    // A live run goes by the real clock, and so do its scenario's times.
+    const bool live_run = live::wanted();
+    if (live_run) clock::set_real(true);
     const char* path = std::getenv("TASKBAR_SCENARIO");
-    if (!path || !*path) return true;
     std::string err;
-    if (!scenario::load_file(path, &err)) {
+    if (path && *path && !scenario::load_file(path, &err)) {
         message("scenario error: %s", err.c_str());
         return false;
     }
+    // Without a display a live run ends here, as a refused option would
+    // (live::open said why in one line).
+    if (live_run && !live::open()) std::exit(EXIT_NO_DISPLAY);
     return true;
 }
 
 void finish() {
     if (g.finished) return;
     g.finished = true;
+    if (live::is_open()) { // the live run lasts until quit or its window closes
+        live::run();
+        live::close();
+        return;
+    }
     scenario::run_all();
 }
 

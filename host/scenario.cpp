@@ -113,11 +113,7 @@ bool act_screenshot(const Words& w, Action* out, std::string* err) {
 
 bool act_quit(const Words& w, Action* out, std::string* err) {
     if (!expect_words(w, 1, err)) return false;
-    *out = [] {
-        g_quit = true;
-        for (auto fn : g_on_quit)
-            if (fn) fn();
-    };
+    *out = [] { quit(); };
     return true;
 }
 
@@ -313,6 +309,12 @@ std::size_t pending() {
 
 bool quit_requested() {
     return g_quit;
+}
+
+void quit() {
+    g_quit = true;
+    for (auto fn : g_on_quit)
+        if (fn) fn();
 }
 
 void on_quit(void (*fn)()) {

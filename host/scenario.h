@@ -49,6 +49,8 @@ bool expect_words(const Words& w, std::size_t n, std::string* err);
 
 // True once a "quit" action ran.
 bool quit_requested();
+// Does what the "quit" action does, now (the live display's window closed).
+void quit();
 // Called when "quit" runs (the window server closes the program's windows).
 void on_quit(void (*fn)());
 

@@ -452,4 +452,8 @@ Switches& switches() {
     return g.switches;
 }
 
+void set_change_hook(ChangeHook fn) {
+    g.on_change = fn;
+}
+
 } // namespace host::wserver

@@ -128,6 +128,10 @@ struct Switches {
 };
 Switches& switches();
 
+// Called after every commit and blit (the live display follows them).
+using ChangeHook = void (*)();
+void set_change_hook(ChangeHook fn);
+
 // Draws every visible window by layer into px (the screenshot's hook).
 void compose(std::uint32_t* px, int w, int h);
 

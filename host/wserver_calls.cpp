@@ -293,6 +293,7 @@ std::int64_t sys_commit(const std::uint64_t a[6]) {
     // The surface's pixel (x, y) goes to the window's (x, y).
     copy_rect(*w, x, y, cw, ch, static_cast<const std::uint32_t*>(w->map), std::size_t(w->sw), x, y, w->sw,
               w->sh);
+    if (g.on_change) g.on_change();
     return 0;
 }
 
@@ -306,6 +307,7 @@ std::int64_t sys_blit(const std::uint64_t a[6]) {
     if (a[4] == 0 || a[4] > BLIT_STRIDE_MAX || a[4] < std::uint64_t(bw)) return kabi::E_INVAL;
     copy_rect(*w, x, y, bw, bh, reinterpret_cast<const std::uint32_t*>(a[3]), std::size_t(a[4]), 0, 0, bw,
               bh);
+    if (g.on_change) g.on_change();
     return 0;
 }
 

@@ -59,6 +59,7 @@ struct State {
     bool deco_init = false; // the decoration values start as -1, set on first use
     std::vector<std::string> plugs;
     Switches switches;
+    ChangeHook on_change = nullptr;
 };
 extern State g;
 

@@ -1,0 +1,497 @@
+// The live display. Its X tests run it under a private X server (Xvfb) and
+// send input through that server (xdotool), as a person's desktop would;
+// they skip, saying why, when Xvfb, xdotool or libX11 is missing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../support/png_read.h"
+#include "../support/temp_root.h"
+#include "abi/calls.h"
+#include "host/host.h"
+#include "host/live.h"
+#include "host/screen.h"
+#include "host/wserver.h"
+#include "runtime/kcall.h"
+#include "sys/wm.h"
+
+#ifdef HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
+namespace {
+
+namespace live = host::live;
+namespace ws = host::wserver;
+
+TEST(Live, ThePictureKeepsTheScreensAspectAndThePointerMapsBack) {
+    struct {
+        int sw, sh, ww, wh;
+        live::Rect want;
+    } fits[] = {
+        {640, 400, 640, 400, {0, 0, 640, 400}},   // one to one
+        {640, 400, 320, 400, {0, 100, 320, 200}}, // narrower: bars above and below
+        {640, 400, 640, 200, {160, 0, 320, 200}}, // flatter: bars left and right
+        {1920, 1080, 1000, 1000, {0, 218, 1000, 563}},
+        {640, 400, 1280, 800, {0, 0, 1280, 800}}, // larger: scaled up
+        {640, 400, 0, 10, {0, 0, 0, 0}},          // nothing to show in
+    };
+    for (const auto& c : fits) {
+        live::Rect r = live::fit(c.sw, c.sh, c.ww, c.wh);
+        EXPECT_EQ(c.want.x, r.x) << c.ww << "x" << c.wh;
+        EXPECT_EQ(c.want.y, r.y) << c.ww << "x" << c.wh;
+        EXPECT_EQ(c.want.w, r.w) << c.ww << "x" << c.wh;
+        EXPECT_EQ(c.want.h, r.h) << c.ww << "x" << c.wh;
+    }
+    struct {
+        int wx, wy, x, y;
+    } points[] = {
+        {0, 100, 0, 0},       {319, 299, 638, 398}, {160, 200, 320, 200},
+        {-5, 50, 0, 0},       {400, 500, 638, 398}, // outside the picture: its edge
+        {161, 201, 322, 202},
+    };
+    const live::Rect pic{0, 100, 320, 200};
+    for (const auto& p : points) {
+        int x, y;
+        live::to_screen(pic, 640, 400, p.wx, p.wy, &x, &y);
+        EXPECT_EQ(p.x, x) << p.wx << "," << p.wy;
+        EXPECT_EQ(p.y, y) << p.wx << "," << p.wy;
+    }
+    int w, h;
+    live::first_size(640, 400, 1216, 960, &w, &h); // fits: never scaled up
+    EXPECT_EQ(640, w);
+    EXPECT_EQ(400, h);
+    live::first_size(1920, 1080, 1856, 1016, &w, &h); // a full-HD screen on a full-HD desktop
+    EXPECT_EQ(1806, w);
+    EXPECT_EQ(1016, h);
+}
+
+// The taskbar program with the live display asked for and nowhere to show it.
+TEST(Live, WithoutADisplayItSaysSoInOneLineAndExits1) {
+    testsupport::TempRoot dir;
+    ASSERT_TRUE(dir.make("live-nodisplay"));
+    std::string cmd = "cd '" + dir.dir() +
+                      "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER TASKBAR_LIVE=1 '" +
+                      TEST_BINARY_DIR + "/taskbar' 2>err.txt";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(1, WEXITSTATUS(status));
+    std::string err = dir.get("/err.txt");
+    EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
+    EXPECT_NE(std::string::npos, err.find("display")) << err;
+}
+
+#ifdef HAVE_X11
+
+bool on_path(const char* tool) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    std::size_t at = 0;
+    while (at <= dirs.size()) {
+        std::size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        std::string f = dirs.substr(at, end - at) + "/" + tool;
+        if (access(f.c_str(), X_OK) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// What a shell command printed, its last newline cut.
+std::string output_of(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p))
+        out += buf;
+    pclose(p);
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+std::int64_t ms_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
+        .count();
+}
+
+constexpr int XVFB_W = 1280, XVFB_H = 1024;
+constexpr int SCREEN_W = 640, SCREEN_H = 400;
+constexpr int WAIT_MS = 10000; // for the X server and the window, at most
+
+// Each test gets its own X server on a free display, and leaves the
+// environment and the stand-in's screen as it found them.
+class LiveX : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!on_path("Xvfb") || !on_path("xdotool"))
+            GTEST_SKIP() << "Xvfb and xdotool are needed to test the live display "
+                            "(Debian xvfb and xdotool; scripts/setup installs them)";
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+            const char* s = std::getenv(v);
+            saved_.push_back({v, s ? std::string(s) : std::string(), s != nullptr});
+        }
+        old_w_ = host::screen::width();
+        old_h_ = host::screen::height();
+        ASSERT_TRUE(start_xvfb());
+        setenv("DISPLAY", display_.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        x_ = XOpenDisplay(display_.c_str());
+        ASSERT_NE(nullptr, x_);
+        host::screen::set_size(SCREEN_W, SCREEN_H);
+        for (std::uint64_t id : ws::own_windows()) // what earlier tests left
+            kcall::call(wm::SYS_WINDOW_DESTROY, id);
+    }
+
+    void TearDown() override {
+        live::close();
+        for (std::uint64_t id : ws::own_windows())
+            kcall::call(wm::SYS_WINDOW_DESTROY, id);
+        if (x_) XCloseDisplay(x_);
+        if (xvfb_ > 0) {
+            kill(xvfb_, SIGTERM);
+            waitpid(xvfb_, nullptr, 0);
+        }
+        for (const auto& s : saved_) {
+            if (s.set)
+                setenv(s.name, s.value.c_str(), 1);
+            else
+                unsetenv(s.name);
+        }
+        if (old_w_) host::screen::set_size(old_w_, old_h_);
+    }
+
+    bool start_xvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        xvfb_ = fork();
+        if (xvfb_ == 0) {
+            close(fds[0]);
+            int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::string fd = std::to_string(fds[1]),
+                        size = std::to_string(XVFB_W) + "x" + std::to_string(XVFB_H) + "x24";
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // The server writes its display number when it is ready.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c;
+        while (poll(&p, 1, WAIT_MS) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty()) return false;
+        display_ = ":" + number;
+        return true;
+    }
+
+    // The live window's X id, once the server shows it.
+    unsigned long window_id() {
+        std::string id =
+            output_of("timeout 10 xdotool search --sync --name '^" + std::string(live::TITLE) + "$'");
+        return std::strtoul(id.c_str(), nullptr, 10);
+    }
+
+    void xdotool(const std::string& args) {
+        ASSERT_EQ(0, std::system(("timeout 20 xdotool " + args).c_str())) << args;
+    }
+
+    // The window's pixels as the X server has them, 0x00RRGGBB.
+    std::vector<std::uint32_t> grab(unsigned long win, int w, int h) {
+        std::vector<std::uint32_t> px;
+        XSync(x_, False);
+        XImage* img = XGetImage(x_, win, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        if (!img) return px;
+        px.reserve(std::size_t(w) * std::size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                px.push_back(std::uint32_t(XGetPixel(img, x, y)) & 0xFFFFFF);
+        XDestroyImage(img);
+        return px;
+    }
+
+    // Pumps the live display until the window shows what the stand-in's own
+    // screenshot shows (or the time is up); the screenshot, read back.
+    std::vector<std::uint32_t> shows_screenshot(unsigned long win, const std::string& png, bool* same) {
+        EXPECT_TRUE(host::screenshot(png.c_str()));
+        std::vector<std::uint32_t> shot;
+        int w = 0, h = 0;
+        EXPECT_TRUE(testsupport::read_png(png, &shot, &w, &h));
+        EXPECT_EQ(SCREEN_W, w);
+        EXPECT_EQ(SCREEN_H, h);
+        auto t0 = std::chrono::steady_clock::now();
+        std::vector<std::uint32_t> seen;
+        do {
+            live::pump(20 * 1000000);
+            seen = grab(win, SCREEN_W, SCREEN_H);
+        } while (seen != shot && ms_since(t0) < WAIT_MS);
+        *same = seen == shot;
+        return seen;
+    }
+
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::vector<Saved> saved_;
+    std::string display_;
+    pid_t xvfb_ = -1;
+    Display* x_ = nullptr;
+    int old_w_ = 0, old_h_ = 0;
+};
+
+std::uint64_t own_window(int x, int y, int w, int h) {
+    std::int64_t id =
+        kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(x, y), wm::pack(w, h), kcall::ptr("live"), 0, 0);
+    EXPECT_GT(id, 0);
+    // Above whatever other tests left, and the one that gets the keys.
+    wm::set_attr(std::uint64_t(id), wm::ATTR_LAYER, kabi::LAYER_HIGHEST);
+    wm::window_request(std::uint64_t(wm::query(std::uint64_t(id), wm::Q_GLOBAL_ID)), wm::REQ_RAISE);
+    return std::uint64_t(id);
+}
+
+void blit(std::uint64_t id, int w, int h, std::uint32_t (*colour)(int x, int y)) {
+    std::vector<std::uint32_t> px(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            px[std::size_t(y) * std::size_t(w) + std::size_t(x)] = colour(x, y);
+    ASSERT_EQ(0, kcall::call(kabi::SYS_WINDOW_BLIT, id, wm::pack(0, 0), wm::pack(w, h), kcall::ptr(px.data()),
+                             std::uint64_t(w)));
+}
+
+wm::InputEvent ev(std::uint64_t type, std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+    return {type, wm::event_payload(a, b, c)};
+}
+
+TEST_F(LiveX, PointerAndKeysThroughTheXServerReachTheWindowAndItShowsTheScreenshot) {
+    // A framed window of ours with a pattern no scaling would keep, and a
+    // window of another program beside it.
+    const int WX = 100, WY = 80, W = 200, H = 120;
+    std::uint64_t id = own_window(WX, WY, W, H);
+    blit(id, W, H,
+         [](int x, int y) { return std::uint32_t((x * 5 & 0xFF) << 16 | (y * 2) << 8 | ((x ^ y) & 0xFF)); });
+    ws::Other other;
+    other.app = "editor";
+    other.x = 380;
+    other.y = 200;
+    other.w = 150;
+    other.h = 100;
+    other.colour = 0xe0e0d0;
+    std::uint64_t other_gid = ws::open_other(other);
+    ASSERT_NE(0u, other_gid);
+
+    ASSERT_TRUE(live::open());
+    unsigned long win = window_id();
+    ASSERT_NE(0u, win);
+    XWindowAttributes wa{};
+    XGetWindowAttributes(x_, win, &wa);
+    EXPECT_EQ(SCREEN_W, wa.width); // it fits: one to one
+    EXPECT_EQ(SCREEN_H, wa.height);
+    testsupport::TempRoot dir;
+    ASSERT_TRUE(dir.make("live-x"));
+    bool same = false;
+    shows_screenshot(win, dir.dir() + "/before.png", &same);
+    EXPECT_TRUE(same) << "the window does not show the screenshot";
+
+    // A key for é, made before the input so that the keyboard map holds
+    // still while it is typed.
+    int min_code = 0, max_code = 0, per = 0;
+    XDisplayKeycodes(x_, &min_code, &max_code);
+    KeySym* map = XGetKeyboardMapping(x_, KeyCode(min_code), max_code - min_code + 1, &per);
+    int spare = 0;
+    for (int c = max_code; c >= min_code && !spare; --c) {
+        bool empty = true;
+        for (int i = 0; i < per; ++i)
+            empty = empty && map[(c - min_code) * per + i] == NoSymbol;
+        if (empty) spare = c;
+    }
+    XFree(map);
+    ASSERT_NE(0, spare);
+    KeySym eacute = XStringToKeysym("eacute");
+    XChangeKeyboardMapping(x_, spare, 1, &eacute, 1);
+    XSync(x_, False);
+    live::pump(100 * 1000000);
+
+    // Pointer and keys as a person's desktop sends them. (150, 110) on the
+    // screen is client (48, 8) of our framed window.
+    const int PX = 150, PY = 110, CX = PX - WX - ws::CLIENT_X, CY = PY - WY - ws::CLIENT_Y;
+    const std::string w = std::to_string(win);
+    xdotool("windowfocus --sync " + w + " mousemove --sync --window " + w + " " + std::to_string(PX) + " " +
+            std::to_string(PY) +
+            " click 1 keydown shift click 3 keyup shift click 4 click 5"
+            " key ctrl+a Up ctrl+Right shift+Delete Prior F1 F6 alt+F9 shift+Tab Tab Return BackSpace Escape"
+            " type 'h\xc3\xa9!'");
+    const std::string keys = "\x01"
+                             "\x1b[A"
+                             "\x1b[1;5C"
+                             "\x1b[3;2~"
+                             "\x1b[5~"
+                             "\x1b[11~"
+                             "\x1b[17~"
+                             "\x1b[20;3~"
+                             "\x1b[Z"
+                             "\t\r\x7f\x1b"
+                             "h\xc3\xa9!";
+    std::vector<wm::InputEvent> pointer, motions;
+    std::string got;
+    auto t0 = std::chrono::steady_clock::now();
+    while (got.size() < keys.size() && ms_since(t0) < WAIT_MS) {
+        live::pump(20 * 1000000);
+        wm::InputEvent e{};
+        while (kcall::call(wm::SYS_WINDOW_POLL_EVENT, id, kcall::ptr(&e)) == 1) {
+            if (e.type == wm::EV_KEY)
+                got += char(wm::event_a(e));
+            else if (e.type == wm::EV_MOTION)
+                motions.push_back(e);
+            else
+                pointer.push_back(e);
+        }
+    }
+    EXPECT_EQ(keys, got);
+    std::vector<wm::InputEvent> want = {
+        ev(wm::EV_PRESS, CX, CY, wm::PTR_PRIMARY),
+        ev(wm::EV_RELEASE, CX, CY, 0),
+        ev(wm::EV_PRESS, CX, CY, wm::PTR_SECONDARY | wm::PTR_SHIFT),
+        ev(wm::EV_RELEASE, CX, CY, 0),
+        ev(wm::EV_WHEEL, CX, CY, 1),
+        ev(wm::EV_WHEEL, CX, CY, 0xFFFF), // one notch down
+    };
+    EXPECT_EQ(want, pointer);
+    ASSERT_FALSE(motions.empty());
+    EXPECT_EQ(ev(wm::EV_MOTION, CX, CY, 0), motions.back());
+    EXPECT_EQ(PX, host::screen::pointer_x());
+    EXPECT_EQ(PY, host::screen::pointer_y());
+
+    // A blit shows at once: the window follows it.
+    blit(id, W, H, [](int x, int y) { return std::uint32_t(x < 100 ? 0xc03020 : 0x2030c0 + y); });
+    shows_screenshot(win, dir.dir() + "/after.png", &same);
+    EXPECT_TRUE(same) << "the window did not follow the blit";
+    ws::close_other(other_gid);
+}
+
+TEST_F(LiveX, AResizedWindowKeepsTheAspectAndThePointerFindsTheSamePlace) {
+    // A red window of ours over the bottom-right quarter of the screen.
+    std::uint64_t id = own_window(SCREEN_W / 2, SCREEN_H / 2, SCREEN_W / 2, SCREEN_H / 2);
+    wm::set_attr(id, wm::ATTR_FRAME, 0);
+    blit(id, SCREEN_W / 2, SCREEN_H / 2, [](int, int) { return 0xd02020u; });
+    ASSERT_TRUE(live::open());
+    unsigned long win = window_id();
+    ASSERT_NE(0u, win);
+    // Half as wide: the picture is 320 x 200, with bars of 100 above and below.
+    xdotool("windowsize --sync " + std::to_string(win) + " 320 400");
+    std::vector<std::uint32_t> px;
+    auto t0 = std::chrono::steady_clock::now();
+    auto at = [&](int x, int y) { return px[std::size_t(y) * 320 + std::size_t(x)]; };
+    do {
+        live::pump(20 * 1000000);
+        px = grab(win, 320, 400);
+    } while ((px.size() != 320 * 400 || at(240, 250) != 0xd02020u) && ms_since(t0) < WAIT_MS);
+    ASSERT_EQ(320u * 400u, px.size());
+    EXPECT_EQ(0u, at(160, 50));                    // the bar above
+    EXPECT_EQ(0u, at(160, 350));                   // and below
+    EXPECT_EQ(host::screen::DESKTOP, at(80, 150)); // the desktop, top left
+    EXPECT_EQ(0xd02020u, at(240, 250));            // our window, bottom right
+    EXPECT_EQ(host::screen::DESKTOP, at(150, 150));
+
+    // Window point (240, 250) is screen point (480, 300): client (160, 100).
+    xdotool("mousemove --sync --window " + std::to_string(win) + " 240 250");
+    std::vector<wm::InputEvent> got;
+    t0 = std::chrono::steady_clock::now();
+    while (got.empty() && ms_since(t0) < WAIT_MS) {
+        live::pump(20 * 1000000);
+        wm::InputEvent e{};
+        while (kcall::call(wm::SYS_WINDOW_POLL_EVENT, id, kcall::ptr(&e)) == 1)
+            got.push_back(e);
+    }
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(ev(wm::EV_MOTION, 160, 100, 0), got.back());
+    EXPECT_EQ(480, host::screen::pointer_x());
+    EXPECT_EQ(300, host::screen::pointer_y());
+}
+
+// Asks the window to close, as a window manager's close button does.
+void close_window(Display* x, unsigned long win) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = win;
+    e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, win, False, NoEventMask, &e);
+    XFlush(x);
+}
+
+TEST_F(LiveX, TheTaskbarRunsOnTheRealClockUntilItsWindowIsClosed) {
+    testsupport::TempRoot dir;
+    ASSERT_TRUE(dir.make("live-run"));
+    dir.put("/live.scenario", "screen 320 200\n"
+                              "window editor 20 20 100 80 colour=e0e0d0 Notes\n"
+                              "at 300ms screenshot live.png\n");
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.dir().c_str()) != 0) _exit(126);
+        setenv("TASKBAR_LIVE", "1", 1);
+        setenv("TASKBAR_SCENARIO", "live.scenario", 1);
+        int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        std::string bin = std::string(TEST_BINARY_DIR) + "/taskbar";
+        execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    unsigned long win = window_id();
+    int status = 0;
+    bool ended = false;
+    if (win) {
+        // The screenshot comes 300 ms after the start on the real clock, and
+        // the run goes on after its timeline until the window closes.
+        while (!dir.exists("/live.png") && ms_since(t0) < WAIT_MS)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GE(ms_since(t0), 300);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(0, waitpid(pid, &status, WNOHANG)) << "the run ended by itself";
+        close_window(x_, win);
+        while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && ms_since(t0) < 2 * WAIT_MS)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_NE(0u, win) << "no live window";
+    ASSERT_TRUE(ended) << "closing the window did not end the run";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    std::vector<std::uint32_t> px;
+    int w, h;
+    ASSERT_TRUE(testsupport::read_png(dir.dir() + "/live.png", &px, &w, &h));
+    EXPECT_EQ(0xe0e0d0u, px[std::size_t(60) * std::size_t(w) + 60]);
+}
+
+#endif
+
+} // namespace
