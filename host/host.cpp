@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/files.h"
 #include "host/fontsvc.h"
 #include "host/png.h"
 #include "host/programs.h"
@@ -41,9 +42,9 @@ State g;
 
 bool install() {
     // The machine core's keywords first, then every service module.
-    return scenario::install() && clock::install() && programs::install() && services::install() &&
-           power::install() && net::install() && screen::install() && fontsvc::install() &&
-           wserver::install();
+    return scenario::install() && clock::install() && files::install() && programs::install() &&
+           services::install() && power::install() && net::install() && screen::install() &&
+           fontsvc::install() && wserver::install();
 }
 
 bool boot() {
