@@ -82,28 +82,6 @@ i64 synth_kern(u64 font, u64 size, u64 l, u64 r) {
 
 const char* const FILES[FONTS] = {"/lib/sans.ttf", "/lib/mono.ttf", "/lib/icons.ttf"};
 
-// The system's status symbols and the icon font's pictures for them.
-struct IconMap {
-    std::uint32_t system, font;
-};
-constexpr IconMap ICONS[] = {
-    {0xE000, 0xE63E}, // network online: wifi
-    {0xE001, 0xE648}, // no carrier: wifi off
-    {0xE002, 0xE2C1}, // no route: cloud off
-    {0xE004, 0xE1DA}, // no address: signal off
-    {0xE010, 0xE050}, // volume high
-    {0xE011, 0xE04D}, // volume low
-    {0xE012, 0xE04E}, // volume zero
-    {0xE013, 0xE04F}, // muted
-    {0xE020, 0xE1A4}, // battery full
-    {0xE021, 0xE1A5}, // battery standard
-    {0xE022, 0xEBDD}, // battery low
-    {0xE023, 0xE19C}, // battery alert
-    {0xE024, 0xE1A3}, // charging
-    {0xE025, 0xE1A6}, // no battery
-    {0xE028, 0xE63C}, // on external power
-};
-
 FT_Library g_lib = nullptr;
 bool g_lib_failed = false;
 FT_Face g_face[FONTS] = {};
@@ -127,21 +105,10 @@ FT_Face face(u64 font) {
     return g_face[font];
 }
 
-FT_UInt glyph_index(FT_Face f, u64 font, u64 cp) {
-    if (font == kabi::FONT_ICON) {
-        for (const IconMap& m : ICONS) {
-            if (m.system != cp) continue;
-            FT_UInt i = FT_Get_Char_Index(f, m.font);
-            if (i != 0) return i;
-        }
-    }
-    return FT_Get_Char_Index(f, FT_ULong(cp));
-}
-
 i64 real_glyph(u64 font, u64 size, u64 cp, std::uint8_t* buf, u64 cap) {
     FT_Face f = face(font);
     if (!f) return kabi::E_NOENT;
-    FT_UInt gi = glyph_index(f, font, cp);
+    FT_UInt gi = FT_Get_Char_Index(f, FT_ULong(cp));
     if (gi == 0) return kabi::E_NOENT;
     if (FT_Set_Pixel_Sizes(f, 0, FT_UInt(size)) != 0) return kabi::E_INVAL;
     if (FT_Load_Glyph(f, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return kabi::E_NOENT;
@@ -170,7 +137,7 @@ i64 real_glyph(u64 font, u64 size, u64 cp, std::uint8_t* buf, u64 cap) {
 i64 real_kern(u64 font, u64 size, u64 l, u64 r) {
     FT_Face f = face(font);
     if (!f || !FT_HAS_KERNING(f)) return 0;
-    FT_UInt a = glyph_index(f, font, l), b = glyph_index(f, font, r);
+    FT_UInt a = FT_Get_Char_Index(f, FT_ULong(l)), b = FT_Get_Char_Index(f, FT_ULong(r));
     if (a == 0 || b == 0 || FT_Set_Pixel_Sizes(f, 0, FT_UInt(size)) != 0) return 0;
     FT_Vector v;
     if (FT_Get_Kerning(f, a, b, FT_KERNING_UNFITTED, &v) != 0) return 0;

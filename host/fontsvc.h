@@ -10,9 +10,9 @@
 // size, left, right) answers the pair's kerning in 26.6 pixels.
 //
 // Fonts: 0 /lib/sans.ttf, 1 /lib/mono.ttf, 2 /lib/icons.ttf under the
-// machine's root (host::root), rendered with FreeType. The icon face answers the system's
-// status symbols (U+E000 network, U+E010 volume, U+E020 battery ...) with
-// the matching pictures of the icon font installed as icons.ttf.
+// machine's root (host::root), rendered with FreeType. The icon font is the
+// system's own (tools/make_icon_font.py): its code points are the status
+// symbols themselves (U+E000 network, U+E010 volume, U+E020 battery ...).
 //
 // Synthetic mode (the only one without FreeType; scenario "fonts synthetic")
 // draws boxes whose sizes follow the pixel size, for tests that must not

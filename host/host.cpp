@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/files.h"
 #include "host/fontsvc.h"
 #include "host/live.h"
 #include "host/png.h"
@@ -44,9 +45,9 @@ State g;
 
 bool install() {
     // The machine core's keywords first, then every service module.
-    return scenario::install() && clock::install() && programs::install() && services::install() &&
-           power::install() && net::install() && screen::install() && fontsvc::install() &&
-           wserver::install() && live::install();
+    return scenario::install() && clock::install() && files::install() && programs::install() &&
+           services::install() && power::install() && net::install() && screen::install() &&
+           fontsvc::install() && wserver::install() && live::install();
 }
 
 bool boot() {

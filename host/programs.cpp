@@ -1,15 +1,21 @@
 #include "host/programs.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "abi/a11y.h"
 #include "abi/calls.h"
 #include "abi/errors.h"
 #include "abi/services.h"
 #include "host/gateway.h"
+#include "host/host.h"
 #include "host/scenario.h"
+#include "host/wserver.h"
 
 namespace host::programs {
 namespace {
@@ -20,10 +26,26 @@ constexpr long FIRST_PID = 1000;
 // and at most MAX_ARGS arguments.
 constexpr std::size_t TEXT_MAX = 4096;
 constexpr std::uint64_t MAX_ARGS = 64;
+constexpr std::size_t PATH_CAP = 4096;
+
+constexpr int CASCADE = 24; // each further window this much lower and right
+constexpr int CASCADE_STEPS = 8;
+constexpr std::int64_t NTH_START_MAX = 1000000;
+// Started apps: "/apps/" NAME ".apb/start".
+constexpr const char* APPS_PREFIX = "/apps/";
+constexpr const char* APPS_SUFFIX = ".apb/start";
 
 std::vector<Start>* g_starts = nullptr;
 bool g_ex_missing = false;
 long g_next_pid = FIRST_PID;
+int g_fail_nth = -1; // 0 every start fails, N the N-th
+int g_start_calls = 0;
+int g_windows_opened = 0;
+
+std::vector<Program>& fakes() {
+    static std::vector<Program>* v = new std::vector<Program>{default_launcher()};
+    return *v;
+}
 
 std::vector<Start>& list() {
     if (!g_starts) g_starts = new std::vector<Start>();
@@ -50,9 +72,55 @@ void log_start(const Start& s) {
     std::fclose(f);
 }
 
+// The app name of a started app's start file, empty when the path is none
+// or the name is not a plain name that fits the window list's field.
+std::string app_of_start_path(const std::string& path) {
+    std::string_view p(path), pre(APPS_PREFIX), suf(APPS_SUFFIX);
+    if (p.size() <= pre.size() + suf.size() || p.substr(0, pre.size()) != pre ||
+        p.substr(p.size() - suf.size()) != suf)
+        return {};
+    std::string name(p.substr(pre.size(), p.size() - pre.size() - suf.size()));
+    if (!plain_app_name(name)) return {};
+    char real[PATH_CAP];
+    if (!host::system_path(path.c_str(), real, sizeof real) || access(real, F_OK) != 0) return {};
+    return name;
+}
+
+// A started program that shows a window: the scenario's fake programs, the
+// launcher, and the apps whose start file the root holds.
+void open_program_window(const std::string& path) {
+    Program prog;
+    bool found = false;
+    for (const Program& f : fakes())
+        if (f.path == path) {
+            prog = f;
+            found = true;
+        }
+    if (!found) {
+        prog.app = app_of_start_path(path);
+        if (prog.app.empty()) return;
+        prog.title = prog.app;
+        int step = (g_windows_opened % CASCADE_STEPS) * CASCADE;
+        prog.x = WINDOW_X + step;
+        prog.y = WINDOW_Y + step;
+    }
+    if (!prog.window) return;
+    wserver::Other o;
+    o.app = prog.app;
+    o.title = prog.title;
+    o.x = prog.x;
+    o.y = prog.y;
+    o.w = prog.w;
+    o.h = prog.h;
+    o.focus = true;
+    if (wserver::open_other(o)) ++g_windows_opened;
+}
+
 std::int64_t record(std::uint64_t call, const std::uint64_t a[6]) {
     using kabi::process::COUNT_MASK;
     if (!a[0]) return kabi::E_FAULT;
+    ++g_start_calls;
+    if (g_fail_nth == 0 || g_fail_nth == g_start_calls) return kabi::E_IO;
     Start s;
     s.call = call;
     s.path = read_text(a[0]);
@@ -66,6 +134,7 @@ std::int64_t record(std::uint64_t call, const std::uint64_t a[6]) {
     s.pid = g_next_pid++;
     log_start(s);
     list().push_back(s);
+    open_program_window(s.path);
     return s.pid;
 }
 
@@ -192,7 +261,86 @@ bool setup_spawn_ex(const scenario::Words& w, std::string* err) {
     return true;
 }
 
+// "spawn-fails [N]": every program start fails, or only the N-th.
+bool setup_spawn_fails(const scenario::Words& w, std::string* err) {
+    std::int64_t n = 0;
+    if (w.size() > 2 || (w.size() == 2 && (!scenario::parse_int(w[1], &n) || n < 1 || n > NTH_START_MAX))) {
+        *err = "expected: spawn-fails [N]";
+        return false;
+    }
+    set_spawn_fails(int(n));
+    return true;
+}
+
+// "program PATH APP [X Y W H] [TITLE...]" or "program PATH none".
+bool setup_program(const scenario::Words& w, std::string* err) {
+    constexpr std::size_t RECT_AT = 3, RECT_END = 7;
+    constexpr std::int64_t COORD_MAX = 32767;
+    if (w.size() < 3 || w[1].empty() || w[1][0] != '/') {
+        *err = "expected: program PATH APP [X Y W H] [TITLE...] | program PATH none";
+        return false;
+    }
+    Program p;
+    p.path = w[1];
+    if (w[2] == "none") {
+        if (w.size() != 3) {
+            *err = "program PATH none takes no more words";
+            return false;
+        }
+        p.window = false;
+    } else {
+        p.app = w[2] == "-" ? "" : w[2];
+        p.title = p.app;
+        std::size_t i = RECT_AT;
+        if (w.size() >= RECT_END) {
+            std::int64_t v[4];
+            bool ok = true;
+            for (std::size_t k = 0; k < 4; ++k)
+                ok = ok && scenario::parse_int(w[RECT_AT + k], &v[k]) && v[k] >= -COORD_MAX &&
+                     v[k] <= COORD_MAX;
+            if (ok && v[2] >= 1 && v[3] >= 1) {
+                p.x = int(v[0]), p.y = int(v[1]), p.w = int(v[2]), p.h = int(v[3]);
+                i = RECT_END;
+            }
+        }
+        if (i < w.size()) p.title.clear();
+        for (; i < w.size(); ++i)
+            p.title += (p.title.empty() ? "" : " ") + w[i];
+    }
+    set_program(p);
+    return true;
+}
+
 } // namespace
+
+bool plain_app_name(const std::string& name) {
+    if (name.empty() || name.size() > APP_NAME_MAX || name[0] == '.') return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') return false;
+    return true;
+}
+
+Program default_launcher() {
+    Program p;
+    p.path = "/bin/launcher";
+    p.app = "launcher";
+    p.title = "Launcher";
+    return p;
+}
+
+void set_program(const Program& p) {
+    for (Program& f : fakes())
+        if (f.path == p.path) {
+            f = p;
+            return;
+        }
+    fakes().push_back(p);
+}
+
+void set_spawn_fails(int nth) {
+    g_fail_nth = nth;
+    g_start_calls = 0;
+}
 
 bool install() {
     return gateway::add(kabi::SYS_SPAWN, spawn) && gateway::add(kabi::SYS_SPAWN_EX, spawn_ex) &&
@@ -202,7 +350,9 @@ bool install() {
            gateway::add(kabi::SYS_A11Y_PUBLISH, a11y_publish) &&
            scenario::add_setup("policy", setup_policy) && scenario::add_setup("flag", setup_flag) &&
            scenario::add_action("flag", act_flag) && scenario::add_setup("process", setup_process) &&
-           scenario::add_setup("spawn-ex", setup_spawn_ex);
+           scenario::add_setup("spawn-ex", setup_spawn_ex) &&
+           scenario::add_setup("spawn-fails", setup_spawn_fails) &&
+           scenario::add_setup("program", setup_program);
 }
 
 const std::vector<Start>& starts() {

@@ -1,6 +1,14 @@
 // Host stand-in: program starts (SYS_SPAWN, SYS_SPAWN_EX). Starts are
 // recorded, never executed. TASKBAR_HOST_LOG names a file that gets one
 // line per recorded start.
+//
+// Fake programs: a started program may open a window of another program
+// (focused) with its app name, so that what starts it can find it in the
+// window list: /bin/launcher opens "launcher"; /apps/NAME.apb/start opens
+// NAME when the root holds that start file; the scenario names others.
+//   program PATH APP [X Y W H] [TITLE...]   starting PATH opens a window of APP
+//   program PATH none                       starting PATH opens nothing
+//   spawn-fails [N]                         every start fails (E_IO), or the N-th
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +33,22 @@ struct Start {
 
 const std::vector<Start>& starts();
 void clear();
+
+inline constexpr std::size_t APP_NAME_MAX = 23; // the window list's app field
+// Where a started program's window opens unless the scenario says.
+inline constexpr int WINDOW_X = 120, WINDOW_Y = 90, WINDOW_W = 640, WINDOW_H = 480;
+struct Program {
+    std::string path, app, title;
+    int x = WINDOW_X, y = WINDOW_Y, w = WINDOW_W, h = WINDOW_H;
+    bool window = true; // false: starts of it open nothing
+};
+// Replaces the program of the same path, or adds one.
+void set_program(const Program& p);
+Program default_launcher();
+// 1..23 letters, digits, '-', '_' or '.', not starting with '.'.
+bool plain_app_name(const std::string& name);
+// -1 off, 0 every start fails, N only the N-th from now.
+void set_spawn_fails(int nth);
 // Makes SYS_SPAWN_EX answer E_NOSYS, as an older kernel without it would.
 void set_spawn_ex_missing(bool missing);
 

@@ -141,7 +141,7 @@ std::int64_t sys_cursor_set(const std::uint64_t a[6]) {
     return 0;
 }
 
-bool setup_screen(const scenario::Words& w, std::string* err) {
+bool parse_size(const scenario::Words& w, int* out_w, int* out_h, std::string* err) {
     std::int64_t x, y;
     if (!scenario::expect_words(w, 3, err)) return false;
     if (!scenario::parse_int(w[1], &x) || !scenario::parse_int(w[2], &y) || x < 1 || y < 1 || x > SIDE_MAX ||
@@ -149,7 +149,23 @@ bool setup_screen(const scenario::Words& w, std::string* err) {
         *err = "screen size must be 1..8192 pixels each way";
         return false;
     }
-    set_size(int(x), int(y));
+    *out_w = int(x);
+    *out_h = int(y);
+    return true;
+}
+
+bool setup_screen(const scenario::Words& w, std::string* err) {
+    int x, y;
+    if (!parse_size(w, &x, &y, err)) return false;
+    set_size(x, y);
+    return true;
+}
+
+// "at T screen W H": the screen changes size (a display mode change).
+bool act_screen(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    int x, y;
+    if (!parse_size(w, &x, &y, err)) return false;
+    *out = [x, y] { set_size(x, y); };
     return true;
 }
 
@@ -167,8 +183,8 @@ bool setup_scale(const scenario::Words& w, std::string* err) {
 } // namespace
 
 bool install() {
-    return scenario::add_setup("screen", setup_screen) && scenario::add_setup("scale", setup_scale) &&
-           scenario::add_setup("monitor", setup_monitor) &&
+    return scenario::add_setup("screen", setup_screen) && scenario::add_action("screen", act_screen) &&
+           scenario::add_setup("scale", setup_scale) && scenario::add_setup("monitor", setup_monitor) &&
            scenario::add_action("monitor-connect", act_monitor_connect) &&
            scenario::add_action("monitor-disconnect", act_monitor_disconnect) &&
            gateway::add(kabi::SYS_DISPLAY_INPUT, sys_display_input) &&

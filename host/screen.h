@@ -6,7 +6,8 @@
 namespace host::screen {
 
 // Registers the screen and pointer calls (SYS_DISPLAY_INPUT, SYS_CURSOR_SET)
-// and the scenario's screen, scale and monitor keywords.
+// and the scenario's screen, scale and monitor keywords ("screen W H" at
+// set-up, and "at T screen W H" for a change of size).
 bool install();
 
 inline constexpr std::uint32_t DESKTOP = 0x2b4a6f; // the desktop behind all windows

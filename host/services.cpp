@@ -82,10 +82,7 @@ std::int64_t service(const std::uint64_t a[6]) {
         return 0;
     }
     case sub::NOTIFY_DISMISS: // index, buffer, 1
-        if (a[1] >= s.notes.size()) return kabi::E_INVAL;
-        s.notes.erase(s.notes.begin() + std::ptrdiff_t(a[1]));
-        ++s.serial;
-        return 0;
+        return notify::dismiss(std::size_t(a[1])) ? 0 : kabi::E_INVAL;
     case sub::NOTIFY_QUERY: // op, index
         switch (a[1]) {
         case kabi::notify::Q_COUNT:
@@ -99,9 +96,12 @@ std::int64_t service(const std::uint64_t a[6]) {
         default:
             return kabi::E_INVAL;
         }
-    case sub::NOTIFY_TEXT: // index, buffer, capacity
+    case sub::NOTIFY_TEXT: { // index, buffer, capacity
+        // Copies what fits, answers the whole text's length: the caller caps.
         if (a[1] >= s.notes.size()) return kabi::E_INVAL;
-        return copy_out(s.notes[a[1]].text, a[2], a[3]);
+        std::int64_t n = copy_out(s.notes[a[1]].text, a[2], a[3]);
+        return n < 0 ? n : std::int64_t(s.notes[a[1]].text.size());
+    }
     default:
         return kabi::E_INVAL;
     }
@@ -197,6 +197,19 @@ bool act_notify(const Words& w, Action* out, std::string* err) {
     return true;
 }
 
+// "at T notify-dismiss N": the user dismisses notification N (0 = newest)
+// elsewhere, as the store's own viewer would.
+bool act_notify_dismiss(const Words& w, Action* out, std::string* err) {
+    std::int64_t i;
+    if (!scenario::expect_words(w, 2, err)) return false;
+    if (!scenario::parse_int(w[1], &i) || i < 0 || std::uint64_t(i) >= notify::CAP) {
+        *err = "bad notification index '" + w[1] + "'";
+        return false;
+    }
+    *out = [i] { notify::dismiss(std::size_t(i)); };
+    return true;
+}
+
 // "start" (the start-menu key), one character by its code, or a number.
 bool act_hotkey(const Words& w, Action* out, std::string* err) {
     if (!scenario::expect_words(w, 2, err)) return false;
@@ -223,7 +236,9 @@ bool install() {
            gateway::add(kabi::SYS_HOTKEY_QUERY, hotkey_query) &&
            scenario::add_setup("clipboard", setup_clipboard) && scenario::add_setup("drag", setup_drag) &&
            scenario::add_action("drag", act_drag) && scenario::add_setup("notify", setup_notify) &&
-           scenario::add_action("notify", act_notify) && scenario::add_action("hotkey", act_hotkey);
+           scenario::add_action("notify", act_notify) &&
+           scenario::add_action("notify-dismiss", act_notify_dismiss) &&
+           scenario::add_action("hotkey", act_hotkey);
 }
 } // namespace services
 
@@ -262,6 +277,13 @@ void post(std::int64_t level, const std::string& text) {
     s.notes.insert(s.notes.begin(), Entry{level, t});
     if (s.notes.size() > CAP) s.notes.pop_back(); // the oldest goes
     ++s.serial;
+}
+bool dismiss(std::size_t i) {
+    Services& s = sv();
+    if (i >= s.notes.size()) return false;
+    s.notes.erase(s.notes.begin() + std::ptrdiff_t(i));
+    ++s.serial;
+    return true;
 }
 std::size_t count() {
     return sv().notes.size();

@@ -43,6 +43,8 @@ struct Entry {
 };
 // Posts as another program would (a trailing NUL is stripped).
 void post(std::int64_t level, const std::string& text);
+// Removes notification i (0 = newest); false when there is none.
+bool dismiss(std::size_t i);
 std::size_t count();
 const Entry* at(std::size_t i); // 0 = newest
 std::uint64_t serial();

@@ -97,8 +97,8 @@ Window* by_gid(std::uint64_t gid) {
     return nullptr;
 }
 
-void refresh_candidate(Window& w, bool was) {
-    if (!was && is_candidate(w)) w.candidate = ++g.seq;
+void refresh_candidate(Window& w, bool was, bool asked) {
+    if ((!was || asked) && is_candidate(w)) w.candidate = ++g.seq;
 }
 
 Window* new_window() {
@@ -433,6 +433,13 @@ std::int64_t deco_metric(std::uint64_t key) {
 
 void add_tray_plug(const std::string& name) {
     g.plugs.push_back(name);
+}
+
+bool remove_tray_plug(const std::string& name) {
+    auto it = std::find(g.plugs.begin(), g.plugs.end(), name);
+    if (it == g.plugs.end()) return false;
+    g.plugs.erase(it);
+    return true;
 }
 
 void work_area(int* x, int* y, int* w, int* h) {

@@ -12,9 +12,14 @@
 //   window APP X Y W H [colour=RRGGBB] [mark=N] [kind=N] [layer=N] [min] [focus] [TITLE...]
 //   at T open-window APP X Y W H ...     the same at a time
 //   at T close-window APP                closes the newest window of APP
-//   tray-plug NAME                       a tray plug of another program
+//   at T retitle APP TITLE...            the newest window of APP gets a new title
+//   at T minimise APP | focus APP        minimises it | raises and activates it
+//   tray-plug NAME, at T tray-plug NAME  a tray plug of another program
+//   at T tray-unplug NAME                the plug goes away
 //   window-server SWITCH [N]             create-fails, create-zero, surface-refused,
-//                                        attr-fails N, commit-fails, layer2-refused
+//                                        attr-fails N, commit-fails, layer2-refused,
+//                                        resize-fails [N] (every resize, or the N-th)
+// APP "-" stands for a window without an app name.
 //
 // Input (screen coordinates; a click holds the button 50 ms unless hold=MS):
 //   at T move X Y
@@ -28,6 +33,11 @@
 //     SEL names an own window: "own" (the first), own:N (the N-th created,
 //     1 up) or "active"
 // "quit" sends window-closed (EV_CLOSED) to every window of this process.
+//
+// Keys go to the active window: of the visible windows, the one most
+// recently raised (request 0) or that most recently asked for keys
+// (attribute 4 set to 1, on any layer). Clearing the attribute, hiding or
+// destroying the window hands the keys back to the one before.
 //
 // A window shows as soon as it is created; no show call is needed. A commit
 // (2141) copies only what the attached surface holds: after a resize, until
@@ -115,6 +125,8 @@ std::int64_t deco_colour(std::uint64_t key);
 std::int64_t deco_metric(std::uint64_t key);
 
 void add_tray_plug(const std::string& name);
+// False when no plug has the name.
+bool remove_tray_plug(const std::string& name);
 
 // Work area: the screen minus the strips windows reserved.
 void work_area(int* x, int* y, int* w, int* h);
@@ -124,6 +136,7 @@ struct Switches {
     bool create_fails = false, create_zero = false, surface_refused = false;
     bool commit_fails = false, layer2_refused = false;
     int attr_fails = -1;       // this attribute number answers an error
+    int resize_fails = -1;     // SYS_WINDOW_RESIZE answers an error: 0 always, N the N-th call
     bool caret_steady = false; // query key Q_CARET_STEADY
 };
 Switches& switches();
@@ -131,6 +144,10 @@ Switches& switches();
 // Called after every commit and blit (the live display follows them).
 using ChangeHook = void (*)();
 void set_change_hook(ChangeHook fn);
+
+// The request log: one line per window-server call (host/wserver_log.cpp).
+// It goes to TASKBAR_REQUEST_LOG unless set here first; null or "" stops it.
+void set_request_log(const char* path);
 
 // Draws every visible window by layer into px (the screenshot's hook).
 void compose(std::uint32_t* px, int w, int h);

@@ -162,7 +162,7 @@ std::int64_t sys_set_attr(const std::uint64_t a[6]) {
     default:
         return kabi::E_INVAL;
     }
-    refresh_candidate(*w, was);
+    refresh_candidate(*w, was, a[1] == kabi::ATTR_TAKES_KEYS && v == 1);
     return 0;
 }
 
@@ -228,6 +228,9 @@ std::int64_t sys_strut(const std::uint64_t a[6]) {
 }
 
 std::int64_t sys_resize(const std::uint64_t a[6]) {
+    ++g.resize_calls;
+    int fails = g.switches.resize_fails;
+    if (fails == 0 || fails == g.resize_calls) return kabi::E_IO;
     Window* w = by_id(a[0]);
     if (!w) return kabi::E_INVAL;
     int nw, nh;
@@ -311,30 +314,36 @@ std::int64_t sys_blit(const std::uint64_t a[6]) {
     return 0;
 }
 
+// Every call is answered, then logged (host/wserver_log.cpp).
+template <gateway::Handler F, std::uint64_t N>
+std::int64_t logged(const std::uint64_t a[gateway::CALL_WORDS]) {
+    std::int64_t r = F(a);
+    log_request(N, a, r);
+    return r;
+}
+
+template <std::uint64_t N, gateway::Handler F> bool add() {
+    return gateway::add(N, logged<F, N>);
+}
+
 } // namespace
 
 namespace detail {
 
 bool install_calls() {
-    return gateway::add(kabi::SYS_WINDOW_BLIT, sys_blit) &&
-           gateway::add(kabi::SYS_WINDOW_CREATE, sys_create) &&
-           gateway::add(kabi::SYS_WINDOW_FILL, sys_fill) &&
-           gateway::add(kabi::SYS_WINDOW_POLL_EVENT, sys_poll) &&
-           gateway::add(kabi::SYS_WINDOW_QUERY, sys_query) && gateway::add(kabi::SYS_WINDOW_SHOW, sys_show) &&
-           gateway::add(kabi::SYS_WINDOW_MOVE, sys_move) &&
-           gateway::add(kabi::SYS_WINDOW_DESTROY, sys_destroy) &&
-           gateway::add(kabi::SYS_WINDOW_SET_ATTR, sys_set_attr) &&
-           gateway::add(kabi::SYS_WINDOW_LIST_ENTRY, sys_list_entry) &&
-           gateway::add(kabi::SYS_WINDOW_REQUEST, sys_request) &&
-           gateway::add(kabi::SYS_WINDOW_SET_STRUT, sys_strut) &&
-           gateway::add(kabi::SYS_WINDOW_RESIZE, sys_resize) &&
-           gateway::add(kabi::SYS_DECO_SET_COLOUR, sys_deco_colour) &&
-           gateway::add(kabi::SYS_DECO_SET_METRIC, sys_deco_metric) &&
-           gateway::add(kabi::SYS_TRAY_PLUG_COUNT, sys_tray_plug_count) &&
-           gateway::add(kabi::SYS_TRAY_PLUG_NAME, sys_tray_plug_name) &&
-           gateway::add(kabi::SYS_WINDOW_SET_GEOMETRY, sys_geometry) &&
-           gateway::add(kabi::SYS_SURFACE_ATTACH, sys_attach) &&
-           gateway::add(kabi::SYS_SURFACE_COMMIT, sys_commit);
+    return add<kabi::SYS_WINDOW_BLIT, sys_blit>() && add<kabi::SYS_WINDOW_CREATE, sys_create>() &&
+           add<kabi::SYS_WINDOW_FILL, sys_fill>() && add<kabi::SYS_WINDOW_POLL_EVENT, sys_poll>() &&
+           add<kabi::SYS_WINDOW_QUERY, sys_query>() && add<kabi::SYS_WINDOW_SHOW, sys_show>() &&
+           add<kabi::SYS_WINDOW_MOVE, sys_move>() && add<kabi::SYS_WINDOW_DESTROY, sys_destroy>() &&
+           add<kabi::SYS_WINDOW_SET_ATTR, sys_set_attr>() &&
+           add<kabi::SYS_WINDOW_LIST_ENTRY, sys_list_entry>() &&
+           add<kabi::SYS_WINDOW_REQUEST, sys_request>() && add<kabi::SYS_WINDOW_SET_STRUT, sys_strut>() &&
+           add<kabi::SYS_WINDOW_RESIZE, sys_resize>() && add<kabi::SYS_DECO_SET_COLOUR, sys_deco_colour>() &&
+           add<kabi::SYS_DECO_SET_METRIC, sys_deco_metric>() &&
+           add<kabi::SYS_TRAY_PLUG_COUNT, sys_tray_plug_count>() &&
+           add<kabi::SYS_TRAY_PLUG_NAME, sys_tray_plug_name>() &&
+           add<kabi::SYS_WINDOW_SET_GEOMETRY, sys_geometry>() &&
+           add<kabi::SYS_SURFACE_ATTACH, sys_attach>() && add<kabi::SYS_SURFACE_COMMIT, sys_commit>();
 }
 
 } // namespace detail

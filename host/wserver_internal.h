@@ -4,6 +4,7 @@
 //   wserver_calls.cpp     the private calls
 //   wserver_scenario.cpp  the scenario words and key names
 //   wserver_compose.cpp   composition for the screenshot
+//   wserver_log.cpp       the request log (TASKBAR_REQUEST_LOG)
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,7 @@ struct Window {
     std::size_t queue_head;
     std::uint64_t stack;     // order within the layer; higher is above
     std::uint64_t activated; // stamp of the last raise-and-activate
-    std::uint64_t candidate; // stamp of becoming a visible focusable popup
+    std::uint64_t candidate; // stamp of the last key request while visible
     int list_slot;           // slot in the window list, -1 none
     int strut_edge, strut_size;
 };
@@ -60,6 +61,7 @@ struct State {
     std::vector<std::string> plugs;
     Switches switches;
     ChangeHook on_change = nullptr;
+    int resize_calls = 0; // counted for Switches::resize_fails
 };
 extern State g;
 
@@ -86,9 +88,11 @@ inline int outer_w(const Window& w) {
 inline int outer_h(const Window& w) {
     return w.h + (w.frame ? CLIENT_Y + CLIENT_X : 0);
 }
-// Visible popups that take keys compete for the keys with raised windows.
+// Visible windows that asked for keys (attribute 4) compete for the keys
+// with raised windows, on any layer: the bar in keyboard mode asks without
+// raising itself.
 inline bool is_candidate(const Window& w) {
-    return visible(w) && w.takes_keys && w.layer >= int(kabi::LAYER_POPUP);
+    return visible(w) && w.takes_keys;
 }
 inline int index_of(const Window* w) {
     return int(w - table());
@@ -98,8 +102,8 @@ inline int index_of(const Window* w) {
 Window* by_id(std::uint64_t id, bool closed_ok = false);
 Window* by_gid(std::uint64_t gid);
 // After a change that may make a window a key candidate: a window that
-// just became one is the newest.
-void refresh_candidate(Window& w, bool was);
+// just became one, or that asked for keys again, is the newest.
+void refresh_candidate(Window& w, bool was, bool asked = false);
 Window* new_window();
 void drop_surface(Window& w);
 void release_window(Window& w);
@@ -121,6 +125,9 @@ Window* active();
 std::vector<Window*> stacking();
 void raise(Window& w);
 void minimise(Window& w);
+
+// One line of the request log (wserver_log.cpp) for a call just answered.
+void log_request(std::uint64_t number, const std::uint64_t a[6], std::int64_t result);
 
 // Each part's registrations (install in wserver.cpp runs both).
 bool install_calls();

@@ -29,6 +29,10 @@ constexpr std::int64_t ATTR_NUMBER_MAX = 63;
 constexpr int CLICK_HOLD_MS = 50;
 constexpr std::int64_t HOLD_MAX_MS = 60000;
 constexpr std::int64_t HALF_MAX = std::int64_t(kabi::HALF_MASK);
+// "window - ...": a window without an app name.
+constexpr const char* NO_APP = "-";
+// "window-server resize-fails N": the N-th call at most this far out.
+constexpr std::int64_t NTH_CALL_MAX = 1000000;
 
 // The text after `prefix` when s starts with it.
 bool after(const std::string& s, std::string_view prefix, std::string* rest) {
@@ -49,7 +53,7 @@ bool parse_other(const scenario::Words& w, Other* o, std::string* err) {
         *err = "expected: " + w[0] + " APP X Y W H [options] [TITLE...]";
         return false;
     }
-    o->app = w[1];
+    o->app = w[1] == NO_APP ? "" : w[1];
     if (!parse_int_in(w[2], COORD_MIN, COORD_MAX, &o->x) ||
         !parse_int_in(w[3], COORD_MIN, COORD_MAX, &o->y) || !parse_int_in(w[4], 1, MAX_SIDE, &o->w) ||
         !parse_int_in(w[5], 1, MAX_SIDE, &o->h)) {
@@ -93,6 +97,17 @@ bool parse_other(const scenario::Words& w, Other* o, std::string* err) {
     return true;
 }
 
+// The newest live window of another program with that app name ("-": none).
+Window* newest_other(const std::string& app) {
+    std::string want = app == NO_APP ? "" : app;
+    Window* t = table();
+    Window* newest = nullptr;
+    for (int i = 0; i < MAX_WINDOWS; ++i)
+        if (live(t[i]) && !t[i].own && t[i].app == want && (!newest || t[i].gid > newest->gid))
+            newest = &t[i];
+    return newest;
+}
+
 bool setup_window(const scenario::Words& w, std::string* err) {
     Other o;
     if (!parse_other(w, &o, err)) return false;
@@ -114,12 +129,37 @@ bool act_close_window(const scenario::Words& w, scenario::Action* out, std::stri
     if (!scenario::expect_words(w, 2, err)) return false;
     std::string app = w[1];
     *out = [app] {
-        Window* t = table();
-        Window* newest = nullptr;
-        for (int i = 0; i < MAX_WINDOWS; ++i)
-            if (live(t[i]) && !t[i].own && t[i].app == app && (!newest || t[i].gid > newest->gid))
-                newest = &t[i];
-        if (newest) close_other(newest->gid);
+        if (Window* o = newest_other(app)) close_other(o->gid);
+    };
+    return true;
+}
+
+bool act_retitle(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    if (w.size() < 3) {
+        *err = "expected: retitle APP TITLE...";
+        return false;
+    }
+    std::string app = w[1], title;
+    for (std::size_t i = 2; i < w.size(); ++i)
+        title += (i > 2 ? " " : "") + w[i];
+    *out = [app, title] {
+        if (Window* o = newest_other(app)) o->title = title;
+    };
+    return true;
+}
+
+// minimise APP, focus APP.
+bool act_other_state(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    if (!scenario::expect_words(w, 2, err)) return false;
+    std::string app = w[1];
+    bool focus = w[0] == "focus";
+    *out = [app, focus] {
+        Window* o = newest_other(app);
+        if (!o) return;
+        if (focus)
+            raise(*o);
+        else
+            minimise(*o);
     };
     return true;
 }
@@ -127,6 +167,17 @@ bool act_close_window(const scenario::Words& w, scenario::Action* out, std::stri
 bool setup_tray_plug(const scenario::Words& w, std::string* err) {
     if (!scenario::expect_words(w, 2, err)) return false;
     add_tray_plug(w[1]);
+    return true;
+}
+
+// tray-plug NAME, tray-unplug NAME.
+bool act_tray_plug(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    if (!scenario::expect_words(w, 2, err)) return false;
+    std::string name = w[1];
+    if (w[0] == "tray-plug")
+        *out = [name] { add_tray_plug(name); };
+    else
+        *out = [name] { remove_tray_plug(name); };
     return true;
 }
 
@@ -145,6 +196,11 @@ bool setup_switch(const scenario::Words& w, std::string* err) {
     else if (w.size() == 2 && w[1] == "caret-steady")
         s.caret_steady = true;
     else if (w.size() == 3 && w[1] == "attr-fails" && parse_int_in(w[2], 0, ATTR_NUMBER_MAX, &s.attr_fails)) {
+    } else if (w.size() == 2 && w[1] == "resize-fails") {
+        s.resize_fails = 0;
+    } else if (w.size() == 3 && w[1] == "resize-fails" &&
+               parse_int_in(w[2], 1, NTH_CALL_MAX, &s.resize_fails)) {
+        g.resize_calls = 0; // the N-th call from now
     } else {
         *err = "unknown window-server switch";
         return false;
@@ -341,7 +397,11 @@ bool install_scenario() {
            scenario::add_action("click", act_button) && scenario::add_action("wheel", act_wheel) &&
            scenario::add_action("key", act_key) && scenario::add_action("type", act_type) &&
            scenario::add_action("close", act_close) && scenario::add_action("resize", act_resize) &&
-           scenario::add_action("a11y-action", act_a11y);
+           scenario::add_action("a11y-action", act_a11y) && scenario::add_action("retitle", act_retitle) &&
+           scenario::add_action("minimise", act_other_state) &&
+           scenario::add_action("focus", act_other_state) &&
+           scenario::add_action("tray-plug", act_tray_plug) &&
+           scenario::add_action("tray-unplug", act_tray_plug);
 }
 
 } // namespace detail

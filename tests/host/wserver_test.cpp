@@ -226,6 +226,8 @@ TEST(WindowServer, TestSwitches) {
     EXPECT_TRUE(ws::switches().commit_fails);
     EXPECT_TRUE(ws::switches().surface_refused);
     EXPECT_FALSE(host::scenario::load_text("s", "window-server nonsense\n", &err));
+    ws::switches() = {}; // the program's later tests run without them
+    kcall::call(wm::SYS_WINDOW_DESTROY, id);
 }
 
 TEST(WindowServer, PointerEventsPackingAndImplicitGrab) {
@@ -322,6 +324,49 @@ TEST(WindowServer, KeysGoToTheActiveWindow) {
     ws::key_bytes("c");
     EXPECT_EQ(std::vector<wm::InputEvent>{ev(1, 'c', 0, 0)}, drain(bar));
     EXPECT_EQ(bar_g, ws::active_global());
+}
+
+// The bar's keyboard mode: on layer 2 it only asks for keys and never
+// raises itself, while another program's window is focused.
+TEST(WindowServer, KeyboardModeReachesABarThatAskedForKeys) {
+    ws::Other app;
+    app.app = "editor";
+    app.focus = true;
+    std::uint64_t app_g = ws::open_other(app);
+    ASSERT_NE(0u, app_g);
+    std::uint64_t bar = bare(0, 1000, 400, 48, wm::LAYER_TOP);
+    ws::key_bytes("\t");
+    EXPECT_TRUE(drain(bar).empty()); // the focused program has the keys
+    ASSERT_EQ(0, wm::set_attr(bar, wm::ATTR_TAKES_KEYS, 1));
+    EXPECT_EQ(1, wm::query(bar, wm::Q_ACTIVE));
+    ws::key_bytes(ws::key_sequence("Tab") + ws::key_sequence("Enter") + ws::key_sequence("Escape"));
+    std::vector<wm::InputEvent> want = {ev(1, 9, 0, 0), ev(1, 13, 0, 0), ev(1, 27, 0, 0)};
+    EXPECT_EQ(want, drain(bar));
+
+    // A popup that asks later wins; when it goes the bar has the keys again.
+    std::uint64_t pop = bare(0, 600, 300, 300, wm::LAYER_POPUP);
+    ASSERT_EQ(0, wm::set_attr(pop, wm::ATTR_TAKES_KEYS, 1));
+    ws::key_bytes("a");
+    EXPECT_EQ(std::vector<wm::InputEvent>{ev(1, 'a', 0, 0)}, drain(pop));
+    EXPECT_TRUE(drain(bar).empty());
+    ASSERT_EQ(0, wm::set_attr(pop, wm::ATTR_HIDDEN, 1));
+    ws::key_bytes("b");
+    EXPECT_EQ(std::vector<wm::InputEvent>{ev(1, 'b', 0, 0)}, drain(bar));
+    // Asking again while the popup is shown once more: the newest request wins.
+    ASSERT_EQ(0, wm::set_attr(pop, wm::ATTR_HIDDEN, 0));
+    ws::key_bytes("c");
+    EXPECT_EQ(1u, drain(pop).size());
+    ASSERT_EQ(0, wm::set_attr(bar, wm::ATTR_TAKES_KEYS, 1));
+    ws::key_bytes("d");
+    EXPECT_EQ(std::vector<wm::InputEvent>{ev(1, 'd', 0, 0)}, drain(bar));
+    // Leaving keyboard mode gives the keys back.
+    kcall::call(wm::SYS_WINDOW_DESTROY, pop);
+    ASSERT_EQ(0, wm::set_attr(bar, wm::ATTR_TAKES_KEYS, 0));
+    ws::key_bytes("e");
+    EXPECT_TRUE(drain(bar).empty());
+    EXPECT_EQ(0, wm::query(bar, wm::Q_ACTIVE));
+    kcall::call(wm::SYS_WINDOW_DESTROY, bar);
+    ws::close_other(app_g);
 }
 
 TEST(WindowServer, KeyNames) {

@@ -18,7 +18,7 @@
 namespace textsupport {
 
 inline std::string demo_root() {
-    return std::string(TEST_SOURCE_DIR) + "/sysroot";
+    return std::string(TEST_DEMO_ROOT);
 }
 inline std::string demo_font(const char* name) {
     return demo_root() + "/lib/" + name;

@@ -312,7 +312,7 @@ TEST_F(Loading, SetSchemeAndOverridesBeforeLoad) {
 
 TEST(DemoRoot, EveryLineOfTheShippedFilesApplies) {
     themetest::fresh_theme();
-    lx::set_root(TEST_SOURCE_DIR "/sysroot");
+    lx::set_root(TEST_DEMO_ROOT);
     struct {
         const char* path;
         int type;
@@ -321,7 +321,7 @@ TEST(DemoRoot, EveryLineOfTheShippedFilesApplies) {
                  {"/etc/shapes/rounded", FILE_SHAPE},
                  {"/etc/time.conf", FILE_CLOCK}};
     for (auto& f : files) {
-        std::ifstream in(std::string(TEST_SOURCE_DIR) + "/sysroot" + f.path);
+        std::ifstream in(std::string(TEST_DEMO_ROOT) + f.path);
         std::uint64_t lines = 0;
         for (std::string line; std::getline(in, line);)
             if (!line.empty() && line[0] != '#') ++lines;

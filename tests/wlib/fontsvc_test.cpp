@@ -97,7 +97,7 @@ TEST(FontService, ScenarioSwitch) {
 // The real faces answer advances and kerning in 26.6 pixels: the font's own
 // units scaled by size * 64 / units per em.
 TEST(FontService, RealFacesScaleTo26Dot6) {
-    std::string root = std::string(TEST_SOURCE_DIR) + "/sysroot";
+    std::string root = std::string(TEST_DEMO_ROOT);
     if (!host::fontsvc::real_available()) GTEST_SKIP() << "host built without FreeType";
     if (!std::filesystem::exists(root + "/lib/sans.ttf"))
         GTEST_SKIP() << "no fonts linked (scripts/link-fonts)";

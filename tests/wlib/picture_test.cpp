@@ -132,7 +132,7 @@ std::vector<u32> window_pixels(std::uint64_t win) {
 }
 
 TEST(WlibPicture, SheetThroughTheStripIntoAWindow) {
-    std::string root = std::string(TEST_SOURCE_DIR) + "/sysroot";
+    std::string root = std::string(TEST_DEMO_ROOT);
     if (!host::fontsvc::real_available()) GTEST_SKIP() << "built without FreeType";
     if (!std::filesystem::exists(root + "/lib/sans.ttf"))
         GTEST_SKIP() << "no fonts linked (scripts/link-fonts)";
@@ -173,11 +173,7 @@ TEST(WlibPicture, SheetThroughTheStripIntoAWindow) {
         for (int x = 20; x < 300; ++x)
             inked += wide[std::size_t(y) * WIN_W + std::size_t(x)] != BG;
     EXPECT_GT(inked, 200);
-    // The icon face answers the status symbols at every UI scale's size
-    // (when the icon font is linked; the DejaVu stand-in has none).
-    std::error_code ec;
-    std::string icons = std::filesystem::read_symlink(root + "/lib/icons.ttf", ec).string();
-    if (icons.find("MaterialIcons") == std::string::npos) return;
+    // The icon face answers the status symbols at every UI scale's size.
     EXPECT_TRUE(wlib::icon_font_ready());
     for (u64 size : {16, 32, 48, 64})
         EXPECT_GT(wlib::icon_glyph_height(0xE000, size), size / 2) << size;

@@ -108,7 +108,7 @@ std::vector<u32> paint(const wlib::Bridge& b, bool frost) {
 }
 
 TEST(BridgePicture, BarThroughBridgeAndSoftwarePainter) {
-    const std::string root = std::string(TEST_SOURCE_DIR) + "/sysroot";
+    const std::string root = std::string(TEST_DEMO_ROOT);
     lx::set_root(root.c_str());
     // Real glyphs when the demo root has its fonts; boxes otherwise.
     host::fontsvc::set_synthetic(!host::fontsvc::real_available() ||

@@ -1,0 +1,26 @@
+// Host stand-in: changes to the machine's files that other programs make
+// while the program runs, on the scenario's timeline:
+//
+//   at T write-file PATH TEXT...   PATH (absolute, under the root) gets the
+//                                  words joined by blanks, "\n" in them a
+//                                  line break, with a final line break
+//   at T delete-file PATH          PATH goes away (nothing when it is absent)
+//
+// A file is written as a unique new file renamed over the old one. A path
+// with an empty, "." or ".." part, or that does not fit, is refused when
+// the scenario is loaded.
+#pragma once
+#include <string>
+
+namespace host::files {
+
+// Registers the scenario words.
+bool install();
+
+// What the actions do; false (with nothing changed) on a refused path or a
+// failed write.
+bool write(const std::string& path, const std::string& bytes);
+bool remove(const std::string& path);
+bool path_ok(const std::string& path);
+
+} // namespace host::files
