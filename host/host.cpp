@@ -32,6 +32,7 @@ struct State {
     long pid = DEFAULT_PID;
     long uid = DEFAULT_UID;
     bool finished = false;
+    bool screenshot_failed = false; // the run then ends with a failure
     char root[ROOT_CAP] = {};
     bool root_set = false;
 };
@@ -47,6 +48,7 @@ bool install() {
 }
 
 bool boot() {
+    programs::start_log();
     const char* path = std::getenv("TASKBAR_SCENARIO");
     if (!path || !*path) return true;
     std::string err;
@@ -57,10 +59,12 @@ bool boot() {
     return true;
 }
 
-void finish() {
-    if (g.finished) return;
-    g.finished = true;
-    scenario::run_all();
+bool finish() {
+    if (!g.finished) {
+        g.finished = true;
+        scenario::run_all();
+    }
+    return !g.screenshot_failed;
 }
 
 long machine_pid() {
@@ -110,6 +114,7 @@ bool screenshot(const char* path) {
     screen::compose(px.data(), w, h);
     if (!png::write(path, px.data(), w, h, w)) {
         message("screenshot failed: %s", path);
+        g.screenshot_failed = true;
         return false;
     }
     message("screenshot %s", path);

@@ -21,8 +21,9 @@ bool install();
 // message on standard error, when the scenario cannot be loaded.
 bool boot();
 // After the program's main: runs what is left of the timeline (virtual
-// time only), so that late screenshots are still taken. Runs once.
-void finish();
+// time only), so that late screenshots are still taken. Runs once. False
+// when a screenshot of the run could not be written.
+bool finish();
 
 long machine_pid();
 long machine_uid();

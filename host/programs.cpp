@@ -38,14 +38,34 @@ std::string read_text(std::uint64_t addr) {
     return std::string(p, strnlen(p, TEXT_MAX));
 }
 
-void log_start(const Start& s) {
+// The program's texts go to the log with control bytes (and the escape
+// character itself) as \xNN, as in the trace lines: an argument holding a
+// newline cannot forge a line of its own.
+void put_outside(FILE* f, const std::string& text) {
+    static const char HEX[] = "0123456789abcdef";
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f || c == '\\')
+            std::fprintf(f, "\\x%c%c", HEX[c >> 4], HEX[c & 15]);
+        else
+            std::fputc(c, f);
+}
+
+const char* log_file() {
     const char* file = std::getenv("TASKBAR_HOST_LOG");
-    if (!file || !*file) return;
+    return file && *file ? file : nullptr;
+}
+
+void log_start(const Start& s) {
+    const char* file = log_file();
+    if (!file) return;
     FILE* f = std::fopen(file, "a");
     if (!f) return;
-    std::fprintf(f, "start pid=%ld path=%s", s.pid, s.path.c_str());
-    for (const auto& a : s.args)
-        std::fprintf(f, " arg=%s", a.c_str());
+    std::fprintf(f, "start pid=%ld path=", s.pid);
+    put_outside(f, s.path);
+    for (const auto& a : s.args) {
+        std::fputs(" arg=", f);
+        put_outside(f, a);
+    }
     std::fprintf(f, " flags=0x%llx\n", static_cast<unsigned long long>(s.flags));
     std::fclose(f);
 }
@@ -193,6 +213,12 @@ bool setup_spawn_ex(const scenario::Words& w, std::string* err) {
 }
 
 } // namespace
+
+void start_log() {
+    const char* file = log_file();
+    if (!file) return;
+    if (FILE* f = std::fopen(file, "w")) std::fclose(f);
+}
 
 bool install() {
     return gateway::add(kabi::SYS_SPAWN, spawn) && gateway::add(kabi::SYS_SPAWN_EX, spawn_ex) &&

@@ -1,6 +1,7 @@
 // Host stand-in: program starts (SYS_SPAWN, SYS_SPAWN_EX). Starts are
 // recorded, never executed. TASKBAR_HOST_LOG names a file that gets one
-// line per recorded start.
+// line per recorded start ("start pid=N path=P arg=A ... flags=0xF", the
+// program's texts with control bytes as \xNN); it starts empty each run.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,9 @@ struct Start {
     std::uint64_t flags; // bits above the count (SYS_SPAWN_EX only)
     long pid;
 };
+
+// Empties the start log (at boot), so that it holds this run's starts only.
+void start_log();
 
 const std::vector<Start>& starts();
 void clear();
