@@ -98,6 +98,7 @@ void reset() {
     window_reset();
     widget_reset();
     event_reset();
+    glyph_reset();
     GlyphInstallFn keep = g.glyph_install;
     g = fresh();
     g.glyph_install = keep;
