@@ -9,6 +9,7 @@
 
 #include "host/clock.h"
 #include "host/fontsvc.h"
+#include "host/gateway.h"
 #include "host/png.h"
 #include "host/programs.h"
 #include "host/scenario.h"
@@ -57,6 +58,24 @@ bool boot() {
         return false;
     }
     return true;
+}
+
+void reset() {
+    g.pid = DEFAULT_PID;
+    g.uid = DEFAULT_UID;
+    g.finished = false;
+    g.screenshot_failed = false;
+    gateway::log_enable(false);
+    gateway::log_clear();
+    gateway::clear_injections();
+    scenario::clear();
+    clock::reset();
+    screen::reset();
+    wserver::reset();
+    programs::reset();
+    services::reset();
+    power::reset();
+    net::reset();
 }
 
 bool finish() {

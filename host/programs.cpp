@@ -249,6 +249,13 @@ void set_process_name(long pid, const std::string& name) {
         }
     extra().names.emplace_back(pid, name);
 }
+void reset() {
+    clear();
+    g_ex_missing = false;
+    g_next_pid = FIRST_PID;
+    extra() = Extra{};
+}
+
 void clear_processes() {
     extra().names.clear();
 }

@@ -29,6 +29,8 @@ void start_log();
 
 const std::vector<Start>& starts();
 void clear();
+// Starts, names, policy, flags and published trees as at boot (tests).
+void reset();
 // Makes SYS_SPAWN_EX answer E_NOSYS, as an older kernel without it would.
 void set_spawn_ex_missing(bool missing);
 

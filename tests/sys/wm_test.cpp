@@ -148,10 +148,19 @@ struct FakeTheme {
         return 0;
     }
     static void install() {
+        shadows = true;
+        mode = 0;
+        lift = blur = blur_tint = blur_noise = 0;
         for (int i = 0; i < 36; ++i)
             metrics[i] = 100 + i;
         wm::set_deco_source({colour, metric, best_text, shadows_on, transparency, style});
     }
+};
+
+// Tests that publish from the fake source put the theme back as the source.
+class FakeDeco : public ::testing::Test {
+  protected:
+    void TearDown() override { wm::set_deco_source({}); }
 };
 
 std::vector<std::pair<std::uint64_t, std::uint64_t>> sent(std::uint64_t number) {
@@ -161,7 +170,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> sent(std::uint64_t number) 
     return v;
 }
 
-TEST(Wm, DecoColoursInKeyOrderByTone) {
+TEST_F(FakeDeco, DecoColoursInKeyOrderByTone) {
     FakeTheme::install();
     using C = FakeTheme;
     host::gateway::log_enable(true);
@@ -210,7 +219,7 @@ std::uint64_t value(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& 
     return ~0ull;
 }
 
-TEST(Wm, DecoMetricsOrderAndTransparencyModes) {
+TEST_F(FakeDeco, DecoMetricsOrderAndTransparencyModes) {
     FakeTheme::install();
     host::gateway::log_enable(true);
     FakeTheme::mode = 0;
@@ -263,7 +272,7 @@ TEST(Wm, DecoMetricsOrderAndTransparencyModes) {
     EXPECT_EQ(100u, value(strong, 16));
 }
 
-TEST(Wm, DecoMetricsShadowsOffAndStoredZeroStyle) {
+TEST_F(FakeDeco, DecoMetricsShadowsOffAndStoredZeroStyle) {
     FakeTheme::install();
     FakeTheme::shadows = false;
     FakeTheme::lift = 1; // a style lift of 0
