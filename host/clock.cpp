@@ -1,5 +1,6 @@
 #include "host/clock.h"
 
+#include <cstdint>
 #include <ctime>
 #include <time.h>
 
@@ -24,6 +25,10 @@ constexpr std::int64_t DEFAULT_WALL_MS = 1772445600000;
 // 146097 days; day 0 of the count below is 0000-03-01, 719468 days before
 // 1970-01-01.
 constexpr std::int64_t YEARS_PER_ERA = 400, DAYS_PER_ERA = 146097, DAYS_0000_03_01_TO_EPOCH = 719468;
+
+// A sleep or a timeline time past the end of the clock (some 292 years)
+// ends there instead of wrapping round to the past.
+constexpr std::int64_t CLOCK_END_NS = INT64_MAX;
 
 std::int64_t g_mono_ns = BOOT_NS;
 std::int64_t g_wall_base_ms = DEFAULT_WALL_MS;
@@ -52,6 +57,14 @@ std::int64_t clock_get(const std::uint64_t a[6]) {
 
 bool install() {
     return gateway::add(kabi::SYS_CLOCK_GET, clock_get);
+}
+
+void reset() {
+    g_mono_ns = BOOT_NS;
+    g_wall_base_ms = DEFAULT_WALL_MS;
+    g_wall_base_mono = BOOT_NS;
+    g_real = false;
+    g_local = false;
 }
 
 void set_real(bool real) {
@@ -136,9 +149,15 @@ Civil civil_now() {
     return civil_from_ms(wall_ms());
 }
 
+std::int64_t later_ns(std::int64_t ns) {
+    std::int64_t now = monotonic_ns();
+    if (ns <= 0) return now;
+    return ns > CLOCK_END_NS - now ? CLOCK_END_NS : now + ns;
+}
+
 void advance_ns(std::int64_t ns) {
     if (ns < 0) return;
-    std::int64_t target = g_mono_ns + ns;
+    std::int64_t target = ns > CLOCK_END_NS - g_mono_ns ? CLOCK_END_NS : g_mono_ns + ns;
     // Run every action that falls due on the way, at its own instant.
     std::int64_t due;
     while (scenario::next_due(&due) && due <= target) {

@@ -14,6 +14,9 @@ struct Civil {
     int year, month, day, hour, minute, second, ms;
 };
 
+// Back to the clock of a fresh machine: virtual, at boot, the default date
+// (tests).
+void reset();
 void set_real(bool real);
 bool is_real();
 
@@ -35,7 +38,10 @@ void yield();
 // serves its window while the program waits); fn answers true when it slept.
 using RealSleepHook = bool (*)(std::int64_t ns);
 void set_real_sleep_hook(RealSleepHook fn);
-// Advances virtual time to now + ns, running due scenario actions.
+// The virtual instant ns from now; the clock's end when that lies beyond it.
+std::int64_t later_ns(std::int64_t ns);
+// Advances virtual time to now + ns (at most to the clock's end), running
+// due scenario actions.
 void advance_ns(std::int64_t ns);
 
 // Calendar conversions (proleptic Gregorian).

@@ -11,6 +11,7 @@
 #include "host/files.h"
 #include "host/fontsvc.h"
 #include "host/live.h"
+#include "host/gateway.h"
 #include "host/png.h"
 #include "host/programs.h"
 #include "host/scenario.h"
@@ -36,6 +37,7 @@ struct State {
     long pid = DEFAULT_PID;
     long uid = DEFAULT_UID;
     bool finished = false;
+    bool screenshot_failed = false; // the run then ends with a failure
     char root[ROOT_CAP] = {};
     bool root_set = false;
 };
@@ -54,6 +56,7 @@ bool boot() {
     // A live run goes by the real clock, and so do its scenario's times.
     const bool live_run = live::wanted();
     if (live_run) clock::set_real(true);
+    programs::start_log();
     const char* path = std::getenv("TASKBAR_SCENARIO");
     std::string err;
     if (path && *path && !scenario::load_file(path, &err)) {
@@ -66,15 +69,35 @@ bool boot() {
     return true;
 }
 
-void finish() {
-    if (g.finished) return;
-    g.finished = true;
-    if (live::is_open()) { // the live run lasts until quit or its window closes
-        live::run();
-        live::close();
-        return;
+void reset() {
+    g.pid = DEFAULT_PID;
+    g.uid = DEFAULT_UID;
+    g.finished = false;
+    g.screenshot_failed = false;
+    gateway::log_enable(false);
+    gateway::log_clear();
+    gateway::clear_injections();
+    scenario::clear();
+    clock::reset();
+    screen::reset();
+    wserver::reset();
+    programs::reset();
+    services::reset();
+    power::reset();
+    net::reset();
+}
+
+bool finish() {
+    if (!g.finished) {
+        g.finished = true;
+        if (live::is_open()) { // the live run lasts until quit or its window closes
+            live::run();
+            live::close();
+        } else {
+            scenario::run_all();
+        }
     }
-    scenario::run_all();
+    return !g.screenshot_failed;
 }
 
 long machine_pid() {
@@ -124,6 +147,7 @@ bool screenshot(const char* path) {
     screen::compose(px.data(), w, h);
     if (!png::write(path, px.data(), w, h, w)) {
         message("screenshot failed: %s", path);
+        g.screenshot_failed = true;
         return false;
     }
     message("screenshot %s", path);

@@ -20,9 +20,15 @@ bool install();
 // Reads TASKBAR_SCENARIO (when set) and sets the machine up. False, with a
 // message on standard error, when the scenario cannot be loaded.
 bool boot();
+// Puts the whole machine back as it booted: every module's state, the call
+// log and injected answers, the clock, the screen, the window server, the
+// timeline, the process identity (tests: each test starts on a fresh
+// machine). The root and the registrations stay.
+void reset();
 // After the program's main: runs what is left of the timeline (virtual
-// time only), so that late screenshots are still taken. Runs once.
-void finish();
+// time only), so that late screenshots are still taken. Runs once. False
+// when a screenshot of the run could not be written.
+bool finish();
 
 long machine_pid();
 long machine_uid();

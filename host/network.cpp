@@ -20,7 +20,8 @@ namespace key = kabi::net;
 constexpr std::uint32_t BOOT_ADDRESS = 0xC0A80114u, BOOT_NETMASK = 0xFFFFFF00u, BOOT_GATEWAY = 0xC0A80101u;
 constexpr std::uint64_t IPV4_MAX = 0xFFFFFFFFu;
 
-State g_state{true, BOOT_ADDRESS, BOOT_NETMASK, BOOT_GATEWAY, key::FALLBACK_OFF};
+constexpr State BOOT_STATE{true, BOOT_ADDRESS, BOOT_NETMASK, BOOT_GATEWAY, key::FALLBACK_OFF};
+State g_state = BOOT_STATE;
 
 std::int64_t net_query(const std::uint64_t a[6]) {
     switch (a[0]) {
@@ -159,6 +160,9 @@ bool install() {
 
 State& state() {
     return g_state;
+}
+void reset() {
+    g_state = BOOT_STATE;
 }
 
 std::int64_t connection() {

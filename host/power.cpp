@@ -24,9 +24,11 @@ using kabi::power::LEVEL_FULL;
 // on its own power, full brightness; audio at half volume, a microphone
 // nobody uses.
 constexpr std::int64_t BOOT_LEVEL = 80, BOOT_BRIGHTNESS = 100, BOOT_VOLUME = 50;
-power::State g_power{true, kabi::power::PROFILE_BALANCED, true, BOOT_LEVEL, false, 0, BOOT_BRIGHTNESS, false,
-                     false};
-audio::State g_audio{true, BOOT_VOLUME, false, true, 0, false, 0};
+constexpr power::State BOOT_POWER{
+    true, kabi::power::PROFILE_BALANCED, true, BOOT_LEVEL, false, 0, BOOT_BRIGHTNESS, false, false};
+constexpr audio::State BOOT_AUDIO{true, BOOT_VOLUME, false, true, 0, false, 0};
+power::State g_power = BOOT_POWER;
+audio::State g_audio = BOOT_AUDIO;
 
 std::int64_t power_query(const std::uint64_t a[6]) {
     namespace op = kabi::power;
@@ -323,6 +325,10 @@ bool install() {
 
 State& state() {
     return g_power;
+}
+void reset() {
+    g_power = BOOT_POWER;
+    g_audio = BOOT_AUDIO;
 }
 void set_level(std::int64_t percent) {
     if (percent < 0) percent = 0;

@@ -60,14 +60,34 @@ std::string read_text(std::uint64_t addr) {
     return std::string(p, strnlen(p, TEXT_MAX));
 }
 
-void log_start(const Start& s) {
+// The program's texts go to the log with control bytes (and the escape
+// character itself) as \xNN, as in the trace lines: an argument holding a
+// newline cannot forge a line of its own.
+void put_outside(FILE* f, const std::string& text) {
+    static const char HEX[] = "0123456789abcdef";
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f || c == '\\')
+            std::fprintf(f, "\\x%c%c", HEX[c >> 4], HEX[c & 15]);
+        else
+            std::fputc(c, f);
+}
+
+const char* log_file() {
     const char* file = std::getenv("TASKBAR_HOST_LOG");
-    if (!file || !*file) return;
+    return file && *file ? file : nullptr;
+}
+
+void log_start(const Start& s) {
+    const char* file = log_file();
+    if (!file) return;
     FILE* f = std::fopen(file, "a");
     if (!f) return;
-    std::fprintf(f, "start pid=%ld path=%s", s.pid, s.path.c_str());
-    for (const auto& a : s.args)
-        std::fprintf(f, " arg=%s", a.c_str());
+    std::fprintf(f, "start pid=%ld path=", s.pid);
+    put_outside(f, s.path);
+    for (const auto& a : s.args) {
+        std::fputs(" arg=", f);
+        put_outside(f, a);
+    }
     std::fprintf(f, " flags=0x%llx\n", static_cast<unsigned long long>(s.flags));
     std::fclose(f);
 }
@@ -342,6 +362,12 @@ void set_spawn_fails(int nth) {
     g_start_calls = 0;
 }
 
+void start_log() {
+    const char* file = log_file();
+    if (!file) return;
+    if (FILE* f = std::fopen(file, "w")) std::fclose(f);
+}
+
 bool install() {
     return gateway::add(kabi::SYS_SPAWN, spawn) && gateway::add(kabi::SYS_SPAWN_EX, spawn_ex) &&
            gateway::add(kabi::SYS_PROCESS_INFO, process_info) &&
@@ -373,6 +399,17 @@ void set_process_name(long pid, const std::string& name) {
         }
     extra().names.emplace_back(pid, name);
 }
+void reset() {
+    clear();
+    g_ex_missing = false;
+    g_next_pid = FIRST_PID;
+    g_fail_nth = -1;
+    g_start_calls = 0;
+    g_windows_opened = 0;
+    fakes() = {default_launcher()};
+    extra() = Extra{};
+}
+
 void clear_processes() {
     extra().names.clear();
 }

@@ -1,6 +1,7 @@
 // Host stand-in: program starts (SYS_SPAWN, SYS_SPAWN_EX). Starts are
 // recorded, never executed. TASKBAR_HOST_LOG names a file that gets one
-// line per recorded start.
+// line per recorded start ("start pid=N path=P arg=A ... flags=0xF", the
+// program's texts with control bytes as \xNN); it starts empty each run.
 //
 // Fake programs: a started program may open a window of another program
 // (focused) with its app name, so that what starts it can find it in the
@@ -31,6 +32,9 @@ struct Start {
     long pid;
 };
 
+// Empties the start log (at boot), so that it holds this run's starts only.
+void start_log();
+
 const std::vector<Start>& starts();
 void clear();
 
@@ -49,6 +53,8 @@ Program default_launcher();
 bool plain_app_name(const std::string& name);
 // -1 off, 0 every start fails, N only the N-th from now.
 void set_spawn_fails(int nth);
+// Starts, names, policy, flags and published trees as at boot (tests).
+void reset();
 // Makes SYS_SPAWN_EX answer E_NOSYS, as an older kernel without it would.
 void set_spawn_ex_missing(bool missing);
 

@@ -1,11 +1,14 @@
 #include "host/scenario.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include "host/clock.h"
 #include "host/host.h"
@@ -17,10 +20,13 @@ constexpr std::size_t REG_CAP = 128; // keywords of each kind
 constexpr std::size_t QUIT_HOOKS = 8;
 // parse_int takes at most this many characters, so no value overflows.
 constexpr std::size_t INT_CHARS_MAX = 18;
-// Times have nanosecond resolution and at most 2^40 whole units.
+// Times have nanosecond resolution and reach at most TIME_MAX_S seconds
+// (some 31 years), so that a time added to the clock never overflows.
 constexpr std::size_t FRACTION_DIGITS_MAX = 9;
-constexpr std::int64_t WHOLE_UNITS_MAX = std::int64_t(1) << 40;
 constexpr std::int64_t NS_PER_MS = 1000000, NS_PER_S = 1000000000;
+constexpr std::int64_t TIME_MAX_S = 1000000000, TIME_MAX_NS = TIME_MAX_S * NS_PER_S;
+// Calendar fields of a clock line.
+constexpr int YEAR_MIN = 1, YEAR_MAX = 9999, MONTHS = 12, HOURS = 24, MINUTES = 60, SECONDS = 60;
 struct SetupReg {
     const char* keyword;
     SetupFn fn;
@@ -34,18 +40,17 @@ std::size_t g_setup_n = 0;
 ActionReg g_action[REG_CAP];
 std::size_t g_action_n = 0;
 
-struct Pending {
-    std::int64_t due;
-    std::uint64_t seq;
-    Action act;
-};
-std::vector<Pending>* g_timeline = nullptr; // built on first use
+// The timeline in time order (ties in the order of their lines), so that
+// taking the next action costs no more than its own share of the run.
+using Due = std::pair<std::int64_t, std::uint64_t>; // time, line order
+using Timeline = std::map<Due, Action>;
+Timeline* g_timeline = nullptr; // built on first use
 std::uint64_t g_seq = 0;
 bool g_quit = false;
 void (*g_on_quit[QUIT_HOOKS])() = {};
 
-std::vector<Pending>& timeline() {
-    if (!g_timeline) g_timeline = new std::vector<Pending>();
+Timeline& timeline() {
+    if (!g_timeline) g_timeline = new Timeline();
     return *g_timeline;
 }
 
@@ -58,18 +63,47 @@ Words split(const std::string& line) {
     return w;
 }
 
+// Splits "A<sep>B<sep>C" into plain decimal numbers (no sign, no spaces,
+// nothing after): true when there are min_n..max_n of them.
+bool split_fields(const std::string& s, char sep, int* out, int min_n, int max_n) {
+    int n = 0;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t end = s.find(sep, at);
+        std::string part = s.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::int64_t v;
+        if (n == max_n || part.empty() || part[0] == '-' || !parse_int(part, &v) || v > YEAR_MAX)
+            return false;
+        out[n++] = int(v);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return n >= min_n;
+}
+
+int days_in_month(int year, int month) {
+    static const int DAYS[MONTHS] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : DAYS[month - 1];
+}
+
 // Built-in set-up and actions of the machine core.
 bool setup_clock(const Words& w, std::string* err) {
-    if (w.size() < 3 || w.size() > 3) {
+    if (w.size() != 3) {
         *err = "expected: clock YYYY-MM-DD HH:MM[:SS]";
         return false;
     }
     clock::Civil c{};
-    int n1 = std::sscanf(w[1].c_str(), "%d-%d-%d", &c.year, &c.month, &c.day);
-    int n2 = std::sscanf(w[2].c_str(), "%d:%d:%d", &c.hour, &c.minute, &c.second);
-    if (n1 != 3 || n2 < 2 || c.month < 1 || c.month > 12 || c.day < 1 || c.day > 31 || c.hour < 0 ||
-        c.hour > 23 || c.minute < 0 || c.minute > 59 || c.second < 0 || c.second > 59) {
-        *err = "bad date or time in clock line";
+    int date[3] = {}, time[3] = {};
+    if (!split_fields(w[1], '-', date, 3, 3) || !split_fields(w[2], ':', time, 2, 3)) {
+        *err = "bad date or time in clock line (expected YYYY-MM-DD HH:MM[:SS])";
+        return false;
+    }
+    c = {date[0], date[1], date[2], time[0], time[1], time[2], 0};
+    if (c.year < YEAR_MIN || c.year > YEAR_MAX || c.month < 1 || c.month > MONTHS || c.day < 1 ||
+        c.day > days_in_month(c.year, c.month) || c.hour >= HOURS || c.minute >= MINUTES ||
+        c.second >= SECONDS) {
+        *err = "no such date or time: " + w[1] + " " + w[2];
         return false;
     }
     clock::set_wall_civil(c);
@@ -159,6 +193,15 @@ bool install() {
            add_action("set-clock", act_set_clock);
 }
 
+std::vector<std::string> keywords() {
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < g_setup_n; ++i)
+        all.emplace_back(g_setup[i].keyword);
+    for (std::size_t i = 0; i < g_action_n; ++i)
+        all.emplace_back(g_action[i].keyword);
+    return all;
+}
+
 bool add_setup(const char* keyword, SetupFn fn) {
     if (refused(g_setup, g_setup_n, "set-up", keyword)) return false;
     g_setup[g_setup_n++] = {keyword, fn};
@@ -210,8 +253,10 @@ bool parse_time_ns(const std::string& s, std::int64_t* out) {
         for (std::size_t i = 0; i < f.size(); ++i)
             scale *= 10;
     }
-    if (whole > WHOLE_UNITS_MAX) return false;
-    *out = whole * unit + frac * unit / scale;
+    if (whole > TIME_MAX_NS / unit) return false;
+    std::int64_t ns = whole * unit + frac * unit / scale;
+    if (ns > TIME_MAX_NS) return false;
+    *out = ns;
     return true;
 }
 
@@ -225,7 +270,7 @@ bool load_text(const char* name, const std::string& text, std::string* err) {
     std::istringstream in(text);
     std::string line;
     int lineno = 0;
-    std::vector<Pending> staged;
+    std::vector<std::pair<std::int64_t, Action>> staged;
     auto fail = [&](const std::string& why) {
         *err = std::string(name) + ":" + std::to_string(lineno) + ": " + why;
         return false;
@@ -240,7 +285,9 @@ bool load_text(const char* name, const std::string& text, std::string* err) {
         if (w[0] == "at") {
             std::int64_t t;
             if (w.size() < 3) return fail("expected: at TIME ACTION ...");
-            if (!parse_time_ns(w[1], &t)) return fail("bad time '" + w[1] + "' (use 250ms, 2s or 1.5s)");
+            if (!parse_time_ns(w[1], &t))
+                return fail("bad time '" + w[1] + "' (use 250ms, 2s or 1.5s; at most " +
+                            std::to_string(TIME_MAX_S) + "s)");
             Words aw(w.begin() + 2, w.end());
             const ActionReg* reg = nullptr;
             for (std::size_t i = 0; i < g_action_n; ++i)
@@ -248,7 +295,7 @@ bool load_text(const char* name, const std::string& text, std::string* err) {
             if (!reg) return fail("unknown action '" + aw[0] + "'");
             Action act;
             if (!reg->parse(aw, &act, &why)) return fail(why);
-            staged.push_back({clock::monotonic_ns() + t, g_seq++, std::move(act)});
+            staged.emplace_back(clock::later_ns(t), std::move(act));
             continue;
         }
         const SetupReg* reg = nullptr;
@@ -259,14 +306,19 @@ bool load_text(const char* name, const std::string& text, std::string* err) {
     }
     auto& tl = timeline();
     for (auto& p : staged)
-        tl.push_back(std::move(p));
-    std::stable_sort(tl.begin(), tl.end(), [](const Pending& a, const Pending& b) {
-        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-    });
+        tl.emplace_hint(tl.end(), Due{p.first, g_seq++}, std::move(p.second));
     return true;
 }
 
 bool load_file(const char* path, std::string* err) {
+    // A folder opens as a stream that reads nothing: it would pass for an
+    // empty scenario.
+    struct ::stat st;
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        *err = std::string(path) + ": " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file") +
+               ", not a scenario file";
+        return false;
+    }
     std::ifstream f(path);
     if (!f) {
         *err = std::string(path) + ": cannot open scenario file";
@@ -280,14 +332,14 @@ bool load_file(const char* path, std::string* err) {
 bool next_due(std::int64_t* ns) {
     auto& tl = timeline();
     if (tl.empty()) return false;
-    *ns = tl.front().due;
+    *ns = tl.begin()->first.first;
     return true;
 }
 
 void run_next() {
     auto& tl = timeline();
     if (tl.empty()) return;
-    Action act = std::move(tl.front().act);
+    Action act = std::move(tl.begin()->second);
     tl.erase(tl.begin());
     if (act) act();
 }
@@ -305,6 +357,11 @@ void run_all() {
 
 std::size_t pending() {
     return timeline().size();
+}
+
+void clear() {
+    timeline().clear();
+    g_quit = false;
 }
 
 bool quit_requested() {

@@ -5,11 +5,12 @@
 //   screen 1920 1080             set-up lines: one keyword and its words
 //   clock 2026-02-28 23:59:30
 //   at 500ms screenshot out.png  timeline: "at TIME ACTION WORDS..."
-//   at 2s quit                   TIME is N ms, N s or N.N s
+//   at 2s quit                   TIME is N ms, N s or N.N s, at most 1000000000s
 //
 // Host modules register their own set-up keywords and actions at install
 // (host/host.h). An unknown or malformed line stops the load with
-// "FILE:LINE: reason".
+// "FILE:LINE: reason". docs/scenario.md describes every keyword; a keyword
+// added here is added there.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,10 @@ bool install();
 bool add_setup(const char* keyword, SetupFn fn);
 bool add_action(const char* keyword, ActionParser parse);
 
+// Every registered keyword, set-up and action (a word registered as both
+// comes twice).
+std::vector<std::string> keywords();
+
 bool load_file(const char* path, std::string* err);
 // `name` stands for the file name in messages.
 bool load_text(const char* name, const std::string& text, std::string* err);
@@ -41,6 +46,9 @@ void run_next();
 // Runs every pending action (virtual time moves to each in turn).
 void run_all();
 std::size_t pending();
+// Drops every pending action and the quit request: the timeline of a fresh
+// machine (tests).
+void clear();
 
 // Helpers for parsers.
 bool parse_int(const std::string& s, std::int64_t* out);

@@ -30,6 +30,15 @@ Monitor g_mon[MAX_MONITORS];
 int g_mon_n = 0; // 0: the default monitor, the whole screen
 int g_active_mon = 0;
 
+// The default monitor (the whole screen) becomes a real entry, so that a
+// monitor added or changed next stands beside it instead of replacing it.
+void keep_default_monitor() {
+    if (g_mon_n == 0) {
+        g_mon[0] = {0, 0, g_w, g_h, true};
+        g_mon_n = 1;
+    }
+}
+
 bool parse_rect(const scenario::Words& w, std::size_t at, int out[4], std::string* err) {
     std::int64_t v[4];
     for (int i = 0; i < 4; ++i)
@@ -74,6 +83,7 @@ bool act_monitor_connect(const scenario::Words& w, scenario::Action* out, std::s
     if (!parse_monitor_index(w[1], &n, err) || (rect && !parse_rect(w, 2, r, err))) return false;
     *out = [n, rect, r] {
         if (rect && n >= monitor_count()) {
+            keep_default_monitor();
             add_monitor(r[0], r[1], r[2], r[3]);
             return;
         }
@@ -242,15 +252,23 @@ bool add_monitor(int x, int y, int w, int h) {
 }
 bool set_monitor_connected(int i, bool on) {
     if (i < 0 || i >= monitor_count()) return false;
-    if (g_mon_n == 0) { // the default monitor becomes a real entry
-        g_mon[0] = {0, 0, g_w, g_h, true};
-        g_mon_n = 1;
-    }
+    keep_default_monitor();
     g_mon[i].connected = on;
     return true;
 }
 int active_monitor() {
     return g_active_mon;
+}
+
+void reset() {
+    g_w = BOOT_W;
+    g_h = BOOT_H;
+    g_scale = BOOT_SCALE;
+    g_px = g_py = 0;
+    g_buttons = 0;
+    g_cursor = -1;
+    g_mon_n = 0;
+    g_active_mon = 0;
 }
 
 void compose(std::uint32_t* px, int w, int h) {

@@ -44,6 +44,10 @@ Monitor monitor(int i); // all 0 outside the count
 bool add_monitor(int x, int y, int w, int h);
 bool set_monitor_connected(int i, bool on);
 int active_monitor();
+// Back to the screen of a fresh machine: boot size and scale, the one
+// default monitor, the pointer at 0,0 with no button down (tests). The
+// compose hook stays.
+void reset();
 
 // Composes the screen into px (w x h, stride w): the desktop, then whatever
 // the compose hook (the window server) draws over it.

@@ -229,6 +229,10 @@ bool act_hotkey(const Words& w, Action* out, std::string* err) {
 } // namespace
 
 namespace services {
+void reset() {
+    sv() = Services{};
+}
+
 bool install() {
     return gateway::add(kabi::SYS_SERVICE, service) &&
            gateway::add(kabi::SYS_CLIPBOARD_WRITE_LARGE, clip_write_large) &&

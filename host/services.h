@@ -13,12 +13,15 @@
 // Each install registers its calls and scenario keywords.
 namespace host::services {
 bool install(); // clipboard, drag state, notifications, hot keys
+void reset();   // all empty, as at boot (tests)
 } // namespace host::services
 namespace host::power {
 bool install(); // power, battery, brightness, tile switch, remote control, audio
+void reset();   // power and audio as at boot (tests)
 } // namespace host::power
 namespace host::net {
 bool install(); // network and network fallback
+void reset();   // the boot network: online, fallback off (tests)
 } // namespace host::net
 
 namespace host::clipboard {

@@ -126,6 +126,16 @@ void drop_surface(Window& w) {
     w.sw = w.sh = 0;
 }
 
+} // namespace detail
+
+void reset() {
+    for (Window& w : g.windows)
+        drop_surface(w);
+    g = State{};
+}
+
+namespace detail {
+
 void release_window(Window& w) {
     drop_surface(w);
     if (g.grab == index_of(&w)) g.grab = -1;

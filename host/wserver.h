@@ -118,6 +118,9 @@ bool close(std::uint64_t id);                       // EV_CLOSED; the window is 
 bool server_resize(std::uint64_t id, int w, int h); // EV_RESIZED
 bool a11y_action(std::uint64_t id, std::uint64_t node);
 void quit_all();
+// Back to the server of a fresh machine: no windows, nothing grabbed or
+// held, decorations unset, no tray plugs, switches off (tests).
+void reset();
 
 // Decoration values as published (SYS_DECO_SET_COLOUR / _METRIC); -1 when
 // never set.

@@ -72,7 +72,9 @@ bool parse_other(const scenario::Words& w, Other* o, std::string* err) {
         } else if (after(s, "colour=", &rest)) {
             char* end = nullptr;
             unsigned long c = std::strtoul(rest.c_str(), &end, HEX);
-            if (rest.size() != COLOUR_DIGITS || *end) {
+            // Hex digits only: strtoul would also take a sign or blanks.
+            if (rest.size() != COLOUR_DIGITS || *end ||
+                rest.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
                 *err = "colour takes six hex digits";
                 return false;
             }

@@ -12,7 +12,9 @@ namespace binding {
 // standard error, when it cannot run (the program then exits with 2).
 bool start();
 // After the program's main or on exit: lets the machine finish. Runs once.
-void finish();
+// False when the machine failed at something the run was for (a
+// screenshot it could not write): the program then exits non-zero.
+bool finish();
 
 std::int64_t monotonic_ns();
 std::int64_t wall_ms(); // milliseconds since 1970-01-01 00:00

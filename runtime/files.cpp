@@ -1,5 +1,6 @@
 #include "runtime/files.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/lx.h"
@@ -7,8 +8,19 @@
 
 namespace files {
 
+long open_regular(const char* path) {
+    long fd = lx::open(path, lx::o_rdonly | lx::o_nonblock);
+    if (lx::is_error(fd)) return fd;
+    lx::Stat st{};
+    long r = lx::fstat(int(fd), &st);
+    if (r == 0 && (st.mode & lx::s_ifmt) != lx::s_ifreg) r = lx::E_NOENT;
+    if (r == 0) return fd;
+    lx::close(int(fd));
+    return r;
+}
+
 long read_all(const char* path, void* buf, std::size_t cap) {
-    long fd = lx::open(path, lx::o_rdonly);
+    long fd = open_regular(path);
     if (lx::is_error(fd)) return fd;
     std::size_t got = 0;
     char* out = static_cast<char*>(buf);
@@ -47,6 +59,26 @@ constexpr int TEMP_TRIES = 100;
 // The mark, two decimal numbers of at most 20 bytes, a dash and the NUL.
 constexpr std::size_t TEMP_SUFFIX_CAP = sizeof TEMP_MARK + 2 * 20 + 1;
 std::int64_t g_temp_serial;
+// A file that did not exist yet is made readable by all, as the system's
+// settings files are; an existing file keeps its permission bits.
+constexpr std::uint32_t NEW_FILE_MODE = 0644, PERMISSION_BITS = 07777;
+
+// Makes a rename in the file's folder last: the folder's entries are
+// synced too. "/a" has the folder "/".
+long sync_parent(const char* path, std::size_t pn) {
+    char dir[1024];
+    std::size_t cut = pn;
+    while (cut > 0 && path[cut - 1] != '/')
+        --cut;
+    if (cut > 1) --cut; // drop the slash, but keep "/" itself
+    std::memcpy(dir, path, cut);
+    dir[cut] = 0;
+    long fd = lx::open(dir, lx::o_rdonly | lx::o_directory);
+    if (lx::is_error(fd)) return fd;
+    long r = lx::fsync(int(fd));
+    lx::close(int(fd));
+    return r;
+}
 
 } // namespace
 
@@ -54,6 +86,16 @@ long replace(const char* path, const void* data, std::size_t n) {
     char tmp[1024];
     std::size_t pn = path ? std::strlen(path) : 0;
     if (pn == 0 || pn + TEMP_SUFFIX_CAP > sizeof tmp) return lx::E_NAMETOOLONG;
+    // The new file takes the old one's permissions: a private file stays
+    // private. It is created with them, so it is never more open meanwhile.
+    std::uint32_t mode = NEW_FILE_MODE;
+    lx::Stat old{};
+    long st = lx::stat(path, &old);
+    bool had_old = st == 0;
+    if (had_old)
+        mode = old.mode & PERMISSION_BITS;
+    else if (st != lx::E_NOENT)
+        return st;
     std::memcpy(tmp, path, pn);
     std::memcpy(tmp + pn, TEMP_MARK, sizeof TEMP_MARK - 1);
     std::size_t stem = pn + sizeof TEMP_MARK - 1;
@@ -62,15 +104,23 @@ long replace(const char* path, const void* data, std::size_t n) {
     long fd = lx::E_EXIST;
     for (int i = 0; i < TEMP_TRIES && fd == lx::E_EXIST; ++i) {
         tmp[stem + trace::format_int(g_temp_serial++, tmp + stem)] = 0;
-        fd = lx::open(tmp, lx::o_wronly | lx::o_creat | lx::o_excl, 0644);
+        fd = lx::open(tmp, lx::o_wronly | lx::o_creat | lx::o_excl | lx::o_nofollow, int(mode));
     }
     if (lx::is_error(fd)) return fd;
     long r = write_all(int(fd), data, n);
+    // The creation mask may have taken bits the old file had.
+    if (r == 0 && had_old) r = lx::fchmod(int(fd), mode);
+    // The data reach the disk before the name does: a crash after the
+    // rename finds the new text, not an empty file.
+    if (r == 0) r = lx::fsync(int(fd));
     long c = lx::close(int(fd));
     if (r == 0 && lx::is_error(c)) r = c;
     if (r == 0) r = lx::rename(tmp, path);
-    if (r != 0) lx::unlink(tmp);
-    return r;
+    if (r != 0) {
+        lx::unlink(tmp);
+        return r;
+    }
+    return sync_parent(path, pn);
 }
 
 bool exists(const char* path) {

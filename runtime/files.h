@@ -4,6 +4,10 @@
 
 namespace files {
 
+// Opens a regular file for reading; anything else (a folder, a pipe, a
+// device) answers E_NOENT, as if missing, and opening never waits (a pipe
+// without a writer would block the reader for good).
+long open_regular(const char* path);
 // Reads at most cap bytes of the file; the byte count or a negative error.
 long read_all(const char* path, void* buf, std::size_t cap);
 // Writes all n bytes to fd, retrying short writes; 0 or a negative error.
@@ -11,7 +15,11 @@ long write_all(int fd, const void* data, std::size_t n);
 // Replaces the file whole: writes a new file of its own beside it
 // ("<path>.new-<pid>-<serial>", created exclusively) and renames it over the
 // old one, so an interrupted write, or another writer at the same time,
-// leaves the old or a new file, never a part or a mix. 0 or a negative error.
+// leaves the old or a new file, never a part or a mix. The temporary is
+// never a link followed elsewhere; the new file keeps the old one's
+// permission bits; file and folder are synced before success is reported.
+// 0 or a negative error (after a failed folder sync the new text is in
+// place but may not survive a crash).
 long replace(const char* path, const void* data, std::size_t n);
 // Marker files: opened read-only and closed at once.
 bool exists(const char* path);

@@ -21,8 +21,8 @@ namespace binding {
 bool start() {
     return host::install() && host::boot();
 }
-void finish() {
-    host::finish();
+bool finish() {
+    return host::finish();
 }
 
 std::int64_t monotonic_ns() {

@@ -44,6 +44,12 @@ long ret(long r) {
     return r < 0 ? -errno : r;
 }
 
+void fill_stat(const struct ::stat& st, Stat* out) {
+    out->size = st.st_size;
+    out->mtime_ns = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out->mode = st.st_mode;
+}
+
 } // namespace
 
 void set_root(const char* dir) {
@@ -127,12 +133,26 @@ long stat(const char* path, Stat* out) {
     if (!resolve(path, real, sizeof real)) return E_NOENT;
     struct ::stat st;
     if (::stat(real, &st) != 0) return -errno;
-    if (out) {
-        out->size = st.st_size;
-        out->mtime_ns = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        out->mode = st.st_mode;
-    }
+    if (out) fill_stat(st, out);
     return 0;
+}
+
+long fstat(int fd, Stat* out) {
+    if (long e = injected(Op::Stat)) return e;
+    struct ::stat st;
+    if (::fstat(fd, &st) != 0) return -errno;
+    if (out) fill_stat(st, out);
+    return 0;
+}
+
+long fchmod(int fd, std::uint32_t mode) {
+    if (long e = injected(Op::Fchmod)) return e;
+    return ret(::fchmod(fd, mode_t(mode)));
+}
+
+long fsync(int fd) {
+    if (long e = injected(Op::Fsync)) return e;
+    return ret(::fsync(fd));
 }
 
 long mmap(void* addr, std::size_t len, int prot, int flags, int fd, long off) {
@@ -169,7 +189,7 @@ long getpid() {
 }
 
 void exit(int status) {
-    binding::finish();
+    if (!binding::finish() && status == 0) status = 1;
     ::_exit(status);
 }
 

@@ -12,7 +12,8 @@ namespace lx {
 
 // Linux's own constants, so that callers need no system headers.
 inline constexpr int o_rdonly = 0, o_wronly = 1, o_rdwr = 2, o_creat = 0100, o_excl = 0200, o_trunc = 01000,
-                     o_append = 02000, o_cloexec = 02000000;
+                     o_append = 02000, o_cloexec = 02000000, o_directory = 0200000, o_nofollow = 0400000,
+                     o_nonblock = 04000;
 inline constexpr int prot_read = 1, prot_write = 2, prot_rw = 3;
 inline constexpr int map_shared = 1, map_private = 2, map_fixed = 0x10, map_anonymous = 0x20,
                      map_private_anon = 0x22, map_fixed_noreplace = 0x100000;
@@ -33,12 +34,18 @@ struct Stat {
     std::int64_t mtime_ns;
     std::uint32_t mode;
 };
+// The kind of file in Stat::mode.
+inline constexpr std::uint32_t s_ifmt = 0170000, s_ifreg = 0100000;
 
 long read(int fd, void* buf, std::size_t n);
 long write(int fd, const void* buf, std::size_t n);
 long open(const char* path, int flags, int mode = 0);
 long close(int fd);
 long stat(const char* path, Stat* out);
+long fstat(int fd, Stat* out);
+long fchmod(int fd, std::uint32_t mode);
+// Waits until the file's data (or a directory's entries) reach the disk.
+long fsync(int fd);
 long mmap(void* addr, std::size_t len, int prot, int flags, int fd, long off);
 long munmap(void* addr, std::size_t len);
 long rt_sigaction_ignore(int sig);
@@ -65,7 +72,7 @@ const char* root();
 bool resolve(const char* path, char* out, std::size_t cap);
 
 // Failure injection for tests: the next `times` calls of `op` answer err.
-enum class Op { Read, Write, Open, Close, Stat, Mmap, Ftruncate, Rename, Memfd, Count };
+enum class Op { Read, Write, Open, Close, Stat, Mmap, Ftruncate, Rename, Memfd, Fsync, Fchmod, Count };
 void fail_next(Op op, long err, int times = 1);
 // The next write writes at most n bytes (a write cut short).
 void short_write_next(std::size_t n);

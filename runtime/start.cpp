@@ -46,7 +46,7 @@ int run(int argc, const char* const* argv, MainFn main) {
     const StartupArgs* a = build_args(argc, argv);
     if (!a) return 1;
     int status = main(a);
-    binding::finish();
+    if (!binding::finish() && status == 0) status = 1;
     return status;
 }
 

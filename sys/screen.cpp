@@ -72,6 +72,9 @@ bool init(bool services_off) {
 bool initialised() {
     return g.initialised;
 }
+void reset() {
+    g = State{};
+}
 bool services_off() {
     return g.services_off;
 }

@@ -34,6 +34,9 @@ enum Cursor : std::uint64_t {
 // nothing changed, for a bad size or a failed mapping.
 bool init(bool services_off);
 bool initialised();
+// Back to the state at process start: not set up, no strip (tests). Blocks
+// already mapped stay mapped, as on a resize.
+void reset();
 // Set by init when asked: the clipboard services are off.
 bool services_off();
 

@@ -51,7 +51,7 @@ namespace {
 bool flaky_check() {
     if (!g.flaky_read) {
         g.flaky_read = true;
-        long fd = lx::open("/etc/themeflaky", lx::o_rdonly);
+        long fd = files::open_regular("/etc/themeflaky");
         if (!lx::is_error(fd)) {
             char c = 0;
             if (lx::read(int(fd), &c, 1) == 1 && c >= '0' && c <= '9') g.flaky = c - '0';
@@ -71,7 +71,7 @@ constexpr int STYLE_READ_TRIES = 3;
 
 std::size_t read_theme_conf(char* buf) {
     if (flaky_check()) return 0;
-    long fd = lx::open("/etc/theme.conf", lx::o_rdonly);
+    long fd = files::open_regular("/etc/theme.conf");
     if (lx::is_error(fd)) return 0;
     std::size_t held = 0;
     while (held < CONF_CAP - 1) {
@@ -419,7 +419,7 @@ u64 apply_conf_text(const char* text, std::size_t n, int type) {
 }
 
 u64 read_conf(const char* path, int type) {
-    long fd = lx::open(path, lx::o_rdonly);
+    long fd = files::open_regular(path);
     if (lx::is_error(fd)) return 0;
     char buf[CONF_CAP];
     std::size_t held = 0;

@@ -119,6 +119,10 @@ std::int64_t set_strut(std::uint64_t window, std::uint64_t edge, std::uint64_t s
 bool strut_reserved() {
     return g_strut_reserved;
 }
+void reset() {
+    g_strut_reserved = false;
+    set_deco_source({});
+}
 
 std::int64_t move(std::uint64_t window, std::int64_t x, std::int64_t y) {
     return kcall::call(SYS_WINDOW_MOVE, window, pack(x, y));

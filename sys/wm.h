@@ -73,6 +73,9 @@ std::int64_t set_geometry(std::uint64_t global_id, std::int64_t x, std::int64_t 
 // Raw; a result that is no error marks the strut reserved.
 std::int64_t set_strut(std::uint64_t window, std::uint64_t edge, std::uint64_t size);
 bool strut_reserved();
+// Forgets a reserved strut and an installed decoration source: the state
+// at process start (tests).
+void reset();
 std::int64_t move(std::uint64_t window, std::int64_t x, std::int64_t y); // raw
 std::int64_t query(std::uint64_t window, std::uint64_t key);             // raw
 std::int64_t work_x(std::uint64_t window);

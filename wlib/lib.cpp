@@ -102,6 +102,7 @@ void reset() {
     anim_reset();
     draw_reset();
     kinds_reset();
+    glyph_reset();
     GlyphInstallFn keep = g.glyph_install;
     g = fresh();
     g.glyph_install = keep;

@@ -105,6 +105,8 @@ using GlyphKernFn = i64 (*)(u64 font, u64 size, u32 left, u32 right, void* closu
 // Installs the renderer and empties every slot (bitmaps stay allocated).
 void glyph_set_renderer(GlyphRenderFn render, GlyphKernFn kern, void* closure);
 bool glyph_renderer_installed();
+// Back to the cache at process start: no renderer, every slot empty (reset()).
+void glyph_reset();
 
 u64 glyph_key(u64 font, u64 size, u64 code);
 // Slot index, or -1 when the glyph is missing or the table is full.

@@ -106,6 +106,16 @@ bool glyph_renderer_installed() {
     return g_renderer.installed;
 }
 
+void glyph_reset() {
+    g_renderer = Renderer{};
+    for (GlyphSlot& s : g_slots)
+        s = GlyphSlot{};
+    // The next bitmap starts a block of its own; blocks already mapped
+    // stay mapped, as bitmaps always do.
+    g_block = nullptr;
+    g_block_left = 0;
+}
+
 u64 glyph_key(u64 font, u64 size, u64 code) {
     return (u64(1) << 63) | font << 32 | (size & 0xFF) << 24 | (code & 0xFFFFFF);
 }

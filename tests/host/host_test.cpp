@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "abi/calls.h"
 #include "abi/errors.h"
@@ -12,6 +17,7 @@
 #include "host/host.h"
 #include "host/programs.h"
 #include "host/scenario.h"
+#include "host/screen.h"
 #include "runtime/kcall.h"
 #include "runtime/lx.h"
 #include "runtime/start.h"
@@ -184,7 +190,19 @@ TEST(Clock, CalendarFieldsAcrossMidnightMonthEndsAndLeapDays) {
     EXPECT_EQ(1, kcall::call(1002, 18));
 }
 
-TEST(Scenario, MalformedLinesNameFileAndLine) {
+// Each scenario test starts from a fresh machine and leaves one behind.
+class Machine : public ::testing::Test {
+  protected:
+    void SetUp() override { fresh(); }
+    void TearDown() override { fresh(); }
+    static void fresh() {
+        host::scenario::clear();
+        host::clock::reset();
+        host::screen::reset();
+    }
+};
+
+TEST_F(Machine, MalformedLinesNameFileAndLine) {
     struct Bad {
         const char* text;
         const char* message;
@@ -192,10 +210,33 @@ TEST(Scenario, MalformedLinesNameFileAndLine) {
     const Bad cases[] = {
         {"screen 800 600\n\n# fine\nbogus 1\n", "demo.scn:4: unknown directive 'bogus'"},
         {"at 1s dance\n", "demo.scn:1: unknown action 'dance'"},
-        {"at soon quit\n", "demo.scn:1: bad time 'soon' (use 250ms, 2s or 1.5s)"},
+        {"at soon quit\n", "demo.scn:1: bad time 'soon' (use 250ms, 2s or 1.5s; at most 1000000000s)"},
+        // Past the limit: once taken as a time long past, and run at once.
+        {"at 10000000000s quit\n",
+         "demo.scn:1: bad time '10000000000s' (use 250ms, 2s or 1.5s; at most 1000000000s)"},
+        {"at 1000000000.5s quit\n",
+         "demo.scn:1: bad time '1000000000.5s' (use 250ms, 2s or 1.5s; at most 1000000000s)"},
+        {"at 1000000000001ms quit\n",
+         "demo.scn:1: bad time '1000000000001ms' (use 250ms, 2s or 1.5s; at most 1000000000s)"},
         {"screen 0 600\n", "demo.scn:1: screen size must be 1..8192 pixels each way"},
         {"scale 5\n", "demo.scn:1: scale must be 1 to 4"},
-        {"clock 2026-13-01 10:00\n", "demo.scn:1: bad date or time in clock line"},
+        {"clock 2026-13-01 10:00\n", "demo.scn:1: no such date or time: 2026-13-01 10:00"},
+        // Days a month lacks were once carried into the next month.
+        {"clock 2026-02-30 10:00\n", "demo.scn:1: no such date or time: 2026-02-30 10:00"},
+        {"clock 2027-02-29 10:00\n", "demo.scn:1: no such date or time: 2027-02-29 10:00"},
+        {"clock 2026-04-31 10:00\n", "demo.scn:1: no such date or time: 2026-04-31 10:00"},
+        {"clock 2026-02-28 24:00\n", "demo.scn:1: no such date or time: 2026-02-28 24:00"},
+        // Anything after a field was once ignored.
+        {"clock 2026-02-28x 10:00\n",
+         "demo.scn:1: bad date or time in clock line (expected YYYY-MM-DD HH:MM[:SS])"},
+        {"clock 2026-02-28 10:00junk\n",
+         "demo.scn:1: bad date or time in clock line (expected YYYY-MM-DD HH:MM[:SS])"},
+        {"clock 2026-02-28 10:00:00:00\n",
+         "demo.scn:1: bad date or time in clock line (expected YYYY-MM-DD HH:MM[:SS])"},
+        {"clock 2026-2-+8 10:00\n",
+         "demo.scn:1: bad date or time in clock line (expected YYYY-MM-DD HH:MM[:SS])"},
+        {"at 1s set-clock 2026-02-30 10:00\n", "demo.scn:1: no such date or time: 2026-02-30 10:00"},
+        {"window mail 0 0 10 10 colour=-12345\n", "demo.scn:1: colour takes six hex digits"},
         {"\n\nat 1s screenshot\n", "demo.scn:3: 'screenshot' takes 1 value(s)"},
         {"at 1s\n", "demo.scn:1: expected: at TIME ACTION ..."},
     };
@@ -207,7 +248,147 @@ TEST(Scenario, MalformedLinesNameFileAndLine) {
     EXPECT_EQ(0u, host::scenario::pending()); // a failed load stages nothing
 }
 
-TEST(Scenario, TimelineRunsWhileTheProgramSleeps) {
+TEST(Scenario, EveryKeywordIsDocumented) {
+    std::ifstream in(TEST_SOURCE_DIR "/docs/scenario.md");
+    ASSERT_TRUE(in) << "docs/scenario.md is missing";
+    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto words = host::scenario::keywords();
+    EXPECT_LT(40u, words.size());
+    for (const auto& w : words)
+        EXPECT_NE(std::string::npos, doc.find("`" + w + "`")) << w << " is not described in docs/scenario.md";
+}
+
+TEST_F(Machine, ClockLinesTakeRealDatesWhole) {
+    struct {
+        const char* line;
+        int year, month, day, hour, minute, second;
+    } good[] = {
+        {"clock 2028-02-29 23:59:59\n", 2028, 2, 29, 23, 59, 59},
+        {"clock 2000-02-29 00:00\n", 2000, 2, 29, 0, 0, 0},
+        {"clock 2026-12-31 7:05:09\n", 2026, 12, 31, 7, 5, 9},
+    };
+    for (const auto& g : good) {
+        std::string err;
+        ASSERT_TRUE(host::scenario::load_text("c.scn", g.line, &err)) << g.line << err;
+        host::clock::Civil c = host::clock::civil_now();
+        EXPECT_EQ(g.year, c.year) << g.line;
+        EXPECT_EQ(g.month, c.month) << g.line;
+        EXPECT_EQ(g.day, c.day) << g.line;
+        EXPECT_EQ(g.hour, c.hour) << g.line;
+        EXPECT_EQ(g.minute, c.minute) << g.line;
+        EXPECT_EQ(g.second, c.second) << g.line;
+    }
+    std::string err;
+    EXPECT_FALSE(host::scenario::load_text("c.scn", "clock 1900-02-29 10:00\n", &err)); // not a leap year
+}
+
+TEST_F(Machine, TimesAndSleepsStopAtTheLimitInsteadOfWrapping) {
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("t.scn", "at 1000000000s quit\n", &err)) << err;
+    lx::nanosleep(1000000000);
+    EXPECT_FALSE(host::scenario::quit_requested());
+    // A sleep longer than the clock can count ends at the clock's end: the
+    // clock never runs backwards, and the late action runs on the way.
+    const std::int64_t before = host::clock::monotonic_ns();
+    lx::nanosleep(INT64_MAX);
+    EXPECT_TRUE(host::scenario::quit_requested());
+    EXPECT_EQ(INT64_MAX, host::clock::monotonic_ns());
+    EXPECT_GT(host::clock::monotonic_ns(), before);
+    lx::nanosleep(INT64_MAX); // and stays there
+    EXPECT_EQ(INT64_MAX, host::clock::monotonic_ns());
+    // An action set at the end still comes due, at the end.
+    ASSERT_TRUE(host::scenario::load_text("t.scn", "at 5s quit\n", &err)) << err;
+    EXPECT_EQ(1u, host::scenario::pending());
+    host::scenario::run_all();
+    EXPECT_EQ(0u, host::scenario::pending());
+}
+
+TEST_F(Machine, AFolderIsNoScenarioFile) {
+    std::string err;
+    EXPECT_FALSE(host::scenario::load_file(TEST_SOURCE_DIR "/tests/host", &err));
+    EXPECT_EQ(TEST_SOURCE_DIR "/tests/host: a folder, not a scenario file", err);
+    EXPECT_FALSE(host::scenario::load_file(TEST_SOURCE_DIR "/tests/host/none.scenario", &err));
+    EXPECT_EQ(TEST_SOURCE_DIR "/tests/host/none.scenario: cannot open scenario file", err);
+}
+
+TEST_F(Machine, LongTimelinesRunInLinearTime) {
+    // 100,000 actions, given out of order: a run that took each action from
+    // the front of a list (quadratic) took many seconds for this; taking
+    // them in order from the timeline takes a small fraction of one.
+    constexpr int ACTIONS = 100000;
+    constexpr double LIMIT_S = 5.0; // far above a linear run, even sanitized
+    std::string text;
+    for (int i = 0; i < ACTIONS; ++i)
+        text += "at " + std::to_string((i * 7919) % ACTIONS + 1) + "ms monitor-disconnect 0\n";
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("long.scn", text, &err)) << err;
+    EXPECT_EQ(std::size_t(ACTIONS), host::scenario::pending());
+    const auto t0 = std::chrono::steady_clock::now(); // the run alone
+    std::int64_t last = 0, due = 0;
+    bool ordered = true;
+    while (host::scenario::next_due(&due)) {
+        ordered = ordered && due >= last;
+        last = due;
+        host::scenario::run_next();
+    }
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_TRUE(ordered);
+    EXPECT_LT(took, LIMIT_S);
+}
+
+TEST_F(Machine, TimelineTiesRunInTheOrderOfTheirLines) {
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("o.scn",
+                                          "at 1s monitor-disconnect 0\n"
+                                          "at 1s monitor-connect 0\n"
+                                          "at 500ms monitor-disconnect 0\n",
+                                          &err))
+        << err;
+    host::scenario::run_all();
+    EXPECT_TRUE(host::screen::monitor(0).connected); // the later line of the tie ran last
+}
+
+TEST_F(Machine, ConnectingTheNextMonitorKeepsTheDefaultOne) {
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text(
+        "m.scn", "screen 1920 1080\nat 1s monitor-connect 1 1920 0 1280 1024\n", &err))
+        << err;
+    host::scenario::run_all();
+    ASSERT_EQ(2, host::screen::monitor_count());
+    const host::screen::Monitor a = host::screen::monitor(0), b = host::screen::monitor(1);
+    EXPECT_EQ(0, a.x);
+    EXPECT_EQ(1920, a.w);
+    EXPECT_EQ(1080, a.h);
+    EXPECT_TRUE(a.connected);
+    EXPECT_EQ(1920, b.x);
+    EXPECT_EQ(1280, b.w);
+    EXPECT_EQ(1024, b.h);
+    EXPECT_TRUE(b.connected);
+}
+
+TEST_F(Machine, StartLogEscapesControlBytesAndStartsAfreshEachRun) {
+    const std::string log = std::string(TEST_BINARY_DIR) + "/host-start-log.txt";
+    ::setenv("TASKBAR_HOST_LOG", log.c_str(), 1);
+    std::ofstream(log) << "start pid=1 path=/bin/from-an-earlier-run flags=0x0\n";
+    ASSERT_TRUE(host::boot()); // no scenario set: the log is emptied
+    const char* argv[] = {"/bin/viewer", "a\nstart pid=1 path=/bin/forged flags=0x0", "back\\slash\x7f"};
+    host::programs::clear();
+    EXPECT_GT(kcall::call(1001, kcall::ptr("/bin/vie\rwer"), kcall::ptr(argv), 3), 0);
+    ::unsetenv("TASKBAR_HOST_LOG");
+    host::programs::clear();
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::remove(log.c_str());
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_NE(std::string::npos,
+              lines[0].find(" path=/bin/vie\\x0dwer arg=/bin/viewer arg=a\\x0astart pid=1 path=/bin/forged "
+                            "flags=0x0 arg=back\\x5cslash\\x7f flags=0x0"))
+        << lines[0];
+}
+
+TEST_F(Machine, TimelineRunsWhileTheProgramSleeps) {
     std::string err;
     ASSERT_TRUE(host::scenario::load_text("t.scn",
                                           "clock 2026-12-14 10:00:00  # set-up\n"
@@ -227,7 +408,7 @@ TEST(Scenario, TimelineRunsWhileTheProgramSleeps) {
     EXPECT_EQ(0u, host::scenario::pending());
 }
 
-TEST(Scenario, ScreenshotIsAPng) {
+TEST_F(Machine, ScreenshotIsAPng) {
     std::string path = std::string(TEST_BINARY_DIR) + "/host-empty-screen.png";
     std::string err;
     ASSERT_TRUE(host::scenario::load_text("s.scn", "screen 64 48\nat 1s screenshot " + path + "\n", &err));
@@ -237,9 +418,11 @@ TEST(Scenario, ScreenshotIsAPng) {
     char sig[8] = {};
     f.read(sig, 8);
     EXPECT_EQ(0, std::memcmp(sig, "\x89PNG\r\n\x1a\n", 8));
+    std::remove(path.c_str());
 }
 
 TEST(Programs, StartsAreRecordedNotRun) {
+    host::programs::clear();
     const char* argv[] = {"/bin/launcher", "--x"};
     std::int64_t pid = kcall::call(1001, kcall::ptr("/bin/launcher"), kcall::ptr(argv), 2);
     EXPECT_GT(pid, 0);
@@ -256,6 +439,8 @@ TEST(Programs, StartsAreRecordedNotRun) {
     EXPECT_TRUE(s[2].args.empty());
     host::programs::set_spawn_ex_missing(true);
     EXPECT_EQ(-38, kcall::call(1005, kcall::ptr("/bin/x"), 0, 0));
+    host::programs::set_spawn_ex_missing(false);
+    host::programs::clear();
 }
 
 } // namespace

@@ -28,6 +28,23 @@ namespace {
 
 namespace ws = host::wserver;
 
+// Each test starts on a fresh machine and leaves one behind: no windows,
+// the boot screen, an empty timeline.
+class WindowServer : public ::testing::Test {
+  protected:
+    void SetUp() override { fresh(); }
+    void TearDown() override { fresh(); }
+    static void fresh() {
+        ws::reset();
+        host::screen::reset();
+        host::scenario::clear();
+        host::clock::reset();
+        host::gateway::log_enable(false);
+        host::gateway::log_clear();
+        host::gateway::clear_injections();
+    }
+};
+
 std::uint64_t create(int x, int y, int w, int h, std::uint64_t fd_plus_1 = 0, const char* title = "t") {
     std::int64_t id =
         kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(x, y), wm::pack(w, h), kcall::ptr(title), 0, fd_plus_1);
@@ -67,7 +84,7 @@ wm::InputEvent ev(std::uint64_t type, std::uint64_t a, std::uint64_t b, std::uin
     return {type, wm::event_payload(a, b, c)};
 }
 
-TEST(WindowServer, SharedBufferShowsExactlyTheCommittedPixels) {
+TEST_F(WindowServer, SharedBufferShowsExactlyTheCommittedPixels) {
     host::screen::set_size(640, 480);
     const int W = 64, H = 32;
     std::uint64_t buf = wm::surface_buffer_new(W * H * 4);
@@ -108,7 +125,7 @@ TEST(WindowServer, SharedBufferShowsExactlyTheCommittedPixels) {
     lx::munmap(px, W * H * 4);
 }
 
-TEST(WindowServer, BufferOfTheWrongSizeIsRefused) {
+TEST_F(WindowServer, BufferOfTheWrongSizeIsRefused) {
     std::uint64_t buf = wm::surface_buffer_new(64 * 32 * 4 - 4);
     ASSERT_NE(0u, buf);
     int fd = int(wm::last_buffer_fd());
@@ -126,7 +143,7 @@ TEST(WindowServer, BufferOfTheWrongSizeIsRefused) {
     lx::munmap(reinterpret_cast<void*>(buf2), 64 * 32 * 4);
 }
 
-TEST(WindowServer, StripPresentShowsThePaintedBand) {
+TEST_F(WindowServer, StripPresentShowsThePaintedBand) {
     host::screen::set_size(800, 600);
     ASSERT_TRUE(screen::init(false));
     std::uint64_t id = bare(200, 300, 100, 40);
@@ -146,7 +163,7 @@ TEST(WindowServer, StripPresentShowsThePaintedBand) {
         }
 }
 
-TEST(WindowServer, BlitIsClippedToTheWindowAndChecksItsStride) {
+TEST_F(WindowServer, BlitIsClippedToTheWindowAndChecksItsStride) {
     std::uint64_t id = bare(0, 0, 10, 4);
     std::vector<std::uint32_t> src(8 * 3);
     for (std::size_t i = 0; i < src.size(); ++i)
@@ -161,7 +178,7 @@ TEST(WindowServer, BlitIsClippedToTheWindowAndChecksItsStride) {
     EXPECT_EQ(-22, kcall::call(1800, id + 1, wm::pack(0, 0), wm::pack(8, 3), kcall::ptr(src.data()), 8));
 }
 
-TEST(WindowServer, FullQueueDropsTheOldestEvents) {
+TEST_F(WindowServer, FullQueueDropsTheOldestEvents) {
     std::uint64_t id = bare(0, 0, 10, 10);
     for (std::uint64_t i = 0; i < ws::QUEUE_CAP + 5; ++i)
         ws::a11y_action(id, i);
@@ -171,7 +188,7 @@ TEST(WindowServer, FullQueueDropsTheOldestEvents) {
     EXPECT_EQ(ws::QUEUE_CAP + 4, wm::event_a(v.back()));
 }
 
-TEST(WindowServer, CreateRulesAndDestroy) {
+TEST_F(WindowServer, CreateRulesAndDestroy) {
     EXPECT_EQ(-22, kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(0, 10), 0, 0, 0));
     EXPECT_EQ(-22, kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(10, 0), 0, 0, 0));
     EXPECT_EQ(-22, kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(65535, 10), 0, 0, 0));
@@ -204,7 +221,7 @@ TEST(WindowServer, CreateRulesAndDestroy) {
     EXPECT_EQ(-22, kcall::call(wm::SYS_WINDOW_DESTROY, id));
 }
 
-TEST(WindowServer, TestSwitches) {
+TEST_F(WindowServer, TestSwitches) {
     ws::switches().create_zero = true;
     EXPECT_EQ(0, kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(10, 10), 0, 0, 0));
     ws::switches().create_zero = false;
@@ -230,7 +247,7 @@ TEST(WindowServer, TestSwitches) {
     kcall::call(wm::SYS_WINDOW_DESTROY, id);
 }
 
-TEST(WindowServer, PointerEventsPackingAndImplicitGrab) {
+TEST_F(WindowServer, PointerEventsPackingAndImplicitGrab) {
     std::uint64_t id = bare(100, 100, 200, 100);
     ws::pointer_move(150, 120);
     ws::press(150, 120, wm::PTR_PRIMARY | wm::PTR_SHIFT);
@@ -259,7 +276,7 @@ TEST(WindowServer, PointerEventsPackingAndImplicitGrab) {
     EXPECT_EQ(0, host::screen::pointer_buttons());
 }
 
-TEST(WindowServer, PressOutsideOurWindowsGrabsNothingOfOurs) {
+TEST_F(WindowServer, PressOutsideOurWindowsGrabsNothingOfOurs) {
     std::uint64_t id = bare(100, 100, 50, 50);
     ws::press(10, 10, wm::PTR_PRIMARY);
     EXPECT_EQ(1u, host::screen::pointer_buttons());
@@ -270,7 +287,7 @@ TEST(WindowServer, PressOutsideOurWindowsGrabsNothingOfOurs) {
     EXPECT_EQ(1u, drain(id).size());
 }
 
-TEST(WindowServer, StackingByLayerAndRaise) {
+TEST_F(WindowServer, StackingByLayerAndRaise) {
     host::screen::set_size(400, 300);
     std::uint64_t top = bare(0, 0, 100, 100, wm::LAYER_TOP);
     wm::set_attr(top, wm::ATTR_HIDDEN, 0);
@@ -300,7 +317,7 @@ TEST(WindowServer, StackingByLayerAndRaise) {
     EXPECT_EQ(0x0000FFu, at(px, 110, 110));
 }
 
-TEST(WindowServer, KeysGoToTheActiveWindow) {
+TEST_F(WindowServer, KeysGoToTheActiveWindow) {
     std::uint64_t bar = bare(0, 0, 100, 30, wm::LAYER_TOP);
     std::uint64_t bar_g = std::uint64_t(wm::query(bar, wm::Q_GLOBAL_ID));
     ws::key_bytes("x");
@@ -328,7 +345,7 @@ TEST(WindowServer, KeysGoToTheActiveWindow) {
 
 // The bar's keyboard mode: on layer 2 it only asks for keys and never
 // raises itself, while another program's window is focused.
-TEST(WindowServer, KeyboardModeReachesABarThatAskedForKeys) {
+TEST_F(WindowServer, KeyboardModeReachesABarThatAskedForKeys) {
     ws::Other app;
     app.app = "editor";
     app.focus = true;
@@ -369,7 +386,7 @@ TEST(WindowServer, KeyboardModeReachesABarThatAskedForKeys) {
     ws::close_other(app_g);
 }
 
-TEST(WindowServer, KeyNames) {
+TEST_F(WindowServer, KeyNames) {
     struct {
         const char* name;
         const char* bytes;
@@ -383,7 +400,7 @@ TEST(WindowServer, KeyNames) {
     EXPECT_EQ("", ws::key_sequence("Ctrl+1"));
 }
 
-TEST(WindowServer, WorkAreaAfterStruts) {
+TEST_F(WindowServer, WorkAreaAfterStruts) {
     host::screen::set_size(1920, 1080);
     std::uint64_t bar = bare(0, 1032, 1920, 48);
     std::uint64_t side = bare(0, 0, 64, 1032);
@@ -405,7 +422,7 @@ TEST(WindowServer, WorkAreaAfterStruts) {
     EXPECT_EQ(-22, wm::set_strut(bar, 4, 10));
 }
 
-TEST(WindowServer, WindowListWithOtherProgramsWindows) {
+TEST_F(WindowServer, WindowListWithOtherProgramsWindows) {
     std::string err;
     ASSERT_TRUE(host::scenario::load_text("s",
                                           "window files 100 100 400 300 mark=2 Documents folder\n"
@@ -465,7 +482,7 @@ TEST(WindowServer, WindowListWithOtherProgramsWindows) {
     EXPECT_TRUE(kcall::is_error(kcall::call(wm::SYS_TRAY_PLUG_NAME, 1, kcall::ptr(name), 31, 0)));
 }
 
-TEST(WindowServer, LongTitlesAreCutToTheirFields) {
+TEST_F(WindowServer, LongTitlesAreCutToTheirFields) {
     std::string err;
     ASSERT_TRUE(host::scenario::load_text(
         "s", "window averyveryverylongappname 0 0 10 10 a title that is longer than thirty-two bytes\n",
@@ -476,7 +493,7 @@ TEST(WindowServer, LongTitlesAreCutToTheirFields) {
     EXPECT_EQ(0, std::memcmp(e.app, "averyveryverylongappname", 24));
 }
 
-TEST(WindowServer, ScenarioInputClickHoldsTheButton) {
+TEST_F(WindowServer, ScenarioInputClickHoldsTheButton) {
     std::uint64_t id = bare(0, 0, 300, 200);
     wm::window_request(std::uint64_t(wm::query(id, wm::Q_GLOBAL_ID)), wm::REQ_RAISE);
     std::string err;
@@ -516,7 +533,7 @@ TEST(WindowServer, ScenarioInputClickHoldsTheButton) {
     EXPECT_FALSE(host::scenario::load_text("s", "at 1s click 1\n", &err));
 }
 
-TEST(WindowServer, ClientResizeEchoesNothing) {
+TEST_F(WindowServer, ClientResizeEchoesNothing) {
     std::uint64_t id = bare(0, 0, 50, 50);
     ASSERT_EQ(0, kcall::call(wm::SYS_WINDOW_RESIZE, id, wm::pack(80, 60)));
     EXPECT_EQ(80, ws::info(id).w);
@@ -524,7 +541,7 @@ TEST(WindowServer, ClientResizeEchoesNothing) {
     EXPECT_EQ(-22, kcall::call(wm::SYS_WINDOW_RESIZE, id, wm::pack(0, 60)));
 }
 
-TEST(WindowServer, QuitClosesEveryOwnWindow) {
+TEST_F(WindowServer, QuitClosesEveryOwnWindow) {
     std::uint64_t a = create(0, 0, 10, 10), b = create(20, 0, 10, 10);
     std::string err;
     ASSERT_TRUE(host::scenario::load_text("s", "at 1s quit\n", &err));
@@ -536,7 +553,7 @@ TEST(WindowServer, QuitClosesEveryOwnWindow) {
     EXPECT_EQ(0, kcall::call(wm::SYS_WINDOW_DESTROY, a));
 }
 
-TEST(WindowServer, DecorationValuesAreStored) {
+TEST_F(WindowServer, DecorationValuesAreStored) {
     EXPECT_EQ(-1, ws::deco_colour(3));
     EXPECT_EQ(1, wm::set_deco_colour(3, 0x123456));
     EXPECT_EQ(0, wm::set_deco_colour(11, 0));
@@ -546,7 +563,7 @@ TEST(WindowServer, DecorationValuesAreStored) {
     EXPECT_EQ(28, ws::deco_metric(21));
 }
 
-TEST(WindowServer, MonitorsFromTheTimeline) {
+TEST_F(WindowServer, MonitorsFromTheTimeline) {
     std::string err;
     ASSERT_TRUE(
         host::scenario::load_text("s",
@@ -563,7 +580,7 @@ TEST(WindowServer, MonitorsFromTheTimeline) {
     EXPECT_EQ(3200, screen::monitor_field(2, 0));
 }
 
-TEST(WindowServer, TaskbarRunsAScenarioWithOtherProgramsWindows) {
+TEST_F(WindowServer, TaskbarRunsAScenarioWithOtherProgramsWindows) {
     std::string dir = std::string(TEST_BINARY_DIR) + "/wserver_cli";
     std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cd '" + dir +
                       "' && TASKBAR_SCENARIO='" + TEST_SOURCE_DIR + "/tests/host/other_windows.scenario' '" +

@@ -5,8 +5,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <set>
+
+#include "../support/temp_root.h"
 #include "runtime/files.h"
 #include "runtime/lx.h"
 #include "runtime/rt.h"
@@ -15,10 +21,13 @@
 
 namespace {
 
-std::string temp_root() {
-    char tmpl[] = "/tmp/tbroot.XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d ? d : "";
+// Names in a folder of the root: the files a test made, and any temporary
+// a writer left behind.
+std::set<std::string> names_in(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
 }
 
 std::string slurp(const std::string& path) {
@@ -29,7 +38,9 @@ std::string slurp(const std::string& path) {
 }
 
 TEST(RootMapping, SystemPathsResolveUnderTheRoot) {
-    std::string root = temp_root();
+    testsupport::TempRoot tr;
+    ASSERT_TRUE(tr.make("runtime-roots"));
+    const std::string& root = tr.dir();
     lx::set_root((root + "/").c_str());
     char out[256];
     ASSERT_TRUE(lx::resolve("/etc/theme.conf", out, sizeof out));
@@ -47,6 +58,7 @@ TEST(RootMapping, SystemPathsResolveUnderTheRoot) {
 }
 
 TEST(RootMapping, EscapingAndRelativePathsAreRefused) {
+    const std::string before = lx::root();
     lx::set_root("/tmp/nowhere");
     char out[256];
     for (const char* bad : {"/etc/../../etc/passwd", "/..", "/etc/..", "etc/passwd", "", "/a/../b"})
@@ -56,6 +68,7 @@ TEST(RootMapping, EscapingAndRelativePathsAreRefused) {
     EXPECT_EQ(lx::E_NOENT, lx::open("/etc/../../etc/passwd", lx::o_rdonly));
     char small[8];
     EXPECT_FALSE(lx::resolve("/etc/theme.conf", small, sizeof small));
+    lx::set_root(before.c_str());
 }
 
 TEST(RootMapping, DefaultsToTheEnvironment) {
@@ -166,31 +179,120 @@ TEST(Trace, LongLinesAreCutNotOverrun) {
     EXPECT_STREQ("-9223372036854775808", buf);
 }
 
-TEST(Files, ReplaceKeepsTheOldFileWhenTheWriteFails) {
-    std::string root = temp_root();
-    lx::set_root(root.c_str());
-    ASSERT_EQ(0, ::mkdir((root + "/etc").c_str(), 0755));
-    ASSERT_EQ(0, files::replace("/etc/a.conf", "old=1\n", 6));
-    EXPECT_EQ("old=1\n", slurp(root + "/etc/a.conf"));
+class Files : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(root_.make("runtime-roots", {"/etc"})); }
+    void TearDown() override {
+        for (int op = 0; op < int(lx::Op::Count); ++op)
+            lx::fail_next(lx::Op(op), 0, 0);
+    }
+    std::string etc() const { return root_.dir() + "/etc"; }
+    testsupport::TempRoot root_;
+};
 
-    lx::fail_next(lx::Op::Write, lx::E_NOSPC);
-    EXPECT_EQ(lx::E_NOSPC, files::replace("/etc/a.conf", "new=22\n", 7));
-    EXPECT_EQ("old=1\n", slurp(root + "/etc/a.conf"));
-    EXPECT_FALSE(files::exists("/etc/a.conf.new"));
+TEST_F(Files, ReplaceKeepsTheOldFileWhenAStepFails) {
+    ASSERT_EQ(0, files::replace("/etc/a.conf", "old=1\n", 6));
+    EXPECT_EQ("old=1\n", slurp(etc() + "/a.conf"));
+    const std::set<std::string> only{"a.conf"};
+
+    // Each step before the rename: the old text stays and no temporary is
+    // left. A failed sync of the new file's data is a failure too, or a
+    // crash could leave an empty file under the old name.
+    struct {
+        lx::Op op;
+        long err;
+    } faults[] = {{lx::Op::Write, lx::E_NOSPC}, {lx::Op::Fsync, lx::E_IO}, {lx::Op::Rename, lx::E_IO}};
+    for (auto& f : faults) {
+        lx::fail_next(f.op, f.err);
+        EXPECT_EQ(f.err, files::replace("/etc/a.conf", "new=22\n", 7)) << int(f.op);
+        lx::fail_next(f.op, 0, 0);
+        EXPECT_EQ("old=1\n", slurp(etc() + "/a.conf")) << int(f.op);
+        EXPECT_EQ(only, names_in(etc())) << int(f.op);
+    }
 
     // A write cut short is continued, not taken for the whole.
     lx::short_write_next(2);
     EXPECT_EQ(0, files::replace("/etc/a.conf", "new=22\n", 7));
-    EXPECT_EQ("new=22\n", slurp(root + "/etc/a.conf"));
-
-    lx::fail_next(lx::Op::Rename, lx::E_IO);
-    EXPECT_EQ(lx::E_IO, files::replace("/etc/a.conf", "x\n", 2));
-    EXPECT_EQ("new=22\n", slurp(root + "/etc/a.conf"));
+    EXPECT_EQ("new=22\n", slurp(etc() + "/a.conf"));
+    EXPECT_EQ(only, names_in(etc()));
 
     char buf[4];
     EXPECT_EQ(4, files::read_all("/etc/a.conf", buf, sizeof buf));
     EXPECT_TRUE(files::exists("/etc/a.conf"));
     EXPECT_FALSE(files::exists("/etc/none"));
+}
+
+TEST_F(Files, ReplaceKeepsTheOldFilesPermissions) {
+    const mode_t saved = ::umask(022);
+    struct {
+        const char* name;
+        mode_t before; // 0: no file yet
+        mode_t after;
+    } rows[] = {{"private", 0600, 0600}, {"shared", 0664, 0664}, {"locked", 0400, 0400}, {"fresh", 0, 0644}};
+    for (auto& r : rows) {
+        const std::string sys = std::string("/etc/") + r.name, real = etc() + "/" + r.name;
+        if (r.before) {
+            root_.put(sys, "old\n");
+            ASSERT_EQ(0, ::chmod(real.c_str(), r.before));
+        }
+        EXPECT_EQ(0, files::replace(sys.c_str(), "new\n", 4)) << r.name;
+        struct ::stat st {};
+        ASSERT_EQ(0, ::stat(real.c_str(), &st));
+        EXPECT_EQ(r.after, st.st_mode & 07777) << r.name;
+        EXPECT_EQ("new\n", slurp(real)) << r.name;
+    }
+    ::umask(saved);
+}
+
+TEST_F(Files, ReplaceNeverWritesThroughALinkAtATemporaryName) {
+    // Links at the temporary names the writer will try first, pointing out
+    // of the root: each is passed over, and nothing outside is made.
+    constexpr int LINKS = 64;
+    const std::string outside = root_.dir() + "/outside";
+    const std::string stem = etc() + "/a.conf.new-" + std::to_string(lx::getpid()) + "-";
+    for (int i = 0; i < LINKS; ++i)
+        ASSERT_EQ(0, ::symlink((outside + std::to_string(i)).c_str(), (stem + std::to_string(i)).c_str()));
+    EXPECT_EQ(0, files::replace("/etc/a.conf", "x=1\n", 4));
+    EXPECT_EQ("x=1\n", slurp(etc() + "/a.conf"));
+    EXPECT_EQ(std::set<std::string>{"etc"}, names_in(root_.dir()));
+    EXPECT_EQ(std::size_t(LINKS + 1), names_in(etc()).size());
+}
+
+TEST_F(Files, TwoProcessesReplacingAtOnceLeaveOneWholeVersion) {
+    // Texts of different lengths, so a mix or a part shows.
+    const std::string texts[2] = {std::string(3000, 'a') + "\n", std::string(70, 'b') + "\n"};
+    ASSERT_EQ(0, files::replace("/etc/a.conf", texts[0].data(), texts[0].size()));
+    constexpr int WRITES = 300; // each one syncs to the disk
+    pid_t kids[2];
+    for (int k = 0; k < 2; ++k) {
+        kids[k] = fork();
+        ASSERT_GE(kids[k], 0);
+        if (kids[k] == 0) {
+            for (int i = 0; i < WRITES; ++i)
+                if (files::replace("/etc/a.conf", texts[k].data(), texts[k].size()) != 0) _exit(1);
+            _exit(0);
+        }
+    }
+    int reads = 0, torn = 0;
+    std::string example;
+    for (int running = 2; running > 0;) {
+        std::string text = slurp(etc() + "/a.conf");
+        ++reads;
+        if (text != texts[0] && text != texts[1]) {
+            ++torn;
+            example = text.substr(0, 80);
+        }
+        for (pid_t& kid : kids) {
+            int status = 0;
+            if (kid > 0 && waitpid(kid, &status, WNOHANG) == kid) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                kid = 0;
+                --running;
+            }
+        }
+    }
+    EXPECT_EQ(0, torn) << "of " << reads << " reads, e.g. \"" << example << "\"";
+    EXPECT_EQ(std::set<std::string>{"a.conf"}, names_in(etc()));
 }
 
 } // namespace

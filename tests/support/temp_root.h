@@ -1,5 +1,6 @@
 // A private system root for one test: made under the build directory, set
-// as the runtime's root, and removed again at the end of the test.
+// as the runtime's root, and removed again at the end of the test, when the
+// runtime's root goes back to what it was.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -23,6 +24,10 @@ class TempRoot {
         std::string tmpl = base + "/rootXXXXXX";
         if (!mkdtemp(tmpl.data())) return false;
         dir_ = tmpl;
+        if (!had_) {
+            before_ = lx::root();
+            had_ = true;
+        }
         for (const char* f : folders)
             std::filesystem::create_directories(dir_ + f);
         lx::set_root(dir_.c_str());
@@ -31,6 +36,7 @@ class TempRoot {
     ~TempRoot() {
         std::error_code ec;
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+        if (had_) lx::set_root(before_.c_str());
     }
 
     // Writes a file of the system, e.g. put("/etc/theme.conf", "mode=light\n").
@@ -48,6 +54,8 @@ class TempRoot {
 
   private:
     std::string dir_;
+    std::string before_;
+    bool had_ = false;
 };
 
 } // namespace testsupport

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "../support/temp_root.h"
 #include "host/host.h"
 #include "runtime/lx.h"
 #include "sys/i18n.h"
@@ -17,10 +18,8 @@ namespace {
 class Catalogue : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/i18n.XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        root_ = tmpl;
-        lx::set_root(root_.c_str());
+        ASSERT_TRUE(tr_.make("i18n-roots"));
+        root_ = tr_.dir();
         host::set_machine_uid(1000);
     }
     void put(const std::string& path, const std::string& content) {
@@ -32,6 +31,7 @@ class Catalogue : public ::testing::Test {
     void lang(const std::string& code, const std::string& content) {
         put("/usr/share/locale/" + code + "/messages", content);
     }
+    testsupport::TempRoot tr_;
     std::string root_;
 };
 
@@ -162,10 +162,9 @@ TEST_F(Catalogue, LanguageChoiceOrder) {
     int i = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(i);
-        char tmpl[] = "/tmp/i18nc.XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        root_ = tmpl;
-        lx::set_root(root_.c_str());
+        testsupport::TempRoot tr; // one root per case, removed with it
+        ASSERT_TRUE(tr.make("i18n-roots"));
+        root_ = tr.dir();
         put("/etc/passwd", c.passwd);
         if (c.user_file) put("/users/anna/config/locale", c.user_file);
         if (c.locale_conf) put("/etc/locale.conf", c.locale_conf);

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../support/temp_root.h"
 #include "abi/errors.h"
 #include "host/gateway.h"
 #include "host/services.h"
@@ -23,20 +25,23 @@ const std::string HEADER = "# brel, round NETVIEW: the systemwide network fallba
 class NetConf : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/netconf.XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        root_ = tmpl;
-        ASSERT_EQ(0, ::mkdir((root_ + "/etc").c_str(), 0755));
-        lx::set_root(root_.c_str());
+        ASSERT_TRUE(tr_.make("net-roots", {"/etc"}));
+        root_ = tr_.dir();
     }
     std::string conf() const { return slurp(root_ + "/etc/netview.conf"); }
-    bool left_over() const { return ::access((root_ + "/etc/netview.conf.new").c_str(), F_OK) == 0; }
+    // Any name in /etc but the settings file: a writer's temporary left behind.
+    bool left_over() const {
+        for (const auto& e : std::filesystem::directory_iterator(root_ + "/etc"))
+            if (e.path().filename() != "netview.conf") return true;
+        return false;
+    }
     static std::string slurp(const std::string& path) {
         std::ifstream f(path, std::ios::binary);
         std::stringstream ss;
         ss << f.rdbuf();
         return ss.str();
     }
+    testsupport::TempRoot tr_;
     std::string root_;
 };
 

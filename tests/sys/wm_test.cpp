@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_root.h"
 #include "host/gateway.h"
 #include "host/wserver.h"
 #include "runtime/kcall.h"
 #include "runtime/lx.h"
 #include "sys/theme.h"
+#include "sys/theme_internal.h"
 #include "sys/wm.h"
 
 namespace {
@@ -146,10 +148,19 @@ struct FakeTheme {
         return 0;
     }
     static void install() {
+        shadows = true;
+        mode = 0;
+        lift = blur = blur_tint = blur_noise = 0;
         for (int i = 0; i < 36; ++i)
             metrics[i] = 100 + i;
         wm::set_deco_source({colour, metric, best_text, shadows_on, transparency, style});
     }
+};
+
+// Tests that publish from the fake source put the theme back as the source.
+class FakeDeco : public ::testing::Test {
+  protected:
+    void TearDown() override { wm::set_deco_source({}); }
 };
 
 std::vector<std::pair<std::uint64_t, std::uint64_t>> sent(std::uint64_t number) {
@@ -159,13 +170,15 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> sent(std::uint64_t number) 
     return v;
 }
 
-TEST(Wm, DecoColoursInKeyOrderByTone) {
+TEST_F(FakeDeco, DecoColoursInKeyOrderByTone) {
     FakeTheme::install();
     using C = FakeTheme;
     host::gateway::log_enable(true);
     FakeTheme::metrics[19] = 100; // tone
     EXPECT_EQ(11, wm::publish_deco_colours());
-    EXPECT_NE(0, host::wserver::deco_colour(9) | host::wserver::deco_colour(10));
+    // The server holds what it was sent (an unset key reads -1).
+    EXPECT_EQ(std::int64_t(C::colour("window-text")), host::wserver::deco_colour(9));
+    EXPECT_EQ(std::int64_t(C::colour("input-bg")), host::wserver::deco_colour(10));
     std::vector<std::pair<std::uint64_t, std::uint64_t>> want = {{0, C::colour("window-frame")},
                                                                  {1, C::colour("titlebar-off-bg")},
                                                                  {2, C::colour("titlebar-off-text")},
@@ -181,7 +194,6 @@ TEST(Wm, DecoColoursInKeyOrderByTone) {
     host::gateway::log_clear();
     FakeTheme::metrics[19] = 49;
     EXPECT_EQ(11, wm::publish_deco_colours());
-    EXPECT_NE(0, host::wserver::deco_colour(9) | host::wserver::deco_colour(10));
     auto got = sent(2114);
     ASSERT_EQ(11u, got.size());
     EXPECT_EQ(C::colour("border"), got[0].second);
@@ -207,7 +219,7 @@ std::uint64_t value(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& 
     return ~0ull;
 }
 
-TEST(Wm, DecoMetricsOrderAndTransparencyModes) {
+TEST_F(FakeDeco, DecoMetricsOrderAndTransparencyModes) {
     FakeTheme::install();
     host::gateway::log_enable(true);
     FakeTheme::mode = 0;
@@ -260,7 +272,7 @@ TEST(Wm, DecoMetricsOrderAndTransparencyModes) {
     EXPECT_EQ(100u, value(strong, 16));
 }
 
-TEST(Wm, DecoMetricsShadowsOffAndStoredZeroStyle) {
+TEST_F(FakeDeco, DecoMetricsShadowsOffAndStoredZeroStyle) {
     FakeTheme::install();
     FakeTheme::shadows = false;
     FakeTheme::lift = 1; // a style lift of 0
@@ -279,16 +291,21 @@ TEST(Wm, DecoMetricsShadowsOffAndStoredZeroStyle) {
     EXPECT_EQ(125, wm::style_or_metric(0, 25));
 }
 
-// Without a source of its own the window server gets the theme's colours.
+// Without a source of its own the window server gets the theme's colours:
+// the ones the theme files set, read back from the server.
 TEST(Decoration, DefaultSourceIsTheSystemTheme) {
+    testsupport::TempRoot root;
+    ASSERT_TRUE(root.make("wm-roots", {"/etc/schemas", "/etc/shapes"}));
+    root.put("/etc/theme.conf", "mode=dark\n");
+    root.put("/etc/theme", "window-text=123456\ninput-bg=abcdef\ndanger=c01020\n");
+    theme::detail::g = theme::detail::State{};
     theme::load_default();
     EXPECT_EQ(11, wm::publish_deco_colours());
-    EXPECT_NE(0, host::wserver::deco_colour(9) | host::wserver::deco_colour(10));
-    EXPECT_EQ(std::int64_t(theme::colour(theme::slot_of_name("window-text", 11))),
-              host::wserver::deco_colour(9));
-    EXPECT_EQ(std::int64_t(theme::colour(theme::slot_of_name("input-bg", 8))),
-              host::wserver::deco_colour(10));
+    EXPECT_EQ(0x123456, host::wserver::deco_colour(9));
+    EXPECT_EQ(0xABCDEF, host::wserver::deco_colour(10));
+    EXPECT_EQ(0xC01020, host::wserver::deco_colour(6));
     EXPECT_EQ(21, wm::publish_deco_metrics());
+    theme::detail::g = theme::detail::State{};
 }
 
 } // namespace

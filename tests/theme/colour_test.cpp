@@ -92,6 +92,31 @@ TEST(ColourMaths, RampStepsAndSearchOrder) {
     for (auto& c : cases)
         EXPECT_EQ(c.step, ramp_step(c.base, c.darker_first, c.dist, c.opposite))
             << c.base << " " << c.darker_first << " " << c.dist << " " << c.opposite;
+
+    // The search order, seen through the status colour: with only the steps
+    // from position i of the order on readable, the one at i is chosen.
+    // Each readable step is a near-black that names its step.
+    struct {
+        int base;
+        bool darker_first;
+        int order[RAMP_STEPS];
+    } orders[] = {{5, true, {5, 6, 4, 7, 3, 8, 2, 1, 0}},
+                  {3, false, {3, 2, 4, 1, 5, 0, 6, 7, 8}},
+                  {0, true, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+                  {8, false, {8, 7, 6, 5, 4, 3, 2, 1, 0}}};
+    themetest::fresh_theme();
+    detail::g.token[T_SURFACE] = 0xFFFFFF;
+    constexpr std::uint64_t READABLE = 450;
+    for (auto& o : orders)
+        for (int i = 0; i < RAMP_STEPS; ++i) {
+            for (int k = 0; k < RAMP_STEPS; ++k)
+                detail::g.ramp[0][k] = 0xFFFFFF - std::uint64_t(k); // unreadable on white
+            for (int j = i; j < RAMP_STEPS; ++j)
+                detail::g.ramp[0][o.order[j]] = std::uint64_t(o.order[j]);
+            EXPECT_EQ(std::uint64_t(o.order[i]), status_colour(0, o.base, o.darker_first, READABLE))
+                << "base " << o.base << ", position " << i;
+        }
+    themetest::fresh_theme();
 }
 
 // The four ramps of the default scheme.

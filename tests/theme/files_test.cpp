@@ -237,4 +237,32 @@ TEST_F(ThemeFiles, LongLinesAreReadInBufferPieces) {
     EXPECT_EQ(0u, read_conf("/etc/missing", FILE_STYLE));
 }
 
+TEST_F(ThemeFiles, LinesThatMeetTheBufferEdge) {
+    // The buffer holds EDGE bytes a read; lines ending just before, at and
+    // just after it, a setting cut in two by it, and a setting that an
+    // overlong comment carries across it.
+    constexpr std::size_t EDGE = CONF_CAP - 1;
+    auto comment = [](std::size_t n) { return "#" + std::string(n - 1, 'c'); };
+    struct {
+        const char* what;
+        std::string text;
+        std::uint64_t applied;
+        std::uint64_t mode;
+    } rows[] = {
+        {"newline is the buffer's last byte", comment(EDGE - 1) + "\nmode=dark\n", 1, MODE_DARK},
+        {"newline is the next read's first byte", comment(EDGE) + "\nmode=dark\n", 1, MODE_DARK},
+        {"newline is the next read's second byte", comment(EDGE + 1) + "\nmode=dark\n", 1, MODE_DARK},
+        {"a setting cut by the edge", comment(EDGE - 5) + "\nmode=dark\n", 1, MODE_DARK},
+        {"a comment's tail past the edge", comment(EDGE) + "mode=dark\nscheme=after\n", 1, MODE_LIGHT},
+        {"a comment's tail one past the edge", comment(EDGE + 1) + "mode=dark\nscheme=after\n", 1,
+         MODE_LIGHT},
+    };
+    for (auto& r : rows) {
+        put("/etc/style-test", r.text);
+        set_scheme(MODE_LIGHT);
+        EXPECT_EQ(r.applied, read_conf("/etc/style-test", FILE_STYLE)) << r.what;
+        EXPECT_EQ(r.mode, mode()) << r.what;
+    }
+}
+
 } // namespace

@@ -1,5 +1,10 @@
 // Loading the theme files in order, fallbacks, light/dark/automatic mode,
 // the polling throttle on the virtual clock and the test hook.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "fixture.h"
@@ -308,6 +313,34 @@ TEST_F(Loading, SetSchemeAndOverridesBeforeLoad) {
     set_scheme(7); // ignored
     EXPECT_EQ(MODE_DARK, mode());
     EXPECT_EQ("mode=light\n", get("/etc/theme.conf")); // nothing written
+}
+
+TEST_F(Loading, OnlyRegularFilesAreRead) {
+    // A pipe or a folder where a theme file belongs counts as missing: a
+    // pipe without a writer would hold the reader for good. Each load runs
+    // in a child under a watchdog, so a hang fails the test.
+    constexpr unsigned WATCHDOG_S = 20;
+    auto load_in_child = [](std::uint64_t want_bg) {
+        pid_t kid = fork();
+        if (kid == 0) {
+            alarm(WATCHDOG_S);
+            load_default();
+            _exit(loaded() && colour(WINDOW_BG) == want_bg ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(kid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+    };
+    const std::string etc = root_.dir() + "/etc";
+    put("/etc/theme.conf", "mode=light\nscheme=pipe\nshape=folder\n");
+    ASSERT_EQ(0, ::mkfifo((etc + "/schemas/pipe").c_str(), 0644));
+    ASSERT_EQ(0, ::mkfifo((etc + "/theme").c_str(), 0644)); // the overrides
+    std::filesystem::create_directories(etc + "/shapes/folder");
+    EXPECT_EQ(0, load_in_child(DEFAULT_LIGHT_BG));
+
+    remove("/etc/theme.conf");
+    ASSERT_EQ(0, ::mkfifo((etc + "/theme.conf").c_str(), 0644));
+    EXPECT_EQ(0, load_in_child(DEFAULT_DARK_BG)); // no style file: dark
 }
 
 TEST(DemoRoot, EveryLineOfTheShippedFilesApplies) {

@@ -133,15 +133,15 @@ TEST_F(Slots, TextOnSelection) {
     EXPECT_EQ(2u, load_overrides("/etc/theme"));
     EXPECT_EQ(contrast_ratio(0xFFFFFF, 0x777777) >= contrast_ratio(0, 0x777777) ? 0xFFFFFFu : 0u,
               text_on_select());
-    // Find a grey with an exact tie and check white wins it.
-    for (std::uint32_t g = 0x606060; g <= 0xA0A0A0; g += 0x010101) {
-        if (contrast_ratio(0xFFFFFF, g) != contrast_ratio(0, g)) continue;
-        char line[64];
-        int n = std::snprintf(line, sizeof line, "sel=%06X\nselfg=%06X\n", g, g);
-        put("/etc/theme", std::string(line, std::size_t(n)));
-        load_overrides("/etc/theme");
-        EXPECT_EQ(0xFFFFFFu, text_on_select()) << std::hex << g;
-    }
+    // A selection where black and white contrast exactly alike (no grey
+    // does; this blue does, in the fixed-point ratio): white wins the tie,
+    // in the selection text and in the best of three text colours.
+    constexpr std::uint64_t TIE = 0x006DFB;
+    ASSERT_EQ(contrast_ratio(0xFFFFFF, TIE), contrast_ratio(0x000000, TIE));
+    put("/etc/theme", "sel=006DFB\nselfg=006DFB\n");
+    EXPECT_EQ(2u, load_overrides("/etc/theme"));
+    EXPECT_EQ(0xFFFFFFu, text_on_select());
+    EXPECT_EQ(0xFFFFFFu, best_of_three(TIE));
 }
 
 struct MetricRow {

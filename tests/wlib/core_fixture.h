@@ -9,6 +9,7 @@
 
 #include "../support/temp_root.h"
 #include "host/fontsvc.h"
+#include "host/gateway.h"
 #include "host/screen.h"
 #include "host/wserver.h"
 #include "sys/screen.h"
@@ -31,13 +32,19 @@ class Core : public ::testing::Test {
         ASSERT_TRUE(root_.make("wlib-core", {"/etc/shapes"}));
         host::fontsvc::set_synthetic(true);
         host::screen::set_size(SCREEN_W, SCREEN_H);
-        ws::switches() = {};
-        wlib::reset();
+        fresh();
     }
     void TearDown() override {
         if (capturing_) testing::internal::GetCapturedStdout();
+        fresh();
+    }
+    static void fresh() {
         wlib::reset();
+        screen::reset();
         ws::switches() = {};
+        host::gateway::log_enable(false);
+        host::gateway::log_clear();
+        host::gateway::clear_injections();
     }
 
     // Starts the library with the marker files named (e.g. "/etc/uitrace").

@@ -12,9 +12,11 @@
 
 #include "../support/temp_root.h"
 #include "host/fontsvc.h"
+#include "host/gateway.h"
 #include "host/screen.h"
 #include "runtime/lx.h"
 #include "sys/screen.h"
+#include "wlib/wlib.h"
 
 namespace wlibtest {
 
@@ -27,8 +29,19 @@ inline constexpr int W = 128, H = 128;
 class Strip : public ::testing::Test {
   protected:
     void SetUp() override {
+        fresh();
         ASSERT_TRUE(root_.make("wlib-roots", {"/etc/shapes"}));
         host::fontsvc::set_synthetic(true);
+    }
+    void TearDown() override { fresh(); }
+    // What a test may have installed: a glyph renderer (and the glyphs it
+    // drew), the call log and injected answers.
+    static void fresh() {
+        screen::reset();
+        wlib::glyph_reset();
+        host::gateway::log_enable(false);
+        host::gateway::log_clear();
+        host::gateway::clear_injections();
     }
 
     void put(const std::string& path, const std::string& text) { root_.put(path, text); }

@@ -251,24 +251,58 @@ TEST_F(Paint, NegativeAndHugeSizesStayBounded) {
     EXPECT_EQ(WHITE, px(0, 2));
     EXPECT_EQ(WHITE, px(4, 2));
     EXPECT_EQ(0u, px(5, 2));
-    fill(0);
-    // A size that went negative is huge: the loop is cut to the strip.
-    wlib::soft_fill_rect(0, 5, NEG, 1, WHITE);
-    EXPECT_EQ(W, count_not(0));
-    wlib::soft_hline(0, 6, NEG, WHITE);
-    wlib::soft_vline(7, 0, NEG, WHITE);
-    wlib::soft_shadow_ring(0, 0, NEG, NEG, 4, WHITE, 100);
-    wlib::soft_divider(0, 9, NEG, WHITE);
-    wlib::soft_round_ring(0, 0, W, H, 6, NEG, WHITE);
-    SUCCEED();
+    // A size that went negative is huge: the loop is cut to the strip, and
+    // the strip shows what a size just past its edge draws.
+    constexpr u64 PAST = 3 * W;
+    struct Row {
+        const char* what;
+        void (*huge)();
+        void (*past)();
+        int drawn; // pixels the call changes
+    } rows[] = {
+        {"fill_rect", [] { wlib::soft_fill_rect(0, 5, NEG, 1, WHITE); },
+         [] { wlib::soft_fill_rect(0, 5, PAST, 1, WHITE); }, W},
+        {"hline", [] { wlib::soft_hline(0, 6, NEG, WHITE); }, [] { wlib::soft_hline(0, 6, PAST, WHITE); }, W},
+        {"vline", [] { wlib::soft_vline(7, 0, NEG, WHITE); }, [] { wlib::soft_vline(7, 0, PAST, WHITE); }, H},
+        {"divider", [] { wlib::soft_divider(0, 9, NEG, WHITE); },
+         [] { wlib::soft_divider(0, 9, PAST, WHITE); }, -1},
+        {"shadow_ring", [] { wlib::soft_shadow_ring(0, 0, NEG, NEG, 4, WHITE, 100); },
+         [] { wlib::soft_shadow_ring(0, 0, PAST, PAST, 4, WHITE, 100); }, -1},
+        {"round_ring", [] { wlib::soft_round_ring(0, 0, W, H, 6, NEG, WHITE); },
+         [] { wlib::soft_round_ring(0, 0, W, H, 6, PAST, WHITE); }, -1},
+    };
+    for (const Row& r : rows) {
+        fill(0);
+        r.past();
+        const std::vector<u32> want = snapshot();
+        const int changed = count_not(0);
+        fill(0);
+        r.huge();
+        EXPECT_EQ(want, snapshot()) << r.what;
+        EXPECT_LT(0, changed) << r.what; // something of it shows
+        if (r.drawn >= 0) {
+            EXPECT_EQ(r.drawn, changed) << r.what;
+        }
+    }
 }
 
 TEST_F(Paint, NoStripNoWrites) {
-    // Before the screen is set up there is no strip: reads give 0, writes vanish.
+    // Before the screen is set up there is no strip: writes go nowhere (a
+    // write through the missing strip would crash) and set nothing up.
+    ASSERT_EQ(nullptr, screen::strip_pixels());
     wlib::put_pixel(0, 0, WHITE);
     wlib::soft_fill_rect(0, 0, 10, 10, WHITE);
     wlib::soft_round_rect(0, 0, 10, 10, 3, WHITE);
+    wlib::soft_hline(0, 1, 10, WHITE);
     EXPECT_EQ(0u, wlib::get_pixel(0, 0));
+    EXPECT_FALSE(screen::initialised());
+    EXPECT_EQ(nullptr, screen::strip_pixels());
+    // A strip set up afterwards holds none of it; the same calls now draw.
+    start();
+    EXPECT_EQ(0, count_not(0));
+    wlib::soft_fill_rect(0, 0, 10, 10, WHITE);
+    EXPECT_EQ(WHITE, wlib::get_pixel(0, 0));
+    EXPECT_EQ(100, count_not(0));
 }
 
 // ---- text marks ----

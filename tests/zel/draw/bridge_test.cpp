@@ -63,7 +63,7 @@ class Bridge : public wlibtest::Strip {
 };
 
 TEST_F(Bridge, WithoutStripPanelsFallBackAndFacesAreRefused) {
-    if (screen::initialised()) GTEST_SKIP() << "the screen was set up earlier in this process";
+    if (!fresh()) GTEST_SKIP() << "the bridge started earlier in this process";
     // No strip: the software painter has nowhere to draw either.
     const u64 reasons = bridge::fallback_reasons(), fallbacks = bridge::fallback_draws();
     EXPECT_FALSE(bridge::ensure_ready());

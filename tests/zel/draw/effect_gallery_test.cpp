@@ -117,6 +117,25 @@ TEST(EffectGallery, WritesSheet) {
         }
     const std::string path = std::string(TEST_BINARY_DIR) + "/effects-gallery.png";
     EXPECT_TRUE(host::png::write(path.c_str(), out.data(), W, H, W));
+
+    // A few pixels the drawing decides: the ground where nothing is drawn,
+    // a card over its shadow, the merged shapes' colours away from their
+    // seams, and the layered discs at 50 %, where only the upper (blue) disc
+    // shows through: the group is one picture, not two half-clear discs.
+    auto near = [&](int x, int y, std::uint32_t want) {
+        const std::uint32_t got = out[std::size_t(y) * W + std::size_t(x)];
+        for (int sh : {16, 8, 0}) {
+            const int a = int(got >> sh & 0xFF), b = int(want >> sh & 0xFF);
+            if (a - b > 3 || b - a > 3)
+                return ::testing::AssertionFailure() << std::hex << got << " for " << want;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(near(715, 5, 0xF2F2F6));
+    EXPECT_TRUE(near(55, 45, 0xFFFFFF));
+    EXPECT_TRUE(near(60, 140, 0x2E8B57));
+    EXPECT_TRUE(near(205, 140, 0xE0A030));
+    EXPECT_TRUE(near(455, 55, 0x99A9E3)); // 4060D0 at 128 over F2F2F6
 }
 
 } // namespace

@@ -289,13 +289,30 @@ TEST(Painter, NoAllocationPerShape) {
 }
 
 TEST(Painter, FontsAndTextFallbacks) {
-    Fixture f(10, 10);
+    // Without a font, text still has a line box of its size, with the
+    // baseline inside it, so that layouts around it hold; it draws nothing
+    // and the caret can go nowhere but the ends.
+    Fixture f(40, 20);
     EXPECT_EQ(nullptr, painter::font(&f.p));
     EXPECT_EQ(nullptr, painter::font_slot(&f.p, 1));
     EXPECT_EQ(nullptr, painter::font_slot(&f.p, 4));
-    EXPECT_DOUBLE_EQ(8.0, text::plain_ascent(&f.p, 10));
-    EXPECT_DOUBLE_EQ(2.0, text::plain_descent(&f.p, 10));
-    EXPECT_EQ(5u, text::plain_index_at(&f.p, "hello", 5, 10, 12));
+    constexpr double BOX = 40; // a row taller than every size below
+    for (double size : {6.0, 10.0, 24.5}) {
+        const double a = text::plain_ascent(&f.p, size), d = text::plain_descent(&f.p, size);
+        EXPECT_NEAR(size, a + d, 1.0) << size; // whole pixels
+        EXPECT_GT(a, d) << size;
+        EXPECT_GT(d, 0.0) << size;
+        const double base = text::plain_baseline(&f.p, 0, BOX, size);
+        EXPECT_GE(base, a - 1) << size;
+        EXPECT_LE(base, BOX - d + 1) << size;
+    }
+    const std::vector<std::uint8_t> blank = f.bytes();
+    text::plain_draw(&f.p, 0xFF000000u, "hello", 5, text::ALIGN_LEFT, 2, 15, 0, 10);
+    EXPECT_EQ(blank, f.bytes());
+    for (double x : {-5.0, 0.0, 3.0, 1e9}) {
+        const std::uint64_t i = text::plain_index_at(&f.p, "hello", 5, 10, x);
+        EXPECT_TRUE(i == 0 || i == 5) << x << ": " << i;
+    }
     canvas::Canvas other;
     canvas::clear_record(&other);
     EXPECT_EQ(&f.c, painter::swap_canvas(&f.p, &other));
@@ -354,6 +371,24 @@ TEST(Painter, Gallery) {
     }
     std::string path = std::string(TEST_BINARY_DIR) + "/painter-gallery.png";
     ASSERT_TRUE(host::png::write(path.c_str(), px.data(), W, H, W));
+
+    // A few pixels whose colour the geometry alone decides: the backdrop,
+    // the inside of an opaque fill and of the disc, and half-transparent red
+    // over a light square (alpha 128 of 255).
+    auto near = [&](int x, int y, std::uint32_t want) {
+        const std::uint32_t got = px[std::size_t(y) * W + std::size_t(x)];
+        for (int sh : {16, 8, 0}) {
+            const int a = int(got >> sh & 0xFF), b = int(want >> sh & 0xFF);
+            if (a - b > 2 || b - a > 2)
+                return ::testing::AssertionFailure() << std::hex << got << " for " << want;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(near(475, 175, 0xD0D0D0));
+    EXPECT_TRUE(near(465, 175, 0xE8E8E8));
+    EXPECT_TRUE(near(30, 30, 0x2060C0));
+    EXPECT_TRUE(near(42, 152, 0xFFFFFF));
+    EXPECT_TRUE(near(120, 70, 0xE48B84)); // E0 3020 at 128 over E8E8E8
 }
 
 } // namespace

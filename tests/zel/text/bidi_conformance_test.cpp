@@ -77,7 +77,7 @@ std::uint32_t sample_of(const std::string& cls) {
 
 TEST(BidiConformance, BidiTestFile) {
     std::ifstream in;
-    if (!unifiles::open("BidiTest.txt", in)) GTEST_SKIP();
+    ASSERT_TRUE(unifiles::open("BidiTest.txt", in)) << unifiles::absent("BidiTest.txt");
     Bidi b;
     ASSERT_TRUE(b.table && b.buf);
     // The samples really have the classes they stand for.
@@ -138,7 +138,7 @@ TEST(BidiConformance, BidiTestFile) {
 
 TEST(BidiConformance, BidiCharacterTestFile) {
     std::ifstream in;
-    if (!unifiles::open("BidiCharacterTest.txt", in)) GTEST_SKIP();
+    ASSERT_TRUE(unifiles::open("BidiCharacterTest.txt", in)) << unifiles::absent("BidiCharacterTest.txt");
     Bidi b;
     ASSERT_TRUE(b.table && b.buf);
     std::size_t passed = 0, failed = 0, skipped = 0;

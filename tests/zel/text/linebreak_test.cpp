@@ -40,7 +40,8 @@ std::vector<std::uint8_t> breaks(const linebreak::LineBreakTable* t, const std::
 
 TEST(LineBreak, ConformanceFile) {
     std::ifstream in;
-    if (!unifiles::open("auxiliary/LineBreakTest.txt", in)) GTEST_SKIP();
+    ASSERT_TRUE(unifiles::open("auxiliary/LineBreakTest.txt", in))
+        << unifiles::absent("auxiliary/LineBreakTest.txt");
     linebreak::LineBreakTable* t = linebreak::table_create();
     ASSERT_NE(t, nullptr);
     std::size_t passed = 0, failed = 0, skipped = 0;

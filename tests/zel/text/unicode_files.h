@@ -1,6 +1,5 @@
 // Where the conformance and data files of Debian's unicode-data live.
 #pragma once
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -10,14 +9,15 @@ inline std::string path(const char* name) {
     return std::string("/usr/share/unicode/") + name;
 }
 
-// Opens a conformance file; false (with a message) when it is absent.
+// Opens a conformance file. The set-up installs unicode-data, so a file
+// that is absent is a failure of the test, never a skip:
+//   ASSERT_TRUE(unifiles::open("BidiTest.txt", in)) << unifiles::absent("BidiTest.txt");
 inline bool open(const char* name, std::ifstream& in) {
     in.open(path(name));
-    if (!in) {
-        std::printf("%s is absent (install unicode-data)\n", path(name).c_str());
-        return false;
-    }
-    return true;
+    return bool(in);
+}
+inline std::string absent(const char* name) {
+    return path(name) + " is absent (scripts/setup installs unicode-data)";
 }
 
 } // namespace unifiles
