@@ -6,6 +6,7 @@
 #include "sys/utf8.h"
 #include "zel/draw/geom.h"
 #include "zel/draw/gpu.h"
+#include "zel/draw/raster_band.h"
 #include "zel/scene/palette.h"
 
 namespace painter {
@@ -282,7 +283,7 @@ void fill_round_rect(Painter* p, std::uint32_t colour, double x, double y, doubl
     add_round_rect(r, x, y, w, h, radius);
     std::uint64_t a = 0, b = 0;
     round_rect_band(&a, &b, x, y, w, h, radius, oy);
-    raster::finish_banded(r, a, b);
+    raster::finish_band_trusted(r, a, b);
     canvas::fill_coverage(p->target, r, geom::sat_i64(ox), geom::sat_i64(oy), colour);
 }
 
@@ -309,7 +310,7 @@ void stroke_round_rect(Painter* p, std::uint32_t colour, double x, double y, dou
         a = a > ia ? a : ia;
         b = b < ib ? b : ib;
     }
-    raster::finish_banded(r, a, b);
+    raster::finish_band_trusted(r, a, b);
     canvas::fill_coverage(p->target, r, geom::sat_i64(ox), geom::sat_i64(oy), colour);
 }
 
