@@ -86,7 +86,14 @@ bool init(Painter* p, canvas::Canvas* c, std::uint64_t max_w, std::uint64_t max_
     p->accum_bytes = bytes;
     raster::init(&p->shape_raster, p->accum, bytes);
     p->glyph_scratch = static_cast<std::uint8_t*>(rt::mem_alloc(GLYPH_SCRATCH_BYTES));
-    if (!p->glyph_scratch) return false;
+    if (!p->glyph_scratch) {
+        // A failed init holds nothing: the caller has no painter to free.
+        rt::mem_free(p->accum, bytes);
+        p->accum = nullptr;
+        p->accum_bytes = 0;
+        raster::clear_record(&p->shape_raster);
+        return false;
+    }
     p->unicode_table = shape::unicode_table_create();
     if (p->unicode_table) {
         p->arena = static_cast<shape::ShapingArena*>(rt::mem_alloc(shape::arena_size()));
