@@ -94,17 +94,20 @@ struct GlyphSlot {
 using GlyphRenderFn = u64 (*)(u64 font, u64 size, u32 code, std::uint8_t* buf, u64 cap, void* closure);
 using GlyphKernFn = i64 (*)(u64 font, u64 size, u32 left, u32 right, void* closure);
 
-// Installs the renderer and empties every slot (bitmaps stay allocated).
+// Installs the renderer, empties every slot and gives the bitmaps back.
 void glyph_set_renderer(GlyphRenderFn render, GlyphKernFn kern, void* closure);
 bool glyph_renderer_installed();
 
 u64 glyph_key(u64 font, u64 size, u64 code);
-// Slot index, or -1 when the glyph is missing or the table is full.
+// Slot index, or -1 when the glyph is missing. A full table is emptied
+// (with its bitmaps) to make room: a slot index or bitmap is good only until
+// the next lookup.
 i64 glyph_lookup(u64 font, u64 size, u64 code);
 const GlyphSlot* glyph_slot(i64 slot); // null outside the table
 i64 glyph_kern(u64 font, u64 size, u32 left, u32 right);
 // Bump allocation from 64 KiB blocks, 16-byte granules; null above 64 KiB
-// or when no block can be mapped.
+// or when no block can be mapped. The blocks live until the table is next
+// emptied.
 std::uint8_t* glyph_alloc(u64 n);
 void glyph_blit(i64 slot, u64 x, u64 baseline, u32 colour);
 
