@@ -34,6 +34,10 @@ inline constexpr u64 MAX_RADIUS = 24;
 void put_pixel(u64 x, u64 y, u32 word);
 // The stored word inside the strip (the clip does not apply), else 0.
 u32 get_pixel(u64 x, u64 y);
+// The steps i in [0, n) for which start + i (a column, or a row when rows)
+// lies where put_pixel writes: one run [*i0, *i1), empty when none does.
+// Drawing loops cut themselves to it.
+void clip_steps(u64 start, u64 n, bool rows, u64* i0, u64* i1);
 // (src * alpha + dst * (255 - alpha) + 127) / 255
 u64 mix_channel(u64 src, u64 dst, u64 alpha);
 // alpha 0 keeps dst whole (a text mark too); 255 or more gives src.
