@@ -14,11 +14,15 @@ void mem_free(void* p, std::size_t size);
 void mem_fill(void* dst, int value, std::size_t n);
 void mem_move(void* dst, const void* src, std::size_t n);
 
-// Makes the next n allocations fail (n = 0 switches it off).
-void mem_fail_next(int n);
+// Makes the next n allocations fail (n = 0 switches it off), once `after`
+// more allocations have succeeded.
+void mem_fail_next(int n, int after = 0);
 // Number of successful allocations so far (lets callers check that a path
 // allocates nothing).
 std::uint64_t mem_alloc_count();
+// Number of blocks given back so far (with the count above: what a path
+// still holds).
+std::uint64_t mem_free_count();
 
 // Checked size arithmetic: false on overflow.
 bool mul_size(std::size_t a, std::size_t b, std::size_t* out);

@@ -233,7 +233,9 @@ u64 blur_by_mode(u64 value);
 u64 blur_tint_by_mode(u64 value);
 u64 blur_noise_by_mode(u64 value);
 u64 subtle_level();
-u64 blur_radius();
+// The style file's blur when given, else the raw blur metric.
+u64 blur_value();
+u64 blur_radius(); // blur_value()
 u64 shadow_gate(u64 value);
 bool shadow_on();
 u64 transparency();
@@ -313,5 +315,18 @@ bool loaded();
 // Replaces every "mode=" line of /etc/theme.conf (or appends one) with the
 // word of the mode; true when the new file is in place.
 bool conf_set_mode(u64 mode);
+
+// The writer's module buffer of CONF_CAP bytes. Its bytes are read and
+// written by indexing the buffer: it is plain bytes, so no accessor per
+// byte is needed.
+char* conf_buffer();
+// Reads at most CONF_CAP - 1 bytes of the file into the module buffer, a
+// NUL after them: the byte count, or a negative error, so that a missing
+// file (E_NOENT) is told apart from one that cannot be read.
+long conf_read(const char* path);
+// Replaces the file whole with the first n bytes of the module buffer (n
+// is cut to CONF_CAP - 1), through a new file renamed over the old; true
+// when all n bytes are in place.
+bool conf_write(const char* path, std::size_t n);
 
 } // namespace theme

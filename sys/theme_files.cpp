@@ -491,16 +491,30 @@ u64 clock_offset() {
 
 // ---- the mode writer ---------------------------------------------------------------
 
+char* conf_buffer() {
+    return g.conf;
+}
+
+long conf_read(const char* path) {
+    long got = files::read_all(path, g.conf, CONF_CAP - 1);
+    g.conf[got > 0 ? std::size_t(got) : 0] = 0;
+    return got;
+}
+
+bool conf_write(const char* path, std::size_t n) {
+    if (n > CONF_CAP - 1) n = CONF_CAP - 1;
+    return files::replace(path, g.conf, n) == 0;
+}
+
 bool conf_set_mode(u64 m) {
     const char* word = m == MODE_LIGHT ? "light" : m == MODE_DARK ? "dark" : "auto";
     const std::size_t wn = cstr_len(word);
-    long got = files::read_all(THEME_CONF, g.conf, CONF_CAP - 1);
+    long got = conf_read(THEME_CONF);
     // A missing file starts empty; one that exists but cannot be read is
     // left alone rather than replaced by a file holding only the mode line.
     if (got == lx::E_NOENT) got = 0;
     if (got < 0) return false;
     std::size_t n = std::size_t(got);
-    g.conf[n] = 0;
     // A file longer than the buffer would lose its tail in the rewrite:
     // leave it as it is and report the write as failed.
     lx::Stat st{};
@@ -537,7 +551,7 @@ bool conf_set_mode(u64 m) {
     g.conf[out] = 0;
     // Through a new file renamed over the old: a reader sees the old text
     // or the new, never a part.
-    return files::replace(THEME_CONF, g.conf, out) == 0;
+    return conf_write(THEME_CONF, out);
 }
 
 } // namespace theme

@@ -280,8 +280,11 @@ u64 blur_noise_by_mode(u64 v) {
 u64 subtle_level() {
     return g.transparency == TRANSP_SUBTLE ? SUBTLE_LEVEL : 0;
 }
-u64 blur_radius() {
+u64 blur_value() {
     return g.style[S_BLUR] ? g.style[S_BLUR] - 1 : g.metric[M_BLUR];
+}
+u64 blur_radius() {
+    return blur_value();
 }
 u64 shadow_gate(u64 v) {
     return g.shadow ? v : 0;

@@ -15,10 +15,12 @@ bool g_strut_reserved = false;
 std::int64_t g_last_fd = -1;
 
 // By default the decoration values come from the system theme; tests may
-// install a source of their own.
+// install a source of their own. The server keeps what it is sent until the
+// next publish, so it gets the newest colours, never the bank a paint pass
+// in progress has pinned.
 std::uint32_t theme_colour(const char* slot) {
     int i = theme::slot_of_name(slot, std::strlen(slot));
-    return i >= theme::SLOTS ? 0 : std::uint32_t(theme::colour(i));
+    return i >= theme::SLOTS ? 0 : std::uint32_t(theme::scheme_colour(i));
 }
 std::int64_t theme_metric(int index) {
     return std::int64_t(theme::metric_stored(index));

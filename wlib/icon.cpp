@@ -208,10 +208,14 @@ bool symbol_drawable(const std::uint8_t* p, std::size_t len) {
 bool symbol_draw_smooth(const std::uint8_t* p, std::size_t len, u64 x, u64 y, u64 size) {
     if (!symbol_drawable(p, len) || size == 0) return false;
     const u64 W = symbol_width(p, len), H = symbol_height(p, len);
-    for (u64 dy = 0; dy < size; ++dy) {
+    // Only the target pixels the painter can write are worked out.
+    u64 dy0, dy1, dx0, dx1;
+    wlib::clip_steps(y, size, true, &dy0, &dy1);
+    wlib::clip_steps(x, size, false, &dx0, &dx1);
+    for (u64 dy = dy0; dy < dy1; ++dy) {
         u64 sy0 = dy * H / size, sy1 = ((dy + 1) * H + size - 1) / size;
         if (sy1 > H) sy1 = H;
-        for (u64 dx = 0; dx < size; ++dx) {
+        for (u64 dx = dx0; dx < dx1; ++dx) {
             u64 sx0 = dx * W / size, sx1 = ((dx + 1) * W + size - 1) / size;
             if (sx1 > W) sx1 = W;
             u64 sa = 0, sr = 0, sg = 0, sb = 0;

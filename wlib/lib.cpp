@@ -8,6 +8,7 @@
 #include "runtime/lx.h"
 #include "runtime/trace.h"
 #include "sys/screen.h"
+#include "sys/sys.h"
 #include "sys/theme.h"
 #include "sys/wm.h"
 #include "wlib/event.h"
@@ -309,6 +310,20 @@ void trace_always(const char* line) {
     std::memcpy(b, line, n);
     b[n] = '\n';
     lx::write(1, b, n + 1);
+}
+
+// ---- clipboard and notifications ---------------------------------------------
+
+std::int64_t clipboard_write(const void* data, std::size_t length) {
+    return sys::clipboard_write(data, length);
+}
+
+std::int64_t clipboard_read(void* buf, std::size_t capacity) {
+    return sys::clipboard_read(buf, capacity);
+}
+
+std::int64_t post_notification(std::int64_t level, const void* text, std::size_t length) {
+    return sys::notify_post(level, text, length);
 }
 
 } // namespace wlib

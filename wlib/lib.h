@@ -88,6 +88,15 @@ struct FrameResult {
     u64 window;
 };
 
+// ---- clipboard and notifications ---------------------------------------------
+
+// The system clipboard and notifications as the toolkit's text fields and
+// the taskbar reach them: the system module's wrappers under the library's
+// names (both clipboard calls answer 0 while the services are off).
+std::int64_t clipboard_write(const void* data, std::size_t length);
+std::int64_t clipboard_read(void* buf, std::size_t capacity);
+std::int64_t post_notification(std::int64_t level, const void* text, std::size_t length);
+
 // ---- start-up ------------------------------------------------------------
 
 // Sets up the screen and paint strip (screen_flag passed on), installs the

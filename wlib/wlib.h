@@ -42,6 +42,10 @@ inline constexpr u64 MAX_RADIUS = 24;
 void put_pixel(u64 x, u64 y, u32 word);
 // The stored word inside the strip (the clip does not apply), else 0.
 u32 get_pixel(u64 x, u64 y);
+// The steps i in [0, n) for which start + i (a column, or a row when rows)
+// lies where put_pixel writes: one run [*i0, *i1), empty when none does.
+// Drawing loops cut themselves to it.
+void clip_steps(u64 start, u64 n, bool rows, u64* i0, u64* i1);
 // (src * alpha + dst * (255 - alpha) + 127) / 255
 u64 mix_channel(u64 src, u64 dst, u64 alpha);
 // alpha 0 keeps dst whole (a text mark too); 255 or more gives src.
@@ -102,19 +106,22 @@ struct GlyphSlot {
 using GlyphRenderFn = u64 (*)(u64 font, u64 size, u32 code, std::uint8_t* buf, u64 cap, void* closure);
 using GlyphKernFn = i64 (*)(u64 font, u64 size, u32 left, u32 right, void* closure);
 
-// Installs the renderer and empties every slot (bitmaps stay allocated).
+// Installs the renderer, empties every slot and gives the bitmaps back.
 void glyph_set_renderer(GlyphRenderFn render, GlyphKernFn kern, void* closure);
 bool glyph_renderer_installed();
 // Back to the cache at process start: no renderer, every slot empty (reset()).
 void glyph_reset();
 
 u64 glyph_key(u64 font, u64 size, u64 code);
-// Slot index, or -1 when the glyph is missing or the table is full.
+// Slot index, or -1 when the glyph is missing. A full table is emptied
+// (with its bitmaps) to make room: a slot index or bitmap is good only until
+// the next lookup.
 i64 glyph_lookup(u64 font, u64 size, u64 code);
 const GlyphSlot* glyph_slot(i64 slot); // null outside the table
 i64 glyph_kern(u64 font, u64 size, u32 left, u32 right);
 // Bump allocation from 64 KiB blocks, 16-byte granules; null above 64 KiB
-// or when no block can be mapped.
+// or when no block can be mapped. The blocks live until the table is next
+// emptied.
 std::uint8_t* glyph_alloc(u64 n);
 void glyph_blit(i64 slot, u64 x, u64 baseline, u32 colour);
 

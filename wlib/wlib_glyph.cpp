@@ -21,13 +21,31 @@ struct Renderer {
     bool installed;
 };
 
+// Bitmap blocks the store may hold: every glyph fits one block, so a full
+// table of glyphs needs at most one block each.
+constexpr std::size_t MAX_BLOCKS = GLYPH_SLOTS + 1;
+
 GlyphSlot g_slots[GLYPH_SLOTS];
 // One buffer shared by all fills, big enough for a 256 x 256 glyph.
 alignas(8) std::uint8_t g_buf[GLYPH_BUFFER];
 Renderer g_renderer{};
 std::uint8_t* g_block = nullptr;
 u64 g_block_left = 0;
+// Every block mapped since the last flush, so that a flush gives them back.
+std::uint8_t* g_blocks[MAX_BLOCKS];
+std::size_t g_block_count = 0;
 char g_ellipsis[ELLIPSIS_CAP];
+
+// Empties every slot and gives the bitmap store back.
+void flush() {
+    for (GlyphSlot& s : g_slots)
+        s = GlyphSlot{};
+    for (std::size_t i = 0; i < g_block_count; ++i)
+        lx::munmap(g_blocks[i], BLOCK);
+    g_block_count = 0;
+    g_block = nullptr;
+    g_block_left = 0;
+}
 
 bool continuation(char c) {
     return utf8::is_continuation(std::uint8_t(c));
@@ -98,8 +116,7 @@ template <typename Step> u64 walk(u64 font, u64 size, const char* text, u64 n, u
 
 void glyph_set_renderer(GlyphRenderFn render, GlyphKernFn kern, void* closure) {
     g_renderer = {render, kern, closure, true};
-    for (GlyphSlot& s : g_slots)
-        s = GlyphSlot{};
+    flush();
 }
 
 bool glyph_renderer_installed() {
@@ -126,12 +143,16 @@ i64 glyph_lookup(u64 font, u64 size, u64 code) {
     u64 key = glyph_key(font, size, code);
     u64 h = key * 0x100000001b3ull;
     std::size_t i = std::size_t((h ^ (h >> 29)) & (GLYPH_SLOTS - 1));
+    const std::size_t home = i;
     for (std::size_t probe = 0; probe < GLYPH_SLOTS; ++probe) {
         if (g_slots[i].key == key) return i64(i);
         if (g_slots[i].key == 0) return fill(i, key, font, size, u32(code)) ? i64(i) : -1;
         i = (i + 1) & (GLYPH_SLOTS - 1);
     }
-    return -1;
+    // A full table would leave every new glyph invisible for good: start
+    // afresh, and the glyphs still in use come back as they are drawn.
+    flush();
+    return fill(home, key, font, size, u32(code)) ? i64(home) : -1;
 }
 
 const GlyphSlot* glyph_slot(i64 slot) {
@@ -149,10 +170,12 @@ std::uint8_t* glyph_alloc(u64 n) {
     if (n > BLOCK) return nullptr;
     n = (n + 15) & ~u64(15);
     if (!g_block || g_block_left < n) {
+        if (g_block_count == MAX_BLOCKS) return nullptr;
         long r = lx::mmap(nullptr, BLOCK, lx::prot_rw, lx::map_private_anon, -1, 0);
         if (lx::is_error(r) || r == 0) return nullptr;
         g_block = reinterpret_cast<std::uint8_t*>(r);
         g_block_left = BLOCK;
+        g_blocks[g_block_count++] = g_block;
     }
     std::uint8_t* p = g_block;
     g_block += n;
@@ -248,26 +271,51 @@ u64 digit_width(u64 size) {
 
 // ---- shortening ------------------------------------------------------------------
 
+namespace {
+
+// One pass: the pen after each character is the width of the prefix that
+// ends there (text_width's measure), so the longest prefix within limit and
+// the whole text's width come out of a single walk.
+u64 prefix_scan(u64 font, u64 size, const char* text, u64 n, u64 limit, u64* total) {
+    auto width_of = [](u64 pen) {
+        const i64 w = px_of(pen);
+        return u64(w > 0 ? w : 0);
+    };
+    u64 best = 0, pen = 0, i = 0;
+    u32 prev = 0;
+    while (i < n) {
+        u64 len = 1;
+        const u32 cp = utf8_decode(text, n, i, &len);
+        // Measuring stops at a NUL, so every longer prefix measures as this one.
+        if (cp == 0) {
+            *total = width_of(pen);
+            return *total <= limit ? n : best;
+        }
+        if (prev != 0) pen += u64(glyph_kern(font, size, prev, cp));
+        const i64 slot = glyph_lookup(font, size, cp);
+        if (slot >= 0) pen += u64(g_slots[slot].advance);
+        prev = cp;
+        i += len;
+        if (width_of(pen) <= limit) best = i;
+    }
+    *total = width_of(pen);
+    return best;
+}
+
+} // namespace
+
 u64 fit_prefix(u64 font, u64 size, const char* text, u64 n, u64 max_w) {
     if (!text) return 0;
-    u64 k = n;
-    while (k > 0) {
-        // The full length is a boundary by itself: the byte at n is not
-        // the text's to read.
-        while (k > 0 && k < n && continuation(text[k]))
-            --k;
-        if (k == 0) break;
-        if (text_width(font, size, text, k) <= max_w) return k;
-        --k;
-    }
-    return 0;
+    u64 total = 0;
+    return prefix_scan(font, size, text, n, max_w, &total);
 }
 
 u64 ellipsize(u64 font, u64 size, const char* text, u64 n, u64 max_w) {
     if (!text || n == 0) return 0;
-    if (text_width(font, size, text, n) <= max_w) return 0;
-    u64 dots = text_width(font, size, "...", 3);
-    u64 k = fit_prefix(font, size, text, n, max_w > dots ? max_w - dots : 0);
+    const u64 dots = text_width(font, size, "...", 3);
+    u64 total = 0;
+    u64 k = prefix_scan(font, size, text, n, max_w > dots ? max_w - dots : 0, &total);
+    if (total <= max_w) return 0;
     if (k > ELLIPSIS_KEEP) {
         // Cut at the limit without splitting a character.
         k = ELLIPSIS_KEEP;

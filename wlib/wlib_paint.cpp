@@ -85,11 +85,34 @@ void blend_vrun(u64 x, u64 y, u64 n, u32 colour, u64 alpha) {
         blend_at(x, y + i, colour, alpha);
 }
 
+// The steps i in [0, r) at which a corner pixel, start + i at the near end
+// or start + len - 1 - i at the far end, lies in [lo, hi): the run that
+// holds both ends' runs.
+void corner_steps(u64 start, u64 len, u64 r, u64 lo, u64 hi, u64* s0, u64* s1) {
+    u64 a0, a1, b0, b1;
+    span(start, r, lo, hi, &a0, &a1);
+    span(start + len - r, r, lo, hi, &b0, &b1); // far-end step r - 1 - k
+    const u64 c0 = b1 > b0 ? r - b1 : 0, c1 = b1 > b0 ? r - b0 : 0;
+    if (a1 <= a0) {
+        *s0 = c0, *s1 = c1;
+    } else if (c1 <= c0) {
+        *s0 = a0, *s1 = a1;
+    } else {
+        *s0 = a0 < c0 ? a0 : c0;
+        *s1 = a1 > c1 ? a1 : c1;
+    }
+}
+
 // Blends the four mirrored corner pixels of a box with the coverage that
 // cov(a, b) gives for the pixel a, b whole pixels from the corner centre.
+// Only the steps that reach the writable area are visited.
 template <typename Cov> void corners(u64 x, u64 y, u64 w, u64 h, u64 r, u32 colour, Cov cov) {
-    for (u64 i = 0; i < r; ++i) {
-        for (u64 j = 0; j < r; ++j) {
+    const Area area = writable();
+    u64 i0, i1, j0, j1;
+    corner_steps(y, h, r, area.y0, area.y1, &i0, &i1);
+    corner_steps(x, w, r, area.x0, area.x1, &j0, &j1);
+    for (u64 i = i0; i < i1; ++i) {
+        for (u64 j = j0; j < j1; ++j) {
             u64 c = cov(r - 1 - j, r - 1 - i);
             if (c == 0) continue;
             blend_at(x + j, y + i, colour, c);
@@ -107,6 +130,14 @@ bool marks_wanted() {
 } // namespace
 
 // ---- pixels ----------------------------------------------------------------
+
+void clip_steps(u64 start, u64 n, bool rows, u64* i0, u64* i1) {
+    const Area a = writable();
+    if (rows)
+        span(start, n, a.y0, a.y1, i0, i1);
+    else
+        span(start, n, a.x0, a.x1, i0, i1);
+}
 
 void put_pixel(u64 x, u64 y, u32 word) {
     Area a = writable();

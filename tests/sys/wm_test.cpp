@@ -308,4 +308,25 @@ TEST(Decoration, DefaultSourceIsTheSystemTheme) {
     theme::detail::g = theme::detail::State{};
 }
 
+// A paint pass pins the light bank; the switch to dark lands in the other
+// bank, and the server must get those newest colours.
+TEST(Decoration, PublishSendsTheNewestBankNotThePinnedOne) {
+    theme::load_default();
+    theme::set_scheme(theme::MODE_LIGHT);
+    theme::palette_use_begin();
+    theme::set_scheme(theme::MODE_DARK);
+    auto newest = [](const char* name) {
+        return std::int64_t(theme::scheme_colour(theme::slot_of_name(name, std::strlen(name))) & 0xFFFFFF);
+    };
+    ASSERT_NE(newest("window-text"), std::int64_t(theme::colour(theme::slot_of_name("window-text", 11))));
+    EXPECT_EQ(11, wm::publish_deco_colours());
+    EXPECT_EQ(newest("window-text"), host::wserver::deco_colour(9));
+    EXPECT_EQ(newest("input-bg"), host::wserver::deco_colour(10));
+    EXPECT_EQ(21, wm::publish_deco_metrics());
+    EXPECT_EQ(newest("shadow"), host::wserver::deco_metric(3));
+    EXPECT_EQ(newest("panel-bg"), host::wserver::deco_metric(17));
+    theme::palette_use_end();
+    theme::load_default();
+}
+
 } // namespace

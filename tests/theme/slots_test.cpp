@@ -273,8 +273,10 @@ TEST_F(Slots, TransparencyModes) {
     EXPECT_EQ(0u, blur_radius());
     apply_shape_key("blur", 4, "6", 1);
     EXPECT_EQ(6u, blur_radius());
+    EXPECT_EQ(6u, blur_value());
     apply_style_key("blur", 4, "0", 1); // given as 0: wins over the metric
     EXPECT_EQ(0u, blur_radius());
+    EXPECT_EQ(0u, blur_value());
     EXPECT_EQ(0u, shadow_gate(7));
     apply_style_key("shadow", 6, "1", 1);
     EXPECT_EQ(7u, shadow_gate(7));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fixture.h"
+#include "runtime/lx.h"
 
 namespace {
 
@@ -60,6 +61,22 @@ TEST_F(ModeWriter, ReplacesOnlyModeLines) {
         EXPECT_EQ(r.after, get("/etc/theme.conf")) << (r.before ? r.before : "(none)");
         EXPECT_EQ(std::set<std::string>{"theme.conf"}, etc_files()) << (r.before ? r.before : "(none)");
     }
+}
+
+// The module buffer's reader and writer by their own names.
+TEST_F(ModeWriter, ConfReadAndWriteThroughTheModuleBuffer) {
+    EXPECT_EQ(lx::E_NOENT, conf_read("/etc/nothing.conf"));
+    put("/etc/other.conf", "scheme=a\nmode=dark\n");
+    ASSERT_EQ(19, conf_read("/etc/other.conf"));
+    char* buf = conf_buffer();
+    EXPECT_EQ(std::string("scheme=a\nmode=dark\n"), std::string(buf));
+    buf[7] = 'b';
+    EXPECT_TRUE(conf_write("/etc/other.conf", 9));
+    EXPECT_EQ("scheme=b\n", get("/etc/other.conf"));
+    // A file longer than the buffer: its first CONF_CAP - 1 bytes, a NUL after.
+    put("/etc/big.conf", std::string(5000, 'x'));
+    EXPECT_EQ(long(CONF_CAP - 1), conf_read("/etc/big.conf"));
+    EXPECT_EQ(0, conf_buffer()[CONF_CAP - 1]);
 }
 
 TEST_F(ModeWriter, TextThatDoesNotFitTheBufferIsLeftWhole) {

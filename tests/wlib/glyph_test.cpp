@@ -76,19 +76,23 @@ TEST_F(Glyphs, KerningIn26Dot6) {
     EXPECT_EQ(4 * ADV - 1, width("ToTo")); // 40 - 1.0
 }
 
-TEST_F(Glyphs, TableOf512) {
+// A full table starts afresh: glyph 513 (and every one after it) is
+// found, measured and drawn, and the glyphs flushed out come back.
+TEST_F(Glyphs, AFullTableIsFlushedAndStartsAfresh) {
     start();
     for (u64 i = 0; i < wlib::GLYPH_SLOTS; ++i)
         ASSERT_GE(wlib::glyph_lookup(0, S, 0x100 + i), 0) << i;
-    EXPECT_EQ(-1, wlib::glyph_lookup(0, S, 0x100 + wlib::GLYPH_SLOTS));
-    // Cached glyphs are still found; the 513th is neither drawn nor measured.
-    EXPECT_GE(wlib::glyph_lookup(0, S, 0x100), 0);
-    EXPECT_EQ(0u, width("\xCC\x80"));  // U+0300
-    EXPECT_EQ(ADV, width("\xC9\x80")); // U+0240 is held
+    for (u64 i = wlib::GLYPH_SLOTS; i < 3 * wlib::GLYPH_SLOTS; ++i) {
+        const i64 s = wlib::glyph_lookup(0, S, 0x100 + i);
+        ASSERT_GE(s, 0) << i;
+        ASSERT_NE(nullptr, wlib::glyph_slot(s)->bitmap) << i;
+    }
+    EXPECT_EQ(ADV, width("\xCC\x80")); // U+0300, the 513th
+    EXPECT_EQ(ADV, width("\xC4\x80")); // U+0100, the first, back again
     fill(0);
     Exact e("\xCC\x80");
     wlib::text_draw(0, S, 10, 40, e.p.get(), e.n, 0xFFFFFF);
-    EXPECT_EQ(0, count_not(0));
+    EXPECT_GT(count_not(0), 0);
 }
 
 TEST_F(Glyphs, SizesTheKeyCannotHoldAreMissing) {
@@ -331,6 +335,32 @@ TEST_F(Glyphs, FitPrefixKeepsCharactersWhole) {
     Exact cut("ab\xE2\x82");
     EXPECT_EQ(4u, wlib::fit_prefix(0, S, cut.p.get(), cut.n, 100));
     EXPECT_EQ(2u, wlib::fit_prefix(0, S, cut.p.get(), cut.n, 29));
+}
+
+// Shortening walks the text once: a long title asks for each pair's
+// kerning about once, not once per candidate length.
+TEST_F(Glyphs, ShorteningIsOnePass) {
+    start();
+    const u64 N = 400;
+    Exact e(std::string(N, 'a'));
+    gw::log_enable(true);
+    EXPECT_EQ(3u, wlib::fit_prefix(0, S, e.p.get(), e.n, 3 * ADV + 5));
+    EXPECT_LE(gw::log_count(wlib::SYS_FONT_KERN), N);
+    gw::log_clear();
+    EXPECT_EQ(1u + 3, wlib::ellipsize(0, S, e.p.get(), e.n, 4 * ADV));
+    EXPECT_LE(gw::log_count(wlib::SYS_FONT_KERN), N + 2);
+    EXPECT_STREQ("a...", wlib::ellipsis_text());
+    // The answers are those of measuring every prefix.
+    std::string mixed;
+    for (int i = 0; i < 40; ++i)
+        mixed += i % 3 ? "AV" : "\xC3\xA9T";
+    Exact m(mixed);
+    for (u64 w : {0u, 9u, 10u, 55u, 137u, 300u, 2000u}) {
+        u64 want = 0;
+        for (u64 k = 1; k <= m.n; ++k)
+            if ((k == m.n || (m.p[k] & 0xC0) != 0x80) && wlib::text_width(0, S, m.p.get(), k) <= w) want = k;
+        EXPECT_EQ(want, wlib::fit_prefix(0, S, m.p.get(), m.n, w)) << w;
+    }
 }
 
 TEST_F(Glyphs, EllipsisCutsOnABoundary) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "sys/screen.h"
 #include "sys/theme.h"
 #include "wlib/icon.h"
 #include "wlib/wlib.h"
@@ -134,6 +135,30 @@ TEST_F(Icons, SmoothAveragesAreas) {
     // Target column 0 covers source columns 0 and half of 1: 2/3 of it blue.
     EXPECT_EQ(0x0000AAu, px(0, 0));
     EXPECT_EQ(0u, px(1, 0));
+}
+
+// A huge target size into a small clip works out only the clip's pixels.
+TEST_F(Icons, SmoothIsCutToTheClip) {
+    start();
+    Symbol red(32, 32, 0xFFFF0000u);
+    screen::set_clip(0, 0, 8, 8);
+    EXPECT_TRUE(icon::symbol_draw_smooth(red.p.get(), red.n, 0, 0, u64(1) << 30));
+    screen::set_clip(0, 0, W, H);
+    EXPECT_EQ(64, count_not(0));
+    EXPECT_EQ(0xFF0000u, px(7, 7));
+    // Within a clip the pixels are the unclipped ones.
+    Symbol stripes(48, 32, 0u);
+    for (u32 y = 0; y < 32; ++y)
+        stripes.set(48, 0, y, 0xFF0000FFu);
+    fill(0);
+    EXPECT_TRUE(icon::symbol_draw_smooth(stripes.p.get(), stripes.n, 3, 5, 32));
+    const u32 whole = px(3, 5);
+    fill(0);
+    screen::set_clip(3, 5, 4, 6);
+    EXPECT_TRUE(icon::symbol_draw_smooth(stripes.p.get(), stripes.n, 3, 5, 32));
+    screen::set_clip(0, 0, W, H);
+    EXPECT_EQ(whole, px(3, 5));
+    EXPECT_EQ(1, count_not(0));
 }
 
 TEST_F(Icons, SmoothNeedsThirtyTwoToSixtyFour) {

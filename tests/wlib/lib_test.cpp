@@ -6,6 +6,7 @@
 
 #include "core_fixture.h"
 #include "host/clock.h"
+#include "host/services.h"
 #include "runtime/lx.h"
 #include "sys/theme.h"
 #include "sys/wm.h"
@@ -31,6 +32,22 @@ TEST_F(Lib, InitFailsWithoutAScreenAndDoesNothingElse) {
 }
 
 // Which markers exist decides tracing, the font line and the caret blink.
+// The clipboard and notifications under the library's names reach the
+// system's clipboard slots and notification list.
+TEST_F(Lib, ClipboardAndNotificationAliases) {
+    start();
+    EXPECT_EQ(5, wlib::clipboard_write("hello", 5));
+    EXPECT_EQ("hello", host::clipboard::small());
+    char buf[16] = {};
+    EXPECT_EQ(5, wlib::clipboard_read(buf, sizeof buf));
+    EXPECT_EQ("hello", std::string(buf, 5));
+    const std::size_t before = host::notify::count();
+    EXPECT_GE(wlib::post_notification(2, "battery low", 11), 0);
+    ASSERT_EQ(before + 1, host::notify::count());
+    EXPECT_EQ(2, host::notify::at(0)->level);
+    EXPECT_EQ("battery low", host::notify::at(0)->text);
+}
+
 TEST_F(Lib, InitStepsBySwitches) {
     struct Case {
         bool uitrace, uiblink, no_hit_test;

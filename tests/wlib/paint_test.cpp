@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
+#include <vector>
 
 #include "fixture.h"
 #include "runtime/kcall.h"
+#include "sys/screen.h"
 #include "sys/theme.h"
 #include "sys/wm.h"
 #include "wlib/wlib.h"
@@ -177,6 +180,44 @@ TEST_F(Paint, LayeredShadow) {
     wlib::soft_shadow(30, 30, 20, 20, 4, 0, 3, WHITE);
     wlib::soft_shadow(30, 30, 20, 20, 4, 100, 0, WHITE);
     EXPECT_EQ(0, count_not(0));
+}
+
+// Shadows and rounded corners visit only what the clip lets through: the
+// pixels inside any clip are those of the unclipped drawing, and a shadow
+// of very many layers whose corners all lie outside the clip costs next
+// to nothing.
+TEST_F(Paint, ShadowsAndCornersAreCutToTheClip) {
+    start();
+    auto draw = [] {
+        wlib::soft_shadow(30, 30, 50, 40, 10, 90, 6, WHITE);
+        wlib::soft_round_ring(40, 36, 30, 26, 9, 2, 0x336699);
+    };
+    draw();
+    std::vector<u32> whole(W * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            whole[std::size_t(y * W + x)] = px(x, y);
+    struct Clip {
+        int x0, y0, x1, y1;
+    } clips[] = {{20, 20, 34, 34}, {70, 60, 90, 80}, {50, 20, 60, 90}, {0, 70, 128, 74}, {40, 36, 46, 42}};
+    for (const Clip& c : clips) {
+        fill(0);
+        screen::set_clip(c.x0, c.y0, c.x1, c.y1);
+        draw();
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool in = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+                ASSERT_EQ(in ? whole[std::size_t(y * W + x)] : 0u, px(x, y)) << x << "," << y;
+            }
+    }
+    fill(0);
+    screen::set_clip(60, 60, 64, 64); // inside the box: no ring reaches it
+    const auto t0 = std::chrono::steady_clock::now();
+    wlib::soft_shadow(30, 30, 70, 70, 24, 100, 400000, WHITE);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_EQ(0, count_not(0));
+    screen::set_clip(0, 0, W, H);
 }
 
 TEST_F(Paint, ShadowRingCorners) {

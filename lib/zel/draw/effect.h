@@ -103,6 +103,10 @@ double blob_soft_sum(const Blob* b, double px, double py, double k);
 double blob_distance(const Blob* b, double px, double py);
 double coverage_from_distance(double d);
 std::uint32_t blob_colour_at(const Blob* b, double px, double py);
+// Bounds of the distance over the pixel centres within half_diagonal of
+// (cx, cy); slope is how fast the field may change where that is known.
+void blob_distance_bounds(const Blob* b, double cx, double cy, double half_diagonal, double slope, double* lo,
+                          double* hi);
 // The one slot that colours a whole tile, -1 when several may.
 std::int64_t blob_tile_owner(const Blob* b, double cx, double cy, double half_diagonal);
 void blob_fill_tile(canvas::Canvas* c, const Blob* b, std::uint32_t colour, std::int64_t x0, std::int64_t y0,

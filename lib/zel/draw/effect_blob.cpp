@@ -21,6 +21,9 @@ constexpr std::int64_t LEAF = 4;
 // Pixels beyond the smooth width around the shapes' box: an edge's
 // coverage reaches half a pixel out, and the rest is a safety margin.
 constexpr double MARGIN = 2.0;
+// Allowance for the rounding of a distance evaluated at a tile's centre
+// against the same distance evaluated at one of its pixels.
+constexpr double ROUNDING = 1e-9;
 
 double maxd(double a, double b) {
     return a > b ? a : b;
@@ -228,9 +231,43 @@ std::int64_t blob_tile_owner(const Blob* b, double cx, double cy, double half_di
         if (d[i] < d[nearest]) nearest = i;
     }
     double s = blob_smooth_width(b);
+    // Another box's weight is zero only when it is at least s farther than
+    // the nearest; a tie goes to the lower index, so it must be strict.
     for (std::uint64_t i = 0; i < b->count; ++i)
-        if (i != nearest && d[i] - d[nearest] - 2.0 * half_diagonal < s) return -1;
+        if (i != nearest && !(d[i] - d[nearest] - 2.0 * half_diagonal - ROUNDING > s)) return -1;
     return std::int64_t(nearest);
+}
+
+void blob_distance_bounds(const Blob* b, double cx, double cy, double half_diagonal, double slope, double* lo,
+                          double* hi) {
+    if (b->count == 0) {
+        *lo = *hi = FAR;
+        return;
+    }
+    const double s = blob_smooth_width(b);
+    if (b->mode != BLOB_NORMAL_WEIGHTED || !(s > 0.0)) {
+        // These fields change by at most slope per pixel of distance.
+        const double d = blob_distance(b, cx, cy), reach = slope * half_diagonal;
+        *lo = d - reach;
+        *hi = d + reach;
+        return;
+    }
+    // The normal-weighted blend jumps where a nearest normal turns, so it
+    // has no such slope: follow blob_distance's chain with intervals. Each
+    // box's distance moves by at most the half diagonal; a blend step lies
+    // between the smaller distance less the largest bend and that distance.
+    const double d0 = blob_rect_distance(b, 0, cx, cy);
+    double l = d0 - half_diagonal, h = d0 + half_diagonal;
+    for (std::uint64_t i = 1; i < b->count; ++i) {
+        const double di = blob_rect_distance(b, i, cx, cy);
+        const double li = di - half_diagonal, hi_i = di + half_diagonal;
+        const double gap = maxd(maxd(l - hi_i, li - h), 0.0);
+        const double f = maxd(s - gap, 0.0) / s;
+        l = mind(l, li) - f * f * s * 0.25;
+        h = mind(h, hi_i);
+    }
+    *lo = l;
+    *hi = h;
 }
 
 void blob_fill_tile(canvas::Canvas* c, const Blob* b, std::uint32_t colour, std::int64_t x0, std::int64_t y0,
@@ -241,11 +278,13 @@ void blob_fill_tile(canvas::Canvas* c, const Blob* b, std::uint32_t colour, std:
         const double cx = double(x0 + x1) / 2.0, cy = double(y0 + y1) / 2.0;
         const double hx = (w - 1.0) / 2.0, hy = (h - 1.0) / 2.0;
         const double hd = std::sqrt(hx * hx + hy * hy);
-        const double reach = slope * hd;
-        const double d = blob_distance(b, cx, cy);
+        double lo = 0.0, hi = 0.0;
+        blob_distance_bounds(b, cx, cy, hd, slope, &lo, &hi);
         if (per_slot) owner = blob_tile_owner(b, cx, cy, hd);
-        if (d - reach >= 0.5) return;
-        if (d + reach <= -0.5) {
+        // The bounds are widened by a rounding allowance so that a pixel
+        // on the very edge of a decision is always drawn on its own.
+        if (lo - ROUNDING >= 0.5) return;
+        if (hi + ROUNDING <= -0.5) {
             if (!per_slot) {
                 canvas::fill_rect(c, colour, double(x0), double(y0), double(x1), double(y1));
                 return;

@@ -1,6 +1,7 @@
 // Packed-pixel arithmetic and the blurs of softened backdrops: running-sum
 // box passes on four 16-bit lanes per word, and a separable gaussian whose
 // 16.16 taps sum to exactly 65536.
+#include <cfloat>
 #include <cstring>
 #include <emmintrin.h>
 
@@ -76,13 +77,15 @@ void gauss_pass_bytes(const std::uint32_t* src, std::uint32_t* dst, std::int64_t
                       std::int64_t radius, const std::int64_t* kernel, bool vertical) {
     for (std::int64_t y = 0; y < height; ++y) {
         for (std::int64_t x = 0; x < width; ++x) {
-            std::int64_t sum[4] = {0, 0, 0, 0};
+            // Any taps at all: a byte times a 64-bit tap, 129 times over,
+            // needs 80 bits.
+            __int128 sum[4] = {0, 0, 0, 0};
             for (std::int64_t i = -radius; i <= radius; ++i) {
                 std::int64_t sx = vertical ? x : clamp_index(x + i, width);
                 std::int64_t sy = vertical ? clamp_index(y + i, height) : y;
                 std::uint32_t px = src[sy * width + sx];
                 for (int b = 0; b < 4; ++b)
-                    sum[b] += std::int64_t((px >> (8 * b)) & 0xFF) * kernel[i + radius];
+                    sum[b] += __int128((px >> (8 * b)) & 0xFF) * kernel[i + radius];
             }
             std::uint32_t out = 0;
             for (int b = 0; b < 4; ++b)
@@ -240,6 +243,7 @@ std::uint32_t lanes_div(std::uint64_t lanes, std::uint64_t inverse) {
 
 double sqrt_approx(double x) {
     if (!(x > 0.0)) return 0.0;
+    if (x > DBL_MAX) return x; // quartering infinity never ends
     double g = x;
     if (x > 1.0) {
         double m = x, s = 1.0;

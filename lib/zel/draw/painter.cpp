@@ -6,6 +6,7 @@
 #include "sys/utf8.h"
 #include "zel/draw/geom.h"
 #include "zel/draw/gpu.h"
+#include "zel/draw/raster_band.h"
 #include "zel/scene/palette.h"
 
 namespace painter {
@@ -85,7 +86,14 @@ bool init(Painter* p, canvas::Canvas* c, std::uint64_t max_w, std::uint64_t max_
     p->accum_bytes = bytes;
     raster::init(&p->shape_raster, p->accum, bytes);
     p->glyph_scratch = static_cast<std::uint8_t*>(rt::mem_alloc(GLYPH_SCRATCH_BYTES));
-    if (!p->glyph_scratch) return false;
+    if (!p->glyph_scratch) {
+        // A failed init holds nothing: the caller has no painter to free.
+        rt::mem_free(p->accum, bytes);
+        p->accum = nullptr;
+        p->accum_bytes = 0;
+        raster::clear_record(&p->shape_raster);
+        return false;
+    }
     p->unicode_table = shape::unicode_table_create();
     if (p->unicode_table) {
         p->arena = static_cast<shape::ShapingArena*>(rt::mem_alloc(shape::arena_size()));
@@ -282,7 +290,7 @@ void fill_round_rect(Painter* p, std::uint32_t colour, double x, double y, doubl
     add_round_rect(r, x, y, w, h, radius);
     std::uint64_t a = 0, b = 0;
     round_rect_band(&a, &b, x, y, w, h, radius, oy);
-    raster::finish_banded(r, a, b);
+    raster::finish_band_trusted(r, a, b);
     canvas::fill_coverage(p->target, r, geom::sat_i64(ox), geom::sat_i64(oy), colour);
 }
 
@@ -309,7 +317,7 @@ void stroke_round_rect(Painter* p, std::uint32_t colour, double x, double y, dou
         a = a > ia ? a : ia;
         b = b < ib ? b : ib;
     }
-    raster::finish_banded(r, a, b);
+    raster::finish_band_trusted(r, a, b);
     canvas::fill_coverage(p->target, r, geom::sat_i64(ox), geom::sat_i64(oy), colour);
 }
 

@@ -1,4 +1,5 @@
 #include "zel/draw/raster.h"
+#include "zel/draw/raster_band.h"
 
 #include <cmath>
 #include <cstring>
@@ -740,10 +741,30 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
 }
 
 void finish(Raster* r) {
-    finish_banded(r, 0, 0);
+    finish_band_trusted(r, 0, 0);
 }
 
+// A caller's band is checked: a band row that differs from the source row
+// would be read as the source and left holding its own deltas, which the
+// next shape would then find in its cells.
 void finish_banded(Raster* r, std::uint64_t a, std::uint64_t b) {
+    if (!r->ok || r->capacity == 0) return;
+    const std::uint64_t a2 = max_u(a, r->dirty_y0);
+    const std::uint64_t b2 = min_u(b, r->dirty_y1);
+    if (b2 > a2 + 1 && r->dirty_x1 > r->dirty_x0) {
+        const double* src = r->cells + a2 * r->stride + r->dirty_x0;
+        const std::uint64_t bytes = (r->dirty_x1 - r->dirty_x0) * CELL_BYTES;
+        for (std::uint64_t y = a2 + 1; y < b2; ++y) {
+            if (std::memcmp(src, r->cells + y * r->stride + r->dirty_x0, bytes) != 0) {
+                finish_band_trusted(r, 0, 0);
+                return;
+            }
+        }
+    }
+    finish_band_trusted(r, a, b);
+}
+
+void finish_band_trusted(Raster* r, std::uint64_t a, std::uint64_t b) {
     if (!r->ok || r->capacity == 0) return;
     std::uint64_t a2 = max_u(a, r->dirty_y0);
     std::uint64_t b2 = min_u(b, r->dirty_y1);

@@ -90,7 +90,8 @@ void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, 
 std::uint64_t curve_segments(double len);
 
 void finish(Raster* r);
-// Finishes with rows a..b-1 known identical: rows a+1..b-1 read row a.
+// Finishes with rows a..b-1 said to be identical: rows a+1..b-1 then read
+// row a. The rows are compared first; when they differ, no band is kept.
 void finish_banded(Raster* r, std::uint64_t a, std::uint64_t b);
 RowScan accumulate_row(Raster* r, std::uint64_t row);
 void add_line_local(Raster* r, double x0, double y0, double x1, double y1);

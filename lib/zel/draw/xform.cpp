@@ -306,8 +306,21 @@ void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::P
     const std::int64_t cw = c->width, ch = c->height;
     Quad q = map_rect(m, x, y, w, h);
     if (!quad_finite(q)) return;
+    const double iw = double(pm->width), ih = double(pm->height);
+    const double sx = std::sqrt(inv.a * inv.a + inv.c * inv.c);
+    const double sy = std::sqrt(inv.b * inv.b + inv.d * inv.d);
+    if (!(sx > 0.0) || !(sy > 0.0)) return;
+    // Only pixels whose centre lies in the rectangle grown by PIXMAP_REACH canvas
+    // pixels (in the measure of d) can get coverage; each row visits the
+    // span where its centre line crosses that outline, plus a pixel of
+    // margin, so the skipped pixels are ones the test below would reject.
+    // A turned corner smooths past the image's own box, so the box comes
+    // from the grown outline too.
+    const Quad grown = map_rect(m, x - PIXMAP_REACH * sx, y - PIXMAP_REACH * sy, w + 2.0 * PIXMAP_REACH * sx,
+                                h + 2.0 * PIXMAP_REACH * sy);
+    const bool spans = quad_finite(grown);
     double fx0, fy0, fx1, fy1;
-    quad_bounds(q, &fx0, &fy0, &fx1, &fy1);
+    quad_bounds(spans ? grown : q, &fx0, &fy0, &fx1, &fy1);
     // The box only ever walks canvas pixels, so it is cut to the canvas here.
     std::int64_t bx0 = fx0 > 0.0 ? (fx0 < double(cw) ? ifloor(fx0) : cw) : 0;
     std::int64_t by0 = fy0 > 0.0 ? (fy0 < double(ch) ? ifloor(fy0) : ch) : 0;
@@ -323,18 +336,7 @@ void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::P
         }
         return;
     }
-    const double iw = double(pm->width), ih = double(pm->height);
-    const double sx = std::sqrt(inv.a * inv.a + inv.c * inv.c);
-    const double sy = std::sqrt(inv.b * inv.b + inv.d * inv.d);
-    if (!(sx > 0.0) || !(sy > 0.0)) return;
     const std::uint32_t tint_rgb = tint | 0xFF000000u;
-    // Only pixels whose centre lies in the rectangle grown by PIXMAP_REACH canvas
-    // pixels (in the measure of d) can get coverage; each row visits the
-    // span where its centre line crosses that outline, plus a pixel of
-    // margin, so the skipped pixels are ones the test below would reject.
-    const Quad grown = map_rect(m, x - PIXMAP_REACH * sx, y - PIXMAP_REACH * sy, w + 2.0 * PIXMAP_REACH * sx,
-                                h + 2.0 * PIXMAP_REACH * sy);
-    const bool spans = quad_finite(grown);
     // Pixels wholly inside a clip without a mask blend without the clip product.
     std::int64_t ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
     if (!c->clip_mask[c->clip_top]) {

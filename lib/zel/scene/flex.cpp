@@ -6,16 +6,31 @@ namespace flex {
 
 namespace {
 
+// Sizes, gaps and paddings may be anything a caller measured (a size of
+// 1e300 becomes INT64_MAX), so every sum and position saturates at the
+// ends of the 64-bit range instead of wrapping.
+std::int64_t clamp64(__int128 v) {
+    if (v > INT64_MAX) return INT64_MAX;
+    if (v < INT64_MIN) return INT64_MIN;
+    return static_cast<std::int64_t>(v);
+}
+std::int64_t add(std::int64_t a, std::int64_t b) {
+    return clamp64(static_cast<__int128>(a) + b);
+}
+std::int64_t sub(std::int64_t a, std::int64_t b) {
+    return clamp64(static_cast<__int128>(a) - b);
+}
+
 std::int64_t main_pad_sum(const FlexContainer* c) {
-    return is_row(c) ? c->pad_left + c->pad_right : c->pad_top + c->pad_bottom;
+    return is_row(c) ? add(c->pad_left, c->pad_right) : add(c->pad_top, c->pad_bottom);
 }
 
 std::int64_t cross_pad_sum(const FlexContainer* c) {
-    return is_row(c) ? c->pad_top + c->pad_bottom : c->pad_left + c->pad_right;
+    return is_row(c) ? add(c->pad_top, c->pad_bottom) : add(c->pad_left, c->pad_right);
 }
 
 std::int64_t gaps(std::int64_t gap, std::size_t n) {
-    return n > 1 ? gap * static_cast<std::int64_t>(n - 1) : 0;
+    return n > 1 ? clamp64(static_cast<__int128>(gap) * static_cast<__int128>(n - 1)) : 0;
 }
 
 // Breaks items into lines against the available main length: an item that
@@ -27,8 +42,8 @@ std::size_t break_lines(const FlexContainer* c, const FlexItem* items, std::size
     std::int64_t run = 0;
     for (std::size_t i = 0; i < n; ++i) {
         std::int64_t len = limit_main(&items[i], items[i].main);
-        std::int64_t t = run + len;
-        if (run > 0) t += c->main_gap;
+        std::int64_t t = add(run, len);
+        if (run > 0) t = add(t, c->main_gap);
         if (lines == 0 || (run > 0 && t > available)) {
             first[lines] = i;
             count[lines] = 0;
@@ -39,13 +54,6 @@ std::size_t break_lines(const FlexContainer* c, const FlexItem* items, std::size
         run = t;
     }
     return lines;
-}
-
-// Clamps a 128-bit intermediate into the signed 64-bit range.
-std::int64_t clamp64(__int128 v) {
-    if (v > INT64_MAX) return INT64_MAX;
-    if (v < INT64_MIN) return INT64_MIN;
-    return static_cast<std::int64_t>(v);
 }
 
 } // namespace
@@ -94,15 +102,15 @@ std::int64_t shrink_weight(const FlexItem* item) {
 std::int64_t main_extent(const FlexContainer* c, const FlexItem* items, std::size_t n) {
     std::int64_t sum = 0;
     for (std::size_t i = 0; i < n; ++i)
-        sum += limit_main(&items[i], items[i].main);
-    return sum + gaps(c->main_gap, n) + main_pad_sum(c);
+        sum = add(sum, limit_main(&items[i], items[i].main));
+    return add(add(sum, gaps(c->main_gap, n)), main_pad_sum(c));
 }
 
 std::int64_t cross_extent(const FlexContainer* c, const FlexItem* items, std::size_t n) {
     std::int64_t largest = 0;
     for (std::size_t i = 0; i < n; ++i)
         if (items[i].cross > largest) largest = items[i].cross;
-    return largest + cross_pad_sum(c);
+    return add(largest, cross_pad_sum(c));
 }
 
 std::int64_t wrapped_cross_extent(const FlexContainer* c, const FlexItem* items, std::size_t n,
@@ -110,19 +118,19 @@ std::int64_t wrapped_cross_extent(const FlexContainer* c, const FlexItem* items,
     if (c->wrap == wrap_none || n == 0) return cross_extent(c, items, n);
     if (n > MAX_ITEMS) n = MAX_ITEMS;
     std::size_t first[MAX_ITEMS], count[MAX_ITEMS];
-    std::size_t lines = break_lines(c, items, n, main_size - main_pad_sum(c), first, count);
+    std::size_t lines = break_lines(c, items, n, sub(main_size, main_pad_sum(c)), first, count);
     std::int64_t sum = 0;
     for (std::size_t l = 0; l < lines; ++l) {
         std::int64_t largest = 0;
         for (std::size_t k = 0; k < count[l]; ++k)
             if (items[first[l] + k].cross > largest) largest = items[first[l] + k].cross;
-        sum += largest;
+        sum = add(sum, largest);
     }
-    return cross_pad_sum(c) + sum + gaps(c->cross_gap, lines);
+    return add(add(cross_pad_sum(c), sum), gaps(c->cross_gap, lines));
 }
 
 std::int64_t available_main(const FlexContainer* c, const Rect* r) {
-    return (is_row(c) ? r->w : r->h) - main_pad_sum(c);
+    return sub(is_row(c) ? r->w : r->h, main_pad_sum(c));
 }
 
 std::int64_t justify_lead(std::uint32_t justify, std::int64_t free, std::int64_t n) {
@@ -170,8 +178,8 @@ void distribute_lines(std::uint32_t align_content, std::size_t lines, std::int64
         break;
     case content_stretch:
         for (std::size_t l = 0; l < lines; ++l)
-            line_sizes[l] += free / m;
-        line_sizes[lines - 1] += free - m * (free / m);
+            line_sizes[l] = add(line_sizes[l], free / m);
+        line_sizes[lines - 1] = add(line_sizes[lines - 1], free - m * (free / m));
         break;
     case content_space_between:
         if (m > 1) *between = free / (m - 1);
@@ -205,7 +213,7 @@ void resolve_line(const FlexContainer* c, const FlexItem* items, std::size_t fir
         __int128 sum = 0;
         for (std::size_t k = 0; k < n; ++k)
             sum += sizes[k];
-        const std::int64_t free = clamp64(available - g - sum);
+        const std::int64_t free = clamp64(static_cast<__int128>(available) - g - sum);
         if (free == 0) return;
         __int128 total_weight = 0;
         for (std::size_t k = 0; k < n; ++k)
@@ -247,10 +255,10 @@ void layout(const FlexContainer* c, const Rect* r, const FlexItem* items, std::s
     const bool row_dir = is_row(c);
 
     // Content box: the rectangle inside the paddings.
-    const std::int64_t content_x = r->x + c->pad_left;
-    const std::int64_t content_y = r->y + c->pad_top;
-    std::int64_t content_w = r->w - c->pad_left - c->pad_right;
-    std::int64_t content_h = r->h - c->pad_top - c->pad_bottom;
+    const std::int64_t content_x = add(r->x, c->pad_left);
+    const std::int64_t content_y = add(r->y, c->pad_top);
+    std::int64_t content_w = sub(sub(r->w, c->pad_left), c->pad_right);
+    std::int64_t content_h = sub(sub(r->h, c->pad_top), c->pad_bottom);
     if (content_w < 0) content_w = 0;
     if (content_h < 0) content_h = 0;
     const std::int64_t available = available_main(c, r);
@@ -280,15 +288,15 @@ void layout(const FlexContainer* c, const Rect* r, const FlexItem* items, std::s
             for (std::size_t k = 0; k < count[l]; ++k)
                 if (items[first[l] + k].cross > largest) largest = items[first[l] + k].cross;
             line_size[l] = largest;
-            used += largest;
+            used = add(used, largest);
         }
-        cross_free = content_cross - used;
+        cross_free = sub(content_cross, used);
         if (cross_free < 0) cross_free = 0;
     }
     std::int64_t lead = 0, between = 0;
     distribute_lines(c->align_content, lines, cross_free, line_size, &lead, &between);
 
-    std::int64_t pos_cross = cross_start + lead;
+    std::int64_t pos_cross = add(cross_start, lead);
     for (std::size_t step = 0; step < lines; ++step) {
         const std::size_t l = c->wrap == wrap_reverse ? lines - 1 - step : step;
         const std::size_t f = first[l], cnt = count[l];
@@ -296,11 +304,11 @@ void layout(const FlexContainer* c, const Rect* r, const FlexItem* items, std::s
 
         std::int64_t used = gaps(c->main_gap, cnt);
         for (std::size_t k = 0; k < cnt; ++k)
-            used += sizes[k];
-        std::int64_t free = available - used;
+            used = add(used, sizes[k]);
+        std::int64_t free = sub(available, used);
         if (free < 0) free = 0;
         const std::int64_t n_line = static_cast<std::int64_t>(cnt);
-        std::int64_t pos = main_start + justify_lead(c->justify, free, n_line);
+        std::int64_t pos = add(main_start, justify_lead(c->justify, free, n_line));
         const std::int64_t spacing = justify_between(c->justify, free, n_line);
 
         std::int64_t base = 0;
@@ -326,28 +334,30 @@ void layout(const FlexContainer* c, const Rect* r, const FlexItem* items, std::s
                 cross_size = ls;
                 break;
             case align_centre:
-                cross_off = pos_cross + (ls - it.cross) / 2;
+                cross_off = add(pos_cross, sub(ls, it.cross) / 2);
                 break;
             case align_end:
-                cross_off = pos_cross + ls - it.cross;
+                cross_off = add(pos_cross, sub(ls, it.cross));
                 break;
             case align_baseline:
-                cross_off = pos_cross + base - it.baseline;
+                cross_off = add(pos_cross, sub(base, it.baseline));
                 break;
             default:
                 break;
             }
             // Reversed directions mirror the line inside the available length.
-            const std::int64_t main_off =
-                is_reversed(c) ? main_start + available - (pos - main_start) - size : pos;
+            const std::int64_t main_off = is_reversed(c)
+                                              ? clamp64(static_cast<__int128>(main_start) + available -
+                                                        (static_cast<__int128>(pos) - main_start) - size)
+                                              : pos;
             Rect& out = rects[f + k];
             if (row_dir)
                 out = Rect{main_off, cross_off, size, cross_size};
             else
                 out = Rect{cross_off, main_off, cross_size, size};
-            pos += size + c->main_gap + spacing;
+            pos = add(add(add(pos, size), c->main_gap), spacing);
         }
-        pos_cross += ls + c->cross_gap + between;
+        pos_cross = add(add(add(pos_cross, ls), c->cross_gap), between);
     }
 }
 

@@ -14,6 +14,10 @@
 //     std::int64_t sizes[flex::MAX_ITEMS];
 //     std::uint8_t frozen[flex::MAX_ITEMS];
 //     flex::layout(&c, &box, items, 2, out, sizes, frozen);
+//
+// Items, sizes and flags are plain C++ arrays (FlexItem[], std::int64_t[],
+// std::uint8_t[]) read and written by index, so there is no accessor or
+// stride for entry i.
 #pragma once
 #include <cstddef>
 #include <cstdint>

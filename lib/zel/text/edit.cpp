@@ -5,6 +5,13 @@
 
 namespace edit {
 
+namespace {
+
+// The most continuation bytes one character's lead byte takes.
+constexpr std::size_t MAX_CONTINUATIONS = 3;
+
+} // namespace
+
 void clear(EditBuffer* b) {
     *b = EditBuffer{};
 }
@@ -24,8 +31,23 @@ void set_length(EditBuffer* b, std::size_t n) {
     if (b->comp_end < b->comp_start) b->comp_end = b->comp_start;
 }
 
+// Characters are what the strict decoder reads: a lead byte always starts
+// one, and a continuation byte starts one unless the character of a lead
+// at most three bytes before it runs over it (so a stray continuation byte
+// is a character of its own).
 bool is_char_start(const EditBuffer* b, std::size_t offset) {
-    return offset == 0 || offset >= b->length || !utf8::is_continuation(b->text[offset]);
+    if (offset == 0 || offset >= b->length || !utf8::is_continuation(b->text[offset])) return true;
+    std::size_t lead = offset;
+    while (lead > 0 && offset - lead < MAX_CONTINUATIONS && utf8::is_continuation(b->text[lead]))
+        --lead;
+    if (utf8::is_continuation(b->text[lead])) return true;
+    std::size_t i = lead;
+    while (i < offset) {
+        std::uint64_t len = 1;
+        utf8::decode(b->text, b->length, i, &len);
+        i += len;
+    }
+    return i == offset;
 }
 
 std::uint8_t byte_at(const EditBuffer* b, std::size_t offset) {
@@ -146,23 +168,35 @@ bool delete_forward(EditBuffer* b) {
     return delete_range(b, b->caret, next_boundary(b, b->caret));
 }
 
-std::size_t copy(const EditBuffer* b, std::uint8_t* out, std::size_t size) {
+namespace {
+
+// The whole characters of the selection that fit in size bytes, from *lo:
+// a selection end inside a character (set through the fields) moves back
+// to that character's start, as every edit does.
+std::size_t copy_from(const EditBuffer* b, std::uint8_t* out, std::size_t size, std::size_t* lo) {
+    *lo = 0;
     if (b->secret || !has_selection(b)) return 0;
-    std::size_t lo = sel_start(b), hi = sel_end(b);
+    std::size_t a = snap(b, sel_start(b)), hi = snap(b, sel_end(b));
     // A short output takes whole characters only.
-    if (hi - lo > size) hi = snap(b, lo + size);
-    if (hi > lo) rt::mem_move(out, b->text + lo, hi - lo);
-    return hi - lo;
+    if (hi - a > size) hi = snap(b, a + size);
+    if (hi > a) rt::mem_move(out, b->text + a, hi - a);
+    *lo = a;
+    return hi > a ? hi - a : 0;
+}
+
+} // namespace
+
+std::size_t copy(const EditBuffer* b, std::uint8_t* out, std::size_t size) {
+    std::size_t lo = 0;
+    return copy_from(b, out, size, &lo);
 }
 
 std::size_t cut(EditBuffer* b, std::uint8_t* out, std::size_t size) {
-    std::size_t n = copy(b, out, size);
-    // Only what reached the output leaves the text, so a short output
+    std::size_t lo = 0;
+    std::size_t n = copy_from(b, out, size, &lo);
+    // Exactly what reached the output leaves the text, so a short output
     // loses nothing.
-    if (n) {
-        std::size_t lo = sel_start(b);
-        delete_range(b, lo, lo + n);
-    }
+    if (n) delete_range(b, lo, lo + n);
     return n;
 }
 

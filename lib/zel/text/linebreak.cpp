@@ -288,11 +288,14 @@ void break_array(const LineBreakTable* t, const std::uint8_t* text, std::size_t 
             kind = BREAK_NONE; // LB7
         } else if (before == LB_ZW || (before == LB_SP && before_spaces == LB_ZW)) {
             kind = BREAK_ALLOWED; // LB8
+        } else if (is_cm(c) && before != LB_SP && before != LB_ZW) {
+            // LB9: absorbed into its base, also right after a joiner (where
+            // LB8a forbids the break too), so the base stays what the next
+            // character pairs with.
+            prev_raw = c;
+            continue;
         } else if (prev_raw == LB_ZWJ) {
             kind = BREAK_NONE; // LB8a
-        } else if (is_cm(c) && before != LB_SP && before != LB_ZW) {
-            prev_raw = c; // LB9: absorbed into its base
-            continue;
         } else if (before == LB_SP) {
             kind = SPACE_PAIRS.v[before_spaces < CLASSES ? before_spaces : CLASSES][after];
         } else {

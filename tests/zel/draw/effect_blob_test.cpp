@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "draw_fixture.h"
 #include "zel/draw/effect.h"
@@ -141,6 +142,36 @@ TEST(Blob, TiledEqualsUntiledBitForBit) {
             effect::blob_fill_slots(&t.p, &b);
             effect::blob_draw(&u.p, &b, 0, false, true);
             ASSERT_EQ(u.bytes(), t.bytes()) << "slots, mode " << mode << " k " << k;
+        }
+    }
+}
+
+// Random small blobs of two or three boxes in every mode: the tile
+// shortcut must agree with drawing every pixel, bit for bit, both for one
+// colour and for the slots' own colours.
+TEST(Blob, TiledEqualsUntiledOnRandomLayoutsInEveryMode) {
+    std::mt19937 rng(1515);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    constexpr int LAYOUTS = 60;
+    for (std::uint32_t mode : {0u, 1u, 2u, 3u}) {
+        for (int n = 0; n < LAYOUTS; ++n) {
+            effect::Blob b;
+            effect::blob_init(&b, uniform(0.0, 14.0));
+            b.mode = mode;
+            const int boxes = 2 + int(rng() % 2);
+            for (int i = 0; i < boxes; ++i) {
+                const double w = uniform(4, 40), h = uniform(4, 40);
+                ASSERT_TRUE(effect::blob_add(&b, uniform(0, 56), uniform(0, 32), w, h, uniform(0, 16)));
+                effect::blob_set_colour(&b, std::uint64_t(i), 0xFF000000u | std::uint32_t(rng() & 0xFFFFFF));
+            }
+            Surface t(96, 72), u(96, 72);
+            effect::blob_fill_colour(&t.p, &b, 0xFF2050A0u, true);
+            effect::blob_fill_colour(&u.p, &b, 0xFF2050A0u, false);
+            ASSERT_EQ(u.bytes(), t.bytes()) << "mode " << mode << " layout " << n;
+            Surface ts(96, 72), us(96, 72);
+            effect::blob_fill_slots(&ts.p, &b);
+            effect::blob_draw(&us.p, &b, 0, false, true);
+            ASSERT_EQ(us.bytes(), ts.bytes()) << "slots, mode " << mode << " layout " << n;
         }
     }
 }

@@ -57,11 +57,11 @@ std::vector<std::uint32_t> gauss_reference(const std::vector<std::uint32_t>& src
         for (std::int64_t x = 0; x < w; ++x) {
             std::uint32_t px = 0;
             for (int b = 0; b < 4; ++b) {
-                std::int64_t sum = 0;
+                __int128 sum = 0; // wide enough for any taps
                 for (std::int64_t i = -R; i <= R; ++i) {
                     std::int64_t sx = vertical ? x : std::min(std::max(x + i, std::int64_t(0)), w - 1);
                     std::int64_t sy = vertical ? std::min(std::max(y + i, std::int64_t(0)), h - 1) : y;
-                    sum += std::int64_t((src[std::size_t(sy * w + sx)] >> (8 * b)) & 0xFF) * k[i + R];
+                    sum += __int128((src[std::size_t(sy * w + sx)] >> (8 * b)) & 0xFF) * k[i + R];
                 }
                 px |= std::uint32_t(((sum + 0x8000) >> 16) & 0xFF) << (8 * b);
             }
@@ -95,6 +95,8 @@ TEST(BlurLanes, PackedArithmetic) {
     EXPECT_NEAR(3.0, effect::sqrt_approx(9), 1e-9);
     EXPECT_NEAR(0.5, effect::sqrt_approx(0.25), 1e-3);
     EXPECT_NEAR(1000.0, effect::sqrt_approx(1e6), 1e-3);
+    EXPECT_EQ(INFINITY, effect::sqrt_approx(INFINITY)); // returns at all
+    EXPECT_EQ(0.0, effect::sqrt_approx(NAN));
 }
 
 TEST(BlurBuffers, ReserveKeepsOrReplaces) {
@@ -209,6 +211,13 @@ TEST(BlurGauss, PassesMatchByteReferenceAndStayUniform) {
     std::vector<std::uint32_t> dst(src.size());
     effect::gauss_pass(src.data(), dst.data(), 20, 4, 1, odd, false);
     EXPECT_EQ(gauss_reference(src, 20, 4, 1, odd, false), dst);
+    // Huge taps: the sums need more than 64 bits (the sanitizer build
+    // stops on a signed overflow).
+    std::int64_t huge[3] = {INT64_MAX, INT64_MIN + 1, INT64_MAX};
+    for (bool vertical : {false, true}) {
+        effect::gauss_pass(src.data(), dst.data(), 20, 4, 1, huge, vertical);
+        EXPECT_EQ(gauss_reference(src, 20, 4, 1, huge, vertical), dst);
+    }
 
     const std::int64_t w = 31, h = 12;
     for (std::uint32_t v : {0u, 0xFFFFFFFFu, 0x80FF0001u, 0x01020304u}) {

@@ -190,6 +190,14 @@ TEST(Painter, ShapeBoxLimits) {
     rt::mem_fail_next(1);
     EXPECT_FALSE(painter::init(&p, &c, 8, 8));
     rt::mem_fail_next(0);
+    // The second block failing gives the first back.
+    const std::uint64_t allocs = rt::mem_alloc_count(), frees = rt::mem_free_count();
+    rt::mem_fail_next(1, 1);
+    EXPECT_FALSE(painter::init(&p, &c, 8, 8));
+    rt::mem_fail_next(0);
+    EXPECT_EQ(1u, rt::mem_alloc_count() - allocs);
+    EXPECT_EQ(rt::mem_alloc_count() - allocs, rt::mem_free_count() - frees);
+    EXPECT_EQ(nullptr, p.accum);
     painter::fill_round_rect(&p, 0xFFFFFF, 0, 0, 4, 4, 1); // no-op
 }
 

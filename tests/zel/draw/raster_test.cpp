@@ -295,6 +295,37 @@ TEST(Raster, BigShapeThenSmallEqualsFreshRaster) {
     }
 }
 
+// A caller whose "identical" band rows are not: the public finish must
+// still give every cell its own coverage and leave no stale cell for the
+// next shape.
+TEST(Raster, BandWhoseRowsDifferIsNotTrusted) {
+    Buf used(raster::bytes_needed(40, 40)), fresh(raster::bytes_needed(40, 40));
+    std::vector<Contour> star_shape = {star(20, 20, 4, 17, 7, 0.2)};
+    for (Buf* p : {&used, &fresh}) {
+        ASSERT_TRUE(raster::begin(&p->r, 40, 40, 0, 0));
+        add_shape(&p->r, star_shape);
+    }
+    raster::finish_banded(&used.r, 5, 35);
+    raster::finish(&fresh.r);
+    for (std::uint64_t y = 0; y < 40; ++y)
+        for (std::uint64_t x = 0; x < 40; ++x) {
+            ASSERT_EQ(raster::coverage_at(&fresh.r, x, y), raster::coverage_at(&used.r, x, y))
+                << x << "," << y;
+        }
+    // The next shape starts from clean cells.
+    std::vector<Contour> small = {{{2.3, 1.2}, {9.8, 2.9}, {4.1, 7.7}}};
+    for (Buf* p : {&used, &fresh}) {
+        ASSERT_TRUE(raster::begin(&p->r, 40, 40, 0, 0));
+        add_shape(&p->r, small);
+        raster::finish(&p->r);
+    }
+    for (std::uint64_t y = 0; y < 40; ++y)
+        for (std::uint64_t x = 0; x < 40; ++x) {
+            ASSERT_EQ(raster::coverage_at(&fresh.r, x, y), raster::coverage_at(&used.r, x, y))
+                << x << "," << y;
+        }
+}
+
 TEST(Raster, RefusalsAndEmptyShapes) {
     Buf b(raster::bytes_needed(8, 8));
     EXPECT_FALSE(raster::begin(&b.r, 9, 8, 0, 0));

@@ -36,6 +36,14 @@ Img opaque_noise(int w, int h, unsigned seed) {
     return im;
 }
 
+Img solid(int w, int h, Px colour) {
+    Img im(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            im.set(x, y, colour);
+    return im;
+}
+
 Px image_px(const Img& im, int x, int y) {
     const std::uint8_t* q = &im.px[(std::size_t(y) * im.w + x) * 4];
     return {q[0], q[1], q[2], q[3]};
@@ -120,10 +128,7 @@ TEST(XformShapes, HugeAndNonFiniteTransformsStayBounded) {
 }
 
 TEST(XformPixmap, IdentityEdgesAndOpacity) {
-    Img im(10, 10);
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x)
-            im.set(x, y, RED);
+    Img im = solid(10, 10, RED);
     image::Pixmap p;
     image::pixmap_init(&p, im.px.data(), 10, 10, 0);
     xform::XformStack s = fresh();
@@ -142,6 +147,36 @@ TEST(XformPixmap, IdentityEdgesAndOpacity) {
     Surface c(16, 16);
     xform::draw_pixmap_tinted(&c.p, &s, &p, 0xFF0000FFu, 0, 0, 10, 10, 0.5);
     EXPECT_EQ((Px{0, 0, 128, 128}), c.get(4, 4));
+}
+
+// A turned image whose corner ends just above (or left of) the canvas
+// still smooths its edge into the first row (or column): drawn the same as
+// on a canvas grown by whole pixels on that side.
+TEST(XformPixmap, CornerJustOffTheCanvasStillReachesIt) {
+    Img im = solid(10, 10, RED);
+    image::Pixmap p;
+    image::pixmap_init(&p, im.px.data(), 10, 10, 0);
+    const double half_diagonal = 5.0 * std::sqrt(2.0);
+    const int GROW = 8;
+    for (bool above : {true, false}) {
+        // The corner lies 0.05 off the canvas, 0.55 from the nearest centre.
+        const double cx = above ? 20.5 : -0.05 - half_diagonal, cy = above ? -0.05 - half_diagonal : 15.5;
+        Surface small(40, 32), big(40 + (above ? 0 : GROW), 32 + (above ? GROW : 0));
+        const int ox = above ? 0 : GROW, oy = above ? GROW : 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            xform::XformStack s = fresh();
+            xform::translate(&s, cx + (pass ? ox : 0), cy + (pass ? oy : 0));
+            xform::rotate(&s, 45);
+            xform::draw_pixmap(pass ? &big.p : &small.p, &s, &p, -5, -5, 10, 10, 1.0);
+        }
+        EXPECT_GT((above ? small.get(20, 0) : small.get(0, 15)).a, 0);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const Px a = small.get(x, y), b = big.get(x + ox, y + oy);
+                ASSERT_LE(std::abs(a.a - b.a), 1) << x << "," << y << (above ? " above" : " left");
+                ASSERT_LE(std::abs(a.r - b.r), 1) << x << "," << y << (above ? " above" : " left");
+            }
+    }
 }
 
 TEST(XformPixmap, QuarterTurnsArePixelPermutations) {

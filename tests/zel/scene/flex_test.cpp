@@ -302,6 +302,53 @@ TEST(FlexLayout, ManyItemsWrapIntoManyLinesWithinTheTables) {
     }
 }
 
+// Measured sizes as large as 1e300 beside normal items: every sum and
+// position saturates instead of wrapping (the sanitizer build stops on a
+// signed overflow), so positions never run backwards.
+TEST(FlexLayout, HugeItemsSaturateEverySumAndPosition) {
+    constexpr std::int64_t BIG = std::numeric_limits<std::int64_t>::max();
+    Rect out[MAX_ITEMS];
+    std::int64_t sizes[MAX_ITEMS];
+    std::uint8_t frozen[MAX_ITEMS];
+    for (std::uint32_t dir : {row, row_reversed}) {
+        for (std::uint32_t justify : {justify_start, justify_space_between}) {
+            FlexContainer f;
+            container_init(&f, dir);
+            set_gaps(&f, 8, 8);
+            set_padding(&f, 4, 4, 4, 4);
+            set_justify(&f, justify);
+            FlexItem items[3] = {item_from_size(1e300, 10, true), item_from_size(20, 10, true),
+                                 item_from_size(30, 1e300, true)};
+            EXPECT_EQ(BIG, main_extent(&f, items, 3));
+            EXPECT_EQ(BIG, cross_extent(&f, items, 3));
+            Rect r{0, 0, 400, 48};
+            layout(&f, &r, items, 3, out, sizes, frozen);
+            EXPECT_EQ(BIG, out[0].w);
+            if (dir == row) {
+                EXPECT_EQ(4, out[0].x);
+                EXPECT_LE(out[0].x, out[1].x);
+                EXPECT_LE(out[1].x, out[2].x);
+            }
+        }
+    }
+    // Many lines of huge cross size: the lines' sum and positions saturate.
+    FlexContainer w;
+    container_init(&w, row);
+    w.wrap = wrap_lines;
+    w.align_content = content_start;
+    set_gaps(&w, 8, 8);
+    FlexItem tall[MAX_ITEMS];
+    for (FlexItem& it : tall)
+        it = item_from_size(30, 1e300, true);
+    tall[5] = item_from_size(1e300, 1e300, true);
+    EXPECT_EQ(BIG, wrapped_cross_extent(&w, tall, MAX_ITEMS, 40));
+    Rect r{0, 0, 40, 100};
+    layout(&w, &r, tall, MAX_ITEMS, out, sizes, frozen);
+    for (std::size_t i = 1; i < MAX_ITEMS; ++i)
+        EXPECT_LE(out[i - 1].y, out[i].y) << i;
+    EXPECT_EQ(BIG, out[MAX_ITEMS - 1].y);
+}
+
 TEST(FlexContainerSettings, InitialValues) {
     FlexContainer f;
     container_init(&f, column_reversed);

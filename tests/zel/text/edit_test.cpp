@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "zel/text/edit.h"
 
@@ -67,6 +68,37 @@ TEST(Edit, CharacterBoundaries) {
     EXPECT_EQ(edit::snap(&k.b, 99), 4u);
 }
 
+// Text that is not UTF-8 (here Latin-1) has its characters as the strict
+// decoder reads them: a stray continuation byte is one character.
+TEST(Edit, StrayContinuationBytesAreCharacters) {
+    Buf f("\xA3"
+          "5"); // "£5" in Latin-1
+    for (const char* c : {"x", "y", "z"})
+        ASSERT_TRUE(edit::insert(&f.b, u(c), 1));
+    EXPECT_EQ(f.text(), "xyz\xA3"
+                        "5");
+    EXPECT_EQ(edit::caret(&f.b), 3u);
+    // Boundaries: an é, a stray continuation byte, a euro sign, another
+    // stray byte, a three-byte form cut short and a q.
+    Buf g("\xC3\xA9\xA9\xE2\x82\xAC\x80\xE2\x82q");
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i <= edit::length(&g.b); i = edit::next_boundary(&g.b, i)) {
+        starts.push_back(i);
+        if (i == edit::length(&g.b)) break;
+    }
+    EXPECT_EQ(starts, (std::vector<std::size_t>{0, 2, 3, 6, 7, 9, 10}));
+    EXPECT_EQ(edit::prev_boundary(&g.b, 3), 2u);
+    EXPECT_EQ(edit::prev_boundary(&g.b, 7), 6u);
+    EXPECT_EQ(edit::snap(&g.b, 1), 0u);
+    EXPECT_EQ(edit::snap(&g.b, 5), 3u);
+    EXPECT_EQ(edit::snap(&g.b, 8), 7u);
+    edit::move_caret(&g.b, 2, false);
+    edit::move_right(&g.b, false);
+    EXPECT_EQ(edit::caret(&g.b), 3u);
+    EXPECT_TRUE(edit::backspace(&g.b));
+    EXPECT_EQ(g.text(), "\xC3\xA9\xE2\x82\xAC\x80\xE2\x82q");
+}
+
 TEST(Edit, SelectionMoves) {
     Buf f("abcdef");
     edit::set_selection(&f.b, 4, 2);
@@ -125,6 +157,21 @@ TEST(Edit, CopyAndCutKeepEveryByte) {
     edit::select_all(&k.b);
     EXPECT_EQ(edit::cut(&k.b, out, 8), 3u);
     EXPECT_EQ(k.text(), "");
+    // A selection that starts inside a character (its fields set
+    // directly): cut removes exactly the bytes it copied.
+    Buf m("a\xC3\xA9"
+          "bc");
+    m.b.caret = 2;
+    m.b.anchor = 4;
+    const std::string before = m.text();
+    const std::size_t got = edit::cut(&m.b, out, 8);
+    ASSERT_GT(got, 0u);
+    const std::string copied(reinterpret_cast<char*>(out), got);
+    const std::size_t at = before.find(copied);
+    ASSERT_NE(std::string::npos, at);
+    EXPECT_EQ(before.substr(0, at) + before.substr(at + got), m.text());
+    EXPECT_EQ(copied, "\xC3\xA9"
+                      "b");
     // Secret text gives nothing and loses nothing.
     Buf s("secret");
     edit::set_secret(&s.b, true);

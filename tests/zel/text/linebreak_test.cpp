@@ -102,6 +102,20 @@ TEST(LineBreak, EdgeCases) {
         // A wide opening parenthesis after a letter allows a break, a narrow one not.
         {"a\xEF\xBC\x88", {0, 1, 0, 0, 2}},
         {"a(", {0, 0, 2}},
+        // Marks after a joiner attach to the base before it (LB9 before
+        // LB8a): U+4E00 ZWJ U+0308 "a" is an ideograph then a letter, so a
+        // break is allowed before the "a". Right after a joiner there is
+        // never a break.
+        {"\xE4\xB8\x80\xE2\x80\x8D\xCC\x88"
+         "a",
+         {0, 0, 0, 0, 0, 0, 0, 0, 1, 2}},
+        {"\xE4\xB8\x80\xE2\x80\x8D\xE2\x80\x8D"
+         "a",
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
+        // After a space the joiner stands alone as a letter and holds the mark.
+        {" \xE2\x80\x8D\xCC\x88"
+         "a",
+         {0, 1, 0, 0, 0, 0, 0, 2}},
         // A malformed byte is one U+FFFD, read as a letter.
         {"a\xFF"
          "b",
