@@ -57,13 +57,13 @@ void paint_bar(u64 id) {
 
 // One panel, drawn in a process of its own.
 TEST(WlibMenuShot, Panel) {
-    const char* spec = std::getenv("WLIB_MENU_PANEL");
-    if (!spec) GTEST_SKIP() << "run by LightAndDarkAtScalesOneAndTwo";
+    const char* panel = std::getenv("WLIB_MENU_PANEL");
+    if (!panel) GTEST_SKIP() << "run by LightAndDarkAtScalesOneAndTwo";
     char mode[8] = {};
     char out[512] = {};
-    ASSERT_EQ(3, std::sscanf(spec, "%lu,%7[a-z],%511s", &g_scale, mode, out));
+    ASSERT_EQ(3, std::sscanf(panel, "%lu,%7[a-z],%511s", &g_scale, mode, out));
     const u64 s = g_scale;
-    std::string root = std::string(TEST_SOURCE_DIR) + "/sysroot";
+    std::string root = TEST_DEMO_ROOT;
     lx::set_root(root.c_str());
     host::set_root(root.c_str());
     host::fontsvc::set_synthetic(!host::fontsvc::real_available() ||

@@ -1,0 +1,232 @@
+// Finishing: each dirty row's deltas summed into coverage, the long stretch
+// of one value left unwritten until read, and bands of identical rows
+// finished once.
+#include <cmath>
+#include <cstring>
+#include <emmintrin.h>
+
+#include "zel/draw/raster.h"
+#include "zel/draw/raster_band.h"
+#include "zel/draw/raster_internal.h"
+
+namespace raster {
+
+using namespace detail;
+
+namespace {
+
+// An open winding below this past the dirty box is dropped: it is under half
+// of one 8-bit coverage step (1/510).
+constexpr double TAIL_EPS = 1.0 / 512.0;
+
+} // namespace
+
+RowScan accumulate_row(Raster* r, std::uint64_t row) {
+    double* c = r->cells + row * r->stride;
+    const std::uint64_t w = r->width;
+    const std::uint64_t x0 = r->dirty_x0;
+    const std::uint64_t stop = min_u(r->dirty_x1, w);
+    std::uint64_t x = x0;
+    double sum = 0.0, v = 0.0;
+    // The longest stretch of one value so far; unwritten while pend.
+    std::uint64_t run0 = 0, run1 = 0;
+    double run_v = 0.0;
+    bool pend = false;
+    const bool lazy = row < RUN_ROWS && w < UINT32_MAX;
+    auto settle = [&](std::uint64_t from, std::uint64_t to, double val, bool written) {
+        if (lazy && to - from > run1 - run0) {
+            if (pend) fill_cells(c, run0, run1, run_v);
+            run0 = from, run1 = to, run_v = val, pend = !written;
+            return;
+        }
+        if (!written) fill_cells(c, from, to, val);
+    };
+    const __m128i magnitude = _mm_set1_epi64x(0x7FFFFFFFFFFFFFFF);
+    const __m128i zero = _mm_setzero_si128();
+    // True when the four cells from i hold no delta (either zero).
+    auto empty4 = [&](std::uint64_t i) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i + 2));
+        const __m128i m = _mm_and_si128(_mm_or_si128(a, b), magnitude);
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(m, zero)) == 0xFFFF;
+    };
+    const __m128d magnitude_pd = _mm_castsi128_pd(magnitude);
+    const __m128d one = _mm_set1_pd(1.0);
+    auto cover = [](double sum_so_far) {
+        const double a = std::fabs(sum_so_far);
+        return a < 1.0 ? a : 1.0;
+    };
+    // Sums the cells of [x, to).
+    auto scan = [&](std::uint64_t to) __attribute__((always_inline)) {
+        while (x + 4 <= to) {
+            // Untouched cells leave the running sum alone: four at a time they
+            // only take the current coverage, off the chain of dependent adds.
+            if (empty4(x)) {
+                const double cv = cover(sum);
+                const std::uint64_t from = x;
+                do
+                    x += 4;
+                while (x + 4 <= to && empty4(x));
+                // Zero coverage is in the cells already; any other is written
+                // unless the stretch becomes the row's longest.
+                settle(from, x, cv, cv == 0.0);
+                continue;
+            }
+            // The sums in order, one add after another; |sum| capped at 1 two
+            // lanes at a time (minpd picks 1 for NaN as the scalar test does).
+            const double s0 = sum + c[x], s1 = s0 + c[x + 1], s2 = s1 + c[x + 2], s3 = s2 + c[x + 3];
+            sum = s3;
+            _mm_storeu_pd(c + x, _mm_min_pd(_mm_and_pd(_mm_set_pd(s1, s0), magnitude_pd), one));
+            _mm_storeu_pd(c + x + 2, _mm_min_pd(_mm_and_pd(_mm_set_pd(s3, s2), magnitude_pd), one));
+            x += 4;
+        }
+        for (; x < to; ++x) {
+            sum += c[x];
+            c[x] = cover(sum);
+        }
+    };
+    // Columns between the edges' spans hold no delta: each row's winding
+    // carries across them unchanged, without a look at their cells.
+    auto skip = [&](std::uint64_t to) {
+        if (to <= x) return;
+        const double cv = cover(sum);
+        settle(x, to, cv, cv == 0.0);
+        x = to;
+    };
+    if (r->col_n > 1 && r->col_n <= COL_SPANS) {
+        for (std::uint64_t i = 0; i < r->col_n; ++i) {
+            const std::uint64_t a = max_u(r->col_x0[i], x);
+            const std::uint64_t b = min_u(r->col_x1[i], stop);
+            if (a >= b) continue;
+            skip(a);
+            scan(b);
+        }
+        skip(stop);
+    } else {
+        scan(stop);
+    }
+    v = cover(sum);
+    // An open winding carries past the dirty box (where every cell is 0):
+    // keep going while it matters.
+    if (x < w && std::fabs(sum) >= TAIL_EPS) {
+        const std::uint64_t from = x;
+        for (; x < w; ++x)
+            c[x] = v;
+        settle(from, x, v, true);
+    }
+    if (pend && run1 - run0 < LAZY_RUN) {
+        fill_cells(c, run0, run1, run_v);
+        pend = false;
+    }
+    if (row < RUN_ROWS) {
+        r->run_x0[row] = std::uint32_t(run0);
+        r->run_x1[row] = std::uint32_t(run1);
+        r->run_value[row] = run_v;
+        r->run_pending[row] = pend ? 1 : 0;
+    }
+    RowScan s;
+    s.scan_end = x;
+    // Coverage bounds; an unwritten stretch reads 0 but is covered.
+    std::uint64_t a = x0, b = x;
+    while (a < b && c[a] == 0.0 && !(pend && a == run0))
+        ++a;
+    while (b > a && c[b - 1] == 0.0 && !(pend && b == run1))
+        --b;
+    s.first = a < b ? a : 0;
+    s.end = a < b ? b : 0;
+    return s;
+}
+
+void finish(Raster* r) {
+    finish_band_trusted(r, 0, 0);
+}
+
+// A caller's band is checked: a band row that differs from the source row
+// would be read as the source and left holding its own deltas, which the
+// next shape would then find in its cells.
+void finish_banded(Raster* r, std::uint64_t a, std::uint64_t b) {
+    if (!r->ok || r->capacity == 0) return;
+    const std::uint64_t a2 = max_u(a, r->dirty_y0);
+    const std::uint64_t b2 = min_u(b, r->dirty_y1);
+    if (b2 > a2 + 1 && r->dirty_x1 > r->dirty_x0) {
+        const double* src = r->cells + a2 * r->stride + r->dirty_x0;
+        const std::uint64_t bytes = (r->dirty_x1 - r->dirty_x0) * CELL_BYTES;
+        for (std::uint64_t y = a2 + 1; y < b2; ++y) {
+            if (std::memcmp(src, r->cells + y * r->stride + r->dirty_x0, bytes) != 0) {
+                finish_band_trusted(r, 0, 0);
+                return;
+            }
+        }
+    }
+    finish_band_trusted(r, a, b);
+}
+
+void finish_band_trusted(Raster* r, std::uint64_t a, std::uint64_t b) {
+    if (!r->ok || r->capacity == 0) return;
+    std::uint64_t a2 = max_u(a, r->dirty_y0);
+    std::uint64_t b2 = min_u(b, r->dirty_y1);
+    bool band = b2 > a2 + 1;
+    if (!band) a2 = b2 = r->dirty_y1;
+    r->band_clean = 0;
+    if (band) {
+        // The band rows hold the same deltas as the source row: note where
+        // those are non-zero and zero them in every band row now, so that
+        // the next shape need not clear the long, empty middle of each.
+        constexpr std::uint64_t MAX_EDGES = 64;
+        std::uint64_t at[MAX_EDGES];
+        std::uint64_t n = 0;
+        const double* src = r->cells + a2 * r->stride;
+        bool few = true;
+        for (std::uint64_t x = r->dirty_x0; x < r->dirty_x1 && few; ++x) {
+            if (src[x] != 0.0) {
+                if (n == MAX_EDGES)
+                    few = false;
+                else
+                    at[n++] = x;
+            }
+        }
+        if (few) {
+            for (std::uint64_t y = a2 + 1; y < b2; ++y) {
+                double* c = r->cells + y * r->stride;
+                for (std::uint64_t k = 0; k < n; ++k)
+                    c[at[k]] = 0.0;
+            }
+            r->band_clean = 1;
+        }
+    }
+    std::uint64_t cx0 = UINT64_MAX, cx1 = 0, cy0 = UINT64_MAX, cy1 = 0;
+    std::uint64_t scanned = r->dirty_x1;
+    for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1;) {
+        RowScan s = accumulate_row(r, y);
+        if (s.scan_end > scanned) scanned = s.scan_end;
+        if (s.end > s.first) {
+            if (s.first < cx0) cx0 = s.first;
+            if (s.end > cx1) cx1 = s.end;
+            if (y < cy0) cy0 = y;
+            std::uint64_t through = (band && y == a2) ? b2 : y + 1;
+            if (through > cy1) cy1 = through;
+        }
+        y = (band && y == a2) ? b2 : y + 1;
+    }
+    if (cx0 == UINT64_MAX) {
+        r->cov_x0 = r->cov_y0 = r->cov_x1 = r->cov_y1 = 0;
+    } else {
+        r->cov_x0 = cx0;
+        r->cov_x1 = cx1;
+        r->cov_y0 = cy0;
+        r->cov_y1 = cy1;
+    }
+    r->dirty_x1 = scanned;
+    if (band) {
+        r->band_start = a2 + 1;
+        r->band_end = b2;
+        r->band_source = a2;
+    } else {
+        r->band_start = r->band_end = r->band_source = 0;
+    }
+    r->cov_valid = 1;
+    // Run bounds fit the table's 32 bits only for rows that narrow.
+    r->runs_valid = r->width < UINT32_MAX ? 1 : 0;
+}
+
+} // namespace raster
