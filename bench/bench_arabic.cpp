@@ -13,6 +13,8 @@
 #include <iterator>
 #include <vector>
 
+#include "best_time.h"
+#include "sys/utf8.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/painter.h"
 #include "zel/text/shape.h"
@@ -41,31 +43,11 @@ constexpr int DRAWS = 4001;
 
 std::vector<std::uint8_t> g_font;
 volatile std::uint64_t g_sink;
-using Clock = std::chrono::steady_clock;
-
-template <class P, class F> double median_us(int draws, P&& prepare, F&& draw) {
-    std::vector<double> t;
-    for (int i = 0; i < draws; ++i) {
-        prepare();
-        const auto t0 = Clock::now();
-        draw();
-        t.push_back(std::chrono::duration<double>(Clock::now() - t0).count() * 1e6);
-    }
-    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
-    return t[t.size() / 2];
-}
-
-void paint_ground(std::uint8_t* px, bool bgra) {
-    for (std::size_t i = 0; i < std::size_t(W) * H * 4; i += 4) {
-        px[i] = GROUND[bgra ? 2 : 0], px[i + 1] = GROUND[1], px[i + 2] = GROUND[bgra ? 0 : 2];
-        px[i + 3] = GROUND[3];
-    }
-}
 
 std::uint64_t code_points(const char* s) {
     std::uint64_t n = 0;
     for (; *s; ++s)
-        n += (static_cast<unsigned char>(*s) & 0xC0) != 0x80;
+        n += !utf8::is_continuation(static_cast<std::uint8_t>(*s));
     return n;
 }
 
@@ -86,7 +68,7 @@ struct Ours {
         ground();
     }
     ~Ours() { canvas::free(&c); }
-    void ground() { paint_ground(c.pixels, false); }
+    void ground() { benchtime::paint_ground(c.pixels, W, H, false, GROUND); }
     void shape() { g_sink = g_sink + shape::shape_text(&p, &style, LINE, sizeof LINE - 1); }
     void draw() {
         g_sink = g_sink + std::uint64_t(text::draw(&p, &style, INK, LINE, sizeof LINE - 1, text::ALIGN_LEFT,
@@ -135,7 +117,7 @@ struct Peer {
         FT_Done_Face(ft);
         FT_Done_FreeType(lib);
     }
-    void ground() { paint_ground(px.data(), true); }
+    void ground() { benchtime::paint_ground(px.data(), W, H, true, GROUND); }
     void shape() {
         hb_buffer_clear_contents(buf);
         hb_buffer_add_utf8(buf, LINE, -1, 0, -1);
@@ -170,18 +152,18 @@ int main() {
     }
     Ours ours;
     ours.draw();
-    const double ours_shape = median_us(
+    const double ours_shape = benchtime::median_us(
         DRAWS, [] {}, [&] { ours.shape(); });
-    const double ours_draw = median_us(
+    const double ours_draw = benchtime::median_us(
         DRAWS, [&] { ours.ground(); }, [&] { ours.draw(); });
     std::printf("A %llu-character Arabic line, DejaVu Sans %.0f px, on a %dx%d canvas\n",
                 static_cast<unsigned long long>(code_points(LINE)), SIZE, W, H);
 #if HAVE_ARABIC_PEERS
     Peer peer;
     peer.draw();
-    const double peer_shape = median_us(
+    const double peer_shape = benchtime::median_us(
         DRAWS, [] {}, [&] { peer.shape(); });
-    const double peer_draw = median_us(
+    const double peer_draw = benchtime::median_us(
         DRAWS, [&] { peer.ground(); }, [&] { peer.draw(); });
     std::printf("%-22s %10s %18s %12s\n", "", "ours us", "HarfBuzz+cairo us", "peer/ours");
     std::printf("%-22s %10.2f %18.2f %12.2f\n", "shaping only", ours_shape, peer_shape,

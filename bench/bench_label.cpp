@@ -21,6 +21,7 @@
 #include <iterator>
 #include <vector>
 
+#include "best_time.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/painter.h"
 #include "zel/text/text.h"
@@ -50,28 +51,6 @@ constexpr std::uint32_t INK = 0xFF202024u;
 std::vector<std::uint8_t> g_font;
 volatile std::uint64_t g_sink;
 
-using Clock = std::chrono::steady_clock;
-
-// Microseconds of one draw after an untimed preparation: the median.
-template <class P, class F> double median_us(int draws, P&& prepare, F&& draw) {
-    std::vector<double> t;
-    for (int i = 0; i < draws; ++i) {
-        prepare();
-        const auto t0 = Clock::now();
-        draw();
-        t.push_back(std::chrono::duration<double>(Clock::now() - t0).count() * 1e6);
-    }
-    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
-    return t[t.size() / 2];
-}
-
-void paint_ground(std::uint8_t* px, bool bgra, const std::uint8_t* ground = GROUND) {
-    for (std::size_t i = 0; i < std::size_t(W) * H * 4; i += 4) {
-        px[i] = ground[bgra ? 2 : 0], px[i + 1] = ground[1], px[i + 2] = ground[bgra ? 0 : 2];
-        px[i + 3] = ground[3];
-    }
-}
-
 struct Ours {
     canvas::Canvas c;
     painter::Painter p;
@@ -88,7 +67,7 @@ struct Ours {
         painter::set_font(&p, &face);
         ground();
     }
-    void ground(const std::uint8_t* g = GROUND) { paint_ground(c.pixels, false, g); }
+    void ground(const std::uint8_t* g = GROUND) { benchtime::paint_ground(c.pixels, W, H, false, g); }
     ~Ours() { canvas::free(&c); }
     void draw() {
         g_sink = g_sink + std::uint64_t(text::draw(&p, &style, INK, LABEL, sizeof LABEL - 1, text::ALIGN_LEFT,
@@ -122,7 +101,7 @@ struct Cairo {
         FT_Done_FreeType(lib);
     }
     // B, G, R, A in memory
-    void ground(const std::uint8_t* g = GROUND) { paint_ground(px.data(), true, g); }
+    void ground(const std::uint8_t* g = GROUND) { benchtime::paint_ground(px.data(), W, H, true, g); }
     void open_font() {
         FT_New_Memory_Face(lib, g_font.data(), FT_Long(g_font.size()), 0, &ft);
         font = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
@@ -160,13 +139,13 @@ int main() {
     constexpr int WARM_DRAWS = 20001, COLD_DRAWS = 401;
     Ours ours;
     ours.draw();
-    const double ours_warm = median_us(
+    const double ours_warm = benchtime::median_us(
         WARM_DRAWS, [&] { ours.ground(); }, [&] { ours.draw(); });
     int turn = 0;
     auto alternate = [&turn] { return ++turn % 2 ? OTHER_GROUND : GROUND; };
-    const double ours_other = median_us(
+    const double ours_other = benchtime::median_us(
         WARM_DRAWS, [&] { ours.ground(alternate()); }, [&] { ours.draw(); });
-    const double ours_cold = median_us(
+    const double ours_cold = benchtime::median_us(
         COLD_DRAWS,
         [&] {
             textcache::flush();
@@ -177,11 +156,11 @@ int main() {
 #if BENCH_LABEL_PEER
     Cairo cairo;
     cairo.draw();
-    const double cairo_warm = median_us(
+    const double cairo_warm = benchtime::median_us(
         WARM_DRAWS, [&] { cairo.ground(); }, [&] { cairo.draw(); });
-    const double cairo_other = median_us(
+    const double cairo_other = benchtime::median_us(
         WARM_DRAWS, [&] { cairo.ground(alternate()); }, [&] { cairo.draw(); });
-    const double cairo_cold = median_us(
+    const double cairo_cold = benchtime::median_us(
         COLD_DRAWS,
         [&] {
             cairo.close_font();

@@ -4,6 +4,7 @@
 
 #include "runtime/files.h"
 #include "runtime/lx.h"
+#include "sys/utf8.h"
 
 namespace i18n {
 namespace {
@@ -154,7 +155,7 @@ void set_value(std::size_t entry, std::size_t start, std::size_t end) {
     if (i < end) {
         // Cut short: drop the last character whole so the value never ends
         // inside one.
-        while (n > 0 && (static_cast<unsigned char>(out[n - 1]) & 0xC0) == 0x80)
+        while (n > 0 && utf8::is_continuation(static_cast<std::uint8_t>(out[n - 1])))
             --n;
         if (n > 0) --n;
     }

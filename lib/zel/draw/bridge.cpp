@@ -98,12 +98,6 @@ bool starts_above(u64 y) {
     return o > 0 && y < u64(o);
 }
 
-void drop_mask(canvas::Canvas* c, u64 entry) {
-    if (!c->clip_mask[entry]) return;
-    c->clip_top = entry;
-    canvas::set_clip_mask(c, nullptr);
-}
-
 } // namespace
 
 // ---- start and records ---------------------------------------------------------
@@ -178,22 +172,7 @@ bool started() {
 }
 
 void bind_canvas(canvas::Canvas* c, void* pixels, u64 w, u64 h) {
-    // Masks are sized by the old view; free them before it changes.
-    u64 top = c->clip_top < canvas::CLIP_DEPTH ? c->clip_top : canvas::CLIP_DEPTH - 1;
-    for (u64 i = top + 1; i-- > 0;)
-        drop_mask(c, i);
-    c->pixels = static_cast<std::uint8_t*>(pixels);
-    c->width = i64(w);
-    c->height = i64(h);
-    c->byte_size = i64(w * h * 4);
-    c->clip_top = 0;
-    c->clip_x0[0] = 0.0;
-    c->clip_y0[0] = 0.0;
-    c->clip_x1[0] = double(w);
-    c->clip_y1[0] = double(h);
-    c->clip_mask[0] = nullptr;
-    c->blend_mode = canvas::BLEND_NORMAL;
-    c->ok = 1;
+    canvas::bind(c, static_cast<std::uint8_t*>(pixels), i64(w), i64(h));
 }
 
 bool follow_window_pixels() {
@@ -296,9 +275,7 @@ void clip_to_band() {
     if (x1 < 0.0) x1 = 0.0;
     if (x0 > x1) x0 = x1;
     if (y0 > y1) y0 = y1;
-    u64 top = c->clip_top < canvas::CLIP_DEPTH ? c->clip_top : canvas::CLIP_DEPTH - 1;
-    for (u64 i = top + 1; i-- > 0;)
-        drop_mask(c, i);
+    canvas::free_masks(c);
     c->clip_top = 0;
     c->clip_x0[0] = x0;
     c->clip_y0[0] = y0;

@@ -66,6 +66,28 @@ void free_mask(Canvas* c, std::uint64_t entry) {
     }
 }
 
+void drop_masks(Canvas* c) {
+    std::uint64_t top = c->clip_top < CLIP_DEPTH ? c->clip_top : CLIP_DEPTH - 1;
+    for (std::uint64_t i = 0; i <= top; ++i)
+        free_mask(c, i);
+}
+
+// A fresh view of w x h pixels: one clip entry covering it, no mask, normal
+// blending.
+void set_view(Canvas* c, std::uint8_t* pixels, std::int64_t w, std::int64_t h) {
+    c->pixels = pixels;
+    c->width = w;
+    c->height = h;
+    c->clip_top = 0;
+    c->clip_x0[0] = 0.0;
+    c->clip_y0[0] = 0.0;
+    c->clip_x1[0] = double(w);
+    c->clip_y1[0] = double(h);
+    c->clip_mask[0] = nullptr;
+    c->blend_mode = BLEND_NORMAL;
+    c->ok = 1;
+}
+
 std::uint8_t* copy_mask(const Canvas* c, const std::uint8_t* src) {
     std::uint64_t n = mask_bytes(c);
     if (n == 0) return nullptr;
@@ -191,24 +213,24 @@ bool init(Canvas* c, std::int64_t w, std::int64_t h) {
         return false;
     c->pixels = static_cast<std::uint8_t*>(rt::mem_alloc(bytes));
     if (!c->pixels) return false;
-    c->width = w;
-    c->height = h;
+    set_view(c, c->pixels, w, h);
     c->byte_size = std::int64_t(bytes);
-    c->clip_top = 0;
-    c->clip_x0[0] = 0.0;
-    c->clip_y0[0] = 0.0;
-    c->clip_x1[0] = double(w);
-    c->clip_y1[0] = double(h);
-    c->clip_mask[0] = nullptr;
-    c->blend_mode = BLEND_NORMAL;
-    c->ok = 1;
     return true;
 }
 
+void bind(Canvas* c, std::uint8_t* pixels, std::int64_t w, std::int64_t h) {
+    // Masks are sized by the old view: they go before it changes.
+    drop_masks(c);
+    set_view(c, pixels, w, h);
+    c->byte_size = w * h * 4;
+}
+
+void free_masks(Canvas* c) {
+    drop_masks(c);
+}
+
 void free(Canvas* c) {
-    std::uint64_t top = c->clip_top < CLIP_DEPTH ? c->clip_top : CLIP_DEPTH - 1;
-    for (std::uint64_t i = 0; i <= top; ++i)
-        free_mask(c, i);
+    drop_masks(c);
     if (c->pixels) rt::mem_free(c->pixels, std::size_t(c->byte_size));
     c->pixels = nullptr;
     c->ok = 0;

@@ -61,6 +61,11 @@ inline constexpr std::uint64_t RUNS_INVALID = MAX_RUNS + 1;
 Canvas* clear_record(Canvas* c);
 // Maps zeroed (transparent black) pixels; false for a zero or too large size.
 bool init(Canvas* c, std::int64_t w, std::int64_t h);
+// Views w x h pixels the caller owns (the window strip) with a fresh clip;
+// the masks of the old view are freed. Such a canvas is never freed.
+void bind(Canvas* c, std::uint8_t* pixels, std::int64_t w, std::int64_t h);
+// Frees the clip masks of every entry up to the top one.
+void free_masks(Canvas* c);
 void free(Canvas* c);
 bool is_ok(const Canvas* c);
 std::int64_t width(const Canvas* c);

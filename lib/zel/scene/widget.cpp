@@ -1,9 +1,9 @@
 #include "zel/scene/widget.h"
 
+#include "zel/text/text.h"
+
 namespace widget {
 namespace {
-
-constexpr unsigned char BULLET[3] = {0xE2, 0x80, 0xA2}; // U+2022 in UTF-8
 
 struct State {
     PaintFn painter;
@@ -46,15 +46,7 @@ void place_popup(double* out_x, double* out_y, double anchor_x, double, double w
 }
 
 std::uint64_t mask_password(const char* text, std::uint64_t length, char* out, std::uint64_t capacity) {
-    if (!text || !out) return 0;
-    std::uint64_t n = 0;
-    for (std::uint64_t i = 0; i < length; ++i) {
-        if (capacity - n < sizeof BULLET) break;
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        for (unsigned char b : BULLET)
-            out[n++] = static_cast<char>(b);
-    }
-    return n;
+    return text && out ? text::password_mask(text, length, out, capacity) : 0;
 }
 
 } // namespace widget

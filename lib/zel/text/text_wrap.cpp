@@ -1,6 +1,7 @@
 // Wrapped and width-limited text: the line end of a text for a width (at
 // UAX #14 break opportunities), line counting, drawing line by line with an
 // ellipsis on the last allowed line, and a single line cut with "...".
+#include "sys/utf8.h"
 #include "zel/draw/painter.h"
 #include "zel/text/linebreak.h"
 #include "zel/text/shape.h"
@@ -17,10 +18,6 @@ bool loaded(const painter::Painter* p) {
 
 bool is_line_blank(char c) {
     return c == 0x20 || c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D;
-}
-
-bool is_continuation(char c) {
-    return (std::uint8_t(c) & 0xC0) == 0x80;
 }
 
 } // namespace
@@ -80,7 +77,7 @@ std::uint64_t line_end(painter::Painter* p, const TextStyle* s, const char* text
     std::uint64_t limit = len;
     if (len > BREAK_WINDOW) {
         limit = BREAK_WINDOW;
-        while (limit > 0 && is_continuation(text[limit]))
+        while (limit > 0 && utf8::is_continuation(std::uint8_t(text[limit])))
             --limit;
     }
     const std::uint8_t* breaks = nullptr;
@@ -171,8 +168,7 @@ std::uint64_t password_mask(const char* text, std::uint64_t len, char* out, std:
     constexpr std::uint64_t BULLET_BYTES = 3;
     std::uint64_t n = 0;
     for (std::uint64_t i = 0; i < len && n + BULLET_BYTES <= cap; ++i) {
-        const auto b = static_cast<std::uint8_t>(text[i]);
-        if ((b & 0xC0) == 0x80) continue; // a continuation byte: same character
+        if (utf8::is_continuation(std::uint8_t(text[i]))) continue; // the same character
         for (std::uint64_t k = 0; k < BULLET_BYTES; ++k)
             out[n + k] = BULLET[k];
         n += BULLET_BYTES;

@@ -34,6 +34,23 @@ constexpr std::uint64_t PAIR_SETS = 10;
 constexpr std::uint64_t PAIR_CLASS_DEF1 = 8, PAIR_CLASS_DEF2 = 10;
 constexpr std::uint64_t PAIR_CLASS1_COUNT = 12, PAIR_CLASS2_COUNT = 14, PAIR_CLASS_RECORDS = 16;
 
+// Coverage and class tables of format 2 hold count ranges (start, end,
+// value) sorted by glyph: the record whose range holds glyph, or 0.
+std::uint64_t find_range(const FontFace* face, std::uint64_t table, std::uint64_t count, GlyphId glyph) {
+    std::uint64_t lo = 0, hi = count;
+    while (lo < hi) {
+        std::uint64_t mid = lo + (hi - lo) / 2;
+        std::uint64_t rec = table + TABLE_ENTRIES + RANGE_BYTES * mid;
+        if (glyph < read_u16(face, rec))
+            hi = mid;
+        else if (glyph > read_u16(face, rec + 2))
+            lo = mid + 1;
+        else
+            return rec;
+    }
+    return 0;
+}
+
 } // namespace
 
 std::uint32_t value_record_size(std::uint32_t format) {
@@ -64,20 +81,8 @@ std::int64_t coverage_index(const FontFace* face, std::uint64_t coverage, GlyphI
         return -1;
     }
     if (format == 2) {
-        std::uint64_t lo = 0, hi = count;
-        while (lo < hi) {
-            std::uint64_t mid = lo + (hi - lo) / 2;
-            std::uint64_t rec = coverage + TABLE_ENTRIES + RANGE_BYTES * mid;
-            std::uint32_t start = read_u16(face, rec);
-            std::uint32_t end = read_u16(face, rec + 2);
-            if (glyph < start)
-                hi = mid;
-            else if (glyph > end)
-                lo = mid + 1;
-            else
-                return std::int64_t(read_u16(face, rec + 4)) + (glyph - start);
-        }
-        return -1;
+        std::uint64_t rec = find_range(face, coverage, count, glyph);
+        return rec ? std::int64_t(read_u16(face, rec + 4)) + (glyph - read_u16(face, rec)) : -1;
     }
     return -1;
 }
@@ -92,19 +97,8 @@ std::uint32_t class_of(const FontFace* face, std::uint64_t classdef, GlyphId gly
         return 0;
     }
     if (format == 2) {
-        std::uint64_t lo = 0, hi = read_u16(face, classdef + TABLE_COUNT);
-        while (lo < hi) {
-            std::uint64_t mid = lo + (hi - lo) / 2;
-            std::uint64_t rec = classdef + TABLE_ENTRIES + RANGE_BYTES * mid;
-            std::uint32_t start = read_u16(face, rec);
-            std::uint32_t end = read_u16(face, rec + 2);
-            if (glyph < start)
-                hi = mid;
-            else if (glyph > end)
-                lo = mid + 1;
-            else
-                return read_u16(face, rec + 4);
-        }
+        std::uint64_t rec = find_range(face, classdef, read_u16(face, classdef + TABLE_COUNT), glyph);
+        if (rec) return read_u16(face, rec + 4);
     }
     return 0;
 }
