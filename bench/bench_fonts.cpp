@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "compare.h"
 #include "zel/draw/geom.h"
 #include "zel/draw/raster.h"
 #include "zel/text/ttf.h"
@@ -134,29 +135,10 @@ struct Stb {
 };
 #endif
 
-// Microseconds for one pass over the ASCII glyphs: the best of several
-// timed batches.
-template <class F> double time_us(F&& pass) {
-    for (int i = 0; i < 20; ++i)
-        pass();
-    double best = 1e300;
-    for (int round = 0; round < 7; ++round) {
-        int n = 0;
-        auto t0 = std::chrono::steady_clock::now();
-        double el = 0;
-        do {
-            pass();
-            ++n;
-            el = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        } while (el < 0.05);
-        best = std::min(best, el / n * 1e6);
-    }
-    return best;
-}
-
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    benchcmp::init(argc, argv);
     std::ifstream in(FONT, std::ios::binary);
     g_font.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (g_font.empty()) {
@@ -167,19 +149,24 @@ int main() {
 #if BENCH_FONTS_PEERS
     FreeType ft;
     Stb stb;
-    std::printf(
-        "DejaVu Sans, all 95 printable ASCII glyphs: map, load, outline, rasterise to 8-bit coverage\n");
-    std::printf("%6s %12s %14s %12s %14s %14s\n", "size", "ours us", "FreeType us", "stb us", "FreeType/ours",
-                "stb/ours");
+    benchcmp::Table t(
+        "DejaVu Sans, all 95 printable ASCII glyphs: map, load, outline, rasterise to 8-bit coverage",
+        {"ours", "FreeType", "stb"});
     for (double size : {13.0, 16.0, 24.0, 48.0}) {
-        double a = time_us([&] { ours.run(size); });
-        double b = time_us([&] { ft.run(size); });
-        double c = time_us([&] { stb.run(size); });
-        std::printf("%4.0fpx %12.1f %14.1f %12.1f %14.2f %14.2f\n", size, a, b, c, b / a, c / a);
+        char label[16];
+        std::snprintf(label, sizeof label, "%.0f px", size);
+        t.row(label,
+              benchcmp::compare({[&] { ours.run(size); }, [&] { ft.run(size); }, [&] { stb.run(size); }}));
     }
+    t.print();
 #else
-    for (double size : {13.0, 16.0, 24.0, 48.0})
-        std::printf("%4.0fpx ours %.1f us\n", size, time_us([&] { ours.run(size); }));
+    benchcmp::Table t("DejaVu Sans, all 95 printable ASCII glyphs (no peers built)", {"ours"});
+    for (double size : {13.0, 16.0, 24.0, 48.0}) {
+        char label[16];
+        std::snprintf(label, sizeof label, "%.0f px", size);
+        t.row(label, benchcmp::compare({[&] { ours.run(size); }}));
+    }
+    t.print();
 #endif
     return 0;
 }

@@ -206,7 +206,9 @@ std::string key_bytes(const SDL_Keysym& k) {
     const std::string esc = "\x1b[";
     auto letter = [&](char fin) { return m == 1 ? esc + fin : esc + "1;" + std::to_string(m) + fin; };
     auto tilde = [&](int n) {
-        return esc + std::to_string(n) + (m == 1 ? "" : ";" + std::to_string(m)) + "~";
+        std::string s = esc + std::to_string(n);
+        if (m != 1) s += ';', s += std::to_string(m);
+        return s + '~';
     };
     // F1..F5 are ESC [ 11..15 ~, F6..F10 ESC [ 17..21 ~.
     constexpr int F1_NUMBER = 11, F6_NUMBER = 17;
