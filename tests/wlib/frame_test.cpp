@@ -9,6 +9,7 @@
 
 #include "core_fixture.h"
 #include "host/clock.h"
+#include "runtime/kcall.h"
 #include "runtime/lx.h"
 #include "sys/wm.h"
 
@@ -225,6 +226,27 @@ TEST_F(Frame, ServerResizeLaysOutAndCounts) {
     EXPECT_EQ(120u, wlib::window_height(slot));
     EXPECT_EQ(before + 1, wlib::resize_count());
     EXPECT_EQ(200u, wlib::wd_get(canvas, wlib::D_W)); // its preferred width
+}
+
+TEST_F(Frame, TheServersGrabClampsAReleaseOutsideTheWindow) {
+    u64 canvas = 0;
+    const u64 slot = canvas_window(100, 100, 200, 100, &canvas);
+    const ws::Info i = ws::info(server(slot));
+    const int cx = i.x + ws::CLIENT_X, cy = i.y + ws::CLIENT_Y;
+    ws::press(cx + 30, cy + 20, wlib::PTR_PRIMARY);
+    ws::release(cx - 50, cy + 500, wlib::PTR_PRIMARY); // left of and below the window
+    wlib::run_frame();
+    wlib::CanvasEvent e{};
+    while (wlib::event_pop(canvas, &e) && e.type != wlib::CE_RELEASE) {
+    }
+    EXPECT_EQ(wlib::CE_RELEASE, e.type);
+    EXPECT_EQ(500u, e.value); // x held at 0, y as far as it went
+    // The window's own resize comes back as no event.
+    ASSERT_EQ(0, kcall::call(wm::SYS_WINDOW_RESIZE, server(slot), wm::pack(240, 90)));
+    const u64 before = wlib::resize_count();
+    wlib::run_frame();
+    EXPECT_EQ(before, wlib::resize_count());
+    EXPECT_EQ(0u, ws::queued(server(slot)));
 }
 
 TEST_F(Frame, ThemeChangeIsNoticedWithinTheStyleFilesRecheck) {
