@@ -11,7 +11,11 @@
 #include "sys/sys.h"
 #include "sys/theme.h"
 #include "sys/wm.h"
+#include "wlib/a11y.h"
 #include "wlib/event.h"
+#include "wlib/frame.h"
+#include "wlib/keys.h"
+#include "wlib/pointer.h"
 #include "wlib/widget.h"
 #include "wlib/window.h"
 #include "wlib/wlib.h"
@@ -96,6 +100,10 @@ void set_glyph_installer(GlyphInstallFn fn) {
 }
 
 void reset() {
+    frame_reset();
+    pointer_reset();
+    keys_reset();
+    a11y_reset();
     menu_reset();
     window_reset();
     widget_reset();
@@ -177,6 +185,9 @@ u64 result_kind() {
 }
 FrameResult frame_result() {
     return g.result;
+}
+void set_frame_result(const FrameResult& r) {
+    g.result = r;
 }
 void result_reset() {
     g.result.widget_plus_1 = 0;

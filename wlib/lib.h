@@ -145,6 +145,9 @@ bool fulldamage_enabled();
 void post_result(u64 widget, u64 kind, u64 value, u64 window);
 u64 result_kind();
 FrameResult frame_result();
+// Puts a result back as it was (key routing outside a frame keeps the last
+// frame's result).
+void set_frame_result(const FrameResult& r);
 // Clears widget, kind and value (the window stays), as each frame starts.
 void result_reset();
 

@@ -12,7 +12,9 @@
 // whatever window they came for; pointer input of the menu's window comes
 // from the pointer handling; its bands are painted by the repaint. A choice
 // is posted as the frame's result (kind RESULT_MENU) for the menu's slot;
-// the frame loop turns it into the menu result and closes the menu.
+// the frame loop turns it into the menu result and closes the menu. A key
+// routed outside a frame (inject_key) sets the menu result at once, and the
+// next frame reports the choice and closes the menu.
 #pragma once
 #include <cstdint>
 

@@ -4,7 +4,9 @@
 // regions in widget.h, the canvas event ring in event.h, animations in
 // anim.h, the bar's drawing interface in draw.h, the painters' shared
 // helpers in kinds.h, the popup menu in menu.h, repaint and present in
-// repaint.h) and holds the
+// repaint.h, the frame loop in frame.h, pointer input and hit testing in
+// pointer.h, keys and focus in keys.h, the hand-over to widget input by
+// kind in input.h, the accessibility export in a11y.h) and holds the
 // software painter on 0x00RRGGBB pixels, the glyph cache with its text
 // functions, and the icon-font glyph operations.
 //
@@ -17,12 +19,17 @@
 
 #include "abi/calls.h"
 #include "abi/glyph.h"
+#include "wlib/a11y.h"
 #include "wlib/anim.h"
 #include "wlib/draw.h"
 #include "wlib/event.h"
+#include "wlib/frame.h"
+#include "wlib/input.h"
+#include "wlib/keys.h"
 #include "wlib/kinds.h"
 #include "wlib/lib.h"
 #include "wlib/menu.h"
+#include "wlib/pointer.h"
 #include "wlib/repaint.h"
 #include "wlib/widget.h"
 #include "wlib/window.h"

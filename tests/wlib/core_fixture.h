@@ -1,6 +1,7 @@
 // The window library over the simulated window server: a private system
-// root, a fresh library before and after each test, the server's switches
-// cleared and trace output captured on request.
+// root, a fresh library (with no widget or editor input installed) before
+// and after each test, the server's switches cleared and trace output
+// captured on request.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@ class Core : public ::testing::Test {
     }
     static void fresh() {
         wlib::reset();
+        wlib::set_widget_input(nullptr);
+        wlib::set_editor_input(nullptr);
         screen::reset();
         ws::switches() = {};
         host::gateway::log_enable(false);
