@@ -28,6 +28,7 @@ struct Buffer {
     std::uint8_t bytes[2048];
     edit::EditBuffer b;
     explicit Buffer(const std::string& s) {
+        edit::clear(&b);
         edit::init(&b, bytes, sizeof bytes);
         edit::insert(&b, reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
         edit::set_selection(&b, 0, 0);
