@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ui_fixture.h"
+#include "zel/draw/image.h"
+#include "zel/draw/xform.h"
 #include "zel/scene/style.h"
 #include "zel/scene/widget.h"
 #include "zel/text/edit.h"
@@ -262,6 +264,43 @@ TEST_F(Field, CaptionColours) {
                 exact += u.get(x, y) == u.role_px(c.colour);
         EXPECT_GT(exact, 3) << c.kind << " flags " << c.flags;
     }
+}
+
+// Through a transform: without a background the text alone, cut at the
+// width without an ellipsis; images only of the two content kinds.
+TEST_F(Field, TransformedTextAndImages) {
+    xform::XformStack xf;
+    xform::stack_new(&xf);
+    Ui u(200, 40);
+    painter::set_font(&u.p, sans);
+    u.ground(palette::window_bg);
+    const char* words = "Transformed text that runs far past its box";
+    Element e = uitest::make(button, 10, 5, 120, 30);
+    set_text(&e, words, std::strlen(words));
+    set_focused(&e, 1);
+    style::with_background(&e.style, &e.style, palette::ref_none());
+    widget::paint_element_node(&u.ctx, &e, &xf);
+    const Px ground = u.role_px(palette::window_bg);
+    const uitest::Ink k = uitest::ink(u, ground);
+    ASSERT_TRUE(k.any()) << "the text";
+    EXPECT_GE(k.x0, 26) << "inside the padding";
+    EXPECT_LE(k.x1, 114 + 1) << "cut at the width";
+    EXPECT_EQ(ground, u.get(10, 20)) << "neither border nor focus band";
+
+    std::uint8_t px[4 * 4 * 4];
+    std::memset(px, 0xFF, sizeof px);
+    image::Pixmap pm;
+    image::pixmap_init(&pm, px, 4, 4, 0);
+    Element pic = uitest::make(plain, 0, 0, 40, 40);
+    set_pixmap(&pic, &pm);
+    u.ground(palette::window_bg);
+    widget::image_transformed(&u.ctx, &pic, &xf, 150, 0, 0, 40);
+    pic.content_kind = 3;
+    widget::image_transformed(&u.ctx, &pic, &xf, 150, 0, 40, 40);
+    EXPECT_FALSE(uitest::ink(u, ground).any()) << "an empty box, an unknown content kind";
+    pic.content_kind = content_pixmap;
+    widget::image_transformed(&u.ctx, &pic, &xf, 150, 0, 40, 40);
+    EXPECT_EQ((Px{255, 255, 255, 255}), u.get(170, 20));
 }
 
 } // namespace
