@@ -22,15 +22,17 @@ using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 
 // An element's box, content image, text and focus mark: what every node
-// is drawn with until the widget painters are connected.
-void paint_plain(uictx::UiContext* ctx, element::Element* e) {
+// is drawn with until the widget painters are connected (kept when they are).
+[[maybe_unused]] void paint_plain(uictx::UiContext* ctx, element::Element* e) {
     uictx::paint_box(ctx, e);
     uictx::paint_content(ctx, e);
     widget::draw_text(ctx, e);
     uictx::paint_focus(ctx, e);
 }
 
-// The element painters the paint pass starts with.
+// The element painters the paint pass starts with: the widget module's
+// label, element, transformed, transformed-content and transformed-element
+// painters and its transformable-kind test, once it has them.
 constexpr ElementPainters DEFAULT_PAINTERS = {paint_plain, paint_plain, nullptr, nullptr, nullptr, nullptr};
 
 State g{DEFAULT_PAINTERS, {}, false};
