@@ -3,7 +3,10 @@
 // nothing here allocates.
 #include "zel/text/shape.h"
 
+#include <cstring>
+#include <emmintrin.h>
 #include <initializer_list>
+#include <type_traits>
 
 namespace shape {
 
@@ -117,12 +120,19 @@ void bidi_resolve(BidiWork* w, int direction) {
     std::uint8_t* ic = w->initial_classes;
     std::uint8_t* wc = w->working_classes;
     std::uint32_t has = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint8_t c = bidi_class(t, cps[i]);
-        ic[i] = c;
-        wc[i] = c;
-        has |= 1u << c;
-    }
+    auto classify = [&](const UnicodeTable* table) {
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint8_t c = bidi_class(table, cps[i]);
+            ic[i] = c;
+            wc[i] = c;
+            has |= 1u << c;
+        }
+    };
+    // Two copies of the loop, so that the one that runs tests no table.
+    if (t)
+        classify(t);
+    else
+        classify(nullptr);
     std::size_t s = 0;
     while (s < n) {
         std::size_t e = n;
@@ -141,8 +151,7 @@ void bidi_resolve(BidiWork* w, int direction) {
         else if (direction == DIRECTION_AUTO)
             rtl = first_strong(ic, s, e, false) == 1;
         resolve_paragraph(w, s, e, rtl ? 1 : 0, para_has);
-        for (std::size_t i = s; i < e; ++i)
-            w->para_rtl[i] = rtl ? 1 : 0;
+        std::memset(w->para_rtl + s, rtl ? 1 : 0, e - s);
         s = e;
     }
 }
@@ -325,16 +334,17 @@ void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0,
     std::uint32_t* stack = sc.bracket_stack;
     std::size_t npairs = 0, depth = 0;
 
-    // BD16.
-    for (std::size_t k = 0; k < m; ++k) {
+    // BD16. Every paired bracket's own class is ON (the table's tests hold
+    // it), so separators and terminators that W6 made ON need no search.
+    // Returns false when the stack is full, which ends the search.
+    auto bracket = [&](std::size_t k) {
         std::size_t i = ix(k);
-        if (wc[i] != BIDI_ON) continue;
         std::uint32_t cp = w->code_points[i];
         // One search gives type, pair and canonical form.
         std::uint64_t entry = pair_entry(w->table, cp);
         std::uint32_t type = std::uint32_t((entry >> PAIR_TYPE_SHIFT) & PAIR_TYPE_MASK);
         if (type == BRACKET_OPEN) {
-            if (depth == BIDI_BRACKET_ENTRIES) break;
+            if (depth == BIDI_BRACKET_ENTRIES) return false;
             stack[depth * 2] =
                 canonical_bracket(w->table, std::uint32_t((entry >> PAIR_MIRROR_SHIFT) & PAIR_CP_MASK));
             stack[depth * 2 + 1] = std::uint32_t(k);
@@ -358,7 +368,40 @@ void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0,
                 break;
             }
         }
+        return true;
+    };
+    // The candidates are gathered a chunk at a time without a branch on
+    // the class (ON characters come too irregularly to predict), then
+    // searched.
+    constexpr std::size_t CHUNK = 256;
+    std::uint16_t found[CHUNK];
+    const std::uint8_t* ic = w->initial_classes;
+    for (std::size_t base = 0; base < m; base += CHUNK) {
+        std::size_t end = m - base < CHUNK ? m : base + CHUNK, count = 0, k = base;
+        if constexpr (std::is_same_v<Ix, RangeIx>) {
+            // Sixteen characters a step where the sequence is one range.
+            const __m128i on = _mm_set1_epi8(char(BIDI_ON));
+            for (; k + 16 <= end; k += 16) {
+                std::size_t i = ix(k);
+                __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wc + i));
+                __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ic + i));
+                unsigned bits =
+                    unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, on), _mm_cmpeq_epi8(b, on))));
+                while (bits) {
+                    found[count++] = std::uint16_t(k - base + unsigned(__builtin_ctz(bits)));
+                    bits &= bits - 1;
+                }
+            }
+        }
+        for (; k < end; ++k) {
+            std::size_t i = ix(k);
+            found[count] = std::uint16_t(k - base);
+            count += (wc[i] == BIDI_ON) & (ic[i] == BIDI_ON);
+        }
+        for (std::size_t f = 0; f < count; ++f)
+            if (!bracket(base + found[f])) goto paired;
     }
+paired:
 
     // N0 for each pair in order of its opening bracket.
     std::uint8_t d = e0 & 1;
@@ -430,65 +473,82 @@ void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, s
             prev = c;
         }
     }
-    // W2, W3.
+    // W2, W3, free of branches on the class: strong letters, digits and
+    // spaces alternate too often to predict.
     if (has & bit(BIDI_AL)) {
-        std::uint8_t strong = sos_class;
-        for (std::size_t k = 0; k < m; ++k) {
-            std::uint8_t c = wc[ix(k)];
-            if (c == BIDI_L || c == BIDI_R) {
-                strong = c;
-            } else if (c == BIDI_AL) {
-                strong = c;
-                wc[ix(k)] = BIDI_R;
-            } else if (c == BIDI_EN && strong == BIDI_AL) {
-                wc[ix(k)] = BIDI_AN;
-                has |= bit(BIDI_AN);
+        // AL -> R; EN -> AN after AL (the row: whether the last strong
+        // letter was AL); anything else stays.
+        static constexpr struct W23 {
+            std::uint8_t v[2][CLASS_SLOTS];
+            constexpr W23() : v{} {
+                for (std::uint8_t r = 0; r < 2; ++r)
+                    for (std::uint8_t c = 0; c < CLASS_SLOTS; ++c)
+                        v[r][c] = c == BIDI_AL ? BIDI_R : (c == BIDI_EN && r) ? BIDI_AN : c;
             }
+        } w23;
+        constexpr std::uint32_t strong_bits = bit(BIDI_L) | bit(BIDI_R) | bit(BIDI_AL);
+        std::uint8_t after_al = sos_class == BIDI_AL;
+        std::uint32_t made = 0;
+        for (std::size_t k = 0; k < m; ++k) {
+            std::size_t i = ix(k);
+            std::uint8_t c = wc[i];
+            std::uint8_t nc = w23.v[after_al][c];
+            std::uint8_t strong = (strong_bits >> c) & 1;
+            after_al = std::uint8_t((c == BIDI_AL) | (after_al & (strong ^ 1)));
+            made |= bit(nc);
+            wc[i] = nc;
         }
+        has |= made & bit(BIDI_AN);
     }
-    // W4.
-    if ((has & (bit(BIDI_ES) | bit(BIDI_CS))) && (has & (bit(BIDI_EN) | bit(BIDI_AN)))) {
-        for (std::size_t k = 1; k + 1 < m; ++k) {
-            std::uint8_t c = wc[ix(k)];
-            if (c != BIDI_ES && c != BIDI_CS) continue;
-            std::uint8_t a = wc[ix(k - 1)], b = wc[ix(k + 1)];
-            if (c == BIDI_ES && a == BIDI_EN && b == BIDI_EN)
-                wc[ix(k)] = BIDI_EN;
-            else if (c == BIDI_CS && a == b && (a == BIDI_EN || a == BIDI_AN))
-                wc[ix(k)] = a;
-        }
-    }
-    // W5.
-    if ((has & bit(BIDI_ET)) && (has & bit(BIDI_EN))) {
-        for (std::size_t k = 0; k < m;) {
-            if (wc[ix(k)] != BIDI_ET) {
-                ++k;
+    // W4-W7 in one pass. W4 and W5 read the classes after W3: a separator
+    // that W4 changes has a number on both sides, so it never borders a run
+    // of terminators, nor reads a neighbour that W4 changed.
+    if (has & (bit(BIDI_ES) | bit(BIDI_ET) | bit(BIDI_CS) | bit(BIDI_EN))) {
+        const bool w4 = (has & (bit(BIDI_ES) | bit(BIDI_CS))) && (has & (bit(BIDI_EN) | bit(BIDI_AN)));
+        const bool w5 = (has & bit(BIDI_ET)) && (has & bit(BIDI_EN));
+        constexpr std::uint32_t strong_bits = bit(BIDI_L) | bit(BIDI_R);
+        constexpr std::uint32_t weak_bits = bit(BIDI_ES) | bit(BIDI_ET) | bit(BIDI_CS) | bit(BIDI_EN);
+        std::uint8_t strong = sos_class;
+        std::uint8_t prev = BIDI_ON; // class after W3 of the character before; none at the start
+        bool made_on = false;
+        for (std::size_t k = 0; k < m; ++k) {
+            std::size_t i = ix(k);
+            std::uint8_t c = wc[i];
+            strong = (strong_bits >> c) & 1 ? c : strong;
+            if (!((weak_bits >> c) & 1)) {
+                prev = c;
                 continue;
             }
-            std::size_t j = k;
-            while (j < m && wc[ix(j)] == BIDI_ET)
-                ++j;
-            bool en = (k > 0 && wc[ix(k - 1)] == BIDI_EN) || (j < m && wc[ix(j)] == BIDI_EN);
-            if (en)
+            if (c == BIDI_ET) {
+                std::size_t j = k + 1;
+                while (j < m && wc[ix(j)] == BIDI_ET)
+                    ++j;
+                bool en = w5 && ((k > 0 && prev == BIDI_EN) || (j < m && wc[ix(j)] == BIDI_EN));
+                std::uint8_t cls = !en ? BIDI_ON : strong == BIDI_L ? BIDI_L : BIDI_EN; // W5, W6, W7
+                made_on |= !en;
                 for (std::size_t x = k; x < j; ++x)
-                    wc[ix(x)] = BIDI_EN;
-            k = j;
-        }
-    }
-    // W6, W7.
-    if (has & (bit(BIDI_ES) | bit(BIDI_ET) | bit(BIDI_CS) | bit(BIDI_EN))) {
-        std::uint8_t strong = sos_class;
-        for (std::size_t k = 0; k < m; ++k) {
-            std::uint8_t c = wc[ix(k)];
-            if (c == BIDI_ES || c == BIDI_ET || c == BIDI_CS) {
-                wc[ix(k)] = BIDI_ON;
-                has |= bit(BIDI_ON);
-            } else if (c == BIDI_L || c == BIDI_R) {
-                strong = c;
-            } else if (c == BIDI_EN && strong == BIDI_L) {
-                wc[ix(k)] = BIDI_L;
+                    wc[ix(x)] = cls;
+                k = j - 1;
+                prev = BIDI_ET;
+                continue;
             }
+            std::uint8_t nc = c;
+            if (c != BIDI_EN) {
+                nc = BIDI_ON; // W6
+                if (w4 && k > 0 && k + 1 < m) {
+                    std::uint8_t b = wc[ix(k + 1)];
+                    if (c == BIDI_ES && prev == BIDI_EN && b == BIDI_EN)
+                        nc = BIDI_EN;
+                    else if (c == BIDI_CS && prev == b && (prev == BIDI_EN || prev == BIDI_AN))
+                        nc = prev;
+                }
+                made_on |= nc == BIDI_ON;
+            }
+            if (nc == BIDI_EN && strong == BIDI_L) nc = BIDI_L; // W7
+            wc[i] = nc;
+            prev = c;
         }
+        if (made_on) has |= bit(BIDI_ON);
     }
     // N0: brackets are ON.
     if (has & bit(BIDI_ON)) resolve_brackets(w, ix, m, e0, sos);
@@ -508,22 +568,36 @@ void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, s
             std::size_t i = ix(k);
             std::uint8_t c = wc[i];
             lv[i] = next;
-            next = is_neutral_or_isolate(c) ? next : strong_direction(c);
+            // All ones for a neutral, else 0: the selections are masks.
+            std::uint8_t neutral = std::uint8_t(-BIDI_TRAITS.neutral[c]);
+            next = std::uint8_t((neutral & next) | (~neutral & BIDI_TRAITS.direction[c]));
         }
-        std::uint8_t raise[CLASS_SLOTS];
-        for (std::uint8_t c = 0; c < CLASS_SLOTS; ++c)
-            raise[c] = std::uint8_t(e0 + implicit_raise(e0, c));
+        // I1, I2 by the parity of e0.
+        static constexpr struct Raise {
+            std::uint8_t v[2][CLASS_SLOTS];
+            constexpr Raise() : v{} {
+                for (std::uint8_t p = 0; p < 2; ++p)
+                    for (std::uint8_t c = 0; c < CLASS_SLOTS; ++c)
+                        v[p][c] = implicit_raise(p, c);
+            }
+        } raises;
+        const std::uint8_t* raise = raises.v[e0 & 1];
+        // Here every character left is a neutral or L, R, EN or AN (no
+        // isolate, embedding or removed character reaches this path), so
+        // before and after are directions, 0 or 1: a neutral between two of
+        // the same takes it, else the embedding direction.
         std::uint8_t before = sos;
+        static_assert(BIDI_L == 0 && BIDI_R == 1, "a direction is its strong class");
         for (std::size_t k = 0; k < m; ++k) {
             std::size_t i = ix(k);
             std::uint8_t c = wc[i];
-            bool neutral = is_neutral_or_isolate(c);
+            std::uint8_t neutral = std::uint8_t(-BIDI_TRAITS.neutral[c]);
             std::uint8_t after = lv[i];
-            std::uint8_t dir = (before == after && before != NO_DIRECTION) ? before : embedding;
-            std::uint8_t cls = neutral ? (dir ? BIDI_R : BIDI_L) : c;
+            std::uint8_t dir = std::uint8_t((before & after) | ((before ^ after) & embedding));
+            std::uint8_t cls = std::uint8_t((neutral & dir) | (~neutral & c));
             wc[i] = cls;
-            lv[i] = raise[cls];
-            before = neutral ? before : strong_direction(c);
+            lv[i] = std::uint8_t(e0 + raise[cls]);
+            before = std::uint8_t((neutral & before) | (~neutral & BIDI_TRAITS.direction[c]));
         }
         return;
     }
@@ -560,8 +634,7 @@ void resolve_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t l
     if (!(has & EXPLICIT_OR_REMOVED)) {
         // No embeddings, isolates or removed characters: one level run,
         // which is the only isolating run sequence.
-        for (std::size_t i = s; i < e; ++i)
-            lv[i] = level;
+        std::memset(lv + s, level, e - s);
         resolve_sequence(w, RangeIx{s}, e - s, s, e, level, has, true);
         return;
     }
@@ -639,6 +712,9 @@ void bidi_brackets(BidiWork* w, std::size_t m, std::uint8_t e0, std::uint8_t sos
 }
 
 void bidi_line_levels(const BidiWork* w, std::size_t start, std::size_t end, std::uint8_t* out) {
+    // L1: segment and paragraph separators take the paragraph level, and so
+    // do the whitespace and isolate formatting characters (and the removed
+    // ones among them) before a separator or at the line end.
     // 1: segment or paragraph separator, 2: reset only at the line end or
     // before a separator, 0: anything else.
     static constexpr std::uint8_t kind[CLASS_SLOTS] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 1, 2, 0, 2, 2,
@@ -646,12 +722,20 @@ void bidi_line_levels(const BidiWork* w, std::size_t start, std::size_t end, std
     const std::uint8_t* ic = w->initial_classes;
     const std::uint8_t* pr = w->para_rtl;
     const std::uint8_t* lv = w->levels;
-    bool trailing = true;
-    for (std::size_t i = end; i-- > start;) {
-        std::uint8_t k = kind[ic[i] & CLASS_MASK];
-        // Branch-free: words and spaces alternate too often to predict.
-        trailing = k == 1 || (trailing && k != 0);
-        out[i - start] = trailing ? pr[i] : lv[i];
+    // The run at the line end, then the levels as resolved, then the rare
+    // separators inside the line with the run before each.
+    std::size_t i = end;
+    while (i > start && kind[ic[i - 1] & CLASS_MASK] != 0) {
+        --i;
+        out[i - start] = pr[i];
+    }
+    for (std::size_t j = start; j < i; ++j)
+        out[j - start] = lv[j];
+    for (std::size_t j = start; j < i; ++j) {
+        if (kind[ic[j] & CLASS_MASK] != 1) continue;
+        out[j - start] = pr[j];
+        for (std::size_t x = j; x-- > start && kind[ic[x] & CLASS_MASK] == 2;)
+            out[x - start] = pr[x];
     }
 }
 
