@@ -440,6 +440,84 @@ paired:
     }
 }
 
+// N1, N2, I1, I2 of the single-sequence path (see there), sixteen
+// characters a step over blocks * 16 characters: before and after are the
+// directions of the last strong character before the blocks and the first
+// one past them. Writes the resolved classes into wc and the levels into lv;
+// returns the direction of the last strong character in the blocks (before
+// when there is none).
+std::uint8_t settle_blocks(std::uint8_t* wc, std::uint8_t* lv, std::size_t blocks, std::uint8_t before,
+                           std::uint8_t after, std::uint8_t e0) {
+    const __m128i none = _mm_set1_epi8(char(0xFF)), zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+    // A direction per character, 0xFF for a neutral (the classes of
+    // is_neutral_or_isolate: B, S, WS, ON and the isolates).
+    auto directions = [&](__m128i c, __m128i* neutral) {
+        __m128i a = _mm_sub_epi8(c, _mm_set1_epi8(char(BIDI_B)));
+        __m128i b = _mm_sub_epi8(c, _mm_set1_epi8(char(BIDI_LRI)));
+        __m128i n = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(a, _mm_set1_epi8(3)), a),
+                                 _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(3)), b));
+        *neutral = n;
+        __m128i strong = _mm_andnot_si128(_mm_cmpeq_epi8(c, zero), one); // L -> 0, the rest 1
+        return _mm_or_si128(n, strong);
+    };
+    auto pick = [](__m128i mask, __m128i a, __m128i b) {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    };
+    // The lowest 1, 2, 4, 8 lanes set, for the shifts that fill forwards.
+    alignas(16) static constexpr std::uint8_t low[4][16] = {
+        {0xFF}, {0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    auto mask_low = [&](int s) { return _mm_load_si128(reinterpret_cast<const __m128i*>(low[s])); };
+    // Backward: the direction of the next strong character, into lv.
+    for (std::size_t b = blocks; b-- > 0;) {
+        __m128i n;
+        __m128i v = directions(_mm_loadu_si128(reinterpret_cast<const __m128i*>(wc + b * 16)), &n);
+        // Each lane takes the first direction at or after it.
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_srli_si128(v, 1), _mm_slli_si128(none, 15)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_srli_si128(v, 2), _mm_slli_si128(none, 14)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_srli_si128(v, 4), _mm_slli_si128(none, 12)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_srli_si128(v, 8), _mm_slli_si128(none, 8)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_set1_epi8(char(after)), v);
+        // After each lane: the next lane's, and past the block the carry.
+        __m128i next = _mm_or_si128(_mm_srli_si128(v, 1), _mm_slli_si128(_mm_set1_epi8(char(after)), 15));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lv + b * 16), next);
+        after = std::uint8_t(_mm_cvtsi128_si32(v));
+    }
+    // Forward: the direction before each lane, then the classes and levels.
+    const __m128i embedding = _mm_set1_epi8(char(e0 & 1)), level = _mm_set1_epi8(char(e0));
+    const bool odd = e0 & 1;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        __m128i n;
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wc + b * 16));
+        __m128i v = directions(c, &n);
+        // Each lane takes the last direction at or before it.
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 1), mask_low(0)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 2), mask_low(1)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 4), mask_low(2)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 8), mask_low(3)), v);
+        const __m128i carry = _mm_set1_epi8(char(before));
+        v = pick(_mm_cmpeq_epi8(v, none), carry, v);
+        __m128i prev = _mm_or_si128(_mm_slli_si128(v, 1), _mm_and_si128(mask_low(0), carry));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lv + b * 16));
+        __m128i dir =
+            _mm_or_si128(_mm_and_si128(prev, next), _mm_and_si128(_mm_xor_si128(prev, next), embedding));
+        __m128i cls = pick(n, dir, c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(wc + b * 16), cls);
+        // I1, I2: even levels raise R by one and EN, AN by two; odd ones
+        // raise L, EN and AN by one.
+        __m128i is_num = _mm_or_si128(_mm_cmpeq_epi8(cls, _mm_set1_epi8(char(BIDI_EN))),
+                                      _mm_cmpeq_epi8(cls, _mm_set1_epi8(char(BIDI_AN))));
+        __m128i raise;
+        if (odd)
+            raise = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(cls, zero), is_num), one);
+        else
+            raise = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(cls, one), one),
+                                 _mm_and_si128(is_num, _mm_set1_epi8(2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lv + b * 16), _mm_add_epi8(level, raise));
+        before = std::uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 15)));
+    }
+    return before;
+}
+
 // W1-W7, N0-N2 on one isolating run sequence; has: the classes present.
 // With set_levels (for a sequence that is the whole paragraph) it also
 // applies I1 and I2; otherwise later sequences still read the embedding
@@ -561,17 +639,12 @@ void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, s
         // the direction of the next strong character while a backward pass
         // finds it; then one forward pass settles classes and levels (I1,
         // I2). Both are free of branches on the class: words and spaces
-        // alternate too often to predict.
-        std::uint8_t* lv = w->levels;
-        std::uint8_t next = eos;
-        for (std::size_t k = m; k-- > 0;) {
-            std::size_t i = ix(k);
-            std::uint8_t c = wc[i];
-            lv[i] = next;
-            // All ones for a neutral, else 0: the selections are masks.
-            std::uint8_t neutral = std::uint8_t(-BIDI_TRAITS.neutral[c]);
-            next = std::uint8_t((neutral & next) | (~neutral & BIDI_TRAITS.direction[c]));
-        }
+        // alternate too often to predict. Here every character left is a
+        // neutral or L, R, EN or AN (no isolate, embedding or removed
+        // character reaches this path), so the directions before and after
+        // a neutral are 0 or 1: between two of the same it takes that one,
+        // else the embedding direction.
+        static_assert(BIDI_L == 0 && BIDI_R == 1, "a direction is its strong class");
         // I1, I2 by the parity of e0.
         static constexpr struct Raise {
             std::uint8_t v[2][CLASS_SLOTS];
@@ -582,13 +655,24 @@ void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, s
             }
         } raises;
         const std::uint8_t* raise = raises.v[e0 & 1];
-        // Here every character left is a neutral or L, R, EN or AN (no
-        // isolate, embedding or removed character reaches this path), so
-        // before and after are directions, 0 or 1: a neutral between two of
-        // the same takes it, else the embedding direction.
+        std::uint8_t* lv = w->levels;
+        // Whole blocks of sixteen where the sequence is one range, the rest
+        // one by one.
+        std::size_t blocks = 0;
+        if constexpr (std::is_same_v<Ix, RangeIx>) blocks = m / 16;
+        std::uint8_t next = eos;
+        for (std::size_t k = m; k-- > blocks * 16;) {
+            std::size_t i = ix(k);
+            std::uint8_t c = wc[i];
+            lv[i] = next;
+            // All ones for a neutral, else 0: the selections are masks.
+            std::uint8_t neutral = std::uint8_t(-BIDI_TRAITS.neutral[c]);
+            next = std::uint8_t((neutral & next) | (~neutral & BIDI_TRAITS.direction[c]));
+        }
         std::uint8_t before = sos;
-        static_assert(BIDI_L == 0 && BIDI_R == 1, "a direction is its strong class");
-        for (std::size_t k = 0; k < m; ++k) {
+        if constexpr (std::is_same_v<Ix, RangeIx>)
+            if (blocks) before = settle_blocks(wc + ix(0), lv + ix(0), blocks, sos, next, e0);
+        for (std::size_t k = blocks * 16; k < m; ++k) {
             std::size_t i = ix(k);
             std::uint8_t c = wc[i];
             std::uint8_t neutral = std::uint8_t(-BIDI_TRAITS.neutral[c]);
@@ -729,14 +813,28 @@ void bidi_line_levels(const BidiWork* w, std::size_t start, std::size_t end, std
         --i;
         out[i - start] = pr[i];
     }
-    for (std::size_t j = start; j < i; ++j)
-        out[j - start] = lv[j];
-    for (std::size_t j = start; j < i; ++j) {
-        if (kind[ic[j] & CLASS_MASK] != 1) continue;
+    std::memcpy(out, lv + start, i - start);
+    auto separator = [&](std::size_t j) {
+        if (kind[ic[j] & CLASS_MASK] != 1) return;
         out[j - start] = pr[j];
         for (std::size_t x = j; x-- > start && kind[ic[x] & CLASS_MASK] == 2;)
             out[x - start] = pr[x];
+    };
+    // Separators looked for sixteen classes a step.
+    static_assert(CLASS_MASK == 31 && BIDI_B == 10 && BIDI_S == 11, "B and S differ in the low bit alone");
+    const __m128i high = _mm_set1_epi8(char(~CLASS_MASK | 1)), sep = _mm_set1_epi8(char(BIDI_B));
+    std::size_t j = start;
+    for (; j + 16 <= i; j += 16) {
+        // Class B or S: the class bits but the lowest equal B's.
+        __m128i c = _mm_andnot_si128(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ic + j)));
+        unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(c, sep)));
+        while (bits) {
+            separator(j + unsigned(__builtin_ctz(bits)));
+            bits &= bits - 1;
+        }
     }
+    for (; j < i; ++j)
+        separator(j);
 }
 
 void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t* map) {
@@ -755,7 +853,21 @@ void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t*
         std::size_t count = 1;
         start[0] = 0;
         run_level[0] = levels[0];
-        for (std::size_t i = 1; i < n; ++i) {
+        std::size_t i = 1;
+        // Sixteen levels a step against the ones before them.
+        for (; i + 16 <= n; i += 16) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i - 1));
+            unsigned bits = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) & 0xFFFFu;
+            while (bits) {
+                std::size_t j = i + unsigned(__builtin_ctz(bits));
+                start[count] = std::uint16_t(j);
+                run_level[count] = levels[j];
+                ++count;
+                bits &= bits - 1;
+            }
+        }
+        for (; i < n; ++i) {
             std::uint8_t l = levels[i];
             start[count] = std::uint16_t(i);
             run_level[count] = l;
@@ -791,15 +903,28 @@ void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t*
                 r = j;
             }
         }
+        // A run of up to eight with room for eight in the map is written in
+        // two steps of four; what it writes past its end the next runs
+        // write over.
+        constexpr std::size_t SHORT_RUN = 8;
+        const __m128i up = _mm_setr_epi32(0, 1, 2, 3), four = _mm_set1_epi32(4);
         std::size_t v = 0;
         for (std::size_t r = 0; r < count; ++r) {
             std::size_t lr = order[r], x = start[lr], y = start[lr + 1];
-            if (run_level[lr] & 1) {
-                for (std::size_t i = y; i-- > x;)
-                    map[v++] = std::uint32_t(i);
+            bool odd = run_level[lr] & 1;
+            if (y - x <= SHORT_RUN && v + SHORT_RUN <= n) {
+                __m128i first = odd ? _mm_sub_epi32(_mm_set1_epi32(int(y - 1)), up)
+                                    : _mm_add_epi32(_mm_set1_epi32(int(x)), up);
+                __m128i second = odd ? _mm_sub_epi32(first, four) : _mm_add_epi32(first, four);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(map + v), first);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(map + v + 4), second);
+                v += y - x;
+            } else if (odd) {
+                for (std::size_t k = y; k-- > x;)
+                    map[v++] = std::uint32_t(k);
             } else {
-                for (std::size_t i = x; i < y; ++i)
-                    map[v++] = std::uint32_t(i);
+                for (std::size_t k = x; k < y; ++k)
+                    map[v++] = std::uint32_t(k);
             }
         }
         return;
