@@ -440,6 +440,45 @@ paired:
     }
 }
 
+// W2, W3 of the single-sequence path, sixteen characters a step over
+// blocks * 16 classes: last is the last strong class (L, R or AL) before
+// them. Adds the bit of AN to *made where a digit became AN; returns the
+// last strong class in the blocks (last when there is none).
+std::uint8_t w23_blocks(std::uint8_t* wc, std::size_t blocks, std::uint8_t last, std::uint32_t* made) {
+    const __m128i none = _mm_set1_epi8(char(0xFF)), al = _mm_set1_epi8(char(BIDI_AL));
+    alignas(16) static constexpr std::uint8_t low[4][16] = {
+        {0xFF}, {0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    auto mask_low = [&](int s) { return _mm_load_si128(reinterpret_cast<const __m128i*>(low[s])); };
+    auto pick = [](__m128i mask, __m128i a, __m128i b) {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    };
+    bool an = false;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wc + b * 16));
+        __m128i is_al = _mm_cmpeq_epi8(c, al);
+        __m128i strong = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(char(BIDI_L))),
+                                                   _mm_cmpeq_epi8(c, _mm_set1_epi8(char(BIDI_R)))),
+                                      is_al);
+        // Each lane takes the last strong class at or before it.
+        __m128i v = pick(strong, c, none);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 1), mask_low(0)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 2), mask_low(1)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 4), mask_low(2)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 8), mask_low(3)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_set1_epi8(char(last)), v);
+        // W2: a digit after AL is AN (a digit is not strong, so the class
+        // at its lane is the one before it); W3: AL is R.
+        __m128i to_an = _mm_and_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(char(BIDI_EN))), _mm_cmpeq_epi8(v, al));
+        __m128i nc = pick(is_al, _mm_set1_epi8(char(BIDI_R)), c);
+        nc = pick(to_an, _mm_set1_epi8(char(BIDI_AN)), nc);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(wc + b * 16), nc);
+        an |= _mm_movemask_epi8(to_an) != 0;
+        last = std::uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 15)));
+    }
+    if (an) *made |= 1u << BIDI_AN;
+    return last;
+}
+
 // N1, N2, I1, I2 of the single-sequence path (see there), sixteen
 // characters a step over blocks * 16 characters: before and after are the
 // directions of the last strong character before the blocks and the first
@@ -567,7 +606,16 @@ void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, s
         constexpr std::uint32_t strong_bits = bit(BIDI_L) | bit(BIDI_R) | bit(BIDI_AL);
         std::uint8_t after_al = sos_class == BIDI_AL;
         std::uint32_t made = 0;
-        for (std::size_t k = 0; k < m; ++k) {
+        std::size_t k = 0;
+        if constexpr (std::is_same_v<Ix, RangeIx>) {
+            std::size_t blocks = m / 16;
+            if (blocks) {
+                std::uint8_t last = w23_blocks(wc + ix(0), blocks, sos_class, &made);
+                after_al = last == BIDI_AL;
+                k = blocks * 16;
+            }
+        }
+        for (; k < m; ++k) {
             std::size_t i = ix(k);
             std::uint8_t c = wc[i];
             std::uint8_t nc = w23.v[after_al][c];
