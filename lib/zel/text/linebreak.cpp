@@ -412,12 +412,22 @@ void break_text(const Values& values, const LineBreakTable* t, const std::uint8_
     // the row is BLOCKED, whose fast answers are all SLOW, and the real one
     // waits in held.
     std::uint8_t held = row_of(first, LB_NONE);
-    std::uint8_t row = (EARLY_PREV >> raw) & 1 ? BLOCKED : held;
-    std::uint8_t prev_row = row_of(LB_NONE, LB_NONE); // two back: none
+    // The fast table is read at num_state * NUM_STRIDE + row * CLASSES + c;
+    // the loop keeps the two offsets rather than the numbers.
+    constexpr std::uint32_t NUM_STRIDE = ROWS * CLASSES, SPACE_OFFSET = SPACE_ROWS * CLASSES;
+    const std::uint8_t* fast_table = &FAST.v[0][0][0];
+    std::uint32_t row_at = ((EARLY_PREV >> raw) & 1 ? BLOCKED : held) * CLASSES;
+    std::uint32_t prev_row_at = row_of(LB_NONE, LB_NONE) * CLASSES; // two back: none
     std::uint8_t prev_raw = raw;
     std::uint32_t ri_count = first == LB_RI ? 1 : 0;
     std::uint8_t num_state = first == LB_NU ? 1 : 0;
+    std::uint32_t num_at = num_state * NUM_STRIDE;
     std::uint8_t prev_v = v; // the flags of the base before
+    // Whether the last step that was not a mark absorbed into its base was
+    // a fast one: then the count of regional indicators is 1 if that
+    // character was one, else 0 (a pair of them is never fast), and the
+    // fast steps need not keep it.
+    bool last_fast = false;
 
     for (std::size_t p = d.n; p < len; p += d.n) {
         std::uint8_t b0 = text[p];
@@ -429,22 +439,27 @@ void break_text(const Values& values, const LineBreakTable* t, const std::uint8_
             v = values.get(d.cp);
         }
         std::uint8_t c = v & CLASS_MASK;
-        std::uint8_t fast = FAST.v[num_state][row][c];
+        std::uint8_t fast = fast_table[num_at + row_at + c];
         if (fast != SLOW) {
             // Two ordinary characters, or a space: the pair or the space
             // table answers, and the state moves on as the full steps move it.
             out[p] = fast;
-            ri_count = c == LB_RI;
+            last_fast = true;
             // Mostly 0 and staying 0: a predictable branch beats a table
             // load on the loop's critical path.
-            if ((num_state | (c == LB_NU)) != 0) num_state = NUM_NEXT.v[num_state][c];
+            if ((num_state | (c == LB_NU)) != 0) {
+                num_state = NUM_NEXT.v[num_state][c];
+                num_at = num_state * NUM_STRIDE;
+            }
             prev_v = v;
             prev_raw = c;
-            prev_row = row;
-            row = c == LB_SP ? (row >= SPACE_ROWS ? row : std::uint8_t(SPACE_ROWS + row)) : c;
+            prev_row_at = row_at;
+            row_at = c == LB_SP ? (row_at >= SPACE_OFFSET ? row_at : row_at + SPACE_OFFSET) : c * CLASSES;
             continue;
         }
+        std::uint8_t row = std::uint8_t(row_at / CLASSES), prev_row = std::uint8_t(prev_row_at / CLASSES);
         if (row == BLOCKED) row = held;
+        if (last_fast) ri_count = row == LB_RI ? 1 : 0;
         std::uint8_t before = before_of(row), before_spaces = spaces_of(row), two_back = before_of(prev_row);
         std::uint8_t after = is_cm(c) ? LB_AL : c;
         std::uint8_t kind;
@@ -466,7 +481,7 @@ void break_text(const Values& values, const LineBreakTable* t, const std::uint8_
             // character pairs with.
             prev_raw = c;
             held = row;
-            row = (EARLY_PREV >> c) & 1 ? BLOCKED : row;
+            row_at = ((EARLY_PREV >> c) & 1 ? BLOCKED : row) * CLASSES;
             continue;
         } else if (prev_raw == LB_ZWJ) {
             kind = BREAK_NONE; // LB8a
@@ -491,11 +506,13 @@ void break_text(const Values& values, const LineBreakTable* t, const std::uint8_
             num_state = 1;
         else if (num_state != 0)
             num_state = NUM_NEXT.v[num_state][b];
+        num_at = num_state * NUM_STRIDE;
         prev_v = v;
-        prev_row = row;
+        prev_row_at = row * CLASSES;
         held = row_of(b, before_spaces);
-        row = (EARLY_PREV >> c) & 1 ? BLOCKED : held;
+        row_at = ((EARLY_PREV >> c) & 1 ? BLOCKED : held) * CLASSES;
         prev_raw = c;
+        last_fast = false;
     }
 }
 
