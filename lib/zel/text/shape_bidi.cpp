@@ -337,16 +337,36 @@ void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0,
     // BD16. Every paired bracket's own class is ON (the table's tests hold
     // it), so separators and terminators that W6 made ON need no search.
     // Returns false when the stack is full, which ends the search.
+    // A text repeats its few brackets: the searches' answers are kept in a
+    // small memo by code point (slot cp % MEMO_SLOTS).
+    constexpr std::size_t MEMO_SLOTS = 16;
+    struct Memo {
+        std::uint32_t cp;
+        std::uint32_t closing; // canonical form of an opening bracket's pair
+        std::uint64_t entry;
+    } memo[MEMO_SLOTS];
+    // Empty: each slot holds a code point that belongs to another slot.
+    for (std::size_t slot = 0; slot < MEMO_SLOTS; ++slot)
+        memo[slot].cp = std::uint32_t((slot + 1) % MEMO_SLOTS);
     auto bracket = [&](std::size_t k) {
         std::size_t i = ix(k);
         std::uint32_t cp = w->code_points[i];
-        // One search gives type, pair and canonical form.
-        std::uint64_t entry = pair_entry(w->table, cp);
+        Memo& e = memo[cp % MEMO_SLOTS];
+        if (e.cp != cp) {
+            // One search gives type, pair and canonical form.
+            e.cp = cp;
+            e.entry = pair_entry(w->table, cp);
+            std::uint32_t type = std::uint32_t((e.entry >> PAIR_TYPE_SHIFT) & PAIR_TYPE_MASK);
+            e.closing = type == BRACKET_OPEN
+                            ? canonical_bracket(w->table,
+                                                std::uint32_t((e.entry >> PAIR_MIRROR_SHIFT) & PAIR_CP_MASK))
+                            : 0;
+        }
+        std::uint64_t entry = e.entry;
         std::uint32_t type = std::uint32_t((entry >> PAIR_TYPE_SHIFT) & PAIR_TYPE_MASK);
         if (type == BRACKET_OPEN) {
             if (depth == BIDI_BRACKET_ENTRIES) return false;
-            stack[depth * 2] =
-                canonical_bracket(w->table, std::uint32_t((entry >> PAIR_MIRROR_SHIFT) & PAIR_CP_MASK));
+            stack[depth * 2] = e.closing;
             stack[depth * 2 + 1] = std::uint32_t(k);
             ++depth;
         } else if (type == BRACKET_CLOSE) {
