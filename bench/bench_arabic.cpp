@@ -1,10 +1,14 @@
 // Shaping and drawing a 40-character Arabic line: ours (bidi, joining, GSUB,
 // advances, then the shaped run rasterised and composited) against HarfBuzz
 // shaping plus cairo drawing its glyphs with FreeType, on the same font
-// file, pixel size, text and canvas, in the same run. Prints the median
-// times and the peer's time over ours (above 1 means we are faster).
-// Before each draw the canvas gets its plain ground back; only shaping and
-// drawing are timed. Both draw unhinted, grey-antialiased glyphs.
+// file, pixel size, text and canvas, in alternating rounds; one table, ratio
+// = peer time / our time (above 1 means we are faster).
+//  - shaping only: ours shapes the line into its run (bidi levels and visual
+//    order, joining forms, GSUB, advances); HarfBuzz shapes it into glyph
+//    ids and positions (its own bidi itemisation included);
+//  - shaping and drawing: the same, then the glyphs drawn. Before each draw
+//    the canvas gets its plain ground back, untimed. Both draw unhinted,
+//    grey-antialiased glyphs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "best_time.h"
+#include "compare.h"
 #include "sys/utf8.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/painter.h"
@@ -39,7 +44,6 @@ constexpr int W = 480, H = 80;
 constexpr double SIZE = 16, PEN_X = 24, BASELINE = 48;
 constexpr std::uint8_t GROUND[4] = {0xF3, 0xF3, 0xF6, 0xFF};
 constexpr std::uint32_t INK = 0xFF202024u;
-constexpr int DRAWS = 4001;
 
 std::vector<std::uint8_t> g_font;
 volatile std::uint64_t g_sink;
@@ -143,35 +147,35 @@ struct Peer {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    benchcmp::init(argc, argv);
     std::ifstream in(FONT, std::ios::binary);
     g_font.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (g_font.empty()) {
         std::printf("bench_arabic: %s missing\n", FONT);
         return 0;
     }
+    // Draws timed one by one per round (each after its untimed ground).
+    const int reps = benchcmp::quick() ? 60 : 400;
+    char title[128];
+    std::snprintf(title, sizeof title, "A %llu-character Arabic line, DejaVu Sans %.0f px, on a %dx%d canvas",
+                  static_cast<unsigned long long>(code_points(LINE)), SIZE, W, H);
     Ours ours;
     ours.draw();
-    const double ours_shape = benchtime::median_us(
-        DRAWS, [] {}, [&] { ours.shape(); });
-    const double ours_draw = benchtime::median_us(
-        DRAWS, [&] { ours.ground(); }, [&] { ours.draw(); });
-    std::printf("A %llu-character Arabic line, DejaVu Sans %.0f px, on a %dx%d canvas\n",
-                static_cast<unsigned long long>(code_points(LINE)), SIZE, W, H);
 #if HAVE_ARABIC_PEERS
     Peer peer;
     peer.draw();
-    const double peer_shape = benchtime::median_us(
-        DRAWS, [] {}, [&] { peer.shape(); });
-    const double peer_draw = benchtime::median_us(
-        DRAWS, [&] { peer.ground(); }, [&] { peer.draw(); });
-    std::printf("%-22s %10s %18s %12s\n", "", "ours us", "HarfBuzz+cairo us", "peer/ours");
-    std::printf("%-22s %10.2f %18.2f %12.2f\n", "shaping only", ours_shape, peer_shape,
-                peer_shape / ours_shape);
-    std::printf("%-22s %10.2f %18.2f %12.2f\n", "shaping and drawing", ours_draw, peer_draw,
-                peer_draw / ours_draw);
+    benchcmp::Table t(title, {"ours", "HarfBuzz+cairo"});
+    t.row("shaping only", benchcmp::compare({[&] { ours.shape(); }, [&] { peer.shape(); }}));
+    t.row("shaping and drawing",
+          benchcmp::compare_prepared({[&] { ours.ground(); }, [&] { peer.ground(); }},
+                                     {[&] { ours.draw(); }, [&] { peer.draw(); }}, reps));
 #else
-    std::printf("shaping %.2f us, shaping and drawing %.2f us (no peer)\n", ours_shape, ours_draw);
+    benchcmp::Table t(std::string(title) + " (no peer built)", {"ours"});
+    t.row("shaping only", benchcmp::compare({[&] { ours.shape(); }}));
+    t.row("shaping and drawing",
+          benchcmp::compare_prepared({[&] { ours.ground(); }}, {[&] { ours.draw(); }}, reps));
 #endif
+    t.print();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Drawing a 40-character label: our text drawing (run and glyph caches,
 // gamma correction) against cairo with FreeType, on the same font file,
-// pixel size, text, colours and canvas, in the same run; prints the times
-// and cairo's time over ours (above 1 means we are faster).
+// pixel size, text, colours and canvas, in alternating rounds; one table,
+// ratio = cairo's time / ours (above 1 means we are faster).
 //  - warm: the same label drawn again at the same place, every cache full;
 //  - warm, other ground: the same, over a ground of another colour than the
 //    last draw's (the grounds alternate), so that no earlier composite of
@@ -10,8 +10,8 @@
 //    memory kept, as a running process has it) and, for cairo, a fresh
 //    FreeType face and cairo font face (its caches reset).
 // Before each draw the canvas gets its plain ground back, as a frame that
-// repaints its background would; only the draw itself is timed, and the
-// median of many draws is reported.
+// repaints its background would; only the draw itself is timed: each round
+// takes the median of many draws, and the table the median of the rounds.
 // Both draw unhinted, grey-antialiased glyphs at a whole-pixel pen.
 #include <algorithm>
 #include <chrono>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "best_time.h"
+#include "compare.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/painter.h"
 #include "zel/text/text.h"
@@ -129,56 +130,56 @@ struct Cairo {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    benchcmp::init(argc, argv);
     std::ifstream in(FONT, std::ios::binary);
     g_font.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (g_font.empty()) {
         std::printf("bench_label: %s missing\n", FONT);
         return 0;
     }
-    constexpr int WARM_DRAWS = 20001, COLD_DRAWS = 401;
+    // Draws per side and round: warm draws are short, cold ones reload.
+    const int warm = benchcmp::quick() ? 200 : 2000, cold = benchcmp::quick() ? 20 : 60;
+    char title[128];
+    std::snprintf(title, sizeof title, "A 40-character label, DejaVu Sans %.0f px, on a %dx%d canvas", SIZE,
+                  W, H);
     Ours ours;
     ours.draw();
-    const double ours_warm = benchtime::median_us(
-        WARM_DRAWS, [&] { ours.ground(); }, [&] { ours.draw(); });
     int turn = 0;
     auto alternate = [&turn] { return ++turn % 2 ? OTHER_GROUND : GROUND; };
-    const double ours_other = benchtime::median_us(
-        WARM_DRAWS, [&] { ours.ground(alternate()); }, [&] { ours.draw(); });
-    const double ours_cold = benchtime::median_us(
-        COLD_DRAWS,
-        [&] {
-            textcache::flush();
-            ours.ground();
-        },
-        [&] { ours.draw(); });
-    std::printf("A 40-character label, DejaVu Sans %.0f px, on a %dx%d canvas\n", SIZE, W, H);
 #if BENCH_LABEL_PEER
     Cairo cairo;
     cairo.draw();
-    const double cairo_warm = benchtime::median_us(
-        WARM_DRAWS, [&] { cairo.ground(); }, [&] { cairo.draw(); });
-    const double cairo_other = benchtime::median_us(
-        WARM_DRAWS, [&] { cairo.ground(alternate()); }, [&] { cairo.draw(); });
-    const double cairo_cold = benchtime::median_us(
-        COLD_DRAWS,
-        [&] {
-            cairo.close_font();
-            cairo.open_font();
-            cairo.ground();
-        },
-        [&] { cairo.draw(); });
-    std::printf("%-20s %10s %14s %14s\n", "", "ours us", "cairo+FT us", "cairo/ours");
-    std::printf("%-20s %10.2f %14.2f %14.2f\n", "warm (caches full)", ours_warm, cairo_warm,
-                cairo_warm / ours_warm);
-    std::printf("%-20s %10.2f %14.2f %14.2f\n", "warm, other ground", ours_other, cairo_other,
-                cairo_other / ours_other);
-    std::printf("%-20s %10.2f %14.2f %14.2f\n", "cold (first draw)", ours_cold, cairo_cold,
-                cairo_cold / ours_cold);
+    benchcmp::Table t(title, {"ours", "cairo+FT"});
+    t.row("warm (caches full)",
+          benchcmp::compare_prepared({[&] { ours.ground(); }, [&] { cairo.ground(); }},
+                                     {[&] { ours.draw(); }, [&] { cairo.draw(); }}, warm));
+    t.row("warm, other ground",
+          benchcmp::compare_prepared({[&] { ours.ground(alternate()); }, [&] { cairo.ground(alternate()); }},
+                                     {[&] { ours.draw(); }, [&] { cairo.draw(); }}, warm));
+    t.row("cold (first draw)",
+          benchcmp::compare_prepared({[&] {
+                                          textcache::flush();
+                                          ours.ground();
+                                      },
+                                      [&] {
+                                          cairo.close_font();
+                                          cairo.open_font();
+                                          cairo.ground();
+                                      }},
+                                     {[&] { ours.draw(); }, [&] { cairo.draw(); }}, cold));
 #else
-    std::printf("warm %.2f us, other ground %.2f us, cold %.2f us (cairo or FreeType missing: no "
-                "peer)\n",
-                ours_warm, ours_other, ours_cold);
+    benchcmp::Table t(std::string(title) + " (cairo or FreeType missing: no peer)", {"ours"});
+    t.row("warm (caches full)",
+          benchcmp::compare_prepared({[&] { ours.ground(); }}, {[&] { ours.draw(); }}, warm));
+    t.row("warm, other ground",
+          benchcmp::compare_prepared({[&] { ours.ground(alternate()); }}, {[&] { ours.draw(); }}, warm));
+    t.row("cold (first draw)", benchcmp::compare_prepared({[&] {
+                                                              textcache::flush();
+                                                              ours.ground();
+                                                          }},
+                                                          {[&] { ours.draw(); }}, cold));
 #endif
+    t.print();
     return 0;
 }

@@ -1,11 +1,16 @@
 // Bidi levels and visual order, and line breaking, beside FriBidi, ICU and
-// libunibreak on the same inputs in the same run; prints our time over each
-// peer's (below 1 means faster).
-#include <benchmark/benchmark.h>
-
+// libunibreak on the same inputs in the same run, one table each (ratio =
+// peer time / our time). Every side materialises the whole result:
+//   - bidi: the levels of the text as one line (trailing whitespace reset)
+//     and its visual order, from the code points (UTF-16 for ICU, which
+//     reads nothing else), direction from the first strong character;
+//   - line breaking: for every position of the text whether a break is
+//     allowed, mandatory or not, written into an array (ICU: the position
+//     of every break and whether its rule status is a hard break, which is
+//     what ours and libunibreak tell apart).
+// ICU's line iterator is the root locale's; libunibreak's is English.
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include <unicode/ubidi.h>
 #include <unicode/unistr.h>
 
+#include "compare.h"
 #include "runtime/rt.h"
 #include "zel/text/linebreak.h"
 #include "zel/text/shape.h"
@@ -67,179 +73,158 @@ std::string mixed_lines() {
     return s;
 }
 
-const std::size_t kBidiSizes[] = {64, 4096};
-
-struct BidiInput {
-    std::vector<std::uint32_t> cps;
-    icu::UnicodeString u16;
-};
-
-const BidiInput& bidi_input(std::size_t n) {
-    static std::map<std::size_t, BidiInput> inputs;
-    BidiInput& in = inputs[n];
-    if (in.cps.empty()) {
-        in.cps = mixed_bidi(n);
-        for (std::uint32_t cp : in.cps)
-            in.u16.append(UChar32(cp));
-    }
-    return in;
+volatile std::uint64_t g_sink;
+// Keeps a value of each result alive, so no side's work can be dropped.
+void sink(std::uint64_t v) {
+    g_sink = g_sink + v;
 }
 
-void BM_bidi_ours(benchmark::State& st) {
-    const BidiInput& in = bidi_input(std::size_t(st.range(0)));
-    shape::UnicodeTable* t = shape::unicode_table_create();
-    auto* buf = static_cast<shape::BidiBuffers*>(rt::mem_alloc(sizeof(shape::BidiBuffers)));
-    std::vector<std::uint8_t> line(in.cps.size());
-    std::vector<std::uint32_t> map(in.cps.size());
-    shape::BidiWork w;
-    for (auto _ : st) {
-        shape::bidi_work_bind(&w, t, in.cps.data(), in.cps.size(), buf);
-        shape::bidi_resolve(&w, 0);
-        shape::bidi_line_levels(&w, 0, in.cps.size(), line.data());
-        shape::bidi_visual_order(line.data(), in.cps.size(), map.data());
-        benchmark::DoNotOptimize(map.data());
-    }
-    rt::mem_free(buf, sizeof(shape::BidiBuffers));
-    shape::unicode_table_free(t);
-}
-
-void BM_bidi_fribidi(benchmark::State& st) {
-    const BidiInput& in = bidi_input(std::size_t(st.range(0)));
-    int n = int(in.cps.size());
-    std::vector<FriBidiCharType> types(n);
-    std::vector<FriBidiBracketType> brackets(n);
-    std::vector<FriBidiLevel> levels(n);
-    std::vector<FriBidiStrIndex> map(n);
-    const FriBidiChar* str = in.cps.data();
-    for (auto _ : st) {
-        fribidi_get_bidi_types(str, n, types.data());
-        fribidi_get_bracket_types(str, n, types.data(), brackets.data());
-        FriBidiParType dir = FRIBIDI_PAR_ON;
-        FriBidiLevel max =
-            fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &dir, levels.data());
-        benchmark::DoNotOptimize(max);
-        for (int i = 0; i < n; ++i)
-            map[i] = i;
-        max = fribidi_reorder_line(0, types.data(), n, 0, dir, levels.data(), nullptr, map.data());
-        benchmark::DoNotOptimize(map.data());
-    }
-}
-
-void BM_bidi_icu(benchmark::State& st) {
-    const BidiInput& in = bidi_input(std::size_t(st.range(0)));
-    UErrorCode err = U_ZERO_ERROR;
-    UBiDi* bidi = ubidi_openSized(int32_t(in.cps.size()) + 16, 0, &err);
-    std::vector<int32_t> map(in.u16.length());
-    for (auto _ : st) {
-        err = U_ZERO_ERROR;
-        ubidi_setPara(bidi, in.u16.getBuffer(), in.u16.length(), UBIDI_DEFAULT_LTR, nullptr, &err);
-        const UBiDiLevel* lv = ubidi_getLevels(bidi, &err);
-        benchmark::DoNotOptimize(lv);
-        ubidi_getVisualMap(bidi, map.data(), &err);
-        benchmark::DoNotOptimize(map.data());
-    }
-    ubidi_close(bidi);
-}
-
-const std::string& lines_text() {
-    static const std::string s = mixed_lines();
+// English prose, for the common case of a label or a paragraph of one script.
+std::string prose() {
+    static const char* para =
+        "When the panel is narrow, the clock, the tray and the window list share what is left; a title "
+        "that does not fit is cut at a word, never inside one, and the rest is shown on hover. Numbers "
+        "such as 12:45, 87% or 1,299.00 stay whole (so do words like well-known and e-mail).\n";
+    std::string s;
+    while (s.size() < 16 * 1024)
+        s += para;
     return s;
 }
 
-void BM_linebreak_ours(benchmark::State& st) {
-    const std::string& s = lines_text();
-    linebreak::LineBreakTable* t = linebreak::table_create();
-    std::vector<std::uint8_t> out(s.size() + 1);
-    for (auto _ : st) {
-        linebreak::break_array(t, reinterpret_cast<const std::uint8_t*>(s.data()), s.size(), out.data());
-        benchmark::DoNotOptimize(out.data());
-    }
-    st.SetBytesProcessed(std::int64_t(st.iterations() * s.size()));
-}
+struct Bidi {
+    std::vector<std::uint32_t> cps;
+    std::vector<UChar> u16;
+    // ours
+    shape::UnicodeTable* table = shape::unicode_table_create();
+    shape::BidiBuffers* buf = static_cast<shape::BidiBuffers*>(rt::mem_alloc(sizeof(shape::BidiBuffers)));
+    std::vector<std::uint8_t> line;
+    std::vector<std::uint32_t> map;
+    // FriBidi
+    std::vector<FriBidiCharType> types;
+    std::vector<FriBidiBracketType> brackets;
+    std::vector<FriBidiLevel> levels;
+    std::vector<FriBidiStrIndex> fmap;
+    // ICU
+    UBiDi* ubidi = nullptr;
+    std::vector<int32_t> imap;
 
-void BM_linebreak_libunibreak(benchmark::State& st) {
-    const std::string& s = lines_text();
-    init_linebreak();
-    std::vector<char> out(s.size());
-    for (auto _ : st) {
-        set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(s.data()), s.size(), "en", out.data());
-        benchmark::DoNotOptimize(out.data());
+    explicit Bidi(std::size_t n) : cps(mixed_bidi(n)) {
+        for (std::uint32_t cp : cps)
+            u16.push_back(UChar(cp)); // all in the BMP
+        line.resize(n);
+        map.resize(n);
+        types.resize(n);
+        brackets.resize(n);
+        levels.resize(n);
+        fmap.resize(n);
+        imap.resize(n);
+        UErrorCode err = U_ZERO_ERROR;
+        ubidi = ubidi_openSized(int32_t(n) + 16, 0, &err);
     }
-    st.SetBytesProcessed(std::int64_t(st.iterations() * s.size()));
-}
+    ~Bidi() {
+        ubidi_close(ubidi);
+        rt::mem_free(buf, sizeof(shape::BidiBuffers));
+        shape::unicode_table_free(table);
+    }
+    void ours() {
+        shape::BidiWork w;
+        shape::bidi_work_bind(&w, table, cps.data(), cps.size(), buf);
+        shape::bidi_resolve(&w, shape::DIRECTION_AUTO);
+        shape::bidi_line_levels(&w, 0, cps.size(), line.data());
+        shape::bidi_visual_order(line.data(), cps.size(), map.data());
+        sink(map[cps.size() / 2] + line[cps.size() / 2]);
+    }
+    void fribidi() {
+        const int n = int(cps.size());
+        fribidi_get_bidi_types(cps.data(), n, types.data());
+        fribidi_get_bracket_types(cps.data(), n, types.data(), brackets.data());
+        FriBidiParType dir = FRIBIDI_PAR_ON;
+        FriBidiLevel max =
+            fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &dir, levels.data());
+        for (int i = 0; i < n; ++i)
+            fmap[std::size_t(i)] = i;
+        // Resets trailing whitespace in the levels (L1) and reorders the map.
+        max = fribidi_reorder_line(0, types.data(), n, 0, dir, levels.data(), nullptr, fmap.data());
+        sink(std::uint32_t(fmap[std::size_t(n) / 2]) + levels[std::size_t(n) / 2] + max);
+    }
+    void icu() {
+        UErrorCode err = U_ZERO_ERROR;
+        ubidi_setPara(ubidi, u16.data(), int32_t(u16.size()), UBIDI_DEFAULT_LTR, nullptr, &err);
+        const UBiDiLevel* lv = ubidi_getLevels(ubidi, &err); // with L1 applied
+        ubidi_getVisualMap(ubidi, imap.data(), &err);
+        sink(std::uint32_t(imap[u16.size() / 2]) + lv[u16.size() / 2]);
+    }
+};
 
-void BM_linebreak_icu(benchmark::State& st) {
-    const std::string& s = lines_text();
-    icu::UnicodeString u16 = icu::UnicodeString::fromUTF8(s);
-    UErrorCode err = U_ZERO_ERROR;
-    icu::BreakIterator* it = icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), err);
-    for (auto _ : st) {
+struct Breaks {
+    std::string text;
+    std::vector<std::uint8_t> out;
+    linebreak::LineBreakTable* table = linebreak::table_create();
+    std::vector<char> ub;
+    icu::UnicodeString u16;
+    icu::BreakIterator* it = nullptr;
+    std::vector<std::uint8_t> iout;
+
+    explicit Breaks(std::string s) : text(std::move(s)) {
+        out.resize(text.size() + 1);
+        init_linebreak();
+        ub.resize(text.size());
+        u16 = icu::UnicodeString::fromUTF8(text);
+        UErrorCode err = U_ZERO_ERROR;
+        it = icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), err);
+        iout.resize(std::size_t(u16.length()) + 1);
+    }
+    ~Breaks() {
+        delete it;
+        rt::mem_free(table, linebreak::TABLE_BYTES);
+    }
+    void ours() {
+        linebreak::break_array(table, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                               out.data());
+        sink(out[text.size() / 2]);
+    }
+    void libunibreak() {
+        set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), text.size(), "en", ub.data());
+        sink(std::uint32_t(ub[text.size() / 2]));
+    }
+    void icu() {
+        std::memset(iout.data(), linebreak::BREAK_NONE, iout.size());
         it->setText(u16);
-        std::int64_t count = 0;
-        for (int32_t p = it->first(); p != icu::BreakIterator::DONE; p = it->next())
-            ++count;
-        benchmark::DoNotOptimize(count);
-    }
-    delete it;
-    st.SetBytesProcessed(std::int64_t(st.iterations() * s.size()));
-}
-
-BENCHMARK(BM_bidi_ours)->Arg(64)->Arg(4096);
-BENCHMARK(BM_bidi_fribidi)->Arg(64)->Arg(4096);
-BENCHMARK(BM_bidi_icu)->Arg(64)->Arg(4096);
-BENCHMARK(BM_linebreak_ours);
-BENCHMARK(BM_linebreak_libunibreak);
-BENCHMARK(BM_linebreak_icu);
-
-// Collects the time per iteration of every case for the ratio table: the
-// median of the repetitions when there are several.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median") ns[r.run_name.str()] = r.GetAdjustedRealTime();
-            } else if (!ns.count(r.run_name.str())) {
-                ns[r.run_name.str()] = r.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+        for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next())
+            iout[std::size_t(p)] =
+                it->getRuleStatus() >= UBRK_LINE_HARD ? linebreak::BREAK_MANDATORY : linebreak::BREAK_ALLOWED;
+        sink(iout[iout.size() / 2]);
     }
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Five repetitions by default: the machine is shared, medians are steadier.
-    std::vector<char*> args(argv, argv + argc);
-    std::string reps = "--benchmark_repetitions=5", agg = "--benchmark_report_aggregates_only=true";
-    if (argc == 1) {
-        args.push_back(reps.data());
-        args.push_back(agg.data());
+    benchcmp::init(argc, argv);
+    {
+        benchcmp::Table t(
+            "Bidi: levels of one line and its visual order, mixed Hebrew, Arabic, Latin, digits",
+            {"ours", "FriBidi", "ICU"});
+        for (std::size_t n : {std::size_t(64), std::size_t(4096)}) {
+            Bidi b(n);
+            char label[32];
+            std::snprintf(label, sizeof label, "%zu chars", n);
+            t.row(label, benchcmp::compare({[&] { b.ours(); }, [&] { b.fribidi(); }, [&] { b.icu(); }}));
+        }
+        t.print();
     }
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
-    RatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    std::printf("\n%-28s %12s %12s %8s\n", "case (ours vs peer)", "ours ns", "peer ns", "ratio");
-    auto row = [&](const std::string& label, const std::string& ours, const std::string& peer) {
-        if (!rep.ns.count(ours) || !rep.ns.count(peer)) return;
-        double a = rep.ns[ours], b = rep.ns[peer];
-        std::printf("%-28s %12.0f %12.0f %8.2f\n", label.c_str(), a, b, a / b);
-    };
-    for (std::size_t n : kBidiSizes) {
-        char ours[64], fri[64], icu[64], l1[64], l2[64];
-        std::snprintf(ours, sizeof ours, "BM_bidi_ours/%zu", n);
-        std::snprintf(fri, sizeof fri, "BM_bidi_fribidi/%zu", n);
-        std::snprintf(icu, sizeof icu, "BM_bidi_icu/%zu", n);
-        std::snprintf(l1, sizeof l1, "bidi %zu vs fribidi", n);
-        std::snprintf(l2, sizeof l2, "bidi %zu vs icu ubidi", n);
-        row(l1, ours, fri);
-        row(l2, ours, icu);
+    {
+        benchcmp::Table t("Line breaking: the break kind of every position", {"ours", "libunibreak", "ICU"});
+        struct Case {
+            const char* label;
+            std::string text;
+        } cases[] = {{"mixed scripts, 64 KiB", mixed_lines()}, {"English prose, 16 KiB", prose()}};
+        for (Case& c : cases) {
+            Breaks b(c.text);
+            t.row(c.label,
+                  benchcmp::compare({[&] { b.ours(); }, [&] { b.libunibreak(); }, [&] { b.icu(); }}));
+        }
+        t.print();
     }
-    row("linebreak vs libunibreak", "BM_linebreak_ours", "BM_linebreak_libunibreak");
-    row("linebreak vs icu", "BM_linebreak_ours", "BM_linebreak_icu");
-    benchmark::Shutdown();
     return 0;
 }

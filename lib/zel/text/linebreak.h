@@ -27,14 +27,27 @@ inline constexpr std::uint8_t LB_NONE = 255;
 using BreakKind = std::uint8_t;
 inline constexpr std::uint8_t BREAK_NONE = 0, BREAK_ALLOWED = 1, BREAK_MANDATORY = 2;
 
-// Sorted, disjoint ranges: first | last << 21 | class << 42 | wide << 48 |
-// pict << 49. A code point in no range is AL without flags.
+// The table: the sorted, disjoint ranges (first | last << 21 | class << 42 |
+// wide << 48 | pict << 49; a code point in no range is AL without flags),
+// then the same values as a two-stage table for the lookups of the break
+// loop: one block number per BLOCK code points, and the distinct blocks of
+// values. The number of distinct blocks is the data's (about 200); the
+// ranges stay the answer if it ever outgrew MAX_BLOCKS.
 struct LineBreakTable;
 inline constexpr std::uint64_t ENTRY_CP_MASK = 0x1FFFFF;
 inline constexpr unsigned ENTRY_LAST_SHIFT = 21, ENTRY_CLASS_SHIFT = 42, ENTRY_FLAGS_SHIFT = 48;
 inline constexpr std::uint64_t ENTRY_FLAGS_MASK = 3;
 inline constexpr std::size_t TABLE_ENTRIES = unidata::LINEBREAK_COUNT;
-inline constexpr std::size_t TABLE_BYTES = TABLE_ENTRIES * 8;
+inline constexpr std::size_t CODE_POINTS = 0x110000;
+inline constexpr unsigned BLOCK_SHIFT = 7;
+inline constexpr std::size_t BLOCK = std::size_t(1) << BLOCK_SHIFT;
+inline constexpr std::size_t STAGE1_ENTRIES = CODE_POINTS >> BLOCK_SHIFT; // one byte each
+inline constexpr std::size_t MAX_BLOCKS = 256;
+inline constexpr std::size_t RANGES_BYTES = TABLE_ENTRIES * 8;
+// One word after the ranges: 1 when the two-stage table is filled.
+inline constexpr std::size_t STAGE1_OFFSET = RANGES_BYTES + 8;
+inline constexpr std::size_t BLOCKS_OFFSET = STAGE1_OFFSET + STAGE1_ENTRIES;
+inline constexpr std::size_t TABLE_BYTES = BLOCKS_OFFSET + MAX_BLOCKS * BLOCK;
 
 // A new filled table from the page allocator; null when that fails.
 LineBreakTable* table_create();

@@ -198,16 +198,30 @@ inline bool is_isolate_initiator(std::uint8_t c) {
 inline bool is_removed_by_x9(std::uint8_t c) {
     return c == BIDI_BN || c == BIDI_LRE || c == BIDI_LRO || c == BIDI_RLE || c == BIDI_RLO || c == BIDI_PDF;
 }
-inline bool is_neutral_or_isolate(std::uint8_t c) {
-    return c == BIDI_B || c == BIDI_S || c == BIDI_WS || c == BIDI_ON || c == BIDI_LRI || c == BIDI_RLI ||
-           c == BIDI_FSI || c == BIDI_PDI;
-}
-// L -> 0; R, AL, EN, AN -> 1; anything else NO_DIRECTION.
+// Per class value: whether it is a neutral or an isolate, and its strong
+// direction (L -> 0; R, AL, EN, AN -> 1; anything else NO_DIRECTION). One
+// load each: the bidi loops ask them of every character.
 inline constexpr std::uint8_t NO_DIRECTION = 255;
+struct BidiTraits {
+    std::uint8_t neutral[256];
+    std::uint8_t direction[256];
+};
+inline constexpr BidiTraits BIDI_TRAITS = [] {
+    BidiTraits t{};
+    for (int c = 0; c < 256; ++c) {
+        t.neutral[c] = c == BIDI_B || c == BIDI_S || c == BIDI_WS || c == BIDI_ON || c == BIDI_LRI ||
+                       c == BIDI_RLI || c == BIDI_FSI || c == BIDI_PDI;
+        t.direction[c] = c == BIDI_L                                                   ? 0
+                         : c == BIDI_R || c == BIDI_AL || c == BIDI_EN || c == BIDI_AN ? 1
+                                                                                       : NO_DIRECTION;
+    }
+    return t;
+}();
+inline bool is_neutral_or_isolate(std::uint8_t c) {
+    return BIDI_TRAITS.neutral[c] != 0;
+}
 inline std::uint8_t strong_direction(std::uint8_t c) {
-    if (c == BIDI_L) return 0;
-    if (c == BIDI_R || c == BIDI_AL || c == BIDI_EN || c == BIDI_AN) return 1;
-    return NO_DIRECTION;
+    return BIDI_TRAITS.direction[c];
 }
 inline std::uint8_t next_odd_level(std::uint8_t l) {
     return std::uint8_t((l + 1) | 1);

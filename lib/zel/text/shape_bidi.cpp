@@ -3,7 +3,10 @@
 // nothing here allocates.
 #include "zel/text/shape.h"
 
+#include <cstring>
+#include <emmintrin.h>
 #include <initializer_list>
+#include <type_traits>
 
 namespace shape {
 
@@ -117,12 +120,19 @@ void bidi_resolve(BidiWork* w, int direction) {
     std::uint8_t* ic = w->initial_classes;
     std::uint8_t* wc = w->working_classes;
     std::uint32_t has = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint8_t c = bidi_class(t, cps[i]);
-        ic[i] = c;
-        wc[i] = c;
-        has |= 1u << c;
-    }
+    auto classify = [&](const UnicodeTable* table) {
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint8_t c = bidi_class(table, cps[i]);
+            ic[i] = c;
+            wc[i] = c;
+            has |= 1u << c;
+        }
+    };
+    // Two copies of the loop, so that the one that runs tests no table.
+    if (t)
+        classify(t);
+    else
+        classify(nullptr);
     std::size_t s = 0;
     while (s < n) {
         std::size_t e = n;
@@ -141,8 +151,7 @@ void bidi_resolve(BidiWork* w, int direction) {
         else if (direction == DIRECTION_AUTO)
             rtl = first_strong(ic, s, e, false) == 1;
         resolve_paragraph(w, s, e, rtl ? 1 : 0, para_has);
-        for (std::size_t i = s; i < e; ++i)
-            w->para_rtl[i] = rtl ? 1 : 0;
+        std::memset(w->para_rtl + s, rtl ? 1 : 0, e - s);
         s = e;
     }
 }
@@ -325,18 +334,39 @@ void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0,
     std::uint32_t* stack = sc.bracket_stack;
     std::size_t npairs = 0, depth = 0;
 
-    // BD16.
-    for (std::size_t k = 0; k < m; ++k) {
+    // BD16. Every paired bracket's own class is ON (the table's tests hold
+    // it), so separators and terminators that W6 made ON need no search.
+    // Returns false when the stack is full, which ends the search.
+    // A text repeats its few brackets: the searches' answers are kept in a
+    // small memo by code point (slot cp % MEMO_SLOTS).
+    constexpr std::size_t MEMO_SLOTS = 16;
+    struct Memo {
+        std::uint32_t cp;
+        std::uint32_t closing; // canonical form of an opening bracket's pair
+        std::uint64_t entry;
+    } memo[MEMO_SLOTS];
+    // Empty: each slot holds a code point that belongs to another slot.
+    for (std::size_t slot = 0; slot < MEMO_SLOTS; ++slot)
+        memo[slot].cp = std::uint32_t((slot + 1) % MEMO_SLOTS);
+    auto bracket = [&](std::size_t k) {
         std::size_t i = ix(k);
-        if (wc[i] != BIDI_ON) continue;
         std::uint32_t cp = w->code_points[i];
-        // One search gives type, pair and canonical form.
-        std::uint64_t entry = pair_entry(w->table, cp);
+        Memo& e = memo[cp % MEMO_SLOTS];
+        if (e.cp != cp) {
+            // One search gives type, pair and canonical form.
+            e.cp = cp;
+            e.entry = pair_entry(w->table, cp);
+            std::uint32_t type = std::uint32_t((e.entry >> PAIR_TYPE_SHIFT) & PAIR_TYPE_MASK);
+            e.closing = type == BRACKET_OPEN
+                            ? canonical_bracket(w->table,
+                                                std::uint32_t((e.entry >> PAIR_MIRROR_SHIFT) & PAIR_CP_MASK))
+                            : 0;
+        }
+        std::uint64_t entry = e.entry;
         std::uint32_t type = std::uint32_t((entry >> PAIR_TYPE_SHIFT) & PAIR_TYPE_MASK);
         if (type == BRACKET_OPEN) {
-            if (depth == BIDI_BRACKET_ENTRIES) break;
-            stack[depth * 2] =
-                canonical_bracket(w->table, std::uint32_t((entry >> PAIR_MIRROR_SHIFT) & PAIR_CP_MASK));
+            if (depth == BIDI_BRACKET_ENTRIES) return false;
+            stack[depth * 2] = e.closing;
             stack[depth * 2 + 1] = std::uint32_t(k);
             ++depth;
         } else if (type == BRACKET_CLOSE) {
@@ -358,7 +388,40 @@ void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0,
                 break;
             }
         }
+        return true;
+    };
+    // The candidates are gathered a chunk at a time without a branch on
+    // the class (ON characters come too irregularly to predict), then
+    // searched.
+    constexpr std::size_t CHUNK = 256;
+    std::uint16_t found[CHUNK];
+    const std::uint8_t* ic = w->initial_classes;
+    for (std::size_t base = 0; base < m; base += CHUNK) {
+        std::size_t end = m - base < CHUNK ? m : base + CHUNK, count = 0, k = base;
+        if constexpr (std::is_same_v<Ix, RangeIx>) {
+            // Sixteen characters a step where the sequence is one range.
+            const __m128i on = _mm_set1_epi8(char(BIDI_ON));
+            for (; k + 16 <= end; k += 16) {
+                std::size_t i = ix(k);
+                __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wc + i));
+                __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ic + i));
+                unsigned bits =
+                    unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, on), _mm_cmpeq_epi8(b, on))));
+                while (bits) {
+                    found[count++] = std::uint16_t(k - base + unsigned(__builtin_ctz(bits)));
+                    bits &= bits - 1;
+                }
+            }
+        }
+        for (; k < end; ++k) {
+            std::size_t i = ix(k);
+            found[count] = std::uint16_t(k - base);
+            count += (wc[i] == BIDI_ON) & (ic[i] == BIDI_ON);
+        }
+        for (std::size_t f = 0; f < count; ++f)
+            if (!bracket(base + found[f])) goto paired;
     }
+paired:
 
     // N0 for each pair in order of its opening bracket.
     std::uint8_t d = e0 & 1;
@@ -397,6 +460,123 @@ void resolve_brackets(BidiWork* w, const Ix& ix, std::size_t m, std::uint8_t e0,
     }
 }
 
+// W2, W3 of the single-sequence path, sixteen characters a step over
+// blocks * 16 classes: last is the last strong class (L, R or AL) before
+// them. Adds the bit of AN to *made where a digit became AN; returns the
+// last strong class in the blocks (last when there is none).
+std::uint8_t w23_blocks(std::uint8_t* wc, std::size_t blocks, std::uint8_t last, std::uint32_t* made) {
+    const __m128i none = _mm_set1_epi8(char(0xFF)), al = _mm_set1_epi8(char(BIDI_AL));
+    alignas(16) static constexpr std::uint8_t low[4][16] = {
+        {0xFF}, {0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    auto mask_low = [&](int s) { return _mm_load_si128(reinterpret_cast<const __m128i*>(low[s])); };
+    auto pick = [](__m128i mask, __m128i a, __m128i b) {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    };
+    bool an = false;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wc + b * 16));
+        __m128i is_al = _mm_cmpeq_epi8(c, al);
+        __m128i strong = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(char(BIDI_L))),
+                                                   _mm_cmpeq_epi8(c, _mm_set1_epi8(char(BIDI_R)))),
+                                      is_al);
+        // Each lane takes the last strong class at or before it.
+        __m128i v = pick(strong, c, none);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 1), mask_low(0)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 2), mask_low(1)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 4), mask_low(2)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 8), mask_low(3)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_set1_epi8(char(last)), v);
+        // W2: a digit after AL is AN (a digit is not strong, so the class
+        // at its lane is the one before it); W3: AL is R.
+        __m128i to_an = _mm_and_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(char(BIDI_EN))), _mm_cmpeq_epi8(v, al));
+        __m128i nc = pick(is_al, _mm_set1_epi8(char(BIDI_R)), c);
+        nc = pick(to_an, _mm_set1_epi8(char(BIDI_AN)), nc);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(wc + b * 16), nc);
+        an |= _mm_movemask_epi8(to_an) != 0;
+        last = std::uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 15)));
+    }
+    if (an) *made |= 1u << BIDI_AN;
+    return last;
+}
+
+// N1, N2, I1, I2 of the single-sequence path (see there), sixteen
+// characters a step over blocks * 16 characters: before and after are the
+// directions of the last strong character before the blocks and the first
+// one past them. Writes the resolved classes into wc and the levels into lv;
+// returns the direction of the last strong character in the blocks (before
+// when there is none).
+std::uint8_t settle_blocks(std::uint8_t* wc, std::uint8_t* lv, std::size_t blocks, std::uint8_t before,
+                           std::uint8_t after, std::uint8_t e0) {
+    const __m128i none = _mm_set1_epi8(char(0xFF)), zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+    // A direction per character, 0xFF for a neutral (the classes of
+    // is_neutral_or_isolate: B, S, WS, ON and the isolates).
+    auto directions = [&](__m128i c, __m128i* neutral) {
+        __m128i a = _mm_sub_epi8(c, _mm_set1_epi8(char(BIDI_B)));
+        __m128i b = _mm_sub_epi8(c, _mm_set1_epi8(char(BIDI_LRI)));
+        __m128i n = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(a, _mm_set1_epi8(3)), a),
+                                 _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(3)), b));
+        *neutral = n;
+        __m128i strong = _mm_andnot_si128(_mm_cmpeq_epi8(c, zero), one); // L -> 0, the rest 1
+        return _mm_or_si128(n, strong);
+    };
+    auto pick = [](__m128i mask, __m128i a, __m128i b) {
+        return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    };
+    // The lowest 1, 2, 4, 8 lanes set, for the shifts that fill forwards.
+    alignas(16) static constexpr std::uint8_t low[4][16] = {
+        {0xFF}, {0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    auto mask_low = [&](int s) { return _mm_load_si128(reinterpret_cast<const __m128i*>(low[s])); };
+    // Backward: the direction of the next strong character, into lv.
+    for (std::size_t b = blocks; b-- > 0;) {
+        __m128i n;
+        __m128i v = directions(_mm_loadu_si128(reinterpret_cast<const __m128i*>(wc + b * 16)), &n);
+        // Each lane takes the first direction at or after it.
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_srli_si128(v, 1), _mm_slli_si128(none, 15)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_srli_si128(v, 2), _mm_slli_si128(none, 14)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_srli_si128(v, 4), _mm_slli_si128(none, 12)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_srli_si128(v, 8), _mm_slli_si128(none, 8)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_set1_epi8(char(after)), v);
+        // After each lane: the next lane's, and past the block the carry.
+        __m128i next = _mm_or_si128(_mm_srli_si128(v, 1), _mm_slli_si128(_mm_set1_epi8(char(after)), 15));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lv + b * 16), next);
+        after = std::uint8_t(_mm_cvtsi128_si32(v));
+    }
+    // Forward: the direction before each lane, then the classes and levels.
+    const __m128i embedding = _mm_set1_epi8(char(e0 & 1)), level = _mm_set1_epi8(char(e0));
+    const bool odd = e0 & 1;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        __m128i n;
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wc + b * 16));
+        __m128i v = directions(c, &n);
+        // Each lane takes the last direction at or before it.
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 1), mask_low(0)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 2), mask_low(1)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 4), mask_low(2)), v);
+        v = pick(_mm_cmpeq_epi8(v, none), _mm_or_si128(_mm_slli_si128(v, 8), mask_low(3)), v);
+        const __m128i carry = _mm_set1_epi8(char(before));
+        v = pick(_mm_cmpeq_epi8(v, none), carry, v);
+        __m128i prev = _mm_or_si128(_mm_slli_si128(v, 1), _mm_and_si128(mask_low(0), carry));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lv + b * 16));
+        __m128i dir =
+            _mm_or_si128(_mm_and_si128(prev, next), _mm_and_si128(_mm_xor_si128(prev, next), embedding));
+        __m128i cls = pick(n, dir, c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(wc + b * 16), cls);
+        // I1, I2: even levels raise R by one and EN, AN by two; odd ones
+        // raise L, EN and AN by one.
+        __m128i is_num = _mm_or_si128(_mm_cmpeq_epi8(cls, _mm_set1_epi8(char(BIDI_EN))),
+                                      _mm_cmpeq_epi8(cls, _mm_set1_epi8(char(BIDI_AN))));
+        __m128i raise;
+        if (odd)
+            raise = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(cls, zero), is_num), one);
+        else
+            raise = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(cls, one), one),
+                                 _mm_and_si128(is_num, _mm_set1_epi8(2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lv + b * 16), _mm_add_epi8(level, raise));
+        before = std::uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 15)));
+    }
+    return before;
+}
+
 // W1-W7, N0-N2 on one isolating run sequence; has: the classes present.
 // With set_levels (for a sequence that is the whole paragraph) it also
 // applies I1 and I2; otherwise later sequences still read the embedding
@@ -430,65 +610,91 @@ void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, s
             prev = c;
         }
     }
-    // W2, W3.
+    // W2, W3, free of branches on the class: strong letters, digits and
+    // spaces alternate too often to predict.
     if (has & bit(BIDI_AL)) {
-        std::uint8_t strong = sos_class;
-        for (std::size_t k = 0; k < m; ++k) {
-            std::uint8_t c = wc[ix(k)];
-            if (c == BIDI_L || c == BIDI_R) {
-                strong = c;
-            } else if (c == BIDI_AL) {
-                strong = c;
-                wc[ix(k)] = BIDI_R;
-            } else if (c == BIDI_EN && strong == BIDI_AL) {
-                wc[ix(k)] = BIDI_AN;
-                has |= bit(BIDI_AN);
+        // AL -> R; EN -> AN after AL (the row: whether the last strong
+        // letter was AL); anything else stays.
+        static constexpr struct W23 {
+            std::uint8_t v[2][CLASS_SLOTS];
+            constexpr W23() : v{} {
+                for (std::uint8_t r = 0; r < 2; ++r)
+                    for (std::uint8_t c = 0; c < CLASS_SLOTS; ++c)
+                        v[r][c] = c == BIDI_AL ? BIDI_R : (c == BIDI_EN && r) ? BIDI_AN : c;
+            }
+        } w23;
+        constexpr std::uint32_t strong_bits = bit(BIDI_L) | bit(BIDI_R) | bit(BIDI_AL);
+        std::uint8_t after_al = sos_class == BIDI_AL;
+        std::uint32_t made = 0;
+        std::size_t k = 0;
+        if constexpr (std::is_same_v<Ix, RangeIx>) {
+            std::size_t blocks = m / 16;
+            if (blocks) {
+                std::uint8_t last = w23_blocks(wc + ix(0), blocks, sos_class, &made);
+                after_al = last == BIDI_AL;
+                k = blocks * 16;
             }
         }
-    }
-    // W4.
-    if ((has & (bit(BIDI_ES) | bit(BIDI_CS))) && (has & (bit(BIDI_EN) | bit(BIDI_AN)))) {
-        for (std::size_t k = 1; k + 1 < m; ++k) {
-            std::uint8_t c = wc[ix(k)];
-            if (c != BIDI_ES && c != BIDI_CS) continue;
-            std::uint8_t a = wc[ix(k - 1)], b = wc[ix(k + 1)];
-            if (c == BIDI_ES && a == BIDI_EN && b == BIDI_EN)
-                wc[ix(k)] = BIDI_EN;
-            else if (c == BIDI_CS && a == b && (a == BIDI_EN || a == BIDI_AN))
-                wc[ix(k)] = a;
+        for (; k < m; ++k) {
+            std::size_t i = ix(k);
+            std::uint8_t c = wc[i];
+            std::uint8_t nc = w23.v[after_al][c];
+            std::uint8_t strong = (strong_bits >> c) & 1;
+            after_al = std::uint8_t((c == BIDI_AL) | (after_al & (strong ^ 1)));
+            made |= bit(nc);
+            wc[i] = nc;
         }
+        has |= made & bit(BIDI_AN);
     }
-    // W5.
-    if ((has & bit(BIDI_ET)) && (has & bit(BIDI_EN))) {
-        for (std::size_t k = 0; k < m;) {
-            if (wc[ix(k)] != BIDI_ET) {
-                ++k;
+    // W4-W7 in one pass. W4 and W5 read the classes after W3: a separator
+    // that W4 changes has a number on both sides, so it never borders a run
+    // of terminators, nor reads a neighbour that W4 changed.
+    if (has & (bit(BIDI_ES) | bit(BIDI_ET) | bit(BIDI_CS) | bit(BIDI_EN))) {
+        const bool w4 = (has & (bit(BIDI_ES) | bit(BIDI_CS))) && (has & (bit(BIDI_EN) | bit(BIDI_AN)));
+        const bool w5 = (has & bit(BIDI_ET)) && (has & bit(BIDI_EN));
+        constexpr std::uint32_t strong_bits = bit(BIDI_L) | bit(BIDI_R);
+        constexpr std::uint32_t weak_bits = bit(BIDI_ES) | bit(BIDI_ET) | bit(BIDI_CS) | bit(BIDI_EN);
+        std::uint8_t strong = sos_class;
+        std::uint8_t prev = BIDI_ON; // class after W3 of the character before; none at the start
+        bool made_on = false;
+        for (std::size_t k = 0; k < m; ++k) {
+            std::size_t i = ix(k);
+            std::uint8_t c = wc[i];
+            strong = (strong_bits >> c) & 1 ? c : strong;
+            if (!((weak_bits >> c) & 1)) {
+                prev = c;
                 continue;
             }
-            std::size_t j = k;
-            while (j < m && wc[ix(j)] == BIDI_ET)
-                ++j;
-            bool en = (k > 0 && wc[ix(k - 1)] == BIDI_EN) || (j < m && wc[ix(j)] == BIDI_EN);
-            if (en)
+            if (c == BIDI_ET) {
+                std::size_t j = k + 1;
+                while (j < m && wc[ix(j)] == BIDI_ET)
+                    ++j;
+                bool en = w5 && ((k > 0 && prev == BIDI_EN) || (j < m && wc[ix(j)] == BIDI_EN));
+                std::uint8_t cls = !en ? BIDI_ON : strong == BIDI_L ? BIDI_L : BIDI_EN; // W5, W6, W7
+                made_on |= !en;
                 for (std::size_t x = k; x < j; ++x)
-                    wc[ix(x)] = BIDI_EN;
-            k = j;
-        }
-    }
-    // W6, W7.
-    if (has & (bit(BIDI_ES) | bit(BIDI_ET) | bit(BIDI_CS) | bit(BIDI_EN))) {
-        std::uint8_t strong = sos_class;
-        for (std::size_t k = 0; k < m; ++k) {
-            std::uint8_t c = wc[ix(k)];
-            if (c == BIDI_ES || c == BIDI_ET || c == BIDI_CS) {
-                wc[ix(k)] = BIDI_ON;
-                has |= bit(BIDI_ON);
-            } else if (c == BIDI_L || c == BIDI_R) {
-                strong = c;
-            } else if (c == BIDI_EN && strong == BIDI_L) {
-                wc[ix(k)] = BIDI_L;
+                    wc[ix(x)] = cls;
+                k = j - 1;
+                prev = BIDI_ET;
+                continue;
             }
+            std::uint8_t nc = c;
+            if (c != BIDI_EN) {
+                nc = BIDI_ON; // W6
+                if (w4 && k > 0 && k + 1 < m) {
+                    std::uint8_t b = wc[ix(k + 1)];
+                    if (c == BIDI_ES && prev == BIDI_EN && b == BIDI_EN)
+                        nc = BIDI_EN;
+                    else if (c == BIDI_CS && prev == b && (prev == BIDI_EN || prev == BIDI_AN))
+                        nc = prev;
+                }
+                made_on |= nc == BIDI_ON;
+            }
+            if (nc == BIDI_EN && strong == BIDI_L) nc = BIDI_L; // W7
+            wc[i] = nc;
+            prev = c;
         }
+        if (made_on) has |= bit(BIDI_ON);
     }
     // N0: brackets are ON.
     if (has & bit(BIDI_ON)) resolve_brackets(w, ix, m, e0, sos);
@@ -501,29 +707,49 @@ void resolve_sequence(BidiWork* w, const Ix& ix, std::size_t m, std::size_t s, s
         // the direction of the next strong character while a backward pass
         // finds it; then one forward pass settles classes and levels (I1,
         // I2). Both are free of branches on the class: words and spaces
-        // alternate too often to predict.
+        // alternate too often to predict. Here every character left is a
+        // neutral or L, R, EN or AN (no isolate, embedding or removed
+        // character reaches this path), so the directions before and after
+        // a neutral are 0 or 1: between two of the same it takes that one,
+        // else the embedding direction.
+        static_assert(BIDI_L == 0 && BIDI_R == 1, "a direction is its strong class");
+        // I1, I2 by the parity of e0.
+        static constexpr struct Raise {
+            std::uint8_t v[2][CLASS_SLOTS];
+            constexpr Raise() : v{} {
+                for (std::uint8_t p = 0; p < 2; ++p)
+                    for (std::uint8_t c = 0; c < CLASS_SLOTS; ++c)
+                        v[p][c] = implicit_raise(p, c);
+            }
+        } raises;
+        const std::uint8_t* raise = raises.v[e0 & 1];
         std::uint8_t* lv = w->levels;
+        // Whole blocks of sixteen where the sequence is one range, the rest
+        // one by one.
+        std::size_t blocks = 0;
+        if constexpr (std::is_same_v<Ix, RangeIx>) blocks = m / 16;
         std::uint8_t next = eos;
-        for (std::size_t k = m; k-- > 0;) {
+        for (std::size_t k = m; k-- > blocks * 16;) {
             std::size_t i = ix(k);
             std::uint8_t c = wc[i];
             lv[i] = next;
-            next = is_neutral_or_isolate(c) ? next : strong_direction(c);
+            // All ones for a neutral, else 0: the selections are masks.
+            std::uint8_t neutral = std::uint8_t(-BIDI_TRAITS.neutral[c]);
+            next = std::uint8_t((neutral & next) | (~neutral & BIDI_TRAITS.direction[c]));
         }
-        std::uint8_t raise[CLASS_SLOTS];
-        for (std::uint8_t c = 0; c < CLASS_SLOTS; ++c)
-            raise[c] = std::uint8_t(e0 + implicit_raise(e0, c));
         std::uint8_t before = sos;
-        for (std::size_t k = 0; k < m; ++k) {
+        if constexpr (std::is_same_v<Ix, RangeIx>)
+            if (blocks) before = settle_blocks(wc + ix(0), lv + ix(0), blocks, sos, next, e0);
+        for (std::size_t k = blocks * 16; k < m; ++k) {
             std::size_t i = ix(k);
             std::uint8_t c = wc[i];
-            bool neutral = is_neutral_or_isolate(c);
+            std::uint8_t neutral = std::uint8_t(-BIDI_TRAITS.neutral[c]);
             std::uint8_t after = lv[i];
-            std::uint8_t dir = (before == after && before != NO_DIRECTION) ? before : embedding;
-            std::uint8_t cls = neutral ? (dir ? BIDI_R : BIDI_L) : c;
+            std::uint8_t dir = std::uint8_t((before & after) | ((before ^ after) & embedding));
+            std::uint8_t cls = std::uint8_t((neutral & dir) | (~neutral & c));
             wc[i] = cls;
-            lv[i] = raise[cls];
-            before = neutral ? before : strong_direction(c);
+            lv[i] = std::uint8_t(e0 + raise[cls]);
+            before = std::uint8_t((neutral & before) | (~neutral & BIDI_TRAITS.direction[c]));
         }
         return;
     }
@@ -560,8 +786,7 @@ void resolve_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t l
     if (!(has & EXPLICIT_OR_REMOVED)) {
         // No embeddings, isolates or removed characters: one level run,
         // which is the only isolating run sequence.
-        for (std::size_t i = s; i < e; ++i)
-            lv[i] = level;
+        std::memset(lv + s, level, e - s);
         resolve_sequence(w, RangeIx{s}, e - s, s, e, level, has, true);
         return;
     }
@@ -639,6 +864,9 @@ void bidi_brackets(BidiWork* w, std::size_t m, std::uint8_t e0, std::uint8_t sos
 }
 
 void bidi_line_levels(const BidiWork* w, std::size_t start, std::size_t end, std::uint8_t* out) {
+    // L1: segment and paragraph separators take the paragraph level, and so
+    // do the whitespace and isolate formatting characters (and the removed
+    // ones among them) before a separator or at the line end.
     // 1: segment or paragraph separator, 2: reset only at the line end or
     // before a separator, 0: anything else.
     static constexpr std::uint8_t kind[CLASS_SLOTS] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 1, 2, 0, 2, 2,
@@ -646,13 +874,35 @@ void bidi_line_levels(const BidiWork* w, std::size_t start, std::size_t end, std
     const std::uint8_t* ic = w->initial_classes;
     const std::uint8_t* pr = w->para_rtl;
     const std::uint8_t* lv = w->levels;
-    bool trailing = true;
-    for (std::size_t i = end; i-- > start;) {
-        std::uint8_t k = kind[ic[i] & CLASS_MASK];
-        // Branch-free: words and spaces alternate too often to predict.
-        trailing = k == 1 || (trailing && k != 0);
-        out[i - start] = trailing ? pr[i] : lv[i];
+    // The run at the line end, then the levels as resolved, then the rare
+    // separators inside the line with the run before each.
+    std::size_t i = end;
+    while (i > start && kind[ic[i - 1] & CLASS_MASK] != 0) {
+        --i;
+        out[i - start] = pr[i];
     }
+    std::memcpy(out, lv + start, i - start);
+    auto separator = [&](std::size_t j) {
+        if (kind[ic[j] & CLASS_MASK] != 1) return;
+        out[j - start] = pr[j];
+        for (std::size_t x = j; x-- > start && kind[ic[x] & CLASS_MASK] == 2;)
+            out[x - start] = pr[x];
+    };
+    // Separators looked for sixteen classes a step.
+    static_assert(CLASS_MASK == 31 && BIDI_B == 10 && BIDI_S == 11, "B and S differ in the low bit alone");
+    const __m128i high = _mm_set1_epi8(char(~CLASS_MASK | 1)), sep = _mm_set1_epi8(char(BIDI_B));
+    std::size_t j = start;
+    for (; j + 16 <= i; j += 16) {
+        // Class B or S: the class bits but the lowest equal B's.
+        __m128i c = _mm_andnot_si128(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ic + j)));
+        unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(c, sep)));
+        while (bits) {
+            separator(j + unsigned(__builtin_ctz(bits)));
+            bits &= bits - 1;
+        }
+    }
+    for (; j < i; ++j)
+        separator(j);
 }
 
 void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t* map) {
@@ -671,7 +921,21 @@ void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t*
         std::size_t count = 1;
         start[0] = 0;
         run_level[0] = levels[0];
-        for (std::size_t i = 1; i < n; ++i) {
+        std::size_t i = 1;
+        // Sixteen levels a step against the ones before them.
+        for (; i + 16 <= n; i += 16) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i - 1));
+            unsigned bits = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) & 0xFFFFu;
+            while (bits) {
+                std::size_t j = i + unsigned(__builtin_ctz(bits));
+                start[count] = std::uint16_t(j);
+                run_level[count] = levels[j];
+                ++count;
+                bits &= bits - 1;
+            }
+        }
+        for (; i < n; ++i) {
             std::uint8_t l = levels[i];
             start[count] = std::uint16_t(i);
             run_level[count] = l;
@@ -707,15 +971,28 @@ void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t*
                 r = j;
             }
         }
+        // A run of up to eight with room for eight in the map is written in
+        // two steps of four; what it writes past its end the next runs
+        // write over.
+        constexpr std::size_t SHORT_RUN = 8;
+        const __m128i up = _mm_setr_epi32(0, 1, 2, 3), four = _mm_set1_epi32(4);
         std::size_t v = 0;
         for (std::size_t r = 0; r < count; ++r) {
             std::size_t lr = order[r], x = start[lr], y = start[lr + 1];
-            if (run_level[lr] & 1) {
-                for (std::size_t i = y; i-- > x;)
-                    map[v++] = std::uint32_t(i);
+            bool odd = run_level[lr] & 1;
+            if (y - x <= SHORT_RUN && v + SHORT_RUN <= n) {
+                __m128i first = odd ? _mm_sub_epi32(_mm_set1_epi32(int(y - 1)), up)
+                                    : _mm_add_epi32(_mm_set1_epi32(int(x)), up);
+                __m128i second = odd ? _mm_sub_epi32(first, four) : _mm_add_epi32(first, four);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(map + v), first);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(map + v + 4), second);
+                v += y - x;
+            } else if (odd) {
+                for (std::size_t k = y; k-- > x;)
+                    map[v++] = std::uint32_t(k);
             } else {
-                for (std::size_t i = x; i < y; ++i)
-                    map[v++] = std::uint32_t(i);
+                for (std::size_t k = x; k < y; ++k)
+                    map[v++] = std::uint32_t(k);
             }
         }
         return;

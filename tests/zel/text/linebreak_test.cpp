@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,13 +39,27 @@ std::vector<std::uint8_t> breaks(const linebreak::LineBreakTable* t, const std::
     return out;
 }
 
+// A copy of the table whose two-stage lookup is marked unfilled, as it is
+// when the data outgrows it: the ranges must answer alike.
+struct RangesOnly {
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(linebreak::TABLE_BYTES);
+    explicit RangesOnly(const linebreak::LineBreakTable* t) {
+        std::memcpy(bytes.data(), t, bytes.size());
+        bytes[linebreak::RANGES_BYTES] = 0;
+    }
+    const linebreak::LineBreakTable* table() const {
+        return reinterpret_cast<const linebreak::LineBreakTable*>(bytes.data());
+    }
+};
+
 TEST(LineBreak, ConformanceFile) {
     std::ifstream in;
     ASSERT_TRUE(unifiles::open("auxiliary/LineBreakTest.txt", in))
         << unifiles::absent("auxiliary/LineBreakTest.txt");
     linebreak::LineBreakTable* t = linebreak::table_create();
     ASSERT_NE(t, nullptr);
-    std::size_t passed = 0, failed = 0, skipped = 0;
+    RangesOnly ranges(t);
+    std::size_t passed = 0, failed = 0, skipped = 0, unlike = 0;
     std::string line;
     while (std::getline(in, line)) {
         std::string body = line.substr(0, line.find('#'));
@@ -68,6 +83,7 @@ TEST(LineBreak, ConformanceFile) {
             continue;
         }
         std::vector<std::uint8_t> got = breaks(t, text);
+        unlike += got != breaks(ranges.table(), text);
         bool ok = true;
         for (auto [at, brk] : want)
             ok = ok && ((got[at] != 0) == brk);
@@ -79,6 +95,7 @@ TEST(LineBreak, ConformanceFile) {
     }
     std::printf("line-break-test: %zu passed, %zu failed, %zu skipped\n", passed, failed, skipped);
     EXPECT_EQ(failed, 0u);
+    EXPECT_EQ(unlike, 0u) << "the ranges and the two-stage table disagree";
     EXPECT_GT(passed, 0u);
 }
 
@@ -129,6 +146,10 @@ TEST(LineBreak, EdgeCases) {
     EXPECT_EQ(linebreak::lookup(t, 0xFF08), linebreak::LB_OP | 0x40);
     EXPECT_EQ(linebreak::lookup(t, 0x1FFFD), linebreak::LB_ID | 0x80); // unassigned pictographic
     EXPECT_EQ(linebreak::class_of(t, 0x110000), linebreak::LB_AL);
+    // Without a table every character is a letter: no break inside.
+    std::vector<std::uint8_t> out(4, 0xEE);
+    linebreak::break_array(nullptr, reinterpret_cast<const std::uint8_t*>("a b"), 3, out.data());
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{0, 0, 0, 2}));
 }
 
 // The line breaker gives one U+FFFD per byte of a malformed sequence.

@@ -62,6 +62,13 @@ TEST(ShapeTable, MirrorsBracketsAndForms) {
     EXPECT_EQ(shape::canonical_bracket(t, 0x2329), 0x3008u);
     EXPECT_EQ(shape::canonical_bracket(t, 0x232A), 0x3009u);
     EXPECT_EQ(shape::canonical_bracket(t, 0x3008), 0x3008u);
+    // The bidi brackets search only characters whose own class is ON: every
+    // paired bracket must be one.
+    for (std::uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (shape::bracket_type(t, cp) != 0) {
+            ASSERT_EQ(shape::bidi_class(t, cp), shape::BIDI_ON) << cp;
+        }
+    }
 
     const std::uint32_t beh[] = {0xFE8F, 0xFE90, 0xFE91, 0xFE92};
     for (int f = 0; f < 4; ++f)
