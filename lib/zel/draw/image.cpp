@@ -185,6 +185,35 @@ inline std::uint32_t bilinear_lanes(const Tap& t0, const Tap& t1, const Tap& t2,
     return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
 }
 
+// A certified single-precision shortcut for opaque taps. With all four
+// alphas 255 the colour of bilinear_lanes is, up to a few units in the
+// last place of a double (well below 1e-12), the weighted mean
+//     v = wx0 * (wy0 * t0 + wy1 * t2) + wx1 * (wy0 * t1 + wy1 * t3)
+// of the weights it is given, and its alpha is exactly 255. The same sum
+// plus 0.5 in floats (weights rounded to float, about a dozen roundings of
+// at most 2^-24 relative on values up to 256) lies within 3e-4 of v + 0.5.
+// So where v + 0.5 - NEAR_TIE and v + 0.5 + NEAR_TIE truncate alike, no
+// whole number lies near, and the double sum rounds to that same byte; a
+// pixel with a channel nearer than that is worked out the exact way.
+constexpr float NEAR_TIE = 1.0f / 1024.0f;
+
+// The bytes of a tap as four floats (R, G, B, A).
+inline __m128 tap_floats(const std::uint8_t* s) {
+    std::uint32_t word;
+    std::memcpy(&word, s, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(word)), zero), zero));
+}
+
+// The certified bytes of v (which already holds the 0.5) in 32-bit lanes,
+// and in *sure all ones where both sides of the tie margin truncate alike.
+inline __m128i certified_lanes(__m128 v, __m128i* sure) {
+    const __m128 eps = _mm_set1_ps(NEAR_TIE);
+    const __m128i lo = _mm_cvttps_epi32(_mm_sub_ps(v, eps));
+    *sure = _mm_cmpeq_epi32(lo, _mm_cvttps_epi32(_mm_add_ps(v, eps)));
+    return lo;
+}
+
 inline std::int64_t clamp_index(double v, std::int64_t n) {
     if (!(v > 0.0)) return 0;
     if (v >= double(n - 1)) return n - 1;
@@ -388,6 +417,11 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
     constexpr std::int64_t TAPS = BLOCK + 2;
     Tap taps[2][TAPS];
     __m128d wxs[BLOCK]; // (1 - fx, fx) of each column
+    // The certified shortcut: taps as floats, the two source rows blended
+    // down once per canvas row, each column's weights as floats.
+    __m128 ftaps[2][TAPS], vblend[TAPS], fwx0[BLOCK], fwx1[BLOCK];
+    std::int32_t tap0[BLOCK], tap1[BLOCK]; // the columns' taps in the block's table
+    std::uint32_t words[BLOCK];
     for (std::int64_t bx = x0; bx < x1; bx += BLOCK) {
         const std::int64_t n = x1 - bx < BLOCK ? x1 - bx : BLOCK;
         for (std::int64_t k = 0; k < n; ++k) {
@@ -414,9 +448,29 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
             jhi = cols[k].j1 > jhi ? cols[k].j1 : jhi;
         }
         const bool taps_ok = jhi >= jlo && jhi - jlo < TAPS;
-        for (std::int64_t k = 0; k < n && !area; ++k)
+        bool block_plain = taps_ok; // no column takes the scalar form
+        for (std::int64_t k = 0; k < n && !area; ++k) {
             wxs[k] = _mm_set_pd(cols[k].w0, cols[k].w1);
+            fwx0[k] = _mm_set1_ps(float(cols[k].w1));
+            fwx1[k] = _mm_set1_ps(float(cols[k].w0));
+            tap0[k] = std::int32_t(cols[k].j0 - jlo);
+            tap1[k] = std::int32_t(cols[k].j1 - jlo);
+            block_plain = block_plain && !cols[k].empty;
+        }
         std::int64_t tap_y0 = -1, tap_y1 = -1;
+        // Which source row each float slot holds, and whether all its taps
+        // in the block are opaque.
+        std::int64_t fslot_row[2] = {-1, -1};
+        bool fslot_opaque[2] = {false, false};
+        auto convert_row = [&](int slot, std::int64_t row, const std::uint8_t* src) {
+            bool opaque = true;
+            for (std::int64_t j = jlo; j <= jhi; ++j) {
+                ftaps[slot][j - jlo] = tap_floats(src + j * 4);
+                opaque = opaque && src[j * 4 + 3] == 255;
+            }
+            fslot_row[slot] = row;
+            fslot_opaque[slot] = opaque;
+        };
         for (std::int64_t r = y0; r < y1; ++r) {
             const double top = (double(r) - y) * sy, bottom = (double(r) + 1.0 - y) * sy;
             Span rows{};
@@ -432,17 +486,83 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
                 fy = v - iy;
             }
             if (!area && fy >= 0.0 && fy <= 1.0 && taps_ok) {
-                // The two source rows converted once for the block's columns.
+                const std::uint8_t* top = px_at(p, 0, ty0);
+                const std::uint8_t* bottom = px_at(p, 0, ty1);
+                // The two source rows as floats for the block's columns, each
+                // converted once while it stays in use (enlarging, the next
+                // canvas row mostly keeps both or moves one row down).
+                if (fslot_row[0] != ty0 && fslot_row[1] != ty0)
+                    convert_row(fslot_row[0] == ty1 ? 1 : 0, ty0, top);
+                const int s0 = fslot_row[0] == ty0 ? 0 : 1;
+                if (fslot_row[s0 ^ 1] != ty1 && fslot_row[s0] != ty1) convert_row(s0 ^ 1, ty1, bottom);
+                const int s1 = fslot_row[s0] == ty1 ? s0 : s0 ^ 1;
+                const __m128d wy0 = _mm_set1_pd(1.0 - fy), wy1 = _mm_set1_pd(fy);
+                if (fslot_opaque[s0] && fslot_opaque[s1] && tint == 0 && block_plain) {
+                    const __m128 fy0 = _mm_set1_ps(float(1.0 - fy)), fy1 = _mm_set1_ps(float(fy));
+                    const __m128 half = _mm_set1_ps(0.5f);
+                    for (std::int64_t j = 0; j <= jhi - jlo; ++j)
+                        vblend[j] = _mm_add_ps(
+                            _mm_add_ps(_mm_mul_ps(fy0, ftaps[s0][j]), _mm_mul_ps(fy1, ftaps[s1][j])), half);
+                    auto lanes = [&](std::int64_t k) {
+                        return _mm_add_ps(_mm_mul_ps(fwx0[k], vblend[tap0[k]]),
+                                          _mm_mul_ps(fwx1[k], vblend[tap1[k]]));
+                    };
+                    auto exact = [&](std::int64_t k) {
+                        const Span& col = cols[k];
+                        return bilinear_lanes(tap_of(top + col.j0 * 4), tap_of(top + col.j1 * 4),
+                                              tap_of(bottom + col.j0 * 4), tap_of(bottom + col.j1 * 4),
+                                              wxs[k], wy0, wy1);
+                    };
+                    // The block's words, four a step, then stored.
+                    std::int64_t k = 0;
+                    for (; k + 4 <= n; k += 4) {
+                        __m128i s0k, s1k, s2k, s3k;
+                        const __m128i l0 = certified_lanes(lanes(k), &s0k);
+                        const __m128i l1 = certified_lanes(lanes(k + 1), &s1k);
+                        const __m128i l2 = certified_lanes(lanes(k + 2), &s2k);
+                        const __m128i l3 = certified_lanes(lanes(k + 3), &s3k);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + k),
+                                         _mm_packus_epi16(_mm_packs_epi32(l0, l1), _mm_packs_epi32(l2, l3)));
+                        const __m128i sure = _mm_and_si128(_mm_and_si128(s0k, s1k), _mm_and_si128(s2k, s3k));
+                        if (_mm_movemask_epi8(sure) == 0xFFFF) continue;
+                        const __m128i each[4] = {s0k, s1k, s2k, s3k};
+                        for (int j = 0; j < 4; ++j)
+                            if (_mm_movemask_epi8(each[j]) != 0xFFFF) words[k + j] = exact(k + j);
+                    }
+                    for (; k < n; ++k) {
+                        __m128i sure;
+                        const __m128i l = certified_lanes(lanes(k), &sure);
+                        const __m128i w = _mm_packs_epi32(l, l);
+                        words[k] = _mm_movemask_epi8(sure) == 0xFFFF
+                                       ? std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)))
+                                       : exact(k);
+                    }
+                    // Opaque words: those wholly inside the clip are stored as
+                    // they are, the rest blend through the plotter.
+                    std::int64_t in0 = bx, in1 = bx;
+                    if (pl.plain && r >= pl.iy0 && r < pl.iy1) {
+                        in0 = bx > pl.ix0 ? bx : (pl.ix0 < bx + n ? pl.ix0 : bx + n);
+                        in1 = bx + n < pl.ix1 ? bx + n : pl.ix1;
+                        if (in1 < in0) in1 = in0;
+                    }
+                    for (std::int64_t X = bx; X < in0; ++X)
+                        pl.put_word(X, r, words[X - bx]);
+                    if (in1 > in0)
+                        std::memcpy(c->pixels +
+                                        (std::uint64_t(r) * std::uint64_t(c->width) + std::uint64_t(in0)) * 4,
+                                    words + (in0 - bx), std::size_t(in1 - in0) * 4);
+                    for (std::int64_t X = in1; X < bx + n; ++X)
+                        pl.put_word(X, r, words[X - bx]);
+                    continue;
+                }
+                // The exact form: the two rows converted once for the block's columns.
                 if (ty0 != tap_y0 || ty1 != tap_y1) {
-                    const std::uint8_t* top = px_at(p, 0, ty0);
-                    const std::uint8_t* bottom = px_at(p, 0, ty1);
                     for (std::int64_t j = jlo; j <= jhi; ++j) {
                         taps[0][j - jlo] = tap_of(top + j * 4);
                         taps[1][j - jlo] = tap_of(bottom + j * 4);
                     }
                     tap_y0 = ty0, tap_y1 = ty1;
                 }
-                const __m128d wy0 = _mm_set1_pd(1.0 - fy), wy1 = _mm_set1_pd(fy);
                 for (std::int64_t k = 0; k < n; ++k) {
                     const Span& col = cols[k];
                     if (col.empty) {
