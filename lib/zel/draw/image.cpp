@@ -382,8 +382,35 @@ std::uint32_t sample_bilinear(const Pixmap* p, double u, double v) {
     if (!readable(p)) return 0;
     const double ix = floor(u), iy = floor(v);
     const double fx = u - ix, fy = v - iy;
-    return bilinear_taps(p, clamp_index(ix, p->width), clamp_index(ix + 1.0, p->width), fx,
-                         clamp_index(iy, p->height), clamp_index(iy + 1.0, p->height), fy);
+    const std::int64_t x0 = clamp_index(ix, p->width), x1 = clamp_index(ix + 1.0, p->width);
+    const std::int64_t y0 = clamp_index(iy, p->height), y1 = clamp_index(iy + 1.0, p->height);
+    if (!(fx >= 0.0 && fx <= 1.0 && fy >= 0.0 && fy <= 1.0)) return bilinear_taps(p, x0, x1, fx, y0, y1, fy);
+    const std::uint8_t *t0 = px_at(p, x0, y0), *t1 = px_at(p, x1, y0);
+    const std::uint8_t *t2 = px_at(p, x0, y1), *t3 = px_at(p, x1, y1);
+    std::uint32_t word = 0;
+    bool done = false;
+    if ((t0[3] & t1[3] & t2[3] & t3[3]) == 255) {
+        // Opaque taps: the certified single-precision sum (see NEAR_TIE).
+        const __m128 wy0 = _mm_set1_ps(float(1.0 - fy)), wy1 = _mm_set1_ps(float(fy));
+        const __m128 left = _mm_add_ps(_mm_mul_ps(wy0, tap_floats(t0)), _mm_mul_ps(wy1, tap_floats(t2)));
+        const __m128 right = _mm_add_ps(_mm_mul_ps(wy0, tap_floats(t1)), _mm_mul_ps(wy1, tap_floats(t3)));
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(float(1.0 - fx)), left),
+                                                 _mm_mul_ps(_mm_set1_ps(float(fx)), right)),
+                                      _mm_set1_ps(0.5f));
+        __m128i sure;
+        const __m128i l = certified_lanes(sum, &sure);
+        if (_mm_movemask_epi8(sure) == 0xFFFF) {
+            const __m128i w = _mm_packs_epi32(l, l);
+            word = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+            done = true;
+        }
+    }
+    // Otherwise the exact form, two lanes at a time (the same bits as
+    // bilinear_taps for fractions in [0, 1]).
+    if (!done)
+        word = bilinear_lanes(tap_of(t0), tap_of(t1), tap_of(t2), tap_of(t3), _mm_set_pd(fx, 1.0 - fx),
+                              _mm_set1_pd(1.0 - fy), _mm_set1_pd(fy));
+    return (word & 0xFF000000u) | (word & 0xFF) << 16 | (word & 0xFF00) | (word >> 16 & 0xFF);
 }
 
 void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, double x, double y, double w,
