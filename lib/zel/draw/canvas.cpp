@@ -141,31 +141,39 @@ inline void mix_unit_over(std::uint8_t* px, double r, double g, double b, double
 
 // mix_unit_over two channels per instruction: the same IEEE operations in
 // the same order (no contraction), so the bytes are the same. rg holds
-// (r, g), b1 holds (b, 1): the alpha lane's 1 * cov is cov exactly. cc
-// holds the coverage twice, kk 1 - coverage twice; the result is the
-// pixel's four bytes in 32-bit lanes, R first.
-inline __m128i mix_lanes(std::uint32_t w, __m128d rg, __m128d b1, __m128d cc, __m128d kk) {
+// (r, g), b1 holds (b, 1): the alpha lane's 1 * cov is cov exactly.
+inline void mix_unit_over2(std::uint32_t* px, __m128d rg, __m128d b1, double cov) {
+    const __m128d c = _mm_set1_pd(cov);
+    const __m128d k = _mm_set1_pd(1.0 - cov);
+    const std::uint32_t w = *px;
     const __m128d d01 = _mm_set_pd(UNIT.v[(w >> 8) & 0xFF], UNIT.v[w & 0xFF]);
     const __m128d d23 = _mm_set_pd(UNIT.v[w >> 24], UNIT.v[(w >> 16) & 0xFF]);
     const __m128d s255 = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
-    const __m128d t01 =
-        _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(rg, cc), _mm_mul_pd(d01, kk)), s255), half);
-    const __m128d t23 =
-        _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(b1, cc), _mm_mul_pd(d23, kk)), s255), half);
+    const __m128d t01 = _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(rg, c), _mm_mul_pd(d01, k)), s255), half);
+    const __m128d t23 = _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(b1, c), _mm_mul_pd(d23, k)), s255), half);
     // Truncation as the scalar cast; every value lies in [0, 255].
-    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(t01), _mm_cvttpd_epi32(t23));
-}
-
-inline void mix_unit_over2(std::uint32_t* px, __m128d rg, __m128d b1, double cov) {
-    __m128i v = mix_lanes(*px, rg, b1, _mm_set1_pd(cov), _mm_set1_pd(1.0 - cov));
+    __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(t01), _mm_cvttpd_epi32(t23));
     v = _mm_packs_epi32(v, v);
     v = _mm_packus_epi16(v, v);
     *px = std::uint32_t(_mm_cvtsi128_si32(v));
 }
 
-// The 64-bit lane masks of two pairs as four 32-bit lane masks.
-inline __m128i lane_masks(__m128d m01, __m128d m23) {
-    return _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(m01), _mm_castpd_ps(m23), _MM_SHUFFLE(2, 0, 2, 0)));
+// Stores word from i on while the coverage is at least FULL; returns where
+// it stopped. One pass, four pixels to a store.
+inline std::uint64_t fill_full(std::uint32_t* px, const double* cov, std::uint64_t i, std::uint64_t n,
+                               std::uint32_t word) {
+    const __m128d full = _mm_set1_pd(FULL);
+    const __m128i w4 = _mm_set1_epi32(std::int32_t(word));
+    while (i + 4 <= n) {
+        const __m128d a = _mm_cmpge_pd(_mm_loadu_pd(cov + i), full);
+        const __m128d b = _mm_cmpge_pd(_mm_loadu_pd(cov + i + 2), full);
+        if (_mm_movemask_pd(_mm_and_pd(a, b)) != 3) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
+        i += 4;
+    }
+    while (i < n && cov[i] >= FULL)
+        px[i++] = word;
+    return i;
 }
 
 // First index from i on (below n) with coverage above 0, or n.
@@ -473,118 +481,29 @@ void fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1,
     }
 }
 
-namespace {
-
-// Normal blending of one row, four pixels a step without a branch per
-// pixel: each lane's coverage picks what it gets, as blend_px would give it.
-//   not above 0: unchanged;
-//   at least FULL: the colour's word (opaque) or over_int (translucent; a
-//     colour of alpha 0 leaves the pixel);
-//   between: the unit mix at a = alpha * coverage, unchanged when a is 0.
-// The mix is worked out for all four lanes and kept where it applies. An
-// opaque colour's alpha is exactly 1, so a is then the coverage itself.
-struct RowBlend {
-    __m128d rg, b1, ua;
-    std::uint32_t colour, word, as;
-    bool fast;
-    // The translucent colour at full coverage, remembered for a repeat.
-    std::uint32_t over_in, over_out;
-    bool over_known;
-
-    RowBlend(std::uint32_t colour_, std::uint32_t word_, bool fast_)
-        : rg(_mm_set_pd(UNIT.v[green_of(colour_)], UNIT.v[red_of(colour_)])),
-          b1(_mm_set_pd(1.0, UNIT.v[blue_of(colour_)])), ua(_mm_set1_pd(UNIT.v[colour_ >> 24])),
-          colour(colour_), word(word_), as(colour_ >> 24), fast(fast_), over_in(0), over_out(0),
-          over_known(false) {}
-
-    void over(std::uint32_t* p) {
-        if (as == 0) return;
-        if (!over_known || *p != over_in) {
-            over_in = *p;
-            over_int(reinterpret_cast<std::uint8_t*>(p), colour);
-            over_out = *p;
-            over_known = true;
-            return;
-        }
-        *p = over_out;
-    }
-
-    void one(std::uint32_t* p, double v) {
-        if (!(v > 0.0)) return;
-        if (v >= FULL) {
-            if (fast)
-                *p = word;
-            else
-                over(p);
-            return;
-        }
-        const double a = _mm_cvtsd_f64(ua) * v;
-        if (a > 0.0) mix_unit_over2(p, rg, b1, a);
-    }
-
-    void row(std::uint32_t* px, const double* cov, std::uint64_t n) {
-        const __m128d zero = _mm_setzero_pd(), full = _mm_set1_pd(FULL), one_v = _mm_set1_pd(1.0);
-        const __m128i w4 = _mm_set1_epi32(std::int32_t(word));
-        std::uint64_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            const __m128d v01 = _mm_loadu_pd(cov + i), v23 = _mm_loadu_pd(cov + i + 2);
-            const __m128d p01 = _mm_cmpgt_pd(v01, zero), p23 = _mm_cmpgt_pd(v23, zero);
-            if ((_mm_movemask_pd(p01) | _mm_movemask_pd(p23)) == 0) continue;
-            const __m128d f01 = _mm_cmpge_pd(v01, full), f23 = _mm_cmpge_pd(v23, full);
-            const int whole = _mm_movemask_pd(f01) | _mm_movemask_pd(f23) << 2;
-            auto* q = reinterpret_cast<__m128i*>(px + i);
-            if (whole == 15 && fast) {
-                _mm_storeu_si128(q, w4);
-                continue;
-            }
-            const __m128d a01 = _mm_mul_pd(ua, v01), a23 = _mm_mul_pd(ua, v23);
-            const __m128d m01 = _mm_andnot_pd(f01, _mm_and_pd(p01, _mm_cmpgt_pd(a01, zero)));
-            const __m128d m23 = _mm_andnot_pd(f23, _mm_and_pd(p23, _mm_cmpgt_pd(a23, zero)));
-            __m128i out = _mm_loadu_si128(q);
-            if ((_mm_movemask_pd(m01) | _mm_movemask_pd(m23)) != 0) {
-                const __m128d k01 = _mm_sub_pd(one_v, a01), k23 = _mm_sub_pd(one_v, a23);
-                const __m128i r0 =
-                    mix_lanes(px[i], rg, b1, _mm_unpacklo_pd(a01, a01), _mm_unpacklo_pd(k01, k01));
-                const __m128i r1 =
-                    mix_lanes(px[i + 1], rg, b1, _mm_unpackhi_pd(a01, a01), _mm_unpackhi_pd(k01, k01));
-                const __m128i r2 =
-                    mix_lanes(px[i + 2], rg, b1, _mm_unpacklo_pd(a23, a23), _mm_unpacklo_pd(k23, k23));
-                const __m128i r3 =
-                    mix_lanes(px[i + 3], rg, b1, _mm_unpackhi_pd(a23, a23), _mm_unpackhi_pd(k23, k23));
-                const __m128i mixed = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
-                const __m128i m = lane_masks(m01, m23);
-                out = _mm_or_si128(_mm_and_si128(m, mixed), _mm_andnot_si128(m, out));
-            }
-            if (whole != 0 && fast) {
-                const __m128i m = lane_masks(f01, f23);
-                out = _mm_or_si128(_mm_and_si128(m, w4), _mm_andnot_si128(m, out));
-            }
-            _mm_storeu_si128(q, out);
-            if (whole != 0 && !fast)
-                for (int k = 0; k < 4; ++k)
-                    if (whole >> k & 1) over(px + i + std::uint64_t(k));
-        }
-        for (; i < n; ++i)
-            one(px + i, cov[i]);
-    }
-};
-
-} // namespace
-
 void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint64_t n, std::uint32_t colour,
                std::uint32_t word, bool fast) {
-    if (fast || normal_mode(c->blend_mode)) {
-        RowBlend(colour, word, fast).row(px, cov, n);
-        return;
-    }
-    // The other blend modes, pixel by pixel. The memo remembers the last
-    // (destination, coverage) -> result: along a row over a plain
-    // background most pixels repeat it, and a repeat is a plain store.
+    // The memo remembers the last (destination, coverage) -> result: along
+    // a row over a plain background most pixels repeat it, and a repeat is
+    // a plain store. The inner loops run while the repeat lasts.
     std::uint32_t memo_in = 0, memo_out = 0;
     double memo_cov = NO_COVERAGE;
+    const __m128d rg = _mm_set_pd(UNIT.v[green_of(colour)], UNIT.v[red_of(colour)]);
+    const __m128d b1 = _mm_set_pd(1.0, UNIT.v[blue_of(colour)]);
+    // A translucent colour in normal mode takes blend_px's float path
+    // inline: alpha times coverage, mixed as the opaque one.
+    const std::uint32_t as = colour >> 24;
+    const bool plain = !fast && normal_mode(c->blend_mode);
+    const double ua = UNIT.v[as];
     std::uint64_t i = 0;
     while (i < n) {
         double v = cov[i];
+        if (fast && v >= FULL) {
+            // Whole words across the covered stretch.
+            px[i] = word;
+            i = fill_full(px, cov, i + 1, n, word);
+            continue;
+        }
         if (!(v > 0.0)) {
             i = zero_run_end(cov, i + 1, n);
             continue;
@@ -596,7 +515,14 @@ void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint6
             while (i < n && px[i] == memo_in && cov[i] == memo_cov);
             continue;
         }
-        blend_px(c, reinterpret_cast<std::uint8_t*>(px + i), colour, v);
+        if (fast) {
+            mix_unit_over2(px + i, rg, b1, v);
+        } else if (plain && v < FULL) {
+            const double a = ua * v; // v lies in (0, FULL)
+            if (a > 0.0) mix_unit_over2(px + i, rg, b1, a);
+        } else {
+            blend_px(c, reinterpret_cast<std::uint8_t*>(px + i), colour, v);
+        }
         memo_in = old;
         memo_cov = v;
         memo_out = px[i];
