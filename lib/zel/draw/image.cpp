@@ -189,9 +189,11 @@ inline std::uint32_t bilinear_lanes(const Tap& t0, const Tap& t1, const Tap& t2,
 // alphas 255 the colour of bilinear_lanes is, up to a few units in the
 // last place of a double (well below 1e-12), the weighted mean
 //     v = wx0 * (wy0 * t0 + wy1 * t2) + wx1 * (wy0 * t1 + wy1 * t3)
-// of the weights it is given, and its alpha is exactly 255. The same sum
+// of the weights it is given, and its alpha is exactly 255. The same value
 // plus 0.5 in floats (weights rounded to float, about a dozen roundings of
-// at most 2^-24 relative on values up to 256) lies within 3e-4 of v + 0.5.
+// at most 2^-24 relative on values up to 256, whether summed as above or
+// as the left column's blend plus fx times the step to the right one)
+// lies within 3e-4 of v + 0.5.
 // So where v + 0.5 - NEAR_TIE and v + 0.5 + NEAR_TIE truncate alike, no
 // whole number lies near, and the double sum rounds to that same byte; a
 // pixel with a channel nearer than that is worked out the exact way.
@@ -446,8 +448,8 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
     __m128d wxs[BLOCK]; // (1 - fx, fx) of each column
     // The certified shortcut: taps as floats, the two source rows blended
     // down once per canvas row, each column's weights as floats.
-    __m128 ftaps[2][TAPS], vblend[TAPS], fwx0[BLOCK], fwx1[BLOCK];
-    std::int32_t tap0[BLOCK], tap1[BLOCK]; // the columns' taps in the block's table
+    __m128 ftaps[2][TAPS], vblend[TAPS], vstep[TAPS], fwx[BLOCK];
+    std::int32_t tap0[BLOCK]; // each column's left tap in the block's table
     std::uint32_t words[BLOCK];
     for (std::int64_t bx = x0; bx < x1; bx += BLOCK) {
         const std::int64_t n = x1 - bx < BLOCK ? x1 - bx : BLOCK;
@@ -478,10 +480,9 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
         bool block_plain = taps_ok; // no column takes the scalar form
         for (std::int64_t k = 0; k < n && !area; ++k) {
             wxs[k] = _mm_set_pd(cols[k].w0, cols[k].w1);
-            fwx0[k] = _mm_set1_ps(float(cols[k].w1));
-            fwx1[k] = _mm_set1_ps(float(cols[k].w0));
+            // Two taps clamped into one column weigh it whole: a step of 0.
+            fwx[k] = _mm_set1_ps(cols[k].j1 == cols[k].j0 ? 0.0f : float(cols[k].w0));
             tap0[k] = std::int32_t(cols[k].j0 - jlo);
-            tap1[k] = std::int32_t(cols[k].j1 - jlo);
             block_plain = block_plain && !cols[k].empty;
         }
         std::int64_t tap_y0 = -1, tap_y1 = -1;
@@ -530,9 +531,13 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
                     for (std::int64_t j = 0; j <= jhi - jlo; ++j)
                         vblend[j] = _mm_add_ps(
                             _mm_add_ps(_mm_mul_ps(fy0, ftaps[s0][j]), _mm_mul_ps(fy1, ftaps[s1][j])), half);
+                    // Neighbouring taps are one column apart (or clamped into
+                    // one): each canvas column is its left tap plus fx steps.
+                    for (std::int64_t j = 0; j < jhi - jlo; ++j)
+                        vstep[j] = _mm_sub_ps(vblend[j + 1], vblend[j]);
+                    vstep[jhi - jlo] = _mm_setzero_ps();
                     auto lanes = [&](std::int64_t k) {
-                        return _mm_add_ps(_mm_mul_ps(fwx0[k], vblend[tap0[k]]),
-                                          _mm_mul_ps(fwx1[k], vblend[tap1[k]]));
+                        return _mm_add_ps(vblend[tap0[k]], _mm_mul_ps(fwx[k], vstep[tap0[k]]));
                     };
                     auto exact = [&](std::int64_t k) {
                         const Span& col = cols[k];
