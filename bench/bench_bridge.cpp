@@ -150,7 +150,7 @@ void frost_section() {
             // Cold: the first call on a new context (its buffers mapped and
             // first touched, the rim field built); freeing is not timed.
             bool live = false;
-            const int reps = benchcmp::quick() ? 3 : 7;
+            const int reps = benchcmp::quick() ? 1 : 7;
             t.row(name("cold"),
                   benchcmp::compare_prepared({[&] {
                                                   if (live) free_context(&c);
