@@ -1,11 +1,12 @@
-// The bridge and the frosted glass: a whole 1920 x 48 bar band of the
-// window library's primitives through the bridge (and through the software
-// painter), each as a ratio to writing the band's pixels once with memset;
-// and the frost of a 240 x 80 card and an 800 x 600 panel, cold (a new
-// context), with its rim field rebuilt (warm buffers), recomputed (caches
-// warm, backdrop taken as changed) and reused (backdrop unchanged: one hash
-// and one composite). Best of several runs.
-#include <benchmark/benchmark.h>
+// The bridge and the frosted glass, through the shared side-by-side harness
+// (ratio = peer time / our time, above 1 we are faster): a whole 1920 x 48
+// bar band of the window library's primitives through the bridge, beside
+// the window library's own software painter drawing the same band and one
+// memset writing the band's pixels (the floor); and the frost of a 240 x 80
+// card and an 800 x 600 panel, cold (a new context), with its rim field
+// rebuilt (warm buffers), recomputed (caches warm, backdrop taken as
+// changed) and reused (backdrop unchanged: one hash and one composite),
+// each beside a memory copy of the frosted rectangle's pixels.
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "best_time.h"
+#include "compare.h"
+#include "host/host.h"
 #include "host/screen.h"
 #include "sys/screen.h"
 #include "sys/theme.h"
@@ -28,7 +31,7 @@ namespace {
 using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 
-using benchtime::best_ns;
+volatile u32 g_sink;
 
 // ---- band -------------------------------------------------------------------
 
@@ -64,7 +67,9 @@ void band(const wlib::Bridge& b) {
 }
 
 void band_section() {
-    std::printf("\n== bar band %dx%d of primitives, against one memset of its pixels\n", BAND_W, BAND_H);
+    // The screen is the stand-in's: its call handlers first, as a program's
+    // start installs them.
+    if (!host::install()) return;
     host::screen::set_size(BAND_W, 1080);
     if (!screen::init(false) || screen::strip_rows() < BAND_H) {
         std::printf("no strip\n");
@@ -72,22 +77,27 @@ void band_section() {
     }
     screen::set_strip_origin_row(0);
     screen::set_clip(0, 0, BAND_W, BAND_H);
-    std::vector<u32> out(std::size_t(BAND_W) * BAND_H);
-    const double memset_ns = best_ns([&] {
-        std::memset(screen::strip_pixels(), 0x5A, out.size() * 4);
-        benchmark::DoNotOptimize(screen::strip_pixels());
-    });
+    const std::size_t bytes = std::size_t(BAND_W) * BAND_H * 4;
+    auto memset_band = [bytes] {
+        std::memset(screen::strip_pixels(), 0x5A, bytes);
+        g_sink = g_sink + screen::strip_pixels()[bytes / 2];
+    };
     bridge::install();
     bridge::ensure_ready();
-    const double bridge_ns = best_ns([] { band(wlib::bridge()); });
+    // The window library keeps one table: each side installs its own.
+    static const wlib::Bridge toolkit = wlib::bridge();
+    benchcmp::Table t("Bar band 1920x48 of primitives", {"through the bridge", "software painter", "memset"});
+    t.row("whole band", benchcmp::compare({[] {
+                                               wlib::set_bridge(&toolkit);
+                                               band(wlib::bridge());
+                                           },
+                                           [] {
+                                               wlib::set_bridge(nullptr);
+                                               band(wlib::bridge());
+                                           },
+                                           memset_band}));
     wlib::set_bridge(nullptr);
-    const double soft_ns = best_ns([] { band(wlib::bridge()); });
-    const double px = double(BAND_W) * BAND_H;
-    std::printf("%-34s %9.1f us  %7.3f ns/px\n", "memset of the band", memset_ns / 1e3, memset_ns / px);
-    std::printf("%-34s %9.1f us  %7.3f ns/px   ratio %6.2f\n", "through the bridge", bridge_ns / 1e3,
-                bridge_ns / px, bridge_ns / memset_ns);
-    std::printf("%-34s %9.1f us  %7.3f ns/px   ratio %6.2f\n", "through the software painter", soft_ns / 1e3,
-                soft_ns / px, soft_ns / memset_ns);
+    t.print();
 }
 
 // ---- frost ------------------------------------------------------------------
@@ -99,7 +109,6 @@ void free_context(effect::FrostContext* c) {
 }
 
 void frost_section() {
-    std::printf("\n== frost over a busy 1280x800 backdrop (target and source apart)\n");
     constexpr int CW = 1280, CH = 800;
     canvas::Canvas source, target;
     canvas::clear_record(&source);
@@ -115,42 +124,56 @@ void frost_section() {
     struct Look {
         const char* name;
         std::int64_t kind, level;
-    } looks[] = {{"card (kind 0, level 2)", 0, 2}, {"refracting (kind 2, level 2)", 2, 2}};
+    } looks[] = {{"card", 0, 2}, {"refracting", 2, 2}};
+    benchcmp::Table t("Frost over a busy 1280x800 backdrop (target and source apart)",
+                      {"ours", "memory copy"});
     for (const Look& look : looks) {
         effect::FrostParams p = effect::frost_params(look.kind, look.level, false);
         for (const Size& s : sizes) {
-            const double px = double(s.w) * s.h;
             effect::FrostContext c;
             auto run = [&](effect::FrostContext* ctx, std::uint64_t hint) {
                 effect::frost_rect(ctx, &target, &source, 100, 60, s.w, s.h, 12, &p, hint);
             };
+            // The rectangle's pixels copied row by row: the least any frost
+            // of it must do.
+            auto copy = [&] {
+                for (int y = 0; y < s.h; ++y)
+                    std::memcpy(target.pixels + (std::size_t(60 + y) * CW + 100) * 4,
+                                source.pixels + (std::size_t(60 + y) * CW + 100) * 4, std::size_t(s.w) * 4);
+                g_sink = g_sink + target.pixels[(std::size_t(60) * CW + 100) * 4];
+            };
+            char label[96];
+            auto name = [&](const char* phase) {
+                std::snprintf(label, sizeof label, "%s %dx%d, %s", look.name, s.w, s.h, phase);
+                return std::string(label);
+            };
             // Cold: the first call on a new context (its buffers mapped and
             // first touched, the rim field built); freeing is not timed.
-            double cold = 1e300;
-            for (int i = 0; i < 12; ++i) {
-                effect::frost_context_init(&c);
-                auto t0 = std::chrono::steady_clock::now();
-                run(&c, effect::FROST_HINT_COMPARE);
-                auto t1 = std::chrono::steady_clock::now();
-                cold = std::min(cold, std::chrono::duration<double, std::nano>(t1 - t0).count());
-                free_context(&c);
-            }
+            bool live = false;
+            const int reps = benchcmp::quick() ? 1 : 7;
+            t.row(name("cold"),
+                  benchcmp::compare_prepared({[&] {
+                                                  if (live) free_context(&c);
+                                                  effect::frost_context_init(&c);
+                                                  live = true;
+                                              },
+                                              [] {}},
+                                             {[&] { run(&c, effect::FROST_HINT_COMPARE); }, copy}, reps));
+            if (live) free_context(&c);
             effect::frost_context_init(&c);
             // The rim field built again on a context whose buffers are warm:
             // what cold costs beyond first touching fresh memory.
-            const double rebuilt = best_ns([&] {
-                c.rim_valid = 0;
-                run(&c, 2);
-            });
-            const double recomputed = best_ns([&] { run(&c, 2); });
-            const double reused = best_ns([&] { run(&c, effect::FROST_HINT_COMPARE); });
+            t.row(name("rim rebuilt"), benchcmp::compare({[&] {
+                                                              c.rim_valid = 0;
+                                                              run(&c, 2);
+                                                          },
+                                                          copy}));
+            t.row(name("recomputed"), benchcmp::compare({[&] { run(&c, 2); }, copy}));
+            t.row(name("reused"), benchcmp::compare({[&] { run(&c, effect::FROST_HINT_COMPARE); }, copy}));
             free_context(&c);
-            std::printf("%-29s %4dx%-4d cold %8.1f us  rim rebuilt %7.1f us  recomputed %7.1f us  "
-                        "reused %6.1f us   ns/px %.2f / %.2f / %.2f / %.2f\n",
-                        look.name, s.w, s.h, cold / 1e3, rebuilt / 1e3, recomputed / 1e3, reused / 1e3,
-                        cold / px, rebuilt / px, recomputed / px, reused / px);
         }
     }
+    t.print();
     canvas::free(&source);
     canvas::free(&target);
 }
@@ -159,6 +182,7 @@ void frost_section() {
 
 // With arguments, only the sections named (band, frost) run.
 int main(int argc, char** argv) {
+    benchcmp::init(argc, argv);
     if (benchtime::wanted(argc, argv, "band")) band_section();
     if (benchtime::wanted(argc, argv, "frost")) frost_section();
     return 0;

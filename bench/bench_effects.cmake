@@ -1,4 +1,6 @@
-# pixman is the peer of the blur, scaling and rotation timings.
+# Peers of the effects benchmark: pixman for scaling and turning images
+# (libpixman-1-dev), OpenCV's box and gaussian blurs for the blur
+# (libopencv-imgproc-dev, which ships no pkg-config file); each optional.
 find_package(PkgConfig)
 if(PkgConfig_FOUND)
   pkg_check_modules(PIXMAN IMPORTED_TARGET pixman-1)
@@ -7,5 +9,15 @@ if(PIXMAN_FOUND)
   target_link_libraries(${BENCH_TARGET} PRIVATE PkgConfig::PIXMAN)
   target_compile_definitions(${BENCH_TARGET} PRIVATE HAVE_PIXMAN=1)
 else()
-  message(STATUS "bench_effects: pixman not found, timings without the peer")
+  message(STATUS "bench_effects: pixman not found, scaling and turning without the peer")
+endif()
+find_path(OPENCV_INCLUDE opencv2/imgproc.hpp PATH_SUFFIXES opencv4)
+find_library(OPENCV_CORE opencv_core)
+find_library(OPENCV_IMGPROC opencv_imgproc)
+if(OPENCV_INCLUDE AND OPENCV_CORE AND OPENCV_IMGPROC)
+  target_include_directories(${BENCH_TARGET} SYSTEM PRIVATE ${OPENCV_INCLUDE})
+  target_link_libraries(${BENCH_TARGET} PRIVATE ${OPENCV_IMGPROC} ${OPENCV_CORE})
+  target_compile_definitions(${BENCH_TARGET} PRIVATE HAVE_OPENCV=1)
+else()
+  message(STATUS "bench_effects: OpenCV imgproc not found, the blur without its peer")
 endif()

@@ -1,19 +1,24 @@
-// Effects timings beside their physical limit and pixman: blur passes per
-// pixel against a plain memory copy of the same image and pixman's
-// separable convolution; image scaling against pixman with the matching
-// filter; turned images against pixman's affine bilinear path. Same inputs,
-// same run; each figure is the best of several repetitions.
-#include <benchmark/benchmark.h>
-
-#include <chrono>
+// Effects beside their peers, through the shared side-by-side harness
+// (ratio = peer time / our time, above 1 we are faster):
+// - blur: a box (running sum, edges repeated) and a gaussian blur in both
+//   directions against OpenCV's cv::blur and cv::GaussianBlur on the same
+//   8-bit RGBA image with the same window or sigma and kernel size, edges
+//   repeated (BORDER_REPLICATE), one thread; and each of our passes against
+//   a plain memory copy of the image, the physical limit;
+// - images scaled onto a canvas against pixman with the matching filter
+//   (bilinear when enlarging, a box convolution when shrinking);
+// - images turned about their centre against pixman's affine bilinear path.
+// Same inputs, same run, alternating rounds.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "best_time.h"
+#include "compare.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/effect.h"
 #include "zel/draw/image.h"
@@ -23,10 +28,14 @@
 #ifdef HAVE_PIXMAN
 #include <pixman.h>
 #endif
+#ifdef HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 namespace {
 
-using benchtime::best_ns;
+volatile std::uint32_t g_sink;
 
 std::vector<std::uint32_t> noise(std::size_t n, unsigned seed, bool opaque) {
     std::vector<std::uint32_t> v(n);
@@ -34,13 +43,6 @@ std::vector<std::uint32_t> noise(std::size_t n, unsigned seed, bool opaque) {
     for (auto& p : v)
         p = opaque ? (rng() | 0xFF000000u) : rng();
     return v;
-}
-
-void row(const char* name, double ns, double pixels, const char* peer_name, double peer_ns) {
-    std::printf("%-34s %9.3f ns/px", name, ns / pixels);
-    if (peer_ns > 0)
-        std::printf("   %-22s %9.3f ns/px   ratio %6.2f", peer_name, peer_ns / pixels, ns / peer_ns);
-    std::printf("\n");
 }
 
 #ifdef HAVE_PIXMAN
@@ -60,87 +62,111 @@ void set_convolution(pixman_image_t* img, double scale_x, double scale_y, pixman
 }
 #endif
 
-// Per pass against a memory copy of the same image: a band as small as a
-// softened backdrop's, one that sits in the last-level cache, and one far
-// beyond every cache.
-void blur_passes(int W, int H) {
-    const double px = double(W) * H;
-    std::printf("\n== blur, %dx%d, per pass\n", W, H);
-    auto src = noise(std::size_t(W) * H, 1, false), dst = src;
-    std::vector<std::uint64_t> sums(W);
-    double copy = best_ns([&] {
-        std::memcpy(dst.data(), src.data(), src.size() * 4);
-        benchmark::DoNotOptimize(dst.data());
-    });
-    row("memory copy", copy, px, "", 0);
-    for (int r : {2, 8, 60}) {
-        char name[64];
-        double h = best_ns([&] { effect::box2(src.data(), dst.data(), W, H, r); });
-        std::snprintf(name, sizeof name, "box pass horizontal r=%d", r);
-        row(name, h, px, "memory copy", copy);
-        double v = best_ns([&] { effect::box2_vertical(src.data(), dst.data(), sums.data(), W, H, r); });
-        std::snprintf(name, sizeof name, "box pass vertical r=%d", r);
-        row(name, v, px, "memory copy", copy);
-    }
-    std::int64_t k[effect::GAUSS_TAPS];
-    for (double sigma : {1.0, 3.0}) {
-        std::int64_t R = effect::gauss_kernel(k, sigma);
-        char name[64];
-        double h = best_ns([&] { effect::gauss_pass(src.data(), dst.data(), W, H, R, k, false); });
-        std::snprintf(name, sizeof name, "gauss pass horiz sigma=%.0f (%lld taps)", sigma,
-                      (long long)(2 * R + 1));
-        row(name, h, px, "memory copy", copy);
-        double v = best_ns([&] { effect::gauss_pass(src.data(), dst.data(), W, H, R, k, true); });
-        std::snprintf(name, sizeof name, "gauss pass vert sigma=%.0f", sigma);
-        row(name, v, px, "memory copy", copy);
-    }
+struct Size {
+    int w, h;
+};
+
+std::string size_label(const char* what, Size s) {
+    char b[96];
+    std::snprintf(b, sizeof b, "%s, %dx%d", what, s.w, s.h);
+    return b;
 }
 
+// Both directions against OpenCV: what a user picks to blur an image.
 void blur_section() {
-    blur_passes(256, 64);
-    blur_passes(1024, 1024);
-    blur_passes(4096, 4096);
-    const int W = 1024, H = 1024;
-    const double px = double(W) * H;
-    std::vector<std::uint64_t> sums(W);
-    std::int64_t k[effect::GAUSS_TAPS];
-#ifdef HAVE_PIXMAN
-    // Both directions at once against pixman's separable convolution (which
-    // applies the x and y kernels together in one composite).
-    std::printf("-- both directions, against pixman separable convolution (same kernel size)\n");
-    auto opaque = noise(std::size_t(W) * H, 2, true), out = opaque;
-    pixman_image_t* ps = wrap(opaque.data(), W, H);
-    pixman_image_t* pd = wrap(out.data(), W, H);
-    for (int r : {2, 8}) {
-        set_convolution(ps, 2 * r + 1, 2 * r + 1, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, 0);
-        double peer = best_ns(
-            [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H); }, 1.0);
-        std::vector<std::uint32_t> tmp(opaque.size());
-        double ours = best_ns([&] {
-            effect::box2(opaque.data(), tmp.data(), W, H, r);
-            effect::box2_vertical(tmp.data(), out.data(), sums.data(), W, H, r);
-        });
-        char name[64];
-        std::snprintf(name, sizeof name, "box h+v r=%d (%d taps)", r, 2 * r + 1);
-        row(name, ours, px, "pixman box", peer);
-    }
-    for (double sigma : {1.0, 3.0}) {
-        std::int64_t R = effect::gauss_kernel(k, sigma);
-        set_convolution(ps, sigma, sigma, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_GAUSSIAN, 0);
-        double peer = best_ns(
-            [&] { pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, W, H); }, 1.0);
-        std::vector<std::uint32_t> tmp(opaque.size());
-        double ours = best_ns([&] {
-            effect::gauss_pass(opaque.data(), tmp.data(), W, H, R, k, false);
-            effect::gauss_pass(tmp.data(), out.data(), W, H, R, k, true);
-        });
-        char name[64];
-        std::snprintf(name, sizeof name, "gauss h+v sigma=%.0f", sigma);
-        row(name, ours, px, "pixman gaussian", peer);
-    }
-    pixman_image_unref(ps);
-    pixman_image_unref(pd);
+    std::vector<Size> sizes = {{256, 64}, {1024, 1024}};
+#ifdef HAVE_OPENCV
+    cv::setNumThreads(1);
+    benchcmp::Table t("Blur, both directions, 8-bit RGBA, edges repeated", {"ours", "OpenCV"});
+#else
+    benchcmp::Table t("Blur, both directions, 8-bit RGBA, edges repeated (OpenCV not built)", {"ours"});
 #endif
+    std::int64_t k[effect::GAUSS_TAPS];
+    for (Size s : sizes) {
+        const int W = s.w, H = s.h;
+        auto src = noise(std::size_t(W) * H, 2, false), tmp = src, out = src;
+        std::vector<std::uint64_t> sums(static_cast<std::size_t>(W));
+#ifdef HAVE_OPENCV
+        cv::Mat cs(H, W, CV_8UC4, src.data()), cd(H, W, CV_8UC4);
+#endif
+        for (int r : {2, 8, 60}) {
+            auto ours = [&] {
+                effect::box2(src.data(), tmp.data(), W, H, r);
+                effect::box2_vertical(tmp.data(), out.data(), sums.data(), W, H, r);
+            };
+            char what[48];
+            std::snprintf(what, sizeof what, "box r=%d (%d taps)", r, 2 * r + 1);
+#ifdef HAVE_OPENCV
+            t.row(size_label(what, s), benchcmp::compare({ours, [&] {
+                                                              cv::blur(cs, cd, cv::Size(2 * r + 1, 2 * r + 1),
+                                                                       cv::Point(-1, -1),
+                                                                       cv::BORDER_REPLICATE);
+                                                          }}));
+#else
+            t.row(size_label(what, s), benchcmp::compare({ours}));
+#endif
+        }
+        for (double sigma : {1.0, 3.0}) {
+            const std::int64_t R = effect::gauss_kernel(k, sigma);
+            auto ours = [&] {
+                effect::gauss_pass(src.data(), tmp.data(), W, H, R, k, false);
+                effect::gauss_pass(tmp.data(), out.data(), W, H, R, k, true);
+            };
+            char what[48];
+            std::snprintf(what, sizeof what, "gauss sigma=%.0f (%lld taps)", sigma, (long long)(2 * R + 1));
+#ifdef HAVE_OPENCV
+            const int n = int(2 * R + 1);
+            t.row(size_label(what, s), benchcmp::compare({ours, [&] {
+                                                              cv::GaussianBlur(cs, cd, cv::Size(n, n), sigma,
+                                                                               sigma, cv::BORDER_REPLICATE);
+                                                          }}));
+#else
+            t.row(size_label(what, s), benchcmp::compare({ours}));
+#endif
+        }
+    }
+    t.print();
+}
+
+// Each pass alone against a memory copy of the same image: a band as small
+// as a softened backdrop's, one in the last-level cache and (in the full
+// run) one far beyond every cache.
+void pass_section() {
+    std::vector<Size> sizes = {{256, 64}, {1024, 1024}};
+    if (!benchcmp::quick()) sizes.push_back({4096, 4096});
+    benchcmp::Table t("Blur passes against a memory copy of the image", {"ours", "memory copy"});
+    std::int64_t k[effect::GAUSS_TAPS];
+    for (Size s : sizes) {
+        const int W = s.w, H = s.h;
+        auto src = noise(std::size_t(W) * H, 1, false), dst = src;
+        std::vector<std::uint64_t> sums(static_cast<std::size_t>(W));
+        auto copy = [&] {
+            std::memcpy(dst.data(), src.data(), src.size() * 4);
+            g_sink = g_sink + dst[dst.size() / 2];
+        };
+        for (int r : {2, 8, 60}) {
+            char what[48];
+            std::snprintf(what, sizeof what, "box horizontal r=%d", r);
+            t.row(size_label(what, s),
+                  benchcmp::compare({[&] { effect::box2(src.data(), dst.data(), W, H, r); }, copy}));
+            std::snprintf(what, sizeof what, "box vertical r=%d", r);
+            t.row(size_label(what, s),
+                  benchcmp::compare(
+                      {[&] { effect::box2_vertical(src.data(), dst.data(), sums.data(), W, H, r); }, copy}));
+        }
+        for (double sigma : {1.0, 3.0}) {
+            const std::int64_t R = effect::gauss_kernel(k, sigma);
+            for (bool vertical : {false, true}) {
+                char what[48];
+                std::snprintf(what, sizeof what, "gauss %s sigma=%.0f", vertical ? "vertical" : "horizontal",
+                              sigma);
+                t.row(size_label(what, s),
+                      benchcmp::compare(
+                          {[&] { effect::gauss_pass(src.data(), dst.data(), W, H, R, k, vertical); }, copy}));
+            }
+        }
+    }
+    t.print();
 }
 
 struct Target {
@@ -157,57 +183,71 @@ struct Target {
 };
 
 void scale_section() {
-    std::printf("\n== image scaling onto a canvas (per destination pixel)\n");
+#ifdef HAVE_PIXMAN
+    benchcmp::Table t("Opaque images scaled onto a canvas (source over)", {"ours", "pixman"});
+#else
+    benchcmp::Table t("Opaque images scaled onto a canvas (pixman not built)", {"ours"});
+#endif
     struct Case {
         int from, to;
-    } cases[] = {{256, 32}, {1024, 32}, {64, 48}, {16, 64}};
+    } cases[] = {{256, 32}, {1024, 32}, {64, 48}, {16, 64}, {32, 256}, {100, 150}};
     for (const Case& k : cases) {
         auto img = noise(std::size_t(k.from) * k.from, 3, true);
         image::Pixmap pm;
         image::pixmap_init(&pm, reinterpret_cast<std::uint8_t*>(img.data()), k.from, k.from, 0);
-        Target t(k.to, k.to);
-        double ours = best_ns([&] { image::draw_scaled(&t.p, &pm, 0, 0, 0, k.to, k.to); });
-        double peer = 0;
+        Target tg(k.to, k.to);
+        auto ours = [&] { image::draw_scaled(&tg.p, &pm, 0, 0, 0, k.to, k.to); };
+        char name[64];
+        const bool shrink = k.from > k.to;
+        std::snprintf(name, sizeof name, "%d -> %d (%s)", k.from, k.to,
+                      shrink ? "area / box convolution" : "bilinear");
 #ifdef HAVE_PIXMAN
         pixman_image_t* ps = wrap(img.data(), k.from, k.from);
-        pixman_image_t* pd = wrap(t.words(), k.to, k.to);
+        pixman_image_t* pd = wrap(tg.words(), k.to, k.to);
         const double s = double(k.from) / k.to;
         pixman_transform_t tr;
         pixman_transform_init_scale(&tr, pixman_double_to_fixed(s), pixman_double_to_fixed(s));
         pixman_image_set_transform(ps, &tr);
-        if (s > 1.0)
+        if (shrink)
             set_convolution(ps, s, s, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, 2);
         else
             pixman_image_set_filter(ps, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        peer = best_ns(
-            [&] { pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, k.to, k.to); });
+        t.row(name, benchcmp::compare({ours, [&] {
+                                           pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0,
+                                                                    0, 0, 0, k.to, k.to);
+                                       }}));
         pixman_image_unref(ps);
         pixman_image_unref(pd);
+#else
+        t.row(name, benchcmp::compare({ours}));
 #endif
-        char name[64];
-        std::snprintf(name, sizeof name, "scale %d -> %d (%s)", k.from, k.to,
-                      k.from > k.to ? "area" : "bilinear");
-        row(name, ours, double(k.to) * k.to, k.from > k.to ? "pixman box conv" : "pixman bilinear", peer);
     }
+    t.print();
 }
 
-void rotate_section() {
-    std::printf("\n== turned image drawing (per canvas pixel of the bounding box)\n");
+void turn_section() {
+#ifdef HAVE_PIXMAN
+    benchcmp::Table t("Opaque 256x256 image turned about the centre of a 400x400 canvas (bilinear)",
+                      {"ours", "pixman"});
+#else
+    benchcmp::Table t("Opaque 256x256 image turned (pixman not built)", {"ours"});
+#endif
     const int S = 256, C = 400;
     auto img = noise(std::size_t(S) * S, 4, true);
     image::Pixmap pm;
     image::pixmap_init(&pm, reinterpret_cast<std::uint8_t*>(img.data()), S, S, 0);
-    for (double deg : {30.0, 90.0}) {
-        Target t(C, C);
+    for (double deg : {30.0, 90.0, 7.0}) {
+        Target tg(C, C);
         xform::XformStack st;
         xform::stack_new(&st);
         xform::rotate_about(&st, deg, C / 2.0, C / 2.0);
         const double x = (C - S) / 2.0;
-        double ours = best_ns([&] { xform::draw_pixmap(&t.p, &st, &pm, x, x, S, S, 1.0); });
-        double peer = 0;
+        auto ours = [&] { xform::draw_pixmap(&tg.p, &st, &pm, x, x, S, S, 1.0); };
+        char name[64];
+        std::snprintf(name, sizeof name, "by %.0f degrees", deg);
 #ifdef HAVE_PIXMAN
         pixman_image_t* ps = wrap(img.data(), S, S);
-        pixman_image_t* pd = wrap(t.words(), C, C);
+        pixman_image_t* pd = wrap(tg.words(), C, C);
         // pixman maps destination to source: the inverse of our matrix.
         geom::Affine m, inv;
         xform::top(&m, &st);
@@ -218,25 +258,28 @@ void rotate_section() {
         pixman_transform_from_pixman_f_transform(&tr, &ft);
         pixman_image_set_transform(ps, &tr);
         pixman_image_set_filter(ps, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        peer = best_ns(
-            [&] { pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, C, C); });
+        t.row(name, benchcmp::compare({ours, [&] {
+                                           pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0,
+                                                                    0, 0, 0, C, C);
+                                       }}));
         pixman_image_unref(ps);
         pixman_image_unref(pd);
+#else
+        t.row(name, benchcmp::compare({ours}));
 #endif
-        char name[64];
-        std::snprintf(name, sizeof name, "turn %dx%d by %.0f deg", S, S, deg);
-        row(name, ours, double(C) * C, "pixman bilinear affine", peer);
     }
+    t.print();
 }
 
 } // namespace
 
-// With arguments, only the sections named (blur, scale, turn) run.
+// With arguments, only the sections named (blur, passes, scale, turn) run.
 int main(int argc, char** argv) {
+    benchcmp::init(argc, argv);
     auto wanted = [&](const char* name) { return benchtime::wanted(argc, argv, name); };
-    std::printf("ratio = ours / peer (below 1: ours faster)\n");
     if (wanted("blur")) blur_section();
+    if (wanted("passes")) pass_section();
     if (wanted("scale")) scale_section();
-    if (wanted("turn")) rotate_section();
+    if (wanted("turn")) turn_section();
     return 0;
 }

@@ -185,6 +185,37 @@ inline std::uint32_t bilinear_lanes(const Tap& t0, const Tap& t1, const Tap& t2,
     return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
 }
 
+// A certified single-precision shortcut for opaque taps. With all four
+// alphas 255 the colour of bilinear_lanes is, up to a few units in the
+// last place of a double (well below 1e-12), the weighted mean
+//     v = wx0 * (wy0 * t0 + wy1 * t2) + wx1 * (wy0 * t1 + wy1 * t3)
+// of the weights it is given, and its alpha is exactly 255. The same value
+// plus 0.5 in floats (weights rounded to float, about a dozen roundings of
+// at most 2^-24 relative on values up to 256, whether summed as above or
+// as the left column's blend plus fx times the step to the right one)
+// lies within 3e-4 of v + 0.5.
+// So where v + 0.5 - NEAR_TIE and v + 0.5 + NEAR_TIE truncate alike, no
+// whole number lies near, and the double sum rounds to that same byte; a
+// pixel with a channel nearer than that is worked out the exact way.
+constexpr float NEAR_TIE = 1.0f / 1024.0f;
+
+// The bytes of a tap as four floats (R, G, B, A).
+inline __m128 tap_floats(const std::uint8_t* s) {
+    std::uint32_t word;
+    std::memcpy(&word, s, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(word)), zero), zero));
+}
+
+// The certified bytes of v (which already holds the 0.5) in 32-bit lanes,
+// and in *sure all ones where both sides of the tie margin truncate alike.
+inline __m128i certified_lanes(__m128 v, __m128i* sure) {
+    const __m128 eps = _mm_set1_ps(NEAR_TIE);
+    const __m128i lo = _mm_cvttps_epi32(_mm_sub_ps(v, eps));
+    *sure = _mm_cmpeq_epi32(lo, _mm_cvttps_epi32(_mm_add_ps(v, eps)));
+    return lo;
+}
+
 inline std::int64_t clamp_index(double v, std::int64_t n) {
     if (!(v > 0.0)) return 0;
     if (v >= double(n - 1)) return n - 1;
@@ -353,8 +384,35 @@ std::uint32_t sample_bilinear(const Pixmap* p, double u, double v) {
     if (!readable(p)) return 0;
     const double ix = floor(u), iy = floor(v);
     const double fx = u - ix, fy = v - iy;
-    return bilinear_taps(p, clamp_index(ix, p->width), clamp_index(ix + 1.0, p->width), fx,
-                         clamp_index(iy, p->height), clamp_index(iy + 1.0, p->height), fy);
+    const std::int64_t x0 = clamp_index(ix, p->width), x1 = clamp_index(ix + 1.0, p->width);
+    const std::int64_t y0 = clamp_index(iy, p->height), y1 = clamp_index(iy + 1.0, p->height);
+    if (!(fx >= 0.0 && fx <= 1.0 && fy >= 0.0 && fy <= 1.0)) return bilinear_taps(p, x0, x1, fx, y0, y1, fy);
+    const std::uint8_t *t0 = px_at(p, x0, y0), *t1 = px_at(p, x1, y0);
+    const std::uint8_t *t2 = px_at(p, x0, y1), *t3 = px_at(p, x1, y1);
+    std::uint32_t word = 0;
+    bool done = false;
+    if ((t0[3] & t1[3] & t2[3] & t3[3]) == 255) {
+        // Opaque taps: the certified single-precision sum (see NEAR_TIE).
+        const __m128 wy0 = _mm_set1_ps(float(1.0 - fy)), wy1 = _mm_set1_ps(float(fy));
+        const __m128 left = _mm_add_ps(_mm_mul_ps(wy0, tap_floats(t0)), _mm_mul_ps(wy1, tap_floats(t2)));
+        const __m128 right = _mm_add_ps(_mm_mul_ps(wy0, tap_floats(t1)), _mm_mul_ps(wy1, tap_floats(t3)));
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(float(1.0 - fx)), left),
+                                                 _mm_mul_ps(_mm_set1_ps(float(fx)), right)),
+                                      _mm_set1_ps(0.5f));
+        __m128i sure;
+        const __m128i l = certified_lanes(sum, &sure);
+        if (_mm_movemask_epi8(sure) == 0xFFFF) {
+            const __m128i w = _mm_packs_epi32(l, l);
+            word = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+            done = true;
+        }
+    }
+    // Otherwise the exact form, two lanes at a time (the same bits as
+    // bilinear_taps for fractions in [0, 1]).
+    if (!done)
+        word = bilinear_lanes(tap_of(t0), tap_of(t1), tap_of(t2), tap_of(t3), _mm_set_pd(fx, 1.0 - fx),
+                              _mm_set1_pd(1.0 - fy), _mm_set1_pd(fy));
+    return (word & 0xFF000000u) | (word & 0xFF) << 16 | (word & 0xFF00) | (word >> 16 & 0xFF);
 }
 
 void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, double x, double y, double w,
@@ -388,6 +446,11 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
     constexpr std::int64_t TAPS = BLOCK + 2;
     Tap taps[2][TAPS];
     __m128d wxs[BLOCK]; // (1 - fx, fx) of each column
+    // The certified shortcut: taps as floats, the two source rows blended
+    // down once per canvas row, each column's weights as floats.
+    __m128 ftaps[2][TAPS], vblend[TAPS], vstep[TAPS], fwx[BLOCK];
+    std::int32_t tap0[BLOCK]; // each column's left tap in the block's table
+    std::uint32_t words[BLOCK];
     for (std::int64_t bx = x0; bx < x1; bx += BLOCK) {
         const std::int64_t n = x1 - bx < BLOCK ? x1 - bx : BLOCK;
         for (std::int64_t k = 0; k < n; ++k) {
@@ -414,9 +477,28 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
             jhi = cols[k].j1 > jhi ? cols[k].j1 : jhi;
         }
         const bool taps_ok = jhi >= jlo && jhi - jlo < TAPS;
-        for (std::int64_t k = 0; k < n && !area; ++k)
+        bool block_plain = taps_ok; // no column takes the scalar form
+        for (std::int64_t k = 0; k < n && !area; ++k) {
             wxs[k] = _mm_set_pd(cols[k].w0, cols[k].w1);
+            // Two taps clamped into one column weigh it whole: a step of 0.
+            fwx[k] = _mm_set1_ps(cols[k].j1 == cols[k].j0 ? 0.0f : float(cols[k].w0));
+            tap0[k] = std::int32_t(cols[k].j0 - jlo);
+            block_plain = block_plain && !cols[k].empty;
+        }
         std::int64_t tap_y0 = -1, tap_y1 = -1;
+        // Which source row each float slot holds, and whether all its taps
+        // in the block are opaque.
+        std::int64_t fslot_row[2] = {-1, -1};
+        bool fslot_opaque[2] = {false, false};
+        auto convert_row = [&](int slot, std::int64_t row, const std::uint8_t* src) {
+            bool opaque = true;
+            for (std::int64_t j = jlo; j <= jhi; ++j) {
+                ftaps[slot][j - jlo] = tap_floats(src + j * 4);
+                opaque = opaque && src[j * 4 + 3] == 255;
+            }
+            fslot_row[slot] = row;
+            fslot_opaque[slot] = opaque;
+        };
         for (std::int64_t r = y0; r < y1; ++r) {
             const double top = (double(r) - y) * sy, bottom = (double(r) + 1.0 - y) * sy;
             Span rows{};
@@ -432,17 +514,87 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
                 fy = v - iy;
             }
             if (!area && fy >= 0.0 && fy <= 1.0 && taps_ok) {
-                // The two source rows converted once for the block's columns.
+                const std::uint8_t* top = px_at(p, 0, ty0);
+                const std::uint8_t* bottom = px_at(p, 0, ty1);
+                // The two source rows as floats for the block's columns, each
+                // converted once while it stays in use (enlarging, the next
+                // canvas row mostly keeps both or moves one row down).
+                if (fslot_row[0] != ty0 && fslot_row[1] != ty0)
+                    convert_row(fslot_row[0] == ty1 ? 1 : 0, ty0, top);
+                const int s0 = fslot_row[0] == ty0 ? 0 : 1;
+                if (fslot_row[s0 ^ 1] != ty1 && fslot_row[s0] != ty1) convert_row(s0 ^ 1, ty1, bottom);
+                const int s1 = fslot_row[s0] == ty1 ? s0 : s0 ^ 1;
+                const __m128d wy0 = _mm_set1_pd(1.0 - fy), wy1 = _mm_set1_pd(fy);
+                if (fslot_opaque[s0] && fslot_opaque[s1] && tint == 0 && block_plain) {
+                    const __m128 fy0 = _mm_set1_ps(float(1.0 - fy)), fy1 = _mm_set1_ps(float(fy));
+                    const __m128 half = _mm_set1_ps(0.5f);
+                    for (std::int64_t j = 0; j <= jhi - jlo; ++j)
+                        vblend[j] = _mm_add_ps(
+                            _mm_add_ps(_mm_mul_ps(fy0, ftaps[s0][j]), _mm_mul_ps(fy1, ftaps[s1][j])), half);
+                    // Neighbouring taps are one column apart (or clamped into
+                    // one): each canvas column is its left tap plus fx steps.
+                    for (std::int64_t j = 0; j < jhi - jlo; ++j)
+                        vstep[j] = _mm_sub_ps(vblend[j + 1], vblend[j]);
+                    vstep[jhi - jlo] = _mm_setzero_ps();
+                    auto lanes = [&](std::int64_t k) {
+                        return _mm_add_ps(vblend[tap0[k]], _mm_mul_ps(fwx[k], vstep[tap0[k]]));
+                    };
+                    auto exact = [&](std::int64_t k) {
+                        const Span& col = cols[k];
+                        return bilinear_lanes(tap_of(top + col.j0 * 4), tap_of(top + col.j1 * 4),
+                                              tap_of(bottom + col.j0 * 4), tap_of(bottom + col.j1 * 4),
+                                              wxs[k], wy0, wy1);
+                    };
+                    // The block's words, four a step, then stored.
+                    std::int64_t k = 0;
+                    for (; k + 4 <= n; k += 4) {
+                        __m128i s0k, s1k, s2k, s3k;
+                        const __m128i l0 = certified_lanes(lanes(k), &s0k);
+                        const __m128i l1 = certified_lanes(lanes(k + 1), &s1k);
+                        const __m128i l2 = certified_lanes(lanes(k + 2), &s2k);
+                        const __m128i l3 = certified_lanes(lanes(k + 3), &s3k);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + k),
+                                         _mm_packus_epi16(_mm_packs_epi32(l0, l1), _mm_packs_epi32(l2, l3)));
+                        const __m128i sure = _mm_and_si128(_mm_and_si128(s0k, s1k), _mm_and_si128(s2k, s3k));
+                        if (_mm_movemask_epi8(sure) == 0xFFFF) continue;
+                        const __m128i each[4] = {s0k, s1k, s2k, s3k};
+                        for (int j = 0; j < 4; ++j)
+                            if (_mm_movemask_epi8(each[j]) != 0xFFFF) words[k + j] = exact(k + j);
+                    }
+                    for (; k < n; ++k) {
+                        __m128i sure;
+                        const __m128i l = certified_lanes(lanes(k), &sure);
+                        const __m128i w = _mm_packs_epi32(l, l);
+                        words[k] = _mm_movemask_epi8(sure) == 0xFFFF
+                                       ? std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)))
+                                       : exact(k);
+                    }
+                    // Opaque words: those wholly inside the clip are stored as
+                    // they are, the rest blend through the plotter.
+                    std::int64_t in0 = bx, in1 = bx;
+                    if (pl.plain && r >= pl.iy0 && r < pl.iy1) {
+                        in0 = bx > pl.ix0 ? bx : (pl.ix0 < bx + n ? pl.ix0 : bx + n);
+                        in1 = bx + n < pl.ix1 ? bx + n : pl.ix1;
+                        if (in1 < in0) in1 = in0;
+                    }
+                    for (std::int64_t X = bx; X < in0; ++X)
+                        pl.put_word(X, r, words[X - bx]);
+                    if (in1 > in0)
+                        std::memcpy(c->pixels +
+                                        (std::uint64_t(r) * std::uint64_t(c->width) + std::uint64_t(in0)) * 4,
+                                    words + (in0 - bx), std::size_t(in1 - in0) * 4);
+                    for (std::int64_t X = in1; X < bx + n; ++X)
+                        pl.put_word(X, r, words[X - bx]);
+                    continue;
+                }
+                // The exact form: the two rows converted once for the block's columns.
                 if (ty0 != tap_y0 || ty1 != tap_y1) {
-                    const std::uint8_t* top = px_at(p, 0, ty0);
-                    const std::uint8_t* bottom = px_at(p, 0, ty1);
                     for (std::int64_t j = jlo; j <= jhi; ++j) {
                         taps[0][j - jlo] = tap_of(top + j * 4);
                         taps[1][j - jlo] = tap_of(bottom + j * 4);
                     }
                     tap_y0 = ty0, tap_y1 = ty1;
                 }
-                const __m128d wy0 = _mm_set1_pd(1.0 - fy), wy1 = _mm_set1_pd(fy);
                 for (std::int64_t k = 0; k < n; ++k) {
                     const Span& col = cols[k];
                     if (col.empty) {

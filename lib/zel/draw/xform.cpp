@@ -1,6 +1,7 @@
 #include "zel/draw/xform.h"
 
 #include <cmath>
+#include <emmintrin.h>
 
 #include "runtime/rt.h"
 #include "sys/utf8.h"
@@ -348,6 +349,7 @@ void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::P
         ix1 = inside(std::floor(canvas::clip_x1(c)), cw);
         iy1 = inside(std::floor(canvas::clip_y1(c)), ch);
     }
+    const __m128d sxy = _mm_set_pd(sy, sx), wh = _mm_set_pd(h, w), iwh = _mm_set_pd(ih, iw);
     for (std::int64_t Y = by0; Y < by1; ++Y) {
         const double cy = double(Y) + 0.5;
         std::int64_t xa = bx0, xb = bx1;
@@ -356,11 +358,20 @@ void draw_pixmap_tinted(painter::Painter* p, const XformStack* s, const image::P
             const double cx = double(X) + 0.5;
             const double u = geom::affine_apply_x(&inv, cx, cy);
             const double v = geom::affine_apply_y(&inv, cx, cy);
-            double d = min(min((u - x) / sx, (x + w - u) / sx), min((v - y) / sy, (y + h - v) / sy));
+            // The distances to the four edges, two divisions an instruction
+            // (the same quotients): min(a, b) here is _mm_min_pd(a, b),
+            // which also answers b when either is NaN.
+            const __m128d near = _mm_set_pd(v - y, u - x);
+            const __m128d e = _mm_div_pd(_mm_set_pd(y + h - v, x + w - u), sxy);
+            const __m128d n = _mm_div_pd(near, sxy);
+            const __m128d m = _mm_min_pd(n, e); // (min of x edges, min of y edges)
+            double d = _mm_cvtsd_f64(_mm_min_pd(m, _mm_unpackhi_pd(m, m)));
             double cov = d + 0.5;
             if (cov > 1.0) cov = 1.0;
             if (!(cov > 0.0)) continue;
-            const std::uint32_t smp = sample_pixmap(pm, (u - x) / w * iw - 0.5, (v - y) / h * ih - 0.5);
+            const __m128d at = _mm_sub_pd(_mm_mul_pd(_mm_div_pd(near, wh), iwh), _mm_set1_pd(0.5));
+            const std::uint32_t smp =
+                sample_pixmap(pm, _mm_cvtsd_f64(at), _mm_cvtsd_f64(_mm_unpackhi_pd(at, at)));
             const double alpha = double(smp >> 24) / 255.0 * opacity * cov;
             if (!(alpha > 0.0)) continue;
             const std::uint32_t colour = tint != 0 ? tint_rgb : (smp | 0xFF000000u);

@@ -62,7 +62,8 @@ TEST(RasterFreeType, RandomPolygonsAgreeWithFreeType) {
         std::copy(pts.begin(), pts.end(), outline.points);
         std::copy(tags.begin(), tags.end(), outline.tags);
         std::copy(ends.begin(), ends.end(), outline.contours);
-        outline.flags = FT_OUTLINE_NONE; // non-zero winding
+        // Non-zero winding; the owner flag stays, so that FT_Outline_Done frees the arrays.
+        outline.flags &= FT_OUTLINE_OWNER;
         std::fill(bits.begin(), bits.end(), 0);
         FT_Bitmap bm{};
         bm.rows = H;

@@ -1,0 +1,16 @@
+# Peers of the small-shape benchmark: pixman for compositing, cairo for
+# filling (libpixman-1-dev, libcairo2-dev), each optional.
+find_package(PkgConfig)
+if(PkgConfig_FOUND)
+  foreach(peer cairo pixman-1)
+    string(MAKE_C_IDENTIFIER ${peer} id)
+    string(TOUPPER ${id} id)
+    pkg_check_modules(COMPOSITE_${id} IMPORTED_TARGET ${peer})
+    if(COMPOSITE_${id}_FOUND)
+      target_link_libraries(${BENCH_TARGET} PRIVATE PkgConfig::COMPOSITE_${id})
+      target_compile_definitions(${BENCH_TARGET} PRIVATE HAVE_${id}=1)
+    else()
+      message(STATUS "bench_composite: ${peer} not found, its table is left out")
+    endif()
+  endforeach()
+endif()

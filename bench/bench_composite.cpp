@@ -1,0 +1,416 @@
+// Small shapes composited and filled, beside pixman and cairo doing the
+// same work in the same run, printed through the shared side-by-side
+// harness (ratio = peer time / our time, above 1 we are faster).
+//
+// composite: one finished coverage raster onto RGBA pixels, ours
+//   (canvas::fill_coverage) against pixman compositing a solid colour OVER
+//   through an a8 mask that holds the same coverage in bytes. Rectangles
+//   have no mask: pixman fills the whole-pixel rectangle with the colour.
+// fill: outline to pixels, ours (the painter) against cairo_fill on an
+//   ARGB32 image surface with its default antialiasing.
+// Every target is 2048 x 256; a composite lands on the same pixels every
+// call, so a translucent colour keeps blending onto its own result on both
+// sides.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "best_time.h"
+#include "compare.h"
+#include "zel/draw/canvas.h"
+#include "zel/draw/geom.h"
+#include "zel/draw/painter.h"
+#include "zel/draw/raster.h"
+
+#ifdef HAVE_CAIRO
+#include <cairo.h>
+#endif
+#ifdef HAVE_PIXMAN_1
+#include <pixman.h>
+#endif
+
+namespace {
+
+constexpr int CW = 2048, CH = 256; // every target is this size
+
+// One outline, shared by every implementation.
+struct Cmd {
+    enum Kind { MOVE, LINE, QUAD, CUBIC, CLOSE } kind;
+    double p[6];
+};
+using Path = std::vector<Cmd>;
+
+struct Case {
+    std::string name;
+    Path path;
+    bool round_rect; // ours draws it with painter::fill_round_rect
+    double x, y, w, h, r;
+    bool rect; // a rectangle fill
+    std::uint32_t colour;
+    double bx0, by0, bx1, by1; // bounds of the path
+};
+
+void round_rect_path(Path& p, double x, double y, double w, double h, double r) {
+    double rho = std::max(0.0, std::min(r, std::min(w, h) / 2));
+    double k = painter::kappa() * rho, x1 = x + w, y1 = y + h;
+    double xa = x + rho, xb = x1 - rho, ya = y + rho, yb = y1 - rho;
+    p.push_back({Cmd::MOVE, {xa, y}});
+    p.push_back({Cmd::LINE, {xb, y}});
+    p.push_back({Cmd::CUBIC, {xb + k, y, x1, ya - k, x1, ya}});
+    p.push_back({Cmd::LINE, {x1, yb}});
+    p.push_back({Cmd::CUBIC, {x1, yb + k, xb + k, y1, xb, y1}});
+    p.push_back({Cmd::LINE, {xa, y1}});
+    p.push_back({Cmd::CUBIC, {xa - k, y1, x, yb + k, x, yb}});
+    p.push_back({Cmd::LINE, {x, ya}});
+    p.push_back({Cmd::CUBIC, {x, ya - k, xa - k, y, xa, y}});
+    p.push_back({Cmd::CLOSE, {}});
+}
+
+// An ellipse of 8 quadratic arcs, as a font would draw a bowl.
+void quad_ellipse(Path& p, double cx, double cy, double rx, double ry, bool reverse) {
+    const double c = 1.0 / std::cos(M_PI / 8);
+    auto pt = [&](int i, double s, double* out) {
+        double a = (reverse ? -1 : 1) * i * M_PI / 4;
+        out[0] = cx + rx * s * std::cos(a);
+        out[1] = cy + ry * s * std::sin(a);
+    };
+    Cmd m{Cmd::MOVE, {}};
+    pt(0, 1, m.p);
+    p.push_back(m);
+    for (int i = 0; i < 8; ++i) {
+        Cmd q{Cmd::QUAD, {}};
+        double a = (reverse ? -1 : 1) * (i + 0.5) * M_PI / 4;
+        q.p[0] = cx + rx * c * std::cos(a);
+        q.p[1] = cy + ry * c * std::sin(a);
+        pt(i + 1, 1, q.p + 2);
+        p.push_back(q);
+    }
+    p.push_back({Cmd::CLOSE, {}});
+}
+
+// A glyph-like outline of height size at (x, y): an "O" bowl with its
+// counter and a stem with a curved foot, all in quadratic pieces.
+Path glyph(double x, double y, double size) {
+    Path p;
+    double s = size / 16;
+    quad_ellipse(p, x + 6 * s, y + 8 * s, 5.5 * s, 7.5 * s, false);
+    quad_ellipse(p, x + 6 * s, y + 8 * s, 3.5 * s, 5.8 * s, true);
+    p.push_back({Cmd::MOVE, {x + 13 * s, y}});
+    p.push_back({Cmd::LINE, {x + 15 * s, y}});
+    p.push_back({Cmd::LINE, {x + 15 * s, y + 12 * s}});
+    p.push_back({Cmd::QUAD, {x + 15 * s, y + 16 * s, x + 19 * s, y + 16 * s}});
+    p.push_back({Cmd::LINE, {x + 19 * s, y + 14.5 * s}});
+    p.push_back({Cmd::QUAD, {x + 13 * s, y + 15 * s, x + 13 * s, y + 11 * s}});
+    p.push_back({Cmd::CLOSE, {}});
+    return p;
+}
+
+Path polygon50(double x, double y) {
+    Path p;
+    for (int i = 0; i < 50; ++i) {
+        double a = i * 2 * M_PI / 50, r = i % 2 ? 45 : 30 + 12 * std::sin(i * 1.7);
+        Cmd c{i ? Cmd::LINE : Cmd::MOVE, {x + 50 + r * std::cos(a), y + 50 + r * std::sin(a)}};
+        p.push_back(c);
+    }
+    p.push_back({Cmd::CLOSE, {}});
+    return p;
+}
+
+void bounds(const Path& p, double* x0, double* y0, double* x1, double* y1) {
+    *x0 = *y0 = 1e300;
+    *x1 = *y1 = -1e300;
+    for (const auto& c : p) {
+        int n = c.kind == Cmd::CUBIC ? 3 : c.kind == Cmd::QUAD ? 2 : c.kind == Cmd::CLOSE ? 0 : 1;
+        for (int i = 0; i < n; ++i) {
+            *x0 = std::min(*x0, c.p[2 * i]);
+            *x1 = std::max(*x1, c.p[2 * i]);
+            *y0 = std::min(*y0, c.p[2 * i + 1]);
+            *y1 = std::max(*y1, c.p[2 * i + 1]);
+        }
+    }
+}
+
+// ---- ours ----
+
+struct Ours {
+    canvas::Canvas c;
+    painter::Painter p;
+    Ours() {
+        canvas::clear_record(&c);
+        canvas::init(&c, CW, CH);
+        painter::clear_record(&p);
+        painter::init(&p, &c, CW, CH);
+    }
+};
+Ours& ours() {
+    static Ours o;
+    return o;
+}
+
+void add_path(raster::Raster* r, const Path& path) {
+    double sx = 0, sy = 0, cx = 0, cy = 0;
+    for (const auto& c : path) {
+        switch (c.kind) {
+        case Cmd::MOVE:
+            if (cx != sx || cy != sy) raster::line(r, cx, cy, sx, sy);
+            sx = cx = c.p[0], sy = cy = c.p[1];
+            break;
+        case Cmd::LINE:
+            raster::line(r, cx, cy, c.p[0], c.p[1]), cx = c.p[0], cy = c.p[1];
+            break;
+        case Cmd::QUAD:
+            raster::quad(r, cx, cy, c.p[0], c.p[1], c.p[2], c.p[3]), cx = c.p[2], cy = c.p[3];
+            break;
+        case Cmd::CUBIC:
+            raster::cubic(r, cx, cy, c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5]);
+            cx = c.p[4], cy = c.p[5];
+            break;
+        case Cmd::CLOSE:
+            if (cx != sx || cy != sy) raster::line(r, cx, cy, sx, sy);
+            cx = sx, cy = sy;
+            break;
+        }
+    }
+}
+
+// Rasterise only: outline in, finished coverage out.
+bool ours_raster(const Case& k, double* ox, double* oy) {
+    Ours& o = ours();
+    raster::Raster* r = &o.p.shape_raster;
+    if (!painter::begin_shape(&o.p, ox, oy, k.bx0, k.by0, k.bx1 - k.bx0, k.by1 - k.by0, 1)) return false;
+    if (k.round_rect) {
+        painter::add_round_rect(r, k.x, k.y, k.w, k.h, k.r);
+        std::uint64_t a, b;
+        painter::round_rect_band(&a, &b, k.x, k.y, k.w, k.h, k.r, *oy);
+        raster::finish_banded(r, a, b);
+    } else {
+        add_path(r, k.path);
+        raster::finish(r);
+    }
+    return true;
+}
+
+void ours_fill(const Case& k) {
+    Ours& o = ours();
+    if (k.rect) {
+        painter::fill_rect(&o.p, k.colour, k.x, k.y, k.w, k.h);
+    } else if (k.round_rect) {
+        painter::fill_round_rect(&o.p, k.colour, k.x, k.y, k.w, k.h, k.r);
+    } else {
+        double ox, oy;
+        if (ours_raster(k, &ox, &oy))
+            canvas::fill_coverage(&o.c, &o.p.shape_raster, std::int64_t(ox), std::int64_t(oy), k.colour);
+    }
+}
+
+// ---- cairo ----
+#ifdef HAVE_CAIRO
+void cairo_path(cairo_t* cr, const Case& k) {
+    if (k.rect) {
+        cairo_rectangle(cr, k.x, k.y, k.w, k.h);
+        return;
+    }
+    double cx = 0, cy = 0;
+    for (const auto& c : k.path) {
+        switch (c.kind) {
+        case Cmd::MOVE:
+            cairo_move_to(cr, c.p[0], c.p[1]), cx = c.p[0], cy = c.p[1];
+            break;
+        case Cmd::LINE:
+            cairo_line_to(cr, c.p[0], c.p[1]), cx = c.p[0], cy = c.p[1];
+            break;
+        case Cmd::QUAD: {
+            // Raised to the cubic that traces the same parabola.
+            double ax = cx + 2.0 / 3 * (c.p[0] - cx), ay = cy + 2.0 / 3 * (c.p[1] - cy);
+            double bx = c.p[2] + 2.0 / 3 * (c.p[0] - c.p[2]), by = c.p[3] + 2.0 / 3 * (c.p[1] - c.p[3]);
+            cairo_curve_to(cr, ax, ay, bx, by, c.p[2], c.p[3]);
+            cx = c.p[2], cy = c.p[3];
+            break;
+        }
+        case Cmd::CUBIC:
+            cairo_curve_to(cr, c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5]);
+            cx = c.p[4], cy = c.p[5];
+            break;
+        case Cmd::CLOSE:
+            cairo_close_path(cr);
+            break;
+        }
+    }
+}
+
+struct Cairo {
+    cairo_surface_t* s = nullptr;
+    cairo_t* cr = nullptr;
+    Cairo() {
+        s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, CW, CH);
+        cr = cairo_create(s);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    }
+};
+Cairo& cairo() {
+    static Cairo c;
+    return c;
+}
+
+void cairo_fill_case(const Case& k) {
+    cairo_t* cr = cairo().cr;
+    cairo_new_path(cr);
+    cairo_path(cr, k);
+    cairo_set_source_rgba(cr, ((k.colour >> 16) & 255) / 255.0, ((k.colour >> 8) & 255) / 255.0,
+                          (k.colour & 255) / 255.0, (k.colour >> 24) / 255.0);
+    cairo_fill(cr);
+}
+
+#endif
+// ---- pixman ----
+#ifdef HAVE_PIXMAN_1
+struct Pixman {
+    std::vector<std::uint32_t> dst_bits;
+    pixman_image_t* dst = nullptr;
+    Pixman() {
+        dst_bits.assign(std::size_t(CW) * CH, 0);
+        dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, CW, CH, dst_bits.data(), CW * 4);
+    }
+};
+Pixman& pix() {
+    static Pixman p;
+    return p;
+}
+
+pixman_image_t* solid(std::uint32_t colour) {
+    // pixman's solid colours are premultiplied 16-bit channels.
+    double a = (colour >> 24) / 255.0;
+    pixman_color_t c;
+    c.red = std::uint16_t(std::lround(((colour >> 16) & 255) * a * 257));
+    c.green = std::uint16_t(std::lround(((colour >> 8) & 255) * a * 257));
+    c.blue = std::uint16_t(std::lround((colour & 255) * a * 257));
+    c.alpha = std::uint16_t((colour >> 24) * 257);
+    return pixman_image_create_solid_fill(&c);
+}
+#endif
+
+std::vector<Case> cases() {
+    std::vector<Case> out;
+    auto rr = [&](const char* name, double x, double y, double w, double h, double r) {
+        for (std::uint32_t alpha : {0xFFu, 0x80u}) {
+            Case k{};
+            k.name = std::string(name) + (alpha == 0xFF ? " opaque" : " half");
+            round_rect_path(k.path, x, y, w, h, r);
+            k.round_rect = true;
+            k.x = x, k.y = y, k.w = w, k.h = h, k.r = r;
+            k.colour = alpha << 24 | 0x3366CC;
+            out.push_back(k);
+        }
+    };
+    auto shape = [&](const char* name, Path p) {
+        for (std::uint32_t alpha : {0xFFu, 0x80u}) {
+            Case k{};
+            k.name = std::string(name) + (alpha == 0xFF ? " opaque" : " half");
+            k.path = p;
+            k.colour = alpha << 24 | 0x3366CC;
+            out.push_back(k);
+        }
+    };
+    rr("rrect 40x40 r8", 10.25, 7.625, 40, 40, 8);
+    rr("rrect 200x32 r16", 10.375, 20.75, 200, 32, 16);
+    rr("rrect 1920x48 r12", 20.5, 30.25, 1920, 48, 12);
+    rr("disc 24", 60.125, 10.375, 24, 24, 12);
+    shape("polygon 50 edges", polygon50(30.375, 40.625));
+    shape("glyph 12px", glyph(100.25, 50.375, 12));
+    shape("glyph 24px", glyph(140.625, 50.125, 24));
+    for (auto [name, w, h] :
+         {std::tuple{"rect 64x64", 64.0, 64.0}, std::tuple{"rect 1920x48", 1920.0, 48.0}}) {
+        for (std::uint32_t alpha : {0xFFu, 0x80u}) {
+            Case k{};
+            k.name = std::string(name) + (alpha == 0xFF ? " opaque" : " half");
+            k.rect = true;
+            k.x = 16, k.y = 8, k.w = w, k.h = h;
+            round_rect_path(k.path, k.x, k.y, w, h, 0);
+            k.colour = alpha << 24 | 0x3366CC;
+            out.push_back(k);
+        }
+    }
+    for (Case& k : out)
+        bounds(k.path, &k.bx0, &k.by0, &k.bx1, &k.by1);
+    return out;
+}
+
+#ifdef HAVE_PIXMAN_1
+// Our finished coverage in bytes as pixman's a8 mask (null for a rectangle).
+struct Mask {
+    std::vector<std::uint8_t> bits;
+    pixman_image_t* image = nullptr;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+void make_mask(const Case& k, Mask& m) {
+    double ox = 0, oy = 0;
+    if (k.rect || !ours_raster(k, &ox, &oy)) return;
+    raster::Raster* r = &ours().p.shape_raster;
+    m.x = int(ox), m.y = int(oy);
+    m.w = int(raster::width(r)), m.h = int(raster::height(r));
+    const int stride = (m.w + 3) & ~3;
+    m.bits.assign(std::size_t(stride) * std::size_t(std::max(m.h, 1)), 0);
+    for (int y = 0; y < m.h; ++y)
+        for (int x = 0; x < m.w; ++x)
+            m.bits[std::size_t(y) * stride + x] = std::uint8_t(
+                canvas::unit_to_byte(raster::coverage_at(r, std::uint64_t(x), std::uint64_t(y))));
+    m.image = pixman_image_create_bits(PIXMAN_a8, m.w, m.h, reinterpret_cast<std::uint32_t*>(m.bits.data()),
+                                       stride);
+}
+#endif
+
+} // namespace
+
+// With arguments, only the tables named (composite, fill) run.
+int main(int argc, char** argv) {
+    benchcmp::init(argc, argv);
+    auto wanted = [&](const char* name) { return benchtime::wanted(argc, argv, name); };
+    const std::vector<Case> all = cases();
+
+#ifdef HAVE_PIXMAN_1
+    benchcmp::Table comp("Small shapes composited: finished coverage onto 2048x256 RGBA pixels",
+                         {"ours", "pixman"});
+    for (const Case& k : all) {
+        if (k.rect || !wanted("composite")) continue;
+        Mask m;
+        make_mask(k, m);
+        double ox = 0, oy = 0;
+        ours_raster(k, &ox, &oy); // the raster the composite reads
+        pixman_image_t* src = solid(k.colour);
+        comp.row(k.name,
+                 benchcmp::compare({[&] {
+                                        canvas::fill_coverage(&ours().c, &ours().p.shape_raster,
+                                                              std::int64_t(ox), std::int64_t(oy), k.colour);
+                                    },
+                                    [&] {
+                                        pixman_image_composite32(PIXMAN_OP_OVER, src, m.image, pix().dst, 0,
+                                                                 0, 0, 0, m.x, m.y, m.w, m.h);
+                                    }}));
+        pixman_image_unref(src);
+        if (m.image) pixman_image_unref(m.image);
+    }
+    if (wanted("composite")) comp.print();
+#endif
+
+#ifdef HAVE_CAIRO
+    benchcmp::Table fill("Shapes filled: outline to 2048x256 RGBA pixels", {"ours", "cairo"});
+    for (const Case& k : all)
+        if (wanted("fill"))
+            fill.row(k.name, benchcmp::compare({[&] { ours_fill(k); },
+                                                [&] {
+                                                    cairo_fill_case(k);
+                                                    cairo_surface_flush(cairo().s);
+                                                }}));
+    if (wanted("fill")) fill.print();
+#endif
+#if !defined(HAVE_PIXMAN_1) && !defined(HAVE_CAIRO)
+    std::printf("bench_composite: neither pixman nor cairo was found; nothing to compare\n");
+#endif
+    return 0;
+}
