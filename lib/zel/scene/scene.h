@@ -288,8 +288,8 @@ struct ElementPainters {
 void set_element_painters(const ElementPainters* p);
 const ElementPainters* element_painters();
 
-// What the passes need of a scroll view. Until a table is installed no
-// node acts as a scroll box.
+// What the passes need of a scroll view (the scroll views' own functions
+// unless a test puts others in).
 struct ScrollOps {
     double (*viewport_w)(const scroll::ScrollState* st);
     double (*viewport_h)(const scroll::ScrollState* st);
@@ -303,7 +303,8 @@ struct ScrollOps {
     void (*paint_bars)(uictx::UiContext* ctx, scroll::ScrollState* st);
     bool (*to_content)(const scroll::ScrollState* st, double* cx, double* cy, double px, double py);
 };
-// Null (or a table with a missing entry) switches scroll boxes off.
+// Null puts the scroll views' own table back; a table with a missing entry
+// switches scroll boxes off.
 void set_scroll_ops(const ScrollOps* ops);
 
 } // namespace scene

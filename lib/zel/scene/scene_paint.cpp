@@ -9,6 +9,7 @@
 #include "zel/draw/xform.h"
 #include "zel/scene/scene.h"
 #include "zel/scene/scene_internal.h"
+#include "zel/scene/scroll.h"
 #include "zel/scene/uictx.h"
 #include "zel/scene/widget.h"
 #include "zel/scene/widget_input.h"
@@ -21,21 +22,38 @@ using i64 = std::int64_t;
 using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 
-// An element's box, content image, text and focus mark: what every node
-// is drawn with until the widget painters are connected (kept when they are).
-[[maybe_unused]] void paint_plain(uictx::UiContext* ctx, element::Element* e) {
-    uictx::paint_box(ctx, e);
-    uictx::paint_content(ctx, e);
-    widget::draw_text(ctx, e);
-    uictx::paint_focus(ctx, e);
+// The transformed painters take the element as read-only.
+void transformed_box(uictx::UiContext* ctx, element::Element* e, const xform::XformStack* xf) {
+    widget::paint_transformed(ctx, e, xf);
+}
+void transformed_content(uictx::UiContext* ctx, element::Element* e, const xform::XformStack* xf) {
+    widget::content_transformed(ctx, e, xf);
 }
 
 // The element painters the paint pass starts with: the widget module's
 // label, element, transformed, transformed-content and transformed-element
-// painters and its transformable-kind test, once it has them.
-constexpr ElementPainters DEFAULT_PAINTERS = {paint_plain, paint_plain, nullptr, nullptr, nullptr, nullptr};
+// painters and its transformable-kind test.
+constexpr ElementPainters DEFAULT_PAINTERS = {
+    widget::paint_label, widget::paint_any,          transformed_box,
+    transformed_content, widget::paint_element_node, widget::kind_transformable_ext};
 
-State g{DEFAULT_PAINTERS, {}, false};
+std::uint64_t push_scroll_clip(uictx::UiContext* ctx, scroll::ScrollState* st) {
+    return scroll::push_clip(ctx, st) ? 1 : 0;
+}
+void pop_scroll_clip(uictx::UiContext* ctx, scroll::ScrollState* st) {
+    scroll::pop_clip(ctx, st);
+}
+void paint_scroll_bars(uictx::UiContext* ctx, scroll::ScrollState* st) {
+    scroll::paint_bars(ctx, st);
+}
+
+// Scroll boxes are the scroll views' own.
+constexpr ScrollOps DEFAULT_SCROLL = {scroll::viewport_w, scroll::viewport_h, scroll::set_viewport,
+                                      scroll::content_x,  scroll::content_y,  scroll::content_w,
+                                      scroll::content_h,  push_scroll_clip,   pop_scroll_clip,
+                                      paint_scroll_bars,  scroll::to_content};
+
+State g{DEFAULT_PAINTERS, DEFAULT_SCROLL, true};
 
 // Logical paint margins (see paint_margin).
 constexpr double MARGIN_EXTRA = 14;       // beyond the focus width, for any node
@@ -257,7 +275,7 @@ const ElementPainters* element_painters() {
 }
 
 void set_scroll_ops(const ScrollOps* ops) {
-    g.scroll = ops ? *ops : ScrollOps{};
+    g.scroll = ops ? *ops : DEFAULT_SCROLL;
     const ScrollOps& o = g.scroll;
     g.scroll_on = o.viewport_w && o.viewport_h && o.set_viewport && o.content_x && o.content_y &&
                   o.content_w && o.content_h && o.push_clip && o.pop_clip && o.paint_bars && o.to_content;

@@ -174,8 +174,9 @@ TEST_F(SceneLayout, AWrapWidthThatKeepsChangingStopsAfterThreeReruns) {
     EXPECT_EQ(130.0, at(t)->wrap_width) << "set by the third check";
     EXPECT_EQ(140.0, node_w(s, t)) << "the last layout's content width";
     EXPECT_EQ(200.0, view.w);
-    // Without a scroll view table the same node is a plain row.
-    set_scroll_ops(nullptr);
+    // With an incomplete scroll view table the same node is a plain row.
+    const ScrollOps none{};
+    set_scroll_ops(&none);
     frame(200, 100);
     EXPECT_EQ(200.0, node_w(s, t));
 }

@@ -227,7 +227,9 @@ TEST_F(ScenePaint, TransformsGoToTheTransformedPaintersOrAreCountedAsDropped) {
     EXPECT_EQ(expected, g_log);
     EXPECT_EQ(1u, s->transform_fallback);
     // Without transformed painters everything is drawn untransformed.
-    set_element_painters(nullptr);
+    ElementPainters plain = RECORDING;
+    plain.transformed = plain.content_transformed = plain.element_transformed = nullptr;
+    set_element_painters(&plain);
     frame();
     EXPECT_EQ(2u, s->transform_fallback);
 }
