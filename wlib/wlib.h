@@ -4,7 +4,7 @@
 // regions in widget.h, the canvas event ring in event.h, animations in
 // anim.h, the bar's drawing interface in draw.h, the painters' shared
 // helpers in kinds.h, the popup menu in menu.h, repaint and present in
-// repaint.h) and holds the
+// repaint.h, the widget kinds and their input in widgets.h) and holds the
 // software painter on 0x00RRGGBB pixels, the glyph cache with its text
 // functions, and the icon-font glyph operations.
 //
@@ -25,6 +25,7 @@
 #include "wlib/menu.h"
 #include "wlib/repaint.h"
 #include "wlib/widget.h"
+#include "wlib/widgets.h"
 #include "wlib/window.h"
 
 namespace wlib {
