@@ -125,8 +125,10 @@ void paint_list_row(u64 id, u64 row, const char* s, u64 n, u64 top, u64 d) {
         shown = min2(e, TITLE_KEEP);
     }
     const u64 tb = two_line ? text_baseline_in(top, d / 2) : text_baseline_in(top, d);
-    draw_text_aligned(sn > 0 ? FONT_BOLD : FONT_UI, px, tx, tb, sat_sub(w, SCROLLBAR_ROOM), title, shown, fg,
-                      ALIGN_LEFT);
+    // The bold face comes from an installed renderer only; the kernel's
+    // font service knows none, and the title stays regular then.
+    const u64 face = sn > 0 && glyph_renderer_installed() ? FONT_BOLD : FONT_UI;
+    draw_text_aligned(face, px, tx, tb, sat_sub(w, SCROLLBAR_ROOM), title, shown, fg, ALIGN_LEFT);
     const u64 title_x = last_text_x();
     if (sn > 0) {
         const u32 sub_fg = selected ? fg : slot_colour(theme::TEXT_MUTED);

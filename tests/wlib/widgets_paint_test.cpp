@@ -419,4 +419,21 @@ TEST_F(KindPaint, DragTextAndGhostSizes) {
     EXPECT_EQ(320u, wlib::ghost_width(std::string(40, 'w').c_str()));
 }
 
+TEST_F(KindPaint, DropOutlineShowsInEveryBand) {
+    host::screen::set_size(1920, 1080); // a strip of fewer rows than the form
+    open();
+    ASSERT_LT(screen::strip_rows(), 200);
+    bridge::install(); // the canvas declines boxes that start above its band
+    u64 l = make(wlib::K_LIST, "a\nb", 100, 50, 200, 300, false);
+    set(l, wlib::D_ROWS, 2);
+    wlib::set_drop_highlight(l);
+    paint();
+    wlib::set_bridge(nullptr);
+    const u32 accent = u32(theme::colour(theme::ACCENT));
+    EXPECT_EQ(accent, pixel(100, 60));
+    EXPECT_EQ(accent, pixel(100, 300)); // a later band
+    EXPECT_EQ(accent, pixel(299, 300));
+    EXPECT_EQ(accent, pixel(200, 349));
+}
+
 } // namespace
