@@ -242,25 +242,24 @@ inline constexpr u64 PAGE_ROWS = 10;
 inline constexpr u64 MENU_TITLE_PAD = 16, MENU_BAR_INSET = 4;
 // The value a menu bar or a choice reports above the title.
 inline constexpr u64 MENU_TITLE_BASE = 4096;
-// Key codes the kinds read besides the named ones.
-inline constexpr u64 KEY_SPACE = 32, KEY_CTRL_A = 1, KEY_CTRL_C = 3, KEY_CTRL_V = 22, KEY_CTRL_X = 24;
-inline constexpr u64 KEY_BACKSPACE = 8, KEY_RUBOUT = 127;
 // Clipboard amounts: copied or cut at most, pasted at most.
 inline constexpr u64 CLIP_COPY_MAX = 4096, CLIP_PASTE_MAX = 127;
-// A pointer shape the kinds do not choose.
-inline constexpr u64 NO_SHAPE = ~u64(0);
+// What kind_cursor answers when the kind chooses no shape (the same value
+// as the pointer handling's own "no shape").
+inline constexpr u64 NO_KIND_SHAPE = ~u64(0);
 
 // What the kind steps need of the pointer handling: the widget under a
-// point (MAXWD for none) and the pressed widget (MAXWD for none). Null
-// members keep the defaults: nothing is under the pointer, and the pressed
-// widget is a word of this module.
+// point (MAXWD for none) and the pressed widget word (widget + 1, 0 for
+// none). Null members keep the defaults: nothing is under the pointer, and
+// the pressed widget is a word of this module.
 struct PointerCalls {
     u64 (*hit_test)(u64 slot, u64 x, u64 y);
     u64 (*pressed)();
-    void (*set_pressed)(u64 widget);
+    void (*set_pressed)(u64 widget_plus_1);
 };
 void set_pointer_calls(const PointerCalls* calls); // null restores the defaults
 u64 pointer_hit(u64 slot, u64 x, u64 y);
+// The pressed widget, MAXWD for none; set with MAXWD for none.
 u64 pressed_widget();
 void set_pressed_widget(u64 widget);
 
@@ -277,9 +276,9 @@ bool release_drag_steps(u64 slot, u64 x, u64 y);
 void kind_release(u64 slot, u64 widget, u64 x, u64 y);
 // First in every motion: the ghost follows, the drop target changes.
 void motion_drag_steps(u64 slot, u64 x, u64 y);
-// The pointer shape over a widget at window x, NO_SHAPE when the kind
-// chooses none.
-u64 kind_cursor(u64 widget, u64 x);
+// The pointer shape over a widget at a window point, NO_KIND_SHAPE when
+// the kind chooses none.
+u64 kind_cursor(u64 widget, u64 x, u64 y);
 // A motion with the primary button held while widget is pressed.
 void kind_held_motion(u64 slot, u64 widget, u64 x, u64 y);
 // A key for the focused widget of the window it came for.

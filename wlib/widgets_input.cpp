@@ -13,6 +13,10 @@ using namespace wstate;
 
 namespace {
 
+// Key codes the kinds read besides the named ones: Space, the control
+// bytes of Ctrl+A, C, V and X, and the two Backspace bytes.
+constexpr u64 CODE_SPACE = 32, CODE_CTRL_A = 1, CODE_CTRL_C = 3, CODE_CTRL_V = 22, CODE_CTRL_X = 24;
+constexpr u64 CODE_BACKSPACE = 8, CODE_RUBOUT = 127;
 // The press animation of a button.
 constexpr u64 PRESS_SPEED = 0, PRESS_PARAMETER = 1;
 constexpr u64 TEXT_BYTE_FIRST = 32, TEXT_BYTE_LAST = 255;
@@ -26,10 +30,10 @@ u64 no_hit(u64, u64, u64) {
     return MAXWD;
 }
 u64 own_pressed() {
-    return g.pressed == 0 ? MAXWD : g.pressed - 1;
+    return g.pressed;
 }
-void own_set_pressed(u64 widget) {
-    g.pressed = widget < MAXWD ? widget + 1 : 0;
+void own_set_pressed(u64 widget_plus_1) {
+    g.pressed = widget_plus_1;
 }
 
 constexpr PointerCalls OWN_POINTER = {no_hit, own_pressed, own_set_pressed};
@@ -44,11 +48,11 @@ u64 now_ticks() {
 }
 
 bool text_byte(u64 key) {
-    return key >= TEXT_BYTE_FIRST && key <= TEXT_BYTE_LAST && key != KEY_RUBOUT;
+    return key >= TEXT_BYTE_FIRST && key <= TEXT_BYTE_LAST && key != CODE_RUBOUT;
 }
 
 bool enter_or_space(u64 key) {
-    return key == KEY_ENTER || key == KEY_SPACE;
+    return key == KEY_ENTER || key == CODE_SPACE;
 }
 
 bool is_list(u64 widget) {
@@ -291,11 +295,12 @@ u64 pointer_hit(u64 slot, u64 x, u64 y) {
 }
 
 u64 pressed_widget() {
-    return calls.pointer.pressed();
+    const u64 p = calls.pointer.pressed();
+    return p == 0 || p > MAXWD ? MAXWD : p - 1;
 }
 
 void set_pressed_widget(u64 widget) {
-    calls.pointer.set_pressed(widget);
+    calls.pointer.set_pressed(widget < MAXWD ? widget + 1 : 0);
 }
 
 void set_field_editor(FieldEditFn fn) {
@@ -432,8 +437,9 @@ void motion_drag_steps(u64 slot, u64 x, u64 y) {
                                                                                               : MAXWD);
 }
 
-u64 kind_cursor(u64 widget, u64 x) {
-    if (widget >= MAXWD) return NO_SHAPE;
+u64 kind_cursor(u64 widget, u64 x, u64 y) {
+    (void)y; // only the reveal button asks where, and only across
+    if (widget >= MAXWD) return NO_KIND_SHAPE;
     switch (wd_get(widget, D_KIND)) {
     case K_TEXT_FIELD:
         return field_eye_hit(widget, x) ? screen::CURSOR_HAND : screen::CURSOR_TEXT;
@@ -442,9 +448,9 @@ u64 kind_cursor(u64 widget, u64 x) {
     case K_TABS:
     case K_MENU_BAR:
     case K_TILE:
-        return has_flag(widget, F_DISABLED | F_DEAD) ? NO_SHAPE : screen::CURSOR_HAND;
+        return has_flag(widget, F_DISABLED | F_DEAD) ? NO_KIND_SHAPE : screen::CURSOR_HAND;
     default:
-        return NO_SHAPE;
+        return NO_KIND_SHAPE;
     }
 }
 
@@ -550,19 +556,19 @@ void field_edit_key(u64 widget, u64 key) {
     e.secret = has_flag(widget, F_SECRET | F_MASKED);
     std::uint8_t clip[CLIP_COPY_MAX];
     switch (key) {
-    case KEY_CTRL_A:
+    case CODE_CTRL_A:
         calls.editor(&e, EDIT_SELECT_ALL);
         break;
-    case KEY_CTRL_C:
-    case KEY_CTRL_X: {
+    case CODE_CTRL_C:
+    case CODE_CTRL_X: {
         e.out = clip;
         e.out_cap = CLIP_COPY_MAX;
-        const u64 n = calls.editor(&e, key == KEY_CTRL_C ? EDIT_COPY : EDIT_CUT);
+        const u64 n = calls.editor(&e, key == CODE_CTRL_C ? EDIT_COPY : EDIT_CUT);
         if (n != 0 && !e.secret) clipboard_write(clip, n);
         break;
     }
-    case KEY_BACKSPACE:
-    case KEY_RUBOUT:
+    case CODE_BACKSPACE:
+    case CODE_RUBOUT:
         calls.editor(&e, EDIT_BACKSPACE);
         break;
     case KEY_DELETE:
@@ -580,7 +586,7 @@ void field_edit_key(u64 widget, u64 key) {
     case KEY_END:
         calls.editor(&e, EDIT_END);
         break;
-    case KEY_CTRL_V: {
+    case CODE_CTRL_V: {
         std::uint8_t got[CLIP_PASTE_MAX];
         const i64 n = clipboard_read(got, CLIP_PASTE_MAX);
         if (n <= 0) return;

@@ -47,7 +47,7 @@ struct State {
     u64 press_x, press_y;
     u64 last_click_time;
     u64 last_click_widget; // + 1
-    u64 pressed;           // + 1, while no pointer calls are installed
+    u64 pressed;           // widget + 1, while no pointer calls are installed
 };
 
 constexpr State fresh() {

@@ -15,6 +15,8 @@ class KindInput : public Form {
 };
 
 constexpr u64 ADVANCE = 9; // the synthetic UI font's advance
+// Key codes: Space, Backspace and the control bytes of Ctrl+A, C, V and X.
+constexpr u64 SPACE = 32, BACKSPACE = 8, CTRL_A = 1, CTRL_C = 3, CTRL_V = 22, CTRL_X = 24;
 
 TEST_F(KindInput, ButtonClicksOnlyWhenReleasedOverIt) {
     open();
@@ -29,13 +31,13 @@ TEST_F(KindInput, ButtonClicksOnlyWhenReleasedOverIt) {
     press(20, 20);
     release(25, 25);
     expect_result(b, wlib::RESULT_CLICKED, 0);
-    for (u64 k : {u64(wlib::KEY_ENTER), wlib::KEY_SPACE}) {
+    for (u64 k : {u64(wlib::KEY_ENTER), SPACE}) {
         key(k);
         expect_result(b, wlib::RESULT_CLICKED, 0);
     }
     key('x');
     expect_no_result();
-    EXPECT_EQ(wlib::NO_SHAPE, wlib::kind_cursor(b, 20));
+    EXPECT_EQ(wlib::NO_KIND_SHAPE, wlib::kind_cursor(b, 20, 0));
 }
 
 TEST_F(KindInput, CheckBoxChoiceTileMenuBarAndTabs) {
@@ -47,7 +49,7 @@ TEST_F(KindInput, CheckBoxChoiceTileMenuBarAndTabs) {
     u64 tabs = make(wlib::K_TABS, "abcd\nabcd\nabcd", 10, 160, 400, 30);
     press(15, 15);
     expect_result(c, wlib::RESULT_TOGGLED, 1);
-    key(wlib::KEY_SPACE);
+    key(SPACE);
     expect_result(c, wlib::RESULT_TOGGLED, 0);
     press(15, 45);
     expect_result(ch, wlib::RESULT_CHOICE, 4096);
@@ -55,7 +57,7 @@ TEST_F(KindInput, CheckBoxChoiceTileMenuBarAndTabs) {
     expect_result(ch, wlib::RESULT_CHOICE, 4096);
     press(15, 75);
     expect_result(tile, wlib::RESULT_TILE, 0);
-    EXPECT_EQ(u64(screen::CURSOR_HAND), wlib::kind_cursor(tile, 15));
+    EXPECT_EQ(u64(screen::CURSOR_HAND), wlib::kind_cursor(tile, 15, 0));
     // Menu-bar titles are their width + 16 from x + 4: "c" spans 14 + 2 x 25.
     const u64 title = ADVANCE + 16;
     press(14 + 2 * title + 1, 131);
@@ -75,7 +77,7 @@ TEST_F(KindInput, CheckBoxChoiceTileMenuBarAndTabs) {
     key(wlib::KEY_LEFT);
     expect_result(tabs, wlib::RESULT_TAB, 1);
     set(tabs, wlib::D_FLAGS, get(tabs, wlib::D_FLAGS) | wlib::F_DISABLED);
-    EXPECT_EQ(wlib::NO_SHAPE, wlib::kind_cursor(tabs, 20));
+    EXPECT_EQ(wlib::NO_KIND_SHAPE, wlib::kind_cursor(tabs, 20, 0));
 }
 
 TEST_F(KindInput, DoubleClickWithinAHundredTicks) {
@@ -108,7 +110,7 @@ TEST_F(KindInput, DoubleClickWithinAHundredTicks) {
     flag(l, wlib::F_SINGLE_CLICK);
     click(row2);
     expect_result(l, wlib::RESULT_ROW, 2);
-    EXPECT_EQ(u64(screen::CURSOR_HAND), wlib::kind_cursor(l, 20));
+    EXPECT_EQ(u64(screen::CURSOR_HAND), wlib::kind_cursor(l, 20, 0));
 }
 
 TEST_F(KindInput, ListKeysAndScrolling) {
@@ -347,7 +349,7 @@ TEST_F(KindInput, TextFieldEditing) {
     key('?');
     key('#'); // the capacity holds 7 bytes: refused
     EXPECT_STREQ("hello!?", text);
-    key(wlib::KEY_BACKSPACE);
+    key(BACKSPACE);
     key(wlib::KEY_HOME);
     key(wlib::KEY_DELETE);
     EXPECT_STREQ("ello!", text);
@@ -361,16 +363,16 @@ TEST_F(KindInput, TextFieldEditing) {
 
     // Select all, copy and cut through the clipboard; paste keeps the text
     // bytes of whole characters that fit.
-    key(wlib::KEY_CTRL_A);
-    key(wlib::KEY_CTRL_C);
+    key(CTRL_A);
+    key(CTRL_C);
     EXPECT_EQ("ello!", host::clipboard::small());
-    key(wlib::KEY_CTRL_X);
+    key(CTRL_X);
     EXPECT_STREQ("", text);
     host::clipboard::set_small("ab\ncd");
-    key(wlib::KEY_CTRL_V);
+    key(CTRL_V);
     EXPECT_STREQ("abcd", text);
     host::clipboard::set_small("\xC3\xA9\xC3\xA9\xFF");
-    key(wlib::KEY_CTRL_V); // room for 3 bytes: one whole é, the stray byte dropped
+    key(CTRL_V); // room for 3 bytes: one whole é, the stray byte dropped
     EXPECT_STREQ("abcd\xC3\xA9", text);
     EXPECT_EQ(6u, get(f, wlib::D_CARET));
     key(wlib::KEY_LEFT); // a whole character
@@ -386,7 +388,7 @@ TEST_F(KindInput, TextFieldEditing) {
     drag_to(400, 20);
     EXPECT_EQ(6u, get(f, wlib::D_CARET)); // the end
     release(400, 20);
-    EXPECT_EQ(u64(screen::CURSOR_TEXT), wlib::kind_cursor(f, 20));
+    EXPECT_EQ(u64(screen::CURSOR_TEXT), wlib::kind_cursor(f, 20, 0));
 }
 
 TEST_F(KindInput, SecretFieldsNeverReachTheClipboard) {
@@ -403,9 +405,9 @@ TEST_F(KindInput, SecretFieldsNeverReachTheClipboard) {
         {wlib::F_SECRET, "secret"}, {wlib::F_MASKED, "masked"}, {wlib::F_SECRET | wlib::F_MASKED, "both"}};
     for (const Case& c : cases) {
         set(f, wlib::D_FLAGS, wlib::F_FOCUSABLE | c.flags);
-        key(wlib::KEY_CTRL_A);
-        key(wlib::KEY_CTRL_C);
-        key(wlib::KEY_CTRL_X);
+        key(CTRL_A);
+        key(CTRL_C);
+        key(CTRL_X);
         EXPECT_EQ("before", host::clipboard::small()) << c.name;
         EXPECT_STREQ("hunter2", text) << c.name; // nothing was cut either
     }
@@ -415,7 +417,7 @@ TEST_F(KindInput, SecretFieldsNeverReachTheClipboard) {
     press(10 + 200 - 5, 20);
     EXPECT_TRUE(wlib::field_revealed(f));
     EXPECT_EQ(3u, get(f, wlib::D_CARET));
-    EXPECT_EQ(u64(screen::CURSOR_HAND), wlib::kind_cursor(f, 10 + 200 - 5));
+    EXPECT_EQ(u64(screen::CURSOR_HAND), wlib::kind_cursor(f, 10 + 200 - 5, 0));
     press(10 + 200 - 5, 20);
     EXPECT_FALSE(wlib::field_revealed(f));
     // Without an editor installed the keys change nothing.
