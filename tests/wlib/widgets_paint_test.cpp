@@ -5,6 +5,7 @@
 
 #include "record_bridge.h"
 #include "widgets_fixture.h"
+#include "wlib/icon.h"
 #include "zel/draw/bridge.h"
 
 namespace {
@@ -202,6 +203,35 @@ TEST_F(KindPaint, ListRowsSwatchesAndScrollbar) {
     auto thumbs = recorder().of("fill_panel");
     ASSERT_EQ(1u, thumbs.size());
     EXPECT_GT(thumbs[0].y + thumbs[0].h, 10u + 1 + wlib::wd_get(l, wlib::D_H) - 2);
+}
+
+TEST_F(KindPaint, AvatarsTellBuiltInSymbolsFromColoursByTheRegistry) {
+    open();
+    RecordBridge rb;
+    // Two copies of one 2 x 2 red symbol; only the first is the program's own.
+    auto symbol = [] {
+        std::vector<std::uint8_t> b = {'Z', 'I', 'M', 'G', 2, 0, 0, 0, 2, 0, 0, 0};
+        for (int i = 0; i < 4; ++i)
+            b.insert(b.end(), {0x00, 0x00, 0xFF, 0xFF});
+        return b;
+    };
+    static std::vector<std::uint8_t> own = symbol(), other = symbol();
+    ASSERT_TRUE(icon::static_symbol_add(own.data(), own.size()));
+    u64 avatars[2] = {reinterpret_cast<u64>(own.data()), reinterpret_cast<u64>(other.data())};
+    u64 l = make(wlib::K_LIST, "own\nother", 10, 10, 200, 100);
+    set(l, wlib::D_ROWS, 2);
+    set(l, wlib::D_ROW_ARRAY, reinterpret_cast<u64>(avatars));
+    paint();
+    icon::static_symbols_reset();
+    // The unregistered address is a colour: a swatch of that value.
+    auto swatches = recorder().of("fill_round_rect");
+    ASSERT_EQ(1u, swatches.size());
+    EXPECT_EQ(u32(avatars[1]), swatches[0].colour);
+    EXPECT_EQ(10u + 2 + wlib::row_height() + 3, swatches[0].y);
+    // The registered one is drawn as the image, scaled into the check size.
+    const u64 k = wlib::check_size() / 2;
+    EXPECT_EQ(0xFF0000u, pixel(10 + 5 + 1, 10 + 2 + 3 + 1));
+    EXPECT_EQ(0xFF0000u, pixel(10 + 5 + 2 * k - 1, 10 + 2 + 3 + 2 * k - 1));
 }
 
 TEST_F(KindPaint, TableColumnsHeaderAndCutCells) {
