@@ -179,6 +179,13 @@ def gear():
     return out
 
 
+def eye():
+    """Two lids meeting at the corners, and the pupil."""
+    r, a, d = 11.0, 35, 6.31  # d = r sin a: the lids meet on y = 12
+    return [band(12, 12 - d, r - 1.3, r, a, 180 - a), band(12, 12 + d, r - 1.3, r, 180 + a, 360 - a),
+            circle(12, 12, 3.0)]
+
+
 def chevron(up):
     return polyline([(5, 9), (12, 16), (19, 9)] if up else [(5, 15), (12, 8), (19, 15)], 2.6)
 
@@ -213,6 +220,8 @@ ICONS = {
              polyline([(5, 11), (8.5, 11), (10.5, 16), (13.5, 7), (15.5, 12), (19, 12)], 1.8)),
     0xE0A0: ("settings", gear()),
     0xE0A2: ("start", [solid(round_rect(3, 3, 21, 21, 4.5)), circle_hole(12, 12, 5.0), circle(12, 12, 2.2)]),
+    0xE0AA: ("text hidden", eye() + [line(4, 4, 20, 20, 1.8)]),
+    0xE0AB: ("text shown", eye()),
 }
 
 

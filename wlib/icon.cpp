@@ -263,6 +263,10 @@ const std::uint8_t* static_symbol(u64 word, std::size_t* len) {
     return nullptr;
 }
 
+void static_symbols_reset() {
+    g_static_count = 0;
+}
+
 bool is_static_symbol(u64 word) {
     std::size_t len = 0;
     const std::uint8_t* p = static_symbol(word, &len);

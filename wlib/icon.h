@@ -53,6 +53,8 @@ bool static_symbol_add(const std::uint8_t* p, std::size_t len); // false when fu
 bool is_static_symbol(u64 word);
 // The registered image at the word and its length; null when none.
 const std::uint8_t* static_symbol(u64 word, std::size_t* len);
+// Forgets every registered image (tests).
+void static_symbols_reset();
 
 // The built-in logo in the sizes 16, 24, 32, 48 and 64.
 u64 logo_size(u64 px);

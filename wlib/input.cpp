@@ -1,28 +1,19 @@
 // The dispatch points to widget input by kind and to the code editor.
 #include "wlib/input.h"
+#include "wlib/widgets.h"
 
 namespace wlib {
 namespace {
 
-void press_nothing(u64, u64, u64, u64, u64) {}
-bool no_drop(u64, u64, u64) {
-    return false;
-}
-void release_nothing(u64, u64, u64, u64) {}
-void motion_nothing(u64, u64, u64) {}
-u64 no_shape(u64, u64, u64) {
-    return NO_SHAPE;
-}
-void key_nothing(u64, u64, u64) {}
-
-constexpr WidgetInput NO_WIDGET_INPUT = {
-    .press = press_nothing,
-    .release_drop = no_drop,
-    .release = release_nothing,
-    .motion_drag = motion_nothing,
-    .drag = release_nothing,
-    .shape = no_shape,
-    .key = key_nothing,
+// Until a caller installs others, every widget answers as its kind does.
+constexpr WidgetInput KIND_INPUT = {
+    .press = kind_press,
+    .release_drop = release_drag_steps,
+    .release = kind_release,
+    .motion_drag = motion_drag_steps,
+    .drag = kind_held_motion,
+    .shape = kind_cursor,
+    .key = kind_key,
 };
 
 u64 doc_zero(u64, u64) {
@@ -46,7 +37,7 @@ struct State {
     EditorInput editor;
 };
 
-constinit State g{NO_WIDGET_INPUT, NO_EDITOR};
+constinit State g{KIND_INPUT, NO_EDITOR};
 
 template <typename Fn> void take(Fn& slot, Fn given, Fn fallback) {
     slot = given ? given : fallback;
@@ -55,7 +46,7 @@ template <typename Fn> void take(Fn& slot, Fn given, Fn fallback) {
 } // namespace
 
 void set_widget_input(const WidgetInput* calls) {
-    const WidgetInput& d = NO_WIDGET_INPUT;
+    const WidgetInput& d = KIND_INPUT;
     if (!calls) calls = &d;
     WidgetInput& w = g.widgets;
     take(w.press, calls->press, d.press);

@@ -39,7 +39,7 @@ struct WidgetInput {
     // A key for the focused widget of the window it came for.
     void (*key)(u64 slot, u64 id, u64 key) = nullptr;
 };
-// Installs the calls; null restores doing nothing.
+// Installs the calls; null restores the widget kinds' own input.
 void set_widget_input(const WidgetInput* calls);
 const WidgetInput& widget_input();
 
@@ -56,7 +56,7 @@ struct EditorInput {
     void (*click)(u64 id, u64 x, u64 y) = nullptr;
     void (*key)(u64 id, u64 key) = nullptr;
 };
-// Installs the calls; null restores doing nothing.
+// Installs the calls; null restores the widget kinds' own input.
 void set_editor_input(const EditorInput* calls);
 const EditorInput& editor_input();
 

@@ -92,6 +92,7 @@ bool init(bool no_hit_test, bool screen_flag) {
     g.caret_blink = !g.tracing || files::exists(UIBLINK_FILE);
     g.caret_hidden = false;
     g.caret_last_ms = lx::monotonic_ms();
+    widgets_install();
     return true;
 }
 
@@ -111,6 +112,8 @@ void reset() {
     anim_reset();
     draw_reset();
     kinds_reset();
+    repaint_reset();
+    widgets_reset();
     glyph_reset();
     GlyphInstallFn keep = g.glyph_install;
     g = fresh();

@@ -213,9 +213,14 @@ void paint_widget(u64 id) {
     } else if (kind < PAINTER_KINDS && g.painters[kind]) {
         g.painters[kind](id);
     }
-    if (id == g.drag.drop_highlight())
-        bridge().stroke_round_rect(wd_get(id, D_X), wd_get(id, D_Y), wd_get(id, D_W), wd_get(id, D_H), 0,
-                                   DROP_OUTLINE, u32(theme::colour(theme::ACCENT)));
+    if (id == g.drag.drop_highlight()) {
+        const u64 x = wd_get(id, D_X), y = wd_get(id, D_Y), w = wd_get(id, D_W), h = wd_get(id, D_H);
+        const u32 accent = u32(theme::colour(theme::ACCENT));
+        // The canvas declines a box that starts above the band; the
+        // outline still shows in every band the widget meets.
+        if (!bridge().stroke_round_rect(x, y, w, h, 0, DROP_OUTLINE, accent))
+            soft_round_ring(x, y, w, h, 0, DROP_OUTLINE, accent);
+    }
 }
 
 u64 paint_all_now() {

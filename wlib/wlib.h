@@ -6,7 +6,8 @@
 // helpers in kinds.h, the popup menu in menu.h, repaint and present in
 // repaint.h, the frame loop in frame.h, pointer input and hit testing in
 // pointer.h, keys and focus in keys.h, the hand-over to widget input by
-// kind in input.h, the accessibility export in a11y.h) and holds the
+// kind in input.h, the widget kinds and their input in widgets.h, the
+// accessibility export in a11y.h) and holds the
 // software painter on 0x00RRGGBB pixels, the glyph cache with its text
 // functions, and the icon-font glyph operations.
 //
@@ -32,6 +33,7 @@
 #include "wlib/pointer.h"
 #include "wlib/repaint.h"
 #include "wlib/widget.h"
+#include "wlib/widgets.h"
 #include "wlib/window.h"
 
 namespace wlib {

@@ -223,6 +223,9 @@ TEST_F(InputScene, ClicksKeysAndWheelThroughTheServer) {
     wlib::region_clear_current();
     ASSERT_EQ((std::vector<u64>{0, 1, 2, 3}), (std::vector<u64>{canvas, line, clear, count}));
     ASSERT_EQ(WIN_H, wlib::wd_get(count, wlib::D_Y) + BUTTON_H + PAD);
+    // This window draws its label and button its own way.
+    wlib::set_widget_painter(wlib::K_LABEL, nullptr);
+    wlib::set_widget_painter(wlib::K_BUTTON, nullptr);
     ASSERT_TRUE(wlib::set_widget_painter(wlib::K_LABEL, paint_line));
     ASSERT_TRUE(wlib::set_widget_painter(wlib::K_BUTTON, paint_button));
 

@@ -82,6 +82,7 @@ TEST(WlibMenuShot, Panel) {
     wlib::set_next_widget_size(sw, bh);
     wlib::widget_create(wlib::K_LABEL, 0, sw, bh, false);
     wlib::region_clear_current();
+    wlib::set_widget_painter(wlib::K_LABEL, nullptr); // the bar paints instead of the label
     ASSERT_TRUE(wlib::set_widget_painter(wlib::K_LABEL, paint_bar));
 
     // A right click on the bar's empty middle: the menu opens above the

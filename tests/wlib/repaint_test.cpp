@@ -157,6 +157,9 @@ void other_label(u64) {}
 
 TEST_F(Repaint, WidgetsByKindInTheirBands) {
     start();
+    // The library's own label and button painters make room for the notes.
+    wlib::set_widget_painter(wlib::K_LABEL, nullptr);
+    wlib::set_widget_painter(wlib::K_BUTTON, nullptr);
     ASSERT_TRUE(wlib::set_widget_painter(wlib::K_LABEL, note_label));
     ASSERT_TRUE(wlib::set_widget_painter(wlib::K_LABEL, note_label)); // the same again
     capture();

@@ -105,3 +105,11 @@ double measure_prefix(const EditBuffer* b, std::size_t offset, TextRunMeasure* m
                       const void* run_context);
 
 } // namespace edit
+
+namespace edit {
+
+// Hands the window library's text fields this buffer's editing
+// (wlib::set_field_editor).
+void install_field_editor();
+
+} // namespace edit
