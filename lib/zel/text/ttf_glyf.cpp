@@ -69,8 +69,27 @@ inline bool on_curve(const std::int32_t* pts, std::uint64_t i) {
     return pts[POINT_WORDS * i + 2] & ON_CURVE;
 }
 
-void emit_contour(raster::Raster* r, const Xform& t, const std::int32_t* pts, std::uint64_t s,
-                  std::uint64_t e) {
+// Outline pieces gathered for the raster, handed over a batch at a time.
+struct Sink {
+    static constexpr std::uint64_t CAPACITY = 64;
+    raster::Raster* r;
+    std::uint64_t n;
+    raster::Piece piece[CAPACITY];
+    void flush() {
+        raster::outline(r, piece, n);
+        n = 0;
+    }
+    void add(const Mapped& a, const Mapped& b) {
+        if (n == CAPACITY) flush();
+        piece[n++] = raster::Piece{a.x, a.y, 0.0, 0.0, b.x, b.y, false};
+    }
+    void add(const Mapped& a, const Mapped& c, const Mapped& b) {
+        if (n == CAPACITY) flush();
+        piece[n++] = raster::Piece{a.x, a.y, c.x, c.y, b.x, b.y, true};
+    }
+};
+
+void emit_contour(Sink* r, const Xform& t, const std::int32_t* pts, std::uint64_t s, std::uint64_t e) {
     if (e < s + 1) return; // fewer than two points
     Pt start;
     std::uint64_t from = s, to = e;
@@ -92,16 +111,16 @@ void emit_contour(raster::Raster* r, const Xform& t, const std::int32_t* pts, st
         const Mapped p = mapped(t, point_at(pts, i));
         if (on_curve(pts, i)) {
             if (pending)
-                raster::quad(r, cur.x, cur.y, ctrl.x, ctrl.y, p.x, p.y);
+                r->add(cur, ctrl, p);
             else
-                raster::line(r, cur.x, cur.y, p.x, p.y);
+                r->add(cur, p);
             pending = false;
             cur = p;
         } else {
             if (pending) {
                 // The implied on-curve point: halfway in font units, then mapped.
                 const Mapped m = mapped(t, Pt{(ctrl.p.x + p.p.x) * 0.5, (ctrl.p.y + p.p.y) * 0.5});
-                raster::quad(r, cur.x, cur.y, ctrl.x, ctrl.y, m.x, m.y);
+                r->add(cur, ctrl, m);
                 cur = m;
             }
             ctrl = p;
@@ -112,9 +131,9 @@ void emit_contour(raster::Raster* r, const Xform& t, const std::int32_t* pts, st
         visit(i);
     if (wrap) visit(s);
     if (pending)
-        raster::quad(r, cur.x, cur.y, ctrl.x, ctrl.y, first.x, first.y);
+        r->add(cur, ctrl, first);
     else
-        raster::line(r, cur.x, cur.y, first.x, first.y);
+        r->add(cur, first);
 }
 
 // The font readers inlined for the decoding loops; out of the image reads 0,
@@ -172,12 +191,16 @@ bool render_simple(const FontFace* face, std::uint64_t g, std::int32_t n, raster
         }
     }
 
+    Sink sink;
+    sink.r = r;
+    sink.n = 0;
     std::uint64_t s = 0;
     for (std::uint64_t i = 0; i < nc; ++i) {
         std::uint64_t e = std::uint64_t(ends[i]);
-        if (e >= s && e < p) emit_contour(r, t, pts, s, e);
+        if (e >= s && e < p) emit_contour(&sink, t, pts, s, e);
         s = e + 1;
     }
+    sink.flush();
     return true;
 }
 
