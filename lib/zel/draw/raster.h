@@ -116,6 +116,9 @@ bool row_run(const Raster* r, std::uint64_t y, std::uint64_t* x0, std::uint64_t*
 bool row_pending(const Raster* r, std::uint64_t y);
 
 double coverage_at(const Raster* r, std::uint64_t x, std::uint64_t y);
+// Coverage to 8-bit coverage: each of n values clamped to 0..1, times 255,
+// plus one half, truncated.
+void coverage_bytes(const double* coverage, std::uint64_t n, std::uint8_t* out);
 // The row's cells, read through the band (writing an unwritten stretch
 // first); no checks.
 double* row(const Raster* r, std::uint64_t y);

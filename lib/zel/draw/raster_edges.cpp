@@ -320,10 +320,25 @@ inline __attribute__((always_inline)) void edge_rows(double* base, std::uint64_t
 // Joins the n points at q (16-byte aligned). The dirty box is grown once,
 // by the box of all points cut to the raster, which holds every cell any of
 // the pieces touches.
-void add_polyline(Raster* r, const double* q, std::uint64_t n) {
+// The box of a polyline's points and whether all are finite: v - v is +0
+// for finite points, NaN for any other, and or-ing those bit patterns
+// leaves bad zero only when every point is finite.
+struct Bounds {
+    __m128d lo, hi, bad;
+};
+
+inline Bounds first_bounds(__m128d v) {
+    return Bounds{v, v, _mm_sub_pd(v, v)};
+}
+inline void grow_bounds(Bounds* b, __m128d v) {
+    b->lo = _mm_min_pd(b->lo, v);
+    b->hi = _mm_max_pd(b->hi, v);
+    b->bad = _mm_or_pd(b->bad, _mm_sub_pd(v, v));
+}
+
+Bounds polyline_bounds(const double* q, std::uint64_t n) {
     // Two points a step in two sets of bounds, so that the min/max chains
-    // overlap. v - v is +0 for finite points, NaN for any other: or-ing
-    // those bit patterns leaves bad zero only when every point is finite.
+    // overlap.
     __m128d lo = _mm_load_pd(q), hi = lo, lo2 = lo, hi2 = lo;
     __m128d bad = _mm_sub_pd(lo, lo), bad2 = bad;
     std::uint64_t i = 1;
@@ -345,6 +360,12 @@ void add_polyline(Raster* r, const double* q, std::uint64_t n) {
     lo = _mm_min_pd(lo, lo2);
     hi = _mm_max_pd(hi, hi2);
     bad = _mm_or_pd(bad, bad2);
+    return Bounds{lo, hi, bad};
+}
+
+// Joins the n points at q (16-byte aligned), whose bounds are known.
+void add_bounded_polyline(Raster* r, const double* q, std::uint64_t n, const Bounds& box) {
+    const __m128d lo = box.lo, hi = box.hi, bad = box.bad;
     const double W = dbl(r->width), H = dbl(r->height);
     double x0 = _mm_cvtsd_f64(lo), y0 = _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
     double x1 = _mm_cvtsd_f64(hi), y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
@@ -375,6 +396,10 @@ void add_polyline(Raster* r, const double* q, std::uint64_t n) {
                min_u(uceil(x1) + SPARE_CELLS, r->stride));
     for (std::uint64_t i = 1; i < n; ++i)
         edge<false>(r, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
+}
+
+void add_polyline(Raster* r, const double* q, std::uint64_t n) {
+    add_bounded_polyline(r, q, n, polyline_bounds(q, n));
 }
 
 bool takes_lines(const Raster* r) {
@@ -473,21 +498,27 @@ constexpr Tables TABLES;
 
 // The curve's points less the origin into out (16-byte aligned): n + 1
 // points for n = curve_segments of the control polygon. Returns n + 1.
-inline __attribute__((always_inline)) std::uint64_t
-flatten_quad(__m128d o, double x0, double y0, double cx, double cy, double x1, double y1, double* out) {
+// With Bound, *box gets the points' bounds.
+template <bool Bound>
+inline __attribute__((always_inline)) std::uint64_t flatten_quad(__m128d o, double x0, double y0, double cx,
+                                                                 double cy, double x1, double y1, double* out,
+                                                                 Bounds* box) {
     double len = std::fabs(cx - x0) + std::fabs(cy - y0) + std::fabs(x1 - cx) + std::fabs(y1 - cy);
     std::uint64_t n = curve_segments(len);
     // Both coordinates at once: the same operations per lane.
     const __m128d a = _mm_set_pd(y0, x0), c = _mm_set_pd(cy, cx), b = _mm_set_pd(y1, x1);
-    _mm_store_pd(out, _mm_sub_pd(a, o));
+    const __m128d first = _mm_sub_pd(a, o);
+    _mm_store_pd(out, first);
+    if (Bound) *box = first_bounds(first);
     // t = i/n; the last point is the end point itself (t = 1 exactly).
     if (n <= QUAD_TABLE_MAX) {
         const double(*w)[3] = TABLES.quad + quad_row(n);
         for (std::uint64_t i = 1; i < n; ++i) {
             __m128d v =
                 _mm_add_pd(_mm_mul_pd(_mm_set1_pd(w[i - 1][0]), a), _mm_mul_pd(_mm_set1_pd(w[i - 1][1]), c));
-            v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(w[i - 1][2]), b));
-            _mm_store_pd(out + 2 * i, _mm_sub_pd(v, o));
+            v = _mm_sub_pd(_mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(w[i - 1][2]), b)), o);
+            _mm_store_pd(out + 2 * i, v);
+            if (Bound) grow_bounds(box, v);
         }
     } else {
         const double step = TABLES.inv[n];
@@ -496,11 +527,14 @@ flatten_quad(__m128d o, double x0, double y0, double cx, double cy, double x1, d
             double u = 1.0 - t;
             __m128d v =
                 _mm_add_pd(_mm_mul_pd(_mm_set1_pd(u * u), a), _mm_mul_pd(_mm_set1_pd(2.0 * u * t), c));
-            v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(t * t), b));
-            _mm_store_pd(out + 2 * i, _mm_sub_pd(v, o));
+            v = _mm_sub_pd(_mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(t * t), b)), o);
+            _mm_store_pd(out + 2 * i, v);
+            if (Bound) grow_bounds(box, v);
         }
     }
-    _mm_store_pd(out + 2 * n, _mm_sub_pd(b, o));
+    const __m128d last = _mm_sub_pd(b, o);
+    _mm_store_pd(out + 2 * n, last);
+    if (Bound) grow_bounds(box, last);
     return n + 1;
 }
 
@@ -517,7 +551,7 @@ std::uint64_t curve_segments(double len) {
 void quad(Raster* r, double x0, double y0, double cx, double cy, double x1, double y1) {
     if (!takes_lines(r)) return;
     Polyline p;
-    p.n = flatten_quad(_mm_set_pd(r->origin_y, r->origin_x), x0, y0, cx, cy, x1, y1, p.xy);
+    p.n = flatten_quad<false>(_mm_set_pd(r->origin_y, r->origin_x), x0, y0, cx, cy, x1, y1, p.xy, nullptr);
     add_polyline(r, p.xy, p.n);
 }
 
@@ -530,6 +564,7 @@ void outline(Raster* r, const Piece* pieces, std::uint64_t count) {
     constexpr std::uint64_t POINTS = 4 * (MAX_CURVE_SEGMENTS + 1);
     alignas(16) double xy[2 * POINTS];
     std::uint32_t at[BATCH], pts[BATCH];
+    Bounds box[BATCH];
     const __m128d o = _mm_set_pd(r->origin_y, r->origin_x);
     for (std::uint64_t start = 0; start < count;) {
         std::uint64_t end = start, used = 0;
@@ -537,14 +572,15 @@ void outline(Raster* r, const Piece* pieces, std::uint64_t count) {
             const Piece& k = pieces[end];
             if (!k.curve) continue;
             at[end - start] = std::uint32_t(used);
-            pts[end - start] =
-                std::uint32_t(flatten_quad(o, k.x0, k.y0, k.cx, k.cy, k.x1, k.y1, xy + 2 * used));
+            pts[end - start] = std::uint32_t(
+                flatten_quad<true>(o, k.x0, k.y0, k.cx, k.cy, k.x1, k.y1, xy + 2 * used, &box[end - start]));
             used += pts[end - start];
         }
         for (std::uint64_t i = start; i < end; ++i) {
             const Piece& k = pieces[i];
             if (k.curve)
-                add_polyline(r, xy + 2 * std::uint64_t(at[i - start]), pts[i - start]);
+                add_bounded_polyline(r, xy + 2 * std::uint64_t(at[i - start]), pts[i - start],
+                                     box[i - start]);
             else
                 edge<true>(r, k.x0 - r->origin_x, k.y0 - r->origin_y, k.x1 - r->origin_x, k.y1 - r->origin_y);
         }
