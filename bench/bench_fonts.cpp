@@ -2,6 +2,13 @@
 // load, outline and rasterise every printable ASCII glyph into 8-bit
 // coverage, ours against FreeType (unhinted, its exact-area rasteriser) and
 // stb_truetype (its exact-area rasteriser), with the ratios.
+//
+// The three flatten curves differently. Ours splits each quadratic into
+// n = floor(sqrt(3.5 L) + 1) lines (L the control polygon's length in px),
+// which keeps it within 1/14 px of its lines; FreeType splits each curve
+// into 2^k lines until it strays under about 1/16 px from them (comparable
+// work); stb_truetype subdivides until a curve's midpoint lies within
+// 0.35 px of its chord, so it draws fewer, longer lines than either.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
