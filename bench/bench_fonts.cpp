@@ -2,11 +2,17 @@
 // load, outline and rasterise every printable ASCII glyph into 8-bit
 // coverage, ours against FreeType (unhinted, its exact-area rasteriser) and
 // stb_truetype (its exact-area rasteriser), with the ratios.
+//
+// The three flatten curves differently. Ours splits each quadratic into
+// n = floor(sqrt(3.5 L) + 1) lines (L the control polygon's length in px),
+// which keeps it within 1/14 px of its lines; FreeType splits each curve
+// into 2^k lines until it strays under about 1/16 px from them (comparable
+// work); stb_truetype subdivides until a curve's midpoint lies within
+// 0.35 px of its chord, so it draws fewer, longer lines than either.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <emmintrin.h>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -29,29 +35,6 @@ const char* const FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 std::vector<std::uint8_t> g_font;
 std::vector<std::uint8_t> g_out(256 * 256);
 volatile std::uint64_t g_sink;
-
-// Coverage (0..1 and above) to bytes, round to nearest: four cells a
-// step, the same truncation of c * 255 + 0.5 as the scalar tail.
-std::uint8_t* to_bytes(const double* row, std::uint64_t w, std::uint8_t* out) {
-    const __m128d one = _mm_set1_pd(1.0), k = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
-    std::uint64_t x = 0;
-    for (; x + 4 <= w; x += 4) {
-        const __m128d a = _mm_min_pd(_mm_loadu_pd(row + x), one);
-        const __m128d b = _mm_min_pd(_mm_loadu_pd(row + x + 2), one);
-        const __m128i ia = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(a, k), half));
-        const __m128i ib = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(b, k), half));
-        const __m128i i4 = _mm_unpacklo_epi64(ia, ib);
-        const __m128i b8 = _mm_packus_epi16(_mm_packs_epi32(i4, i4), _mm_setzero_si128());
-        const int v = _mm_cvtsi128_si32(b8);
-        std::memcpy(out, &v, 4);
-        out += 4;
-    }
-    for (; x < w; ++x) {
-        double c = row[x] < 1.0 ? row[x] : 1.0;
-        *out++ = std::uint8_t(c * 255.0 + 0.5);
-    }
-    return out;
-}
 
 struct Ours {
     ttf::FontFace face;
@@ -79,10 +62,8 @@ struct Ours {
             ttf::render_glyph_scaled(&face, g, &r, work.data(), work.size(), 0, 0, 0, s);
             raster::finish(&r);
             std::uint8_t* out = g_out.data();
-            for (std::uint64_t y = 0; y < h; ++y) {
-                const double* row = raster::row(&r, y);
-                out = to_bytes(row, w, out);
-            }
+            for (std::uint64_t y = 0; y < h; ++y, out += w)
+                raster::coverage_bytes(raster::row(&r, y), w, out);
             sum += g_out[(w * h) / 2];
         }
         g_sink = g_sink + sum;

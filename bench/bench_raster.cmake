@@ -1,15 +1,11 @@
-# Peers of the rasteriser benchmark: FreeType's smooth rasteriser, cairo and
-# pixman, each optional.
+# Peer of the rasteriser benchmark: FreeType's smooth rasteriser
+# (libfreetype-dev); without it ours is measured alone.
 if(PkgConfig_FOUND)
-  foreach(peer freetype2 cairo pixman-1)
-    string(MAKE_C_IDENTIFIER ${peer} id)
-    string(TOUPPER ${id} id)
-    pkg_check_modules(PEER_${id} IMPORTED_TARGET ${peer})
-    if(PEER_${id}_FOUND)
-      target_link_libraries(${BENCH_TARGET} PRIVATE PkgConfig::PEER_${id})
-      target_compile_definitions(${BENCH_TARGET} PRIVATE HAVE_${id}=1)
-    else()
-      message(STATUS "bench_raster: ${peer} not found, its column stays empty")
-    endif()
-  endforeach()
+  pkg_check_modules(PEER_FREETYPE2 IMPORTED_TARGET freetype2)
+  if(PEER_FREETYPE2_FOUND)
+    target_link_libraries(${BENCH_TARGET} PRIVATE PkgConfig::PEER_FREETYPE2)
+    target_compile_definitions(${BENCH_TARGET} PRIVATE HAVE_FREETYPE2=1)
+  else()
+    message(STATUS "bench_raster: freetype2 not found, ours is measured alone")
+  endif()
 endif()

@@ -1,35 +1,39 @@
-// Rasteriser, compositor and rectangle fills beside FreeType's smooth
-// rasteriser, cairo and pixman doing identical work in the same run. After
-// Google Benchmark's own lines it prints one row per case with the ratios.
-#include <benchmark/benchmark.h>
-
+// The rasteriser alone beside FreeType's smooth rasteriser: an outline in,
+// every coverage value of the shape's box written. Ours adds the pieces and
+// finishes, then reads every row, which writes the long stretches of one
+// value that finishing leaves unwritten (its coverage is in doubles, kept
+// for the compositor); FreeType's FT_Outline_Render writes its 8-bit gray
+// bitmap over the same box.
+//
+// Two FreeType columns: "FreeType" is fed the curves themselves (26.6
+// points) and flattens them its own way, splitting each curve into 2^k
+// lines until it strays under about 1/16 px from them; ours flattens a
+// quadratic or cubic into n = floor(sqrt(3.5 L) + 1) lines (L the control
+// polygon's length in px), which keeps a quadratic within 1/14 px.
+// "FreeType lines" is fed the very lines our rasteriser draws, so both do
+// the same work at the same flattening. A second table gives the largest
+// difference of each FreeType bitmap from our exact coverage.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "compare.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/geom.h"
 #include "zel/draw/painter.h"
 #include "zel/draw/raster.h"
+#include "zel/draw/raster_band.h"
 
 #ifdef HAVE_FREETYPE2
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #endif
-#ifdef HAVE_CAIRO
-#include <cairo.h>
-#endif
-#ifdef HAVE_PIXMAN_1
-#include <pixman.h>
-#endif
 
 namespace {
-
-constexpr int CW = 2048, CH = 256; // every target is this size
 
 // One outline, shared by every implementation.
 struct Cmd {
@@ -37,16 +41,6 @@ struct Cmd {
     double p[6];
 };
 using Path = std::vector<Cmd>;
-
-struct Case {
-    std::string name;
-    Path path;
-    bool round_rect; // ours draws it with painter::fill_round_rect
-    double x, y, w, h, r;
-    bool rect; // a rectangle fill
-    std::uint32_t colour;
-    double bx0, by0, bx1, by1; // bounds of the path
-};
 
 void round_rect_path(Path& p, double x, double y, double w, double h, double r) {
     double rho = std::max(0.0, std::min(r, std::min(w, h) / 2));
@@ -166,7 +160,17 @@ Path flattened(const Path& in) {
     return out;
 }
 
+struct Case {
+    std::string name;
+    Path path;
+    bool round_rect; // ours adds it as the painter does, with its banded finish
+    double x, y, w, h, r;
+    double bx0, by0, bx1, by1; // bounds of the path
+};
+
 // ---- ours ----
+
+constexpr int CW = 2048, CH = 256; // every shape lies inside this canvas
 
 struct Ours {
     canvas::Canvas c;
@@ -183,33 +187,46 @@ Ours& ours() {
     return o;
 }
 
+// Lines and quadratics go to the rasteriser in batches, as glyph outlines
+// do; cubics one by one.
 void add_path(raster::Raster* r, const Path& path) {
+    std::vector<raster::Piece> batch;
+    auto flush = [&] {
+        raster::outline(r, batch.data(), batch.size());
+        batch.clear();
+    };
+    auto line = [&](double x0, double y0, double x1, double y1) {
+        batch.push_back(raster::Piece{x0, y0, 0, 0, x1, y1, false});
+    };
     double sx = 0, sy = 0, cx = 0, cy = 0;
     for (const auto& c : path) {
         switch (c.kind) {
         case Cmd::MOVE:
-            if (cx != sx || cy != sy) raster::line(r, cx, cy, sx, sy);
+            if (cx != sx || cy != sy) line(cx, cy, sx, sy);
             sx = cx = c.p[0], sy = cy = c.p[1];
             break;
         case Cmd::LINE:
-            raster::line(r, cx, cy, c.p[0], c.p[1]), cx = c.p[0], cy = c.p[1];
+            line(cx, cy, c.p[0], c.p[1]), cx = c.p[0], cy = c.p[1];
             break;
         case Cmd::QUAD:
-            raster::quad(r, cx, cy, c.p[0], c.p[1], c.p[2], c.p[3]), cx = c.p[2], cy = c.p[3];
+            batch.push_back(raster::Piece{cx, cy, c.p[0], c.p[1], c.p[2], c.p[3], true});
+            cx = c.p[2], cy = c.p[3];
             break;
         case Cmd::CUBIC:
+            flush();
             raster::cubic(r, cx, cy, c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5]);
             cx = c.p[4], cy = c.p[5];
             break;
         case Cmd::CLOSE:
-            if (cx != sx || cy != sy) raster::line(r, cx, cy, sx, sy);
+            if (cx != sx || cy != sy) line(cx, cy, sx, sy);
             cx = sx, cy = sy;
             break;
         }
     }
+    flush();
 }
 
-// Rasterise only: outline in, finished coverage out.
+// Outline in, finished coverage out.
 bool ours_raster(const Case& k, double* ox, double* oy) {
     Ours& o = ours();
     raster::Raster* r = &o.p.shape_raster;
@@ -218,7 +235,7 @@ bool ours_raster(const Case& k, double* ox, double* oy) {
         painter::add_round_rect(r, k.x, k.y, k.w, k.h, k.r);
         std::uint64_t a, b;
         painter::round_rect_band(&a, &b, k.x, k.y, k.w, k.h, k.r, *oy);
-        raster::finish_banded(r, a, b);
+        raster::finish_band_trusted(r, a, b);
     } else {
         add_path(r, k.path);
         raster::finish(r);
@@ -226,17 +243,18 @@ bool ours_raster(const Case& k, double* ox, double* oy) {
     return true;
 }
 
-void ours_fill(const Case& k) {
-    Ours& o = ours();
-    if (k.rect) {
-        painter::fill_rect(&o.p, k.colour, k.x, k.y, k.w, k.h);
-    } else if (k.round_rect) {
-        painter::fill_round_rect(&o.p, k.colour, k.x, k.y, k.w, k.h, k.r);
-    } else {
-        double ox, oy;
-        if (ours_raster(k, &ox, &oy))
-            canvas::fill_coverage(&o.c, &o.p.shape_raster, std::int64_t(ox), std::int64_t(oy), k.colour);
-    }
+// And every coverage value it left unwritten written: each row read once.
+// (Rows of a band of identical rows read their one source row.)
+volatile double g_sink;
+void ours_written(const Case& k) {
+    double ox, oy;
+    if (!ours_raster(k, &ox, &oy)) return;
+    raster::Raster* r = &ours().p.shape_raster;
+    const std::uint64_t w = raster::width(r), h = raster::height(r);
+    double sum = 0;
+    for (std::uint64_t y = 0; y < h; ++y)
+        sum += raster::row(r, y)[w / 2];
+    g_sink = sum;
 }
 
 // ---- FreeType ----
@@ -317,138 +335,23 @@ double ft_at(const Ft& f, int x, int y) {
 }
 #endif
 
-// ---- cairo ----
-#ifdef HAVE_CAIRO
-void cairo_path(cairo_t* cr, const Case& k) {
-    if (k.rect) {
-        cairo_rectangle(cr, k.x, k.y, k.w, k.h);
-        return;
-    }
-    double cx = 0, cy = 0;
-    for (const auto& c : k.path) {
-        switch (c.kind) {
-        case Cmd::MOVE:
-            cairo_move_to(cr, c.p[0], c.p[1]), cx = c.p[0], cy = c.p[1];
-            break;
-        case Cmd::LINE:
-            cairo_line_to(cr, c.p[0], c.p[1]), cx = c.p[0], cy = c.p[1];
-            break;
-        case Cmd::QUAD: {
-            // Raised to the cubic that traces the same parabola.
-            double ax = cx + 2.0 / 3 * (c.p[0] - cx), ay = cy + 2.0 / 3 * (c.p[1] - cy);
-            double bx = c.p[2] + 2.0 / 3 * (c.p[0] - c.p[2]), by = c.p[3] + 2.0 / 3 * (c.p[1] - c.p[3]);
-            cairo_curve_to(cr, ax, ay, bx, by, c.p[2], c.p[3]);
-            cx = c.p[2], cy = c.p[3];
-            break;
-        }
-        case Cmd::CUBIC:
-            cairo_curve_to(cr, c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5]);
-            cx = c.p[4], cy = c.p[5];
-            break;
-        case Cmd::CLOSE:
-            cairo_close_path(cr);
-            break;
-        }
-    }
-}
-
-struct Cairo {
-    cairo_surface_t* s = nullptr;
-    cairo_t* cr = nullptr;
-    Cairo() {
-        s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, CW, CH);
-        cr = cairo_create(s);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    }
-};
-Cairo& cairo() {
-    static Cairo c;
-    return c;
-}
-
-void cairo_fill_case(const Case& k) {
-    cairo_t* cr = cairo().cr;
-    cairo_new_path(cr);
-    cairo_path(cr, k);
-    cairo_set_source_rgba(cr, ((k.colour >> 16) & 255) / 255.0, ((k.colour >> 8) & 255) / 255.0,
-                          (k.colour & 255) / 255.0, (k.colour >> 24) / 255.0);
-    cairo_fill(cr);
-}
-
-// Largest difference between cairo's coverage and the exact one.
-double cairo_error(const Case& k, const std::vector<double>& exact, int ox, int oy, int w, int h) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, CW, CH);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-    cairo_path(cr, k);
-    cairo_fill(cr);
-    cairo_surface_flush(s);
-    const unsigned char* d = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    double worst = 0;
-    for (int y = 0; y < CH; ++y)
-        for (int x = 0; x < CW; ++x) {
-            int bx = x - ox, by = y - oy;
-            double e = (bx >= 0 && by >= 0 && bx < w && by < h) ? exact[std::size_t(by) * w + bx] : 0.0;
-            worst = std::max(worst, std::fabs(d[y * stride + x] / 255.0 - e));
-        }
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
-    return worst;
-}
-#endif
-
-// ---- pixman ----
-#ifdef HAVE_PIXMAN_1
-struct Pixman {
-    std::vector<std::uint32_t> dst_bits;
-    pixman_image_t* dst = nullptr;
-    Pixman() {
-        dst_bits.assign(std::size_t(CW) * CH, 0);
-        dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, CW, CH, dst_bits.data(), CW * 4);
-    }
-};
-Pixman& pix() {
-    static Pixman p;
-    return p;
-}
-
-pixman_image_t* solid(std::uint32_t colour) {
-    // pixman's solid colours are premultiplied 16-bit channels.
-    double a = (colour >> 24) / 255.0;
-    pixman_color_t c;
-    c.red = std::uint16_t(std::lround(((colour >> 16) & 255) * a * 257));
-    c.green = std::uint16_t(std::lround(((colour >> 8) & 255) * a * 257));
-    c.blue = std::uint16_t(std::lround((colour & 255) * a * 257));
-    c.alpha = std::uint16_t((colour >> 24) * 257);
-    return pixman_image_create_solid_fill(&c);
-}
-#endif
-
 // ---- harness ----
 
 std::vector<Case> cases() {
     std::vector<Case> out;
     auto rr = [&](const char* name, double x, double y, double w, double h, double r) {
-        for (std::uint32_t alpha : {0xFFu, 0x80u}) {
-            Case k{};
-            k.name = std::string(name) + (alpha == 0xFF ? " opaque" : " half");
-            round_rect_path(k.path, x, y, w, h, r);
-            k.round_rect = true;
-            k.x = x, k.y = y, k.w = w, k.h = h, k.r = r;
-            k.colour = alpha << 24 | 0x3366CC;
-            out.push_back(k);
-        }
+        Case k{};
+        k.name = name;
+        round_rect_path(k.path, x, y, w, h, r);
+        k.round_rect = true;
+        k.x = x, k.y = y, k.w = w, k.h = h, k.r = r;
+        out.push_back(k);
     };
     auto shape = [&](const char* name, Path p) {
-        for (std::uint32_t alpha : {0xFFu, 0x80u}) {
-            Case k{};
-            k.name = std::string(name) + (alpha == 0xFF ? " opaque" : " half");
-            k.path = p;
-            k.colour = alpha << 24 | 0x3366CC;
-            out.push_back(k);
-        }
+        Case k{};
+        k.name = name;
+        k.path = p;
+        out.push_back(k);
     };
     rr("rrect 40x40 r8", 10.25, 7.625, 40, 40, 8);
     rr("rrect 200x32 r16", 10.375, 20.75, 200, 32, 16);
@@ -456,217 +359,69 @@ std::vector<Case> cases() {
     rr("disc 24", 60.125, 10.375, 24, 24, 12);
     shape("polygon 50 edges", polygon50(30.375, 40.625));
     shape("glyph 12px", glyph(100.25, 50.375, 12));
+    shape("glyph 16px", glyph(100.5, 50.125, 16));
     shape("glyph 24px", glyph(140.625, 50.125, 24));
-    for (auto [name, w, h] :
-         {std::tuple{"rect 64x64", 64.0, 64.0}, std::tuple{"rect 1920x48", 1920.0, 48.0}}) {
-        for (std::uint32_t alpha : {0xFFu, 0x80u}) {
-            Case k{};
-            k.name = std::string(name) + (alpha == 0xFF ? " opaque" : " half");
-            k.rect = true;
-            k.x = 16, k.y = 8, k.w = w, k.h = h;
-            round_rect_path(k.path, k.x, k.y, w, h, 0);
-            k.colour = alpha << 24 | 0x3366CC;
-            out.push_back(k);
-        }
-    }
+    shape("glyph 48px", glyph(140.375, 50.75, 48));
     for (Case& k : out)
         bounds(k.path, &k.bx0, &k.by0, &k.bx1, &k.by1);
     return out;
 }
 
-struct Row {
-    double ours_raster = -1, ft = -1, ft_lines = -1, ours_comp = -1, pixman = -1, ours_fill = -1, cairo = -1;
-    double cairo_err = -1, ft_err = -1, ft_lines_err = -1;
-};
-std::map<std::string, Row> g_rows;
-
-template <class F> void reg(const std::string& name, F fn) {
-    // Three runs each, the median reported: the machine is shared.
-    benchmark::RegisterBenchmark(name.c_str(), fn)
-        ->Unit(benchmark::kNanosecond)
-        ->MinTime(0.1)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true);
-}
-std::vector<std::string> g_order;
-
-class Collect : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) {
-            // With repetitions, the median stands for the case.
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-            // "case/impl/min_time:.../repeats:..._median": case names hold no '/'.
-            std::string n = r.benchmark_name();
-            auto slash = n.find('/');
-            if (slash == std::string::npos) continue;
-            std::string kase = n.substr(0, slash), impl = n.substr(slash + 1);
-            impl = impl.substr(0, impl.find('/'));
-            double ns = r.GetAdjustedRealTime();
-            Row& row = g_rows[kase];
-            if (impl == "ours_raster") row.ours_raster = ns;
-            if (impl == "freetype") row.ft = ns;
-            if (impl == "freetype_lines") row.ft_lines = ns;
-            if (impl == "ours_composite") row.ours_comp = ns;
-            if (impl == "pixman") row.pixman = ns;
-            if (impl == "ours_fill") row.ours_fill = ns;
-            if (impl == "cairo") row.cairo = ns;
-        }
-    }
-};
-
-std::string cell(double ns) {
-    char b[32];
-    if (ns < 0) return "-";
-    std::snprintf(b, sizeof b, "%.0f", ns);
-    return b;
-}
-std::string ratio(double ours, double peer) {
-    char b[32];
-    if (ours < 0 || peer < 0) return "-";
-    std::snprintf(b, sizeof b, "%.2f", peer / ours);
-    return b;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    static std::vector<Case> all = cases();
-    for (const Case& k : all) {
-        g_order.push_back(k.name);
-        Row& row = g_rows[k.name];
-        // Exact coverage of our raster, for the peers' error figures.
-        double ox = 0, oy = 0;
-        std::vector<double> exact;
-        int bw = 0, bh = 0;
-        if (!k.rect && ours_raster(k, &ox, &oy)) {
-            raster::Raster* r = &ours().p.shape_raster;
-            bw = int(raster::width(r)), bh = int(raster::height(r));
-            exact.resize(std::size_t(bw) * bh);
-            for (int y = 0; y < bh; ++y)
-                for (int x = 0; x < bw; ++x)
-                    exact[std::size_t(y) * bw + x] = raster::coverage_at(r, x, y);
-        }
-        if (!k.rect) {
-            reg((k.name + "/ours_raster").c_str(), [&k](benchmark::State& st) {
-                double x, y;
-                for (auto _ : st)
-                    benchmark::DoNotOptimize(ours_raster(k, &x, &y));
-            });
-            reg((k.name + "/ours_composite").c_str(), [&k](benchmark::State& st) {
-                double x, y;
-                ours_raster(k, &x, &y);
-                for (auto _ : st)
-                    canvas::fill_coverage(&ours().c, &ours().p.shape_raster, std::int64_t(x), std::int64_t(y),
-                                          k.colour);
-            });
-        }
-        reg((k.name + "/ours_fill").c_str(), [&k](benchmark::State& st) {
-            for (auto _ : st)
-                ours_fill(k);
-        });
+    benchcmp::init(argc, argv);
+    const std::vector<Case> all = cases();
 #ifdef HAVE_FREETYPE2
-        if (!k.rect) {
-            static std::vector<Ft*> fts;
-            Ft* f = new Ft;
-            fts.push_back(f);
-            ft_prepare(*f, k.path);
-            ft_render(*f);
-            double worst = 0;
+    benchcmp::Table t("Rasterise one shape: outline in, every coverage value of its box written",
+                      {"ours", "FreeType", "FreeType lines"});
+    std::vector<std::string> errors;
+    for (const Case& k : all) {
+        double ox = 0, oy = 0;
+        if (!ours_raster(k, &ox, &oy)) continue;
+        raster::Raster* r = &ours().p.shape_raster;
+        const int bw = int(raster::width(r)), bh = int(raster::height(r));
+        std::vector<double> exact(std::size_t(bw) * std::size_t(bh));
+        for (int y = 0; y < bh; ++y)
+            for (int x = 0; x < bw; ++x)
+                exact[std::size_t(y) * std::size_t(bw) + std::size_t(x)] =
+                    raster::coverage_at(r, std::uint64_t(x), std::uint64_t(y));
+        Ft curves, lines;
+        ft_prepare(curves, k.path);
+        ft_prepare(lines, flattened(k.path));
+        auto worst = [&](Ft& f) {
+            ft_render(f);
+            double e = 0;
             for (int y = 0; y < bh; ++y)
                 for (int x = 0; x < bw; ++x)
-                    worst = std::max(worst, std::fabs(ft_at(*f, int(ox) + x, int(oy) + y) -
-                                                      exact[std::size_t(y) * bw + x]));
-            row.ft_err = worst;
-            reg((k.name + "/freetype").c_str(), [f](benchmark::State& st) {
-                for (auto _ : st)
-                    ft_render(*f);
-            });
-            // The same lines as ours: equal work and equal flattening.
-            Ft* fl = new Ft;
-            fts.push_back(fl);
-            ft_prepare(*fl, flattened(k.path));
-            ft_render(*fl);
-            double worst_lines = 0;
-            for (int y = 0; y < bh; ++y)
-                for (int x = 0; x < bw; ++x)
-                    worst_lines = std::max(worst_lines, std::fabs(ft_at(*fl, int(ox) + x, int(oy) + y) -
-                                                                  exact[std::size_t(y) * bw + x]));
-            row.ft_lines_err = worst_lines;
-            reg((k.name + "/freetype_lines").c_str(), [fl](benchmark::State& st) {
-                for (auto _ : st)
-                    ft_render(*fl);
-            });
-        }
-#endif
-#ifdef HAVE_CAIRO
-        if (!k.rect) row.cairo_err = cairo_error(k, exact, int(ox), int(oy), bw, bh);
-        reg((k.name + "/cairo").c_str(), [&k](benchmark::State& st) {
-            for (auto _ : st)
-                cairo_fill_case(k);
-            cairo_surface_flush(cairo().s);
-        });
-#endif
-#ifdef HAVE_PIXMAN_1
-        {
-            // The mask is our finished coverage in bytes; rectangles have none.
-            int mx = int(ox), my = int(oy);
-            auto* mask_bits = new std::vector<std::uint8_t>(std::size_t((bw + 3) & ~3) * std::max(bh, 1));
-            int mstride = (bw + 3) & ~3;
-            for (int y = 0; y < bh; ++y)
-                for (int x = 0; x < bw; ++x)
-                    (*mask_bits)[std::size_t(y) * mstride + x] =
-                        std::uint8_t(canvas::unit_to_byte(exact[std::size_t(y) * bw + x]));
-            pixman_image_t* mask =
-                k.rect ? nullptr
-                       : pixman_image_create_bits(
-                             PIXMAN_a8, bw, bh, reinterpret_cast<std::uint32_t*>(mask_bits->data()), mstride);
-            pixman_image_t* src = solid(k.colour);
-            reg((k.name + "/pixman").c_str(), [&k, mask, src, mx, my, bw, bh](benchmark::State& st) {
-                for (auto _ : st) {
-                    if (mask)
-                        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, pix().dst, 0, 0, 0, 0, mx, my, bw,
-                                                 bh);
-                    else
-                        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, pix().dst, 0, 0, 0, 0,
-                                                 int(k.x), int(k.y), int(k.w), int(k.h));
-                }
-            });
-        }
-#endif
+                    e = std::max(e, std::fabs(ft_at(f, int(ox) + x, int(oy) + y) -
+                                              exact[std::size_t(y) * std::size_t(bw) + std::size_t(x)]));
+            return e;
+        };
+        char line[160];
+        std::snprintf(line, sizeof line, "%-20s %9.4f %15.4f", k.name.c_str(), worst(curves), worst(lines));
+        errors.push_back(line);
+        t.row(k.name, benchcmp::compare(
+                          {[&] { ours_written(k); }, [&] { ft_render(curves); }, [&] { ft_render(lines); }}));
+        FT_Outline_Done(curves.lib, &curves.outline);
+        FT_Outline_Done(lines.lib, &lines.outline);
+        FT_Done_FreeType(curves.lib);
+        FT_Done_FreeType(lines.lib);
     }
-    Collect reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
+    t.print();
     std::printf(
-        "\nSide by side, nanoseconds per shape (ratio = peer time / our time; above 1 we are faster)\n");
-    std::printf("%-24s %7s %7s %5s %8s %5s %7s %7s | %9s %7s %5s | %7s %7s %5s %9s\n", "case", "raster", "FT",
-                "ratio", "FT lines", "ratio", "FT err", "FTl err", "composite", "pixman", "ratio", "fill",
-                "cairo", "ratio", "cairo err");
-    for (const auto& name : g_order) {
-        const Row& r = g_rows[name];
-        char fe[16] = "-", fle[16] = "-", ce[16] = "-";
-        if (r.ft_err >= 0) std::snprintf(fe, sizeof fe, "%.4f", r.ft_err);
-        if (r.ft_lines_err >= 0) std::snprintf(fle, sizeof fle, "%.4f", r.ft_lines_err);
-        if (r.cairo_err >= 0) std::snprintf(ce, sizeof ce, "%.4f", r.cairo_err);
-        std::printf("%-24s %7s %7s %5s %8s %5s %7s %7s | %9s %7s %5s | %7s %7s %5s %9s\n", name.c_str(),
-                    cell(r.ours_raster).c_str(), cell(r.ft).c_str(), ratio(r.ours_raster, r.ft).c_str(),
-                    cell(r.ft_lines).c_str(), ratio(r.ours_raster, r.ft_lines).c_str(), fe, fle,
-                    cell(r.ours_comp).c_str(), cell(r.pixman).c_str(), ratio(r.ours_comp, r.pixman).c_str(),
-                    cell(r.ours_fill).c_str(), cell(r.cairo).c_str(), ratio(r.ours_fill, r.cairo).c_str(),
-                    ce);
-    }
-    std::printf("raster: outline to finished coverage. FT: FT_Outline_Render into 8-bit gray from the same\n"
-                "curves (26.6 input; FreeType flattens them more coarsely); FT lines: FreeType fed the very\n"
-                "lines our rasteriser draws, so both do the same work at the same flattening.\n"
-                "composite: finished coverage onto RGBA pixels (pixman: solid OVER through an a8 mask of our "
-                "coverage).\n"
-                "fill: both steps (cairo: cairo_fill on an ARGB32 image surface, default antialiasing).\n"
-                "err: largest |peer coverage - our exact coverage| over the shape box (FTl: FreeType on our\n"
-                "lines, so only its own arithmetic differs); FreeType stores 8 bits and 26.6 points,\n"
-                "so 1/510 = 0.0020 is its rounding floor. Rectangles: pixman fills the whole-pixel\n"
-                "rectangle without a mask (it has no fractional edges).\n");
+        "\nLargest |FreeType coverage - our exact coverage| over the box (8 bits and 26.6 points make\n"
+        "1/510 = 0.0020 FreeType's rounding floor; \"lines\": fed our lines, only its arithmetic differs)\n");
+    std::printf("%-20s %9s %15s\n", "case", "FreeType", "FreeType lines");
+    for (const std::string& l : errors)
+        std::printf("%s\n", l.c_str());
+#else
+    benchcmp::Table t(
+        "Rasterise one shape: outline in, every coverage value of its box written (FreeType not built)",
+        {"ours"});
+    for (const Case& k : all)
+        t.row(k.name, benchcmp::compare({[&] { ours_written(k); }}));
+    t.print();
+#endif
     return 0;
 }

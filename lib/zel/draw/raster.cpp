@@ -124,6 +124,29 @@ double coverage_at(const Raster* r, std::uint64_t x, std::uint64_t y) {
     return row(r, y)[x];
 }
 
+void coverage_bytes(const double* coverage, std::uint64_t n, std::uint8_t* out) {
+    // Eight values a step: clamped, scaled and truncated two lanes at a time
+    // (the same operations as the scalar tail), then packed to bytes.
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), k = _mm_set1_pd(255.0),
+                  half = _mm_set1_pd(0.5);
+    auto four = [&](const double* v) {
+        const __m128d a = _mm_min_pd(_mm_max_pd(_mm_loadu_pd(v), zero), one);
+        const __m128d b = _mm_min_pd(_mm_max_pd(_mm_loadu_pd(v + 2), zero), one);
+        return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(a, k), half)),
+                                  _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(b, k), half)));
+    };
+    std::uint64_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m128i w = _mm_packs_epi32(four(coverage + x), four(coverage + x + 4));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(w, w));
+    }
+    for (; x < n; ++x) {
+        double v = coverage[x];
+        v = v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+        out[x] = std::uint8_t(v * 255.0 + 0.5);
+    }
+}
+
 std::uint64_t box_x0(const Raster* r) {
     return r->cov_valid ? r->cov_x0 : r->dirty_x0;
 }

@@ -85,6 +85,15 @@ void line(Raster* r, double x0, double y0, double x1, double y1);
 void quad(Raster* r, double x0, double y0, double cx, double cy, double x1, double y1);
 void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y, double x1,
            double y1);
+// One piece of an outline in canvas coordinates: a line from (x0, y0) to
+// (x1, y1), or with curve set the quadratic through control (cx, cy).
+struct Piece {
+    double x0, y0, cx, cy, x1, y1;
+    bool curve;
+};
+// The pieces in order, each exactly as line() or quad() would add it; the
+// curves of a batch are flattened before its pieces are added.
+void outline(Raster* r, const Piece* pieces, std::uint64_t count);
 // Flattening count for a control polygon of Manhattan length len:
 // 1..MAX_CURVE_SEGMENTS.
 std::uint64_t curve_segments(double len);
@@ -107,6 +116,9 @@ bool row_run(const Raster* r, std::uint64_t y, std::uint64_t* x0, std::uint64_t*
 bool row_pending(const Raster* r, std::uint64_t y);
 
 double coverage_at(const Raster* r, std::uint64_t x, std::uint64_t y);
+// Coverage to 8-bit coverage: each of n values clamped to 0..1, times 255,
+// plus one half, truncated.
+void coverage_bytes(const double* coverage, std::uint64_t n, std::uint8_t* out);
 // The row's cells, read through the band (writing an unwritten stretch
 // first); no checks.
 double* row(const Raster* r, std::uint64_t y);

@@ -317,17 +317,32 @@ inline __attribute__((always_inline)) void edge_rows(double* base, std::uint64_t
     if (yb - top > 0.0) row_piece(c, W, x, xe, (yb - top) * dir);
 }
 
-// Joins the points. The dirty box is grown once, by the box of all points
-// cut to the raster, which holds every cell any of the pieces touches.
-void add_polyline(Raster* r, const Polyline& p) {
-    const double* q = p.xy;
+// Joins the n points at q (16-byte aligned). The dirty box is grown once,
+// by the box of all points cut to the raster, which holds every cell any of
+// the pieces touches.
+// The box of a polyline's points and whether all are finite: v - v is +0
+// for finite points, NaN for any other, and or-ing those bit patterns
+// leaves bad zero only when every point is finite.
+struct Bounds {
+    __m128d lo, hi, bad;
+};
+
+inline Bounds first_bounds(__m128d v) {
+    return Bounds{v, v, _mm_sub_pd(v, v)};
+}
+inline void grow_bounds(Bounds* b, __m128d v) {
+    b->lo = _mm_min_pd(b->lo, v);
+    b->hi = _mm_max_pd(b->hi, v);
+    b->bad = _mm_or_pd(b->bad, _mm_sub_pd(v, v));
+}
+
+Bounds polyline_bounds(const double* q, std::uint64_t n) {
     // Two points a step in two sets of bounds, so that the min/max chains
-    // overlap. v - v is +0 for finite points, NaN for any other: or-ing
-    // those bit patterns leaves bad zero only when every point is finite.
+    // overlap.
     __m128d lo = _mm_load_pd(q), hi = lo, lo2 = lo, hi2 = lo;
     __m128d bad = _mm_sub_pd(lo, lo), bad2 = bad;
     std::uint64_t i = 1;
-    for (; i + 2 <= p.n; i += 2) {
+    for (; i + 2 <= n; i += 2) {
         const __m128d v = _mm_load_pd(q + 2 * i), v2 = _mm_load_pd(q + 2 * i + 2);
         lo = _mm_min_pd(lo, v);
         hi = _mm_max_pd(hi, v);
@@ -336,7 +351,7 @@ void add_polyline(Raster* r, const Polyline& p) {
         hi2 = _mm_max_pd(hi2, v2);
         bad2 = _mm_or_pd(bad2, _mm_sub_pd(v2, v2));
     }
-    if (i < p.n) {
+    if (i < n) {
         const __m128d v = _mm_load_pd(q + 2 * i);
         lo = _mm_min_pd(lo, v);
         hi = _mm_max_pd(hi, v);
@@ -345,12 +360,18 @@ void add_polyline(Raster* r, const Polyline& p) {
     lo = _mm_min_pd(lo, lo2);
     hi = _mm_max_pd(hi, hi2);
     bad = _mm_or_pd(bad, bad2);
+    return Bounds{lo, hi, bad};
+}
+
+// Joins the n points at q (16-byte aligned), whose bounds are known.
+void add_bounded_polyline(Raster* r, const double* q, std::uint64_t n, const Bounds& box) {
+    const __m128d lo = box.lo, hi = box.hi, bad = box.bad;
     const double W = dbl(r->width), H = dbl(r->height);
     double x0 = _mm_cvtsd_f64(lo), y0 = _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
     double x1 = _mm_cvtsd_f64(hi), y1 = _mm_cvtsd_f64(_mm_unpackhi_pd(hi, hi));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(bad), _mm_setzero_si128())) != 0xFFFF) {
         // Some point is not finite: each piece decides for itself.
-        for (std::uint64_t i = 1; i < p.n; ++i)
+        for (std::uint64_t i = 1; i < n; ++i)
             edge<true>(r, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
         return;
     }
@@ -362,7 +383,7 @@ void add_polyline(Raster* r, const Polyline& p) {
         const std::uint64_t left = ufloor(x0);
         grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), left > 0 ? left - 1 : 0,
                    min_u(uceil(x1) + SPARE_CELLS, r->stride));
-        for (std::uint64_t i = 1; i < p.n; ++i)
+        for (std::uint64_t i = 1; i < n; ++i)
             edge_inside(r->cells, r->stride, W, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
         return;
     }
@@ -373,8 +394,12 @@ void add_polyline(Raster* r, const Polyline& p) {
     const std::uint64_t left = ufloor(x0);
     grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), left > 0 ? left - 1 : 0,
                min_u(uceil(x1) + SPARE_CELLS, r->stride));
-    for (std::uint64_t i = 1; i < p.n; ++i)
+    for (std::uint64_t i = 1; i < n; ++i)
         edge<false>(r, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
+}
+
+void add_polyline(Raster* r, const double* q, std::uint64_t n) {
+    add_bounded_polyline(r, q, n, polyline_bounds(q, n));
 }
 
 bool takes_lines(const Raster* r) {
@@ -439,6 +464,82 @@ void add_row_span(Raster* r, std::uint64_t row, double xl, double xr, double d) 
     put(i1, d * a1);
 }
 
+namespace {
+
+// 1 / n for every flattening count, and for the counts small glyph curves
+// take the three weights of each inner point of a quadratic, t = i / n:
+// the very values the arithmetic below would compute, read instead of
+// recomputed (a divide and a chain of multiplies per curve).
+constexpr std::uint64_t QUAD_TABLE_MAX = 32;
+constexpr std::uint64_t quad_row(std::uint64_t n) {
+    return (n - 1) * (n - 2) / 2;
+}
+struct Tables {
+    double inv[MAX_CURVE_SEGMENTS + 1]{};
+    // Row n from quad_row(n): for i = 1..n-1, (u * u, 2 * u * t, t * t).
+    double quad[QUAD_TABLE_MAX * (QUAD_TABLE_MAX - 1) / 2][3]{};
+    constexpr Tables() {
+        inv[0] = 0.0;
+        for (std::uint64_t n = 1; n <= MAX_CURVE_SEGMENTS; ++n)
+            inv[n] = 1.0 / double(n);
+        for (std::uint64_t n = 1; n <= QUAD_TABLE_MAX; ++n) {
+            for (std::uint64_t i = 1; i < n; ++i) {
+                const double t = double(i) * inv[n];
+                const double u = 1.0 - t;
+                double* w = quad[quad_row(n) + i - 1];
+                w[0] = u * u;
+                w[1] = 2.0 * u * t;
+                w[2] = t * t;
+            }
+        }
+    }
+};
+constexpr Tables TABLES;
+
+// The curve's points less the origin into out (16-byte aligned): n + 1
+// points for n = curve_segments of the control polygon. Returns n + 1.
+// With Bound, *box gets the points' bounds.
+template <bool Bound>
+inline __attribute__((always_inline)) std::uint64_t flatten_quad(__m128d o, double x0, double y0, double cx,
+                                                                 double cy, double x1, double y1, double* out,
+                                                                 Bounds* box) {
+    double len = std::fabs(cx - x0) + std::fabs(cy - y0) + std::fabs(x1 - cx) + std::fabs(y1 - cy);
+    std::uint64_t n = curve_segments(len);
+    // Both coordinates at once: the same operations per lane.
+    const __m128d a = _mm_set_pd(y0, x0), c = _mm_set_pd(cy, cx), b = _mm_set_pd(y1, x1);
+    const __m128d first = _mm_sub_pd(a, o);
+    _mm_store_pd(out, first);
+    if (Bound) *box = first_bounds(first);
+    // t = i/n; the last point is the end point itself (t = 1 exactly).
+    if (n <= QUAD_TABLE_MAX) {
+        const double(*w)[3] = TABLES.quad + quad_row(n);
+        for (std::uint64_t i = 1; i < n; ++i) {
+            __m128d v =
+                _mm_add_pd(_mm_mul_pd(_mm_set1_pd(w[i - 1][0]), a), _mm_mul_pd(_mm_set1_pd(w[i - 1][1]), c));
+            v = _mm_sub_pd(_mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(w[i - 1][2]), b)), o);
+            _mm_store_pd(out + 2 * i, v);
+            if (Bound) grow_bounds(box, v);
+        }
+    } else {
+        const double step = TABLES.inv[n];
+        for (std::uint64_t i = 1; i < n; ++i) {
+            double t = dbl(i) * step;
+            double u = 1.0 - t;
+            __m128d v =
+                _mm_add_pd(_mm_mul_pd(_mm_set1_pd(u * u), a), _mm_mul_pd(_mm_set1_pd(2.0 * u * t), c));
+            v = _mm_sub_pd(_mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(t * t), b)), o);
+            _mm_store_pd(out + 2 * i, v);
+            if (Bound) grow_bounds(box, v);
+        }
+    }
+    const __m128d last = _mm_sub_pd(b, o);
+    _mm_store_pd(out + 2 * n, last);
+    if (Bound) grow_bounds(box, last);
+    return n + 1;
+}
+
+} // namespace
+
 std::uint64_t curve_segments(double len) {
     if (!(len > 0.0)) return 1;
     double v = std::sqrt(FLATNESS * len) + 1.0;
@@ -449,25 +550,42 @@ std::uint64_t curve_segments(double len) {
 
 void quad(Raster* r, double x0, double y0, double cx, double cy, double x1, double y1) {
     if (!takes_lines(r)) return;
-    double len = std::fabs(cx - x0) + std::fabs(cy - y0) + std::fabs(x1 - cx) + std::fabs(y1 - cy);
-    std::uint64_t n = curve_segments(len);
-    // Both coordinates at once: the same operations per lane.
-    const __m128d o = _mm_set_pd(r->origin_y, r->origin_x);
-    const __m128d a = _mm_set_pd(y0, x0), c = _mm_set_pd(cy, cx), b = _mm_set_pd(y1, x1);
     Polyline p;
-    _mm_store_pd(p.xy, _mm_sub_pd(a, o));
-    // t = i/n; the last point is the end point itself (t = 1 exactly).
-    const double step = 1.0 / dbl(n);
-    for (std::uint64_t i = 1; i < n; ++i) {
-        double t = dbl(i) * step;
-        double u = 1.0 - t;
-        __m128d v = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(u * u), a), _mm_mul_pd(_mm_set1_pd(2.0 * u * t), c));
-        v = _mm_add_pd(v, _mm_mul_pd(_mm_set1_pd(t * t), b));
-        _mm_store_pd(p.xy + 2 * i, _mm_sub_pd(v, o));
+    p.n = flatten_quad<false>(_mm_set_pd(r->origin_y, r->origin_x), x0, y0, cx, cy, x1, y1, p.xy, nullptr);
+    add_polyline(r, p.xy, p.n);
+}
+
+void outline(Raster* r, const Piece* pieces, std::uint64_t count) {
+    if (!takes_lines(r)) return;
+    // The curves of a batch are flattened first, all of them, and their
+    // pieces added after, in the outline's order: the flattening of one
+    // curve then no longer waits on the cells of the one before.
+    constexpr std::uint64_t BATCH = 64;
+    constexpr std::uint64_t POINTS = 4 * (MAX_CURVE_SEGMENTS + 1);
+    alignas(16) double xy[2 * POINTS];
+    std::uint32_t at[BATCH], pts[BATCH];
+    Bounds box[BATCH];
+    const __m128d o = _mm_set_pd(r->origin_y, r->origin_x);
+    for (std::uint64_t start = 0; start < count;) {
+        std::uint64_t end = start, used = 0;
+        for (; end < count && end - start < BATCH && used + MAX_CURVE_SEGMENTS + 1 <= POINTS; ++end) {
+            const Piece& k = pieces[end];
+            if (!k.curve) continue;
+            at[end - start] = std::uint32_t(used);
+            pts[end - start] = std::uint32_t(
+                flatten_quad<true>(o, k.x0, k.y0, k.cx, k.cy, k.x1, k.y1, xy + 2 * used, &box[end - start]));
+            used += pts[end - start];
+        }
+        for (std::uint64_t i = start; i < end; ++i) {
+            const Piece& k = pieces[i];
+            if (k.curve)
+                add_bounded_polyline(r, xy + 2 * std::uint64_t(at[i - start]), pts[i - start],
+                                     box[i - start]);
+            else
+                edge<true>(r, k.x0 - r->origin_x, k.y0 - r->origin_y, k.x1 - r->origin_x, k.y1 - r->origin_y);
+        }
+        start = end;
     }
-    _mm_store_pd(p.xy + 2 * n, _mm_sub_pd(b, o));
-    p.n = n + 1;
-    add_polyline(r, p);
 }
 
 void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y, double x1,
@@ -493,7 +611,7 @@ void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, 
     }
     _mm_store_pd(p.xy + 2 * n, _mm_sub_pd(b, o));
     p.n = n + 1;
-    add_polyline(r, p);
+    add_polyline(r, p.xy, p.n);
 }
 
 void mark_covered(Raster* r, std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, std::uint64_t y1) {

@@ -19,6 +19,33 @@ namespace {
 // of one 8-bit coverage step (1/510).
 constexpr double TAIL_EPS = 1.0 / 512.0;
 
+// The first cell of [a, b) that is not zero (NaN counts as not zero), or b.
+inline std::uint64_t first_nonzero(const double* c, std::uint64_t a, std::uint64_t b) {
+    const __m128d zero = _mm_setzero_pd();
+    for (; a + 4 <= b; a += 4) {
+        const int m = _mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(c + a), zero)) |
+                      _mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(c + a + 2), zero)) << 2;
+        if (m != 0) return a + std::uint64_t(__builtin_ctz(unsigned(m)));
+    }
+    while (a < b && c[a] == 0.0)
+        ++a;
+    return a;
+}
+
+// Scanning down from b, never below floor: one past the last cell that is
+// not zero, or floor.
+inline std::uint64_t last_nonzero_end(const double* c, std::uint64_t floor, std::uint64_t b) {
+    const __m128d zero = _mm_setzero_pd();
+    for (; b >= floor + 4; b -= 4) {
+        const int m = _mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(c + b - 4), zero)) |
+                      _mm_movemask_pd(_mm_cmpneq_pd(_mm_loadu_pd(c + b - 2), zero)) << 2;
+        if (m != 0) return b - 4 + 32 - std::uint64_t(__builtin_clz(unsigned(m)));
+    }
+    while (b > floor && c[b - 1] == 0.0)
+        --b;
+    return b;
+}
+
 } // namespace
 
 RowScan accumulate_row(Raster* r, std::uint64_t row) {
@@ -127,11 +154,11 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
     RowScan s;
     s.scan_end = x;
     // Coverage bounds; an unwritten stretch reads 0 but is covered.
+    // From the left the first cell not zero, or the stretch's start; from the
+    // right past the last such cell, or the stretch's end.
     std::uint64_t a = x0, b = x;
-    while (a < b && c[a] == 0.0 && !(pend && a == run0))
-        ++a;
-    while (b > a && c[b - 1] == 0.0 && !(pend && b == run1))
-        --b;
+    a = first_nonzero(c, a, (pend && run0 >= a && run0 < b) ? run0 : b);
+    b = last_nonzero_end(c, (pend && run1 > a && run1 <= b) ? run1 : a, b);
     s.first = a < b ? a : 0;
     s.end = a < b ? b : 0;
     return s;

@@ -289,14 +289,8 @@ std::uint64_t render(std::uint64_t style, std::uint64_t size, std::uint32_t cp, 
         raster::finish(r);
         if (!raster::is_ok(r)) return 0;
         std::uint8_t* out = buf + GLYPH_HEADER_BYTES;
-        for (std::uint64_t y = 0; y < uh; ++y) {
-            const double* row = raster::row(r, y);
-            for (std::uint64_t x = 0; x < uw; ++x) {
-                double v = row[x];
-                v = v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
-                *out++ = std::uint8_t(v * 255.0 + 0.5);
-            }
-        }
+        for (std::uint64_t y = 0; y < uh; ++y, out += uw)
+            raster::coverage_bytes(raster::row(r, y), uw, out);
     }
     write_header(buf, uw, uh, left, top, advance);
     return GLYPH_HEADER_BYTES + n;

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <emmintrin.h>
 
 #include "zel/draw/raster.h"
 #include "zel/text/ttf.h"
@@ -61,6 +62,10 @@ inline Mapped mapped(const Xform& t, Pt p) {
     return Mapped{p, map_x(t, p.x, p.y), map_y(t, p.x, p.y)};
 }
 
+// Glyphs of up to this many points have every point mapped up front, two
+// coordinates a step, into a table on the stack.
+constexpr std::uint64_t PREMAPPED_POINTS = 512;
+
 // Points are three words each: x, y, flag.
 inline Pt point_at(const std::int32_t* pts, std::uint64_t i) {
     return Pt{double(pts[POINT_WORDS * i]), double(pts[POINT_WORDS * i + 1])};
@@ -69,7 +74,35 @@ inline bool on_curve(const std::int32_t* pts, std::uint64_t i) {
     return pts[POINT_WORDS * i + 2] & ON_CURVE;
 }
 
-void emit_contour(raster::Raster* r, const Xform& t, const std::int32_t* pts, std::uint64_t s,
+// Outline pieces gathered for the raster, handed over a batch at a time.
+struct Sink {
+    static constexpr std::uint64_t CAPACITY = 64;
+    raster::Raster* r;
+    std::uint64_t n;
+    raster::Piece piece[CAPACITY];
+    void flush() {
+        raster::outline(r, piece, n);
+        n = 0;
+    }
+    void add(const Mapped& a, const Mapped& b) {
+        if (n == CAPACITY) flush();
+        piece[n++] = raster::Piece{a.x, a.y, 0.0, 0.0, b.x, b.y, false};
+    }
+    void add(const Mapped& a, const Mapped& c, const Mapped& b) {
+        if (n == CAPACITY) flush();
+        piece[n++] = raster::Piece{a.x, a.y, c.x, c.y, b.x, b.y, true};
+    }
+};
+
+// Point i where it lands: from the table of mapped points when there is one
+// (the same arithmetic, done beforehand), else mapped now.
+inline Mapped mapped_point(const Xform& t, const std::int32_t* pts, const double* dev, std::uint64_t i) {
+    const Pt p = point_at(pts, i);
+    if (dev != nullptr) return Mapped{p, dev[2 * i], dev[2 * i + 1]};
+    return mapped(t, p);
+}
+
+void emit_contour(Sink* r, const Xform& t, const std::int32_t* pts, const double* dev, std::uint64_t s,
                   std::uint64_t e) {
     if (e < s + 1) return; // fewer than two points
     Pt start;
@@ -85,23 +118,25 @@ void emit_contour(raster::Raster* r, const Xform& t, const std::int32_t* pts, st
         Pt p0 = point_at(pts, s), p1 = point_at(pts, e);
         start = Pt{(p0.x + p1.x) * 0.5, (p0.y + p1.y) * 0.5};
     }
-    const Mapped first = mapped(t, start);
+    const Mapped first = wrap               ? mapped_point(t, pts, dev, s)
+                         : on_curve(pts, e) ? mapped_point(t, pts, dev, e)
+                                            : mapped(t, start);
     Mapped cur = first, ctrl{{0, 0}, 0, 0};
     bool pending = false;
     auto visit = [&](std::uint64_t i) {
-        const Mapped p = mapped(t, point_at(pts, i));
+        const Mapped p = mapped_point(t, pts, dev, i);
         if (on_curve(pts, i)) {
             if (pending)
-                raster::quad(r, cur.x, cur.y, ctrl.x, ctrl.y, p.x, p.y);
+                r->add(cur, ctrl, p);
             else
-                raster::line(r, cur.x, cur.y, p.x, p.y);
+                r->add(cur, p);
             pending = false;
             cur = p;
         } else {
             if (pending) {
                 // The implied on-curve point: halfway in font units, then mapped.
                 const Mapped m = mapped(t, Pt{(ctrl.p.x + p.p.x) * 0.5, (ctrl.p.y + p.p.y) * 0.5});
-                raster::quad(r, cur.x, cur.y, ctrl.x, ctrl.y, m.x, m.y);
+                r->add(cur, ctrl, m);
                 cur = m;
             }
             ctrl = p;
@@ -112,9 +147,9 @@ void emit_contour(raster::Raster* r, const Xform& t, const std::int32_t* pts, st
         visit(i);
     if (wrap) visit(s);
     if (pending)
-        raster::quad(r, cur.x, cur.y, ctrl.x, ctrl.y, first.x, first.y);
+        r->add(cur, ctrl, first);
     else
-        raster::line(r, cur.x, cur.y, first.x, first.y);
+        r->add(cur, first);
 }
 
 // The font readers inlined for the decoding loops; out of the image reads 0,
@@ -126,6 +161,56 @@ inline std::int32_t i16_at(const FontFace* face, std::uint64_t off) {
     const std::uint32_t hi = byte_at(face, off);
     const std::uint32_t lo = off == UINT64_MAX ? 0 : byte_at(face, off + 1);
     return std::int32_t(std::int16_t(std::uint16_t(hi << 8 | lo)));
+}
+
+// Flags and coordinates of p points from pos, into pts. Checked: every read
+// is bounds-checked (0 past the image); else the caller has made sure that
+// all of them, and one byte more, lie inside it.
+template <bool Checked>
+void decode_points(const FontFace* face, std::uint64_t pos, std::int32_t* pts, std::uint64_t p) {
+    const std::uint8_t* img = face->image;
+    auto byte = [&](std::uint64_t off) -> std::uint32_t { return Checked ? byte_at(face, off) : img[off]; };
+    for (std::uint64_t i = 0; i < p; ++i) {
+        std::uint32_t fl = byte(pos++);
+        pts[POINT_WORDS * i + 2] = std::int32_t(fl);
+        if (fl & REPEAT) {
+            std::uint32_t repeat = byte(pos++);
+            for (; repeat > 0 && i + 1 < p; --repeat)
+                pts[POINT_WORDS * ++i + 2] = std::int32_t(fl);
+        }
+    }
+    // Coordinates are deltas; the running value wraps like the 32-bit
+    // integer it is.
+    for (int axis = 0; axis < 2; ++axis) {
+        const std::uint32_t short_bit = axis == 0 ? X_SHORT : Y_SHORT;
+        const std::uint32_t same_bit = axis == 0 ? X_SAME_OR_POSITIVE : Y_SAME_OR_POSITIVE;
+        std::uint32_t v = 0;
+        for (std::uint64_t i = 0; i < p; ++i) {
+            const std::uint32_t fl = std::uint32_t(pts[POINT_WORDS * i + 2]);
+            if (Checked) {
+                if (fl & short_bit) {
+                    std::uint32_t dv = byte(pos++);
+                    v = (fl & same_bit) ? v + dv : v - dv;
+                } else if (!(fl & same_bit)) {
+                    v += std::uint32_t(i16_at(face, pos));
+                    pos += 2;
+                }
+            } else {
+                // Without branches: a short delta (one byte, its sign from
+                // the same bit), a word, or nothing.
+                const std::uint32_t b0 = img[pos], b1 = img[pos + 1];
+                const std::uint32_t is_short = (fl & short_bit) ? ~0u : 0u;
+                const std::uint32_t is_same = (fl & same_bit) ? ~0u : 0u;
+                const std::uint32_t word =
+                    std::uint32_t(std::int32_t(std::int16_t(std::uint16_t(b0 << 8 | b1))));
+                const std::uint32_t short_delta = (b0 ^ ~is_same) + (~is_same & 1u); // b0 or -b0
+                const std::uint32_t delta = (is_short & short_delta) | (~is_short & ~is_same & word);
+                v += delta;
+                pos += (is_short & 1u) | (~is_short & ~is_same & 2u);
+            }
+            pts[POINT_WORDS * i + axis] = std::int32_t(v);
+        }
+    }
 }
 
 bool render_simple(const FontFace* face, std::uint64_t g, std::int32_t n, raster::Raster* r,
@@ -144,40 +229,41 @@ bool render_simple(const FontFace* face, std::uint64_t g, std::int32_t n, raster
 
     // The instructions (a length, then its bytes) follow the contour ends.
     std::uint64_t pos = g + GLYPH_DATA + 2 * nc + 2 + read_u16(face, g + GLYPH_DATA + 2 * nc);
-    for (std::uint64_t i = 0; i < p; ++i) {
-        std::uint32_t fl = byte_at(face, pos++);
-        pts[POINT_WORDS * i + 2] = std::int32_t(fl);
-        if (fl & REPEAT) {
-            std::uint32_t repeat = byte_at(face, pos++);
-            for (; repeat > 0 && i + 1 < p; --repeat)
-                pts[POINT_WORDS * ++i + 2] = std::int32_t(fl);
-        }
-    }
-    // Coordinates are deltas; the running value wraps like the 32-bit
-    // integer it is.
-    for (int axis = 0; axis < 2; ++axis) {
-        const std::uint32_t short_bit = axis == 0 ? X_SHORT : Y_SHORT;
-        const std::uint32_t same_bit = axis == 0 ? X_SAME_OR_POSITIVE : Y_SAME_OR_POSITIVE;
-        std::uint32_t v = 0;
+    // A point takes at most two bytes of flags and two of each coordinate,
+    // and the decoding reads one byte ahead. When all that lies inside the
+    // image the reads need no checks.
+    if (pos <= face->length && face->length - pos >= 2 && p <= (face->length - pos - 2) / 6)
+        decode_points<false>(face, pos, pts, p);
+    else
+        decode_points<true>(face, pos, pts, p);
+
+    alignas(16) double table[2 * PREMAPPED_POINTS];
+    double* dev = nullptr;
+    if (p <= PREMAPPED_POINTS) {
+        // ox + (a x + c y + e) scale and oy - (b x + d y + f) scale, both
+        // lanes at once; subtracting is adding the negation, exactly.
+        const __m128d ab = _mm_set_pd(t.b, t.a), cd = _mm_set_pd(t.d, t.c), ef = _mm_set_pd(t.f, t.e);
+        const __m128d scale = _mm_set_pd(-t.scale, t.scale);
+        const __m128d origin = _mm_set_pd(t.oy, t.ox);
         for (std::uint64_t i = 0; i < p; ++i) {
-            std::uint32_t fl = std::uint32_t(pts[POINT_WORDS * i + 2]);
-            if (fl & short_bit) {
-                std::uint32_t dv = byte_at(face, pos++);
-                v = (fl & same_bit) ? v + dv : v - dv;
-            } else if (!(fl & same_bit)) {
-                v += std::uint32_t(i16_at(face, pos));
-                pos += 2;
-            }
-            pts[POINT_WORDS * i + axis] = std::int32_t(v);
+            const __m128d x = _mm_set1_pd(double(pts[POINT_WORDS * i]));
+            const __m128d y = _mm_set1_pd(double(pts[POINT_WORDS * i + 1]));
+            const __m128d v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ab, x), _mm_mul_pd(cd, y)), ef);
+            _mm_store_pd(table + 2 * i, _mm_add_pd(origin, _mm_mul_pd(v, scale)));
         }
+        dev = table;
     }
 
+    Sink sink;
+    sink.r = r;
+    sink.n = 0;
     std::uint64_t s = 0;
     for (std::uint64_t i = 0; i < nc; ++i) {
         std::uint64_t e = std::uint64_t(ends[i]);
-        if (e >= s && e < p) emit_contour(r, t, pts, s, e);
+        if (e >= s && e < p) emit_contour(&sink, t, pts, dev, s, e);
         s = e + 1;
     }
+    sink.flush();
     return true;
 }
 

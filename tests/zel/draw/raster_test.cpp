@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -435,6 +436,86 @@ TEST(Raster, CurvesCoverTheirFlattenedPolygon) {
         q.push_back({u * u * 1 + 2 * u * t * 19 + t * t * 1, u * u * 1 + 2 * u * t * 10 + t * t * 19});
     }
     EXPECT_NEAR(polygon_area(q), total(), 1e-9);
+}
+
+// A batch of pieces adds exactly what the same lines and curves added one
+// by one do: every cell's bits, the box and the band of rows alike, for
+// pieces inside the box, crossing it, far out, not finite, and batches
+// longer than the rasteriser flattens at once.
+TEST(Raster, OutlineEqualsItsPiecesBitForBit) {
+    const std::uint64_t W = 37, H = 29;
+    Buf a(raster::bytes_needed(W, H)), b(raster::bytes_needed(W, H));
+    std::mt19937_64 rng(7);
+    for (int shape = 0; shape < 300; ++shape) {
+        const double margin = shape % 3 == 0 ? 0.0 : shape % 3 == 1 ? 6.0 : 400.0;
+        std::uniform_real_distribution<double> ux(-margin, double(W) + margin),
+            uy(-margin, double(H) + margin);
+        std::vector<raster::Piece> pieces;
+        const int count = shape % 10 == 0 ? 500 : 1 + int(rng() % 40);
+        double x = ux(rng), y = uy(rng);
+        for (int i = 0; i < count; ++i) {
+            const double nx = ux(rng), ny = uy(rng);
+            raster::Piece p{x, y, ux(rng), uy(rng), nx, ny, rng() % 2 == 0};
+            if (shape == 7 && i == 3) p.cx = NAN;
+            if (shape == 8 && i == 5) p.y1 = INFINITY;
+            pieces.push_back(p);
+            x = nx, y = ny;
+        }
+        const double ox = double(shape % 5) - 2.5, oy = double(shape % 3) - 1.25;
+        ASSERT_TRUE(raster::begin(&a.r, W, H, ox, oy));
+        ASSERT_TRUE(raster::begin(&b.r, W, H, ox, oy));
+        raster::outline(&a.r, pieces.data(), pieces.size());
+        for (const raster::Piece& p : pieces) {
+            if (p.curve)
+                raster::quad(&b.r, p.x0, p.y0, p.cx, p.cy, p.x1, p.y1);
+            else
+                raster::line(&b.r, p.x0, p.y0, p.x1, p.y1);
+        }
+        raster::finish(&a.r);
+        raster::finish(&b.r);
+        for (std::uint64_t yy = 0; yy < H; ++yy)
+            ASSERT_EQ(0, std::memcmp(raster::row(&a.r, yy), raster::row(&b.r, yy), W * sizeof(double)))
+                << "shape " << shape << " row " << yy;
+        EXPECT_EQ(raster::span_x0(&a.r), raster::span_x0(&b.r));
+        EXPECT_EQ(raster::span_x1(&a.r), raster::span_x1(&b.r));
+        EXPECT_EQ(raster::span_y0(&a.r), raster::span_y0(&b.r));
+        EXPECT_EQ(raster::span_y1(&a.r), raster::span_y1(&b.r));
+    }
+}
+
+// Coverage bytes: clamped to 0..1, times 255, plus a half, truncated, for
+// every length around the eight-a-step loop.
+TEST(Raster, CoverageBytesRoundAsTheScalarRule) {
+    std::vector<double> v = {0.0,
+                             -0.0,
+                             -0.25,
+                             1.0,
+                             1.5,
+                             0.5 / 255.0,
+                             0.5 / 255.0 - 1e-12,
+                             0.5 / 255.0 + 1e-12,
+                             254.5 / 255.0,
+                             254.5 / 255.0 - 1e-12,
+                             0.5,
+                             127.5 / 255.0,
+                             1e-300,
+                             0.999999};
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> u(-0.1, 1.1);
+    while (v.size() < 200)
+        v.push_back(u(rng));
+    for (std::size_t n = 0; n <= 19; ++n) {
+        for (std::size_t from = 0; from + n <= v.size(); from += 7) {
+            std::vector<std::uint8_t> out(n + 1, 0xAB);
+            raster::coverage_bytes(v.data() + from, n, out.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                double c = v[from + i];
+                c = c < 0.0 ? 0.0 : (c > 1.0 ? 1.0 : c);
+                ASSERT_EQ(std::uint8_t(c * 255.0 + 0.5), out[i]) << v[from + i];
+            }
+            EXPECT_EQ(0xAB, out[n]); // nothing written past the end
+        }
+    }
 }
 
 // Shapes scattered along wide rows, more apart than the rasteriser keeps
