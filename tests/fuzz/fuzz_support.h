@@ -1,16 +1,18 @@
 // What the fuzz targets share: an input cut into sections (the files of one
-// run, so that a seed is the files themselves joined), a strict UTF-8
-// validity test, and the stop for a broken property, which libFuzzer
-// reports and keeps like a crash.
+// run, so that a seed is the files themselves joined), a private system
+// root for the whole run, a strict UTF-8 validity test, and the stop for a
+// broken property, which libFuzzer reports and keeps like a crash.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
 #include "sys/utf8.h"
+#include "tests/support/temp_root.h"
 
 namespace fuzzsupport {
 
@@ -30,6 +32,18 @@ inline std::vector<std::string_view> sections(const std::uint8_t* data, std::siz
     }
     out.push_back(rest);
     return out;
+}
+
+// A private root with the given folders, the runtime pointed at it; it is
+// removed when the run ends (a run that finds a fault leaves it behind).
+inline testsupport::TempRoot* run_root(std::initializer_list<const char*> folders) {
+    static testsupport::TempRoot* root = nullptr;
+    if (!root) {
+        root = new testsupport::TempRoot;
+        std::atexit([] { delete root; });
+    }
+    if (!root->make("fuzz-roots", folders)) std::abort();
+    return root;
 }
 
 // Well-formed UTF-8 by the system's strict decoder (a real U+FFFD passes).

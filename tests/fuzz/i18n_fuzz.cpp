@@ -12,7 +12,6 @@
 #include "host/host.h"
 #include "sys/i18n.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -52,10 +51,8 @@ void check_catalogue(bool utf8_in) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!host::install()) std::abort();
-    g_root = new testsupport::TempRoot;
-    if (!g_root->make("fuzz-roots",
-                      {"/usr/share/locale/en", "/usr/share/locale/de", "/etc", "/users/demo/config"}))
-        std::abort();
+    g_root =
+        fuzzsupport::run_root({"/usr/share/locale/en", "/usr/share/locale/de", "/etc", "/users/demo/config"});
     return 0;
 }
 

@@ -10,7 +10,6 @@
 #include "host/host.h"
 #include "host/scenario.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -24,8 +23,7 @@ testsupport::TempRoot* g_root;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!host::install()) std::abort();
     // Set-up lines may name files of the system: a root of its own.
-    g_root = new testsupport::TempRoot;
-    if (!g_root->make("fuzz-roots", {"/etc"})) std::abort();
+    g_root = fuzzsupport::run_root({"/etc"});
     return 0;
 }
 

@@ -13,7 +13,6 @@
 #include "sys/theme.h"
 #include "sys/theme_internal.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -62,8 +61,7 @@ void check_caps() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!host::install()) std::abort();
-    g_root = new testsupport::TempRoot;
-    if (!g_root->make("fuzz-roots", {"/etc/schemas", "/etc/shapes"})) std::abort();
+    g_root = fuzzsupport::run_root({"/etc/schemas", "/etc/shapes"});
     return 0;
 }
 
