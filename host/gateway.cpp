@@ -55,6 +55,13 @@ bool add(std::uint64_t number, Handler h) {
     return true;
 }
 
+Handler swap(std::uint64_t number, Handler h) {
+    if (number < FIRST_CALL || number > LAST_CALL) return nullptr;
+    Handler old = g_handlers[number - FIRST_CALL];
+    g_handlers[number - FIRST_CALL] = h;
+    return old;
+}
+
 std::int64_t dispatch(std::uint64_t number, std::uint64_t a1, std::uint64_t a2, std::uint64_t a3,
                       std::uint64_t a4, std::uint64_t a5, std::uint64_t a6) {
     const std::uint64_t a[CALL_WORDS] = {a1, a2, a3, a4, a5, a6};

@@ -14,6 +14,10 @@ using Handler = std::int64_t (*)(const std::uint64_t a[CALL_WORDS]);
 // Registers the handler of a call number. A number outside the range or
 // taken already is refused with a message on standard error: false.
 bool add(std::uint64_t number, Handler h);
+// Puts h in place of the registered handler and answers that one (null:
+// none), so that a fuzz target can answer a call with records of its own
+// and put the stand-in's handler back.
+Handler swap(std::uint64_t number, Handler h);
 std::int64_t dispatch(std::uint64_t number, std::uint64_t a1, std::uint64_t a2, std::uint64_t a3,
                       std::uint64_t a4, std::uint64_t a5, std::uint64_t a6);
 

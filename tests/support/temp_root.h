@@ -2,8 +2,6 @@
 // as the runtime's root, and removed again at the end of the test, when the
 // runtime's root goes back to what it was.
 #pragma once
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -200,11 +200,20 @@ void resolve_line(const FlexContainer* c, const FlexItem* items, std::size_t fir
                   std::int64_t available, std::int64_t* sizes, std::uint8_t* frozen) {
     const FlexItem* line = items + first;
     const std::int64_t g = gaps(c->main_gap, n);
+    // An item whose base size lies outside its limits takes the limited
+    // size and is frozen, except one above its maximum on a line that must
+    // shrink: it shrinks from its base size like the others (and is held
+    // at its maximum only if it shrinks too little), so that it never stays
+    // at a maximum larger than the line.
+    __int128 limited_sum = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        limited_sum += limit_main(&line[k], line[k].main);
+    const bool shrinking = static_cast<__int128>(available) - g - limited_sum < 0;
     for (std::size_t k = 0; k < n; ++k) {
         sizes[k] = line[k].main;
         frozen[k] = 0;
         std::int64_t limited = limit_main(&line[k], line[k].main);
-        if (limited != line[k].main) {
+        if (limited != line[k].main && !(shrinking && limited < line[k].main)) {
             sizes[k] = limited;
             frozen[k] = 1;
         }

@@ -16,10 +16,12 @@ void clear(EditBuffer* b) {
     *b = EditBuffer{};
 }
 
+// Every field is set: a buffer declared and bound at once holds nothing
+// from before (a stray secret flag would hide the text from copy).
 void init(EditBuffer* b, std::uint8_t* bytes, std::size_t capacity) {
+    *b = EditBuffer{};
     b->text = bytes;
     b->capacity = capacity;
-    b->length = b->caret = b->anchor = b->comp_start = b->comp_end = 0;
 }
 
 void set_length(EditBuffer* b, std::size_t n) {
@@ -133,12 +135,22 @@ bool replace_range(EditBuffer* b, std::size_t from, std::size_t to, const std::u
     if (b->length > hi) rt::mem_move(b->text + lo + n, b->text + hi, b->length - hi);
     if (n) rt::mem_move(b->text + lo, bytes, n);
     b->length = new_length;
-    b->caret = b->anchor = lo + n;
+    // Bytes that are no whole characters (a lead without its continuation
+    // bytes, a stray continuation) may join the text beside them into one
+    // character: the caret then goes past that character, and every other
+    // offset back to its start, so that none lies inside one.
+    std::size_t caret = lo + n;
+    while (!is_char_start(b, caret))
+        ++caret;
+    b->caret = b->anchor = caret;
     if (lo < b->comp_end && hi >= b->comp_start) {
         b->comp_start = b->comp_end = 0;
     } else if (hi < b->comp_start) {
-        b->comp_start = b->comp_start + n - removed;
-        b->comp_end = b->comp_end + n - removed;
+        b->comp_start = snap(b, b->comp_start + n - removed);
+        b->comp_end = snap(b, b->comp_end + n - removed);
+    } else {
+        b->comp_start = snap(b, b->comp_start);
+        b->comp_end = snap(b, b->comp_end);
     }
     return true;
 }

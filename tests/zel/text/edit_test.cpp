@@ -39,6 +39,22 @@ TEST(Edit, CapacityAndSetLength) {
     EXPECT_EQ(edit::length(&f.b), 10u);
 }
 
+// Bound without clear first, as a buffer declared and bound at once: init
+// alone leaves nothing of what the memory held (a stray secret flag made
+// copy answer nothing).
+TEST(Edit, InitSetsEveryField) {
+    std::uint8_t bytes[8] = {'a', 'b'};
+    edit::EditBuffer b;
+    std::memset(static_cast<void*>(&b), 0x01, sizeof b);
+    edit::init(&b, bytes, sizeof bytes);
+    edit::set_length(&b, 2);
+    EXPECT_FALSE(edit::is_secret(&b));
+    EXPECT_FALSE(edit::has_composition(&b));
+    edit::select_all(&b);
+    std::uint8_t out[8];
+    EXPECT_EQ(edit::copy(&b, out, sizeof out), 2u);
+}
+
 TEST(Edit, CharacterBoundaries) {
     Buf f("\xC3\xA9");
     edit::set_selection(&f.b, 2, 2);
@@ -66,6 +82,25 @@ TEST(Edit, CharacterBoundaries) {
     EXPECT_EQ(edit::next_boundary(&k.b, 4), 4u);
     EXPECT_EQ(edit::snap(&k.b, 2), 0u);
     EXPECT_EQ(edit::snap(&k.b, 99), 4u);
+}
+
+// Bytes that are no whole character join the text beside them: a lead
+// typed before a stray continuation byte, or a deletion that brings the
+// two together, makes one character of both. The caret goes past it,
+// never inside.
+TEST(Edit, EditsThatJoinBytesKeepTheCaretOnACharacterStart) {
+    Buf f("\xAB");
+    edit::home(&f.b, false);
+    ASSERT_TRUE(edit::insert(&f.b, u("\xF1"), 1));
+    EXPECT_EQ(f.text(), "\xF1\xAB");
+    EXPECT_EQ(edit::caret(&f.b), 2u);
+    EXPECT_TRUE(edit::is_char_start(&f.b, edit::caret(&f.b)));
+
+    Buf g("\xF1x\xAB");
+    ASSERT_TRUE(edit::delete_range(&g.b, 1, 2));
+    EXPECT_EQ(g.text(), "\xF1\xAB");
+    EXPECT_EQ(edit::caret(&g.b), 2u);
+    EXPECT_EQ(edit::anchor(&g.b), 2u);
 }
 
 // Text that is not UTF-8 (here Latin-1) has its characters as the strict

@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed inputs (tests/fuzz/corpus/<target>/seed-*)
+from the repository's own files: the demo root's theme files, catalogue
+and symbols, texts of the text tests, and the scenario files. Kept findings
+(crash-*) in the same folders are left alone.
+
+Usage: tools/make_fuzz_seeds.py BUILD_ROOT (a build tree's root/, for the
+generated symbols)."""
+import pathlib
+import re
+import struct
+import sys
+
+TOP = pathlib.Path(__file__).resolve().parent.parent
+CORPUS = TOP / "tests" / "fuzz" / "corpus"
+SECTION = b"\n@@\n"  # tests/fuzz/fuzz_support.h
+
+
+def read(rel):
+    return (TOP / rel).read_bytes()
+
+
+def c_strings(rel):
+    """The string literals of a C++ file with non-ASCII escapes, adjacent
+    literals joined, decoded to bytes."""
+    text = (TOP / rel).read_text()
+    out = []
+    for m in re.finditer(r'((?:"(?:[^"\\\n]|\\.)*"\s*)+)', text):
+        if "\\x" not in m.group(1):
+            continue
+        parts = re.findall(r'"((?:[^"\\\n]|\\.)*)"', m.group(1))
+        raw = "".join(parts)
+        data = re.sub(r"\\x([0-9A-Fa-f]{2})", lambda h: "\\u00" + h.group(1), raw)
+        out.append(data.encode("latin-1", "backslashreplace").decode("unicode_escape").encode("latin-1"))
+    return out
+
+
+def write(target, name, data):
+    d = CORPUS / target
+    d.mkdir(parents=True, exist_ok=True)
+    (d / ("seed-" + name)).write_bytes(data)
+
+
+def main():
+    root = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else TOP / "build" / "root"
+    theme = [read("sysroot/etc/theme.conf"), read("sysroot/etc/schemas/slate"), read("sysroot/etc/shapes/rounded"),
+             b"window-bg=f4f4f4\naccent=0a66c2\n", read("sysroot/etc/time.conf")]
+    write("theme", "demo-root", SECTION.join(theme))
+    write("theme", "style-only", theme[0])
+
+    messages = read("sysroot/usr/share/locale/en/messages")
+    passwd = b"root:x:0:0::/root:/bin/sh\ndemo:x:1000:1000::/users/demo:/bin/sh\n"
+    german = messages.replace(b"= Start", b"= Start\xc3\xa9").replace(b"= Taskbar", b"= Taskleiste")
+    write("i18n", "system-language", SECTION.join([messages, german, b"lang=de\n", passwd, b""]))
+    write("i18n", "user-language", SECTION.join([messages, german, read("sysroot/etc/locale.conf"), passwd, b"de\n"]))
+
+    # Symbols with a tail: the call (0 draw, 1 scaled, 2 smooth), x, y and
+    # the scale or size (tests/fuzz/symbol_fuzz.cpp).
+    for i, rel in enumerate(["etc/netview/tile-net", "apps/files.apb/symbol"]):
+        data = (root / rel).read_bytes()
+        for call, arg in ((0, 0), (1, 3), (2, 40)):
+            tail = struct.pack("<BhhB", call, -5 + 20 * i, 7, arg)
+            write("symbol", f"{pathlib.Path(rel).parent.name}-{call}", data + tail)
+
+    texts = c_strings("tests/zel/text/bidi_gallery_test.cpp")
+    gallery = b"\n".join(texts)
+    for target in ("bidi", "linebreak", "edit"):
+        write(target, "gallery", gallery)
+        write(target, "messages", messages)
+    write("flex", "messages", messages[:512])
+    write("flex", "gallery", gallery)
+
+    for rel in ["scripts/demo.scenario", "scripts/live.scenario", "tests/host/other_windows.scenario",
+                "tests/runs/failed_screenshot.scenario"]:
+        write("scenario", pathlib.Path(rel).stem, read(rel))
+
+    # Two windows of the list and a few events, laid out as abi/wserver.h has them.
+    def entry(gid, kind, flags, focused, title, mark, app):
+        return struct.pack("<Q32sQQQ32sQ24s", gid, b"", kind, flags, focused, title, mark, app)
+    listing = entry(7, 1, 0, 1, b"Files", 0, b"files") + bytes(128) + entry(9, 1, 1, 0, b"Terminal", 2, b"terminal")
+    events = b"".join(struct.pack("<QQ", t, p) for t, p in ((1, 0x61 << 32), (2, (40 << 32) | (12 << 16) | 1),
+                                                          (4, (41 << 32) | (13 << 16)), (9, 0xFFFF)))
+    write("records", "demo", listing + SECTION + events)
+
+
+if __name__ == "__main__":
+    main()
