@@ -210,13 +210,13 @@ bool rule_matches(const Stylesheet* sheet, std::uint64_t i, const PathElement* p
 
 void apply_matching(const Stylesheet* sheet, const PathElement* path, std::uint64_t n, ComputedStyle* cs) {
     u64 idx[MAX_RULES];
-    std::int64_t spec[MAX_RULES];
+    std::int64_t weight[MAX_RULES];
     u64 m = 0;
     const u64 rules = sheet->rule_count < MAX_RULES ? sheet->rule_count : MAX_RULES;
     for (u64 i = 0; i < rules; ++i)
         if (selector_matches(&sheet->rules[i].selector, path, n)) {
             idx[m] = i;
-            spec[m] = specificity(&sheet->rules[i].selector);
+            weight[m] = specificity(&sheet->rules[i].selector);
             ++m;
         }
     // Ascending specificity, ties in rule order: the later, more specific
@@ -224,9 +224,9 @@ void apply_matching(const Stylesheet* sheet, const PathElement* path, std::uint6
     for (u64 a = 0; a < m; ++a) {
         u64 best = a;
         for (u64 b = a + 1; b < m; ++b)
-            if (spec[b] < spec[best] || (spec[b] == spec[best] && idx[b] < idx[best])) best = b;
+            if (weight[b] < weight[best] || (weight[b] == weight[best] && idx[b] < idx[best])) best = b;
         std::swap(idx[a], idx[best]);
-        std::swap(spec[a], spec[best]);
+        std::swap(weight[a], weight[best]);
         merge(cs, &sheet->rules[idx[a]].style);
     }
 }

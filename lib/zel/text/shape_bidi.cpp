@@ -1,6 +1,9 @@
-// The bidirectional algorithm of the shape module. Everything works on the
-// arrays the caller hands in (the shaping arena or stand-alone buffers), so
-// nothing here allocates.
+// The bidirectional algorithm of the shape module: paragraphs, level runs
+// and isolating run sequences, the weak, neutral and bracket rules and the
+// implicit levels (the explicit stage is in shape_bidi_explicit.cpp, the
+// line stage in shape_bidi_line.cpp). Everything works on the arrays the
+// caller hands in (the shaping arena or stand-alone buffers), so nothing
+// here allocates.
 #include "zel/text/shape.h"
 
 #include <cstring>
@@ -8,54 +11,13 @@
 #include <initializer_list>
 #include <type_traits>
 
+#include "zel/text/shape_bidi_internal.h"
+
 namespace shape {
 
+using namespace bidi_internal;
+
 namespace {
-
-constexpr std::uint32_t NONE = 0xFFFFFFFF;
-// Directional overrides on the status stack.
-constexpr std::uint8_t OVERRIDE_NONE = 0, OVERRIDE_LTR = 1, OVERRIDE_RTL = 2;
-// Bracket types of the pair table.
-constexpr std::uint32_t BRACKET_OPEN = 1, BRACKET_CLOSE = 2;
-// One slot per bidi class value (5 bits).
-constexpr std::size_t CLASS_SLOTS = 32;
-
-// The scratch arrays, laid out for the run's character count.
-struct Scratch {
-    std::uint32_t* matching_pdi;
-    std::uint8_t* pdi_matched;
-    std::uint32_t* run_start;
-    std::uint32_t* run_end;
-    std::uint32_t* run_of;
-    std::uint32_t* sequence;
-    std::uint32_t* bracket_pairs; // (opening, closing) positions in the sequence
-    std::uint8_t* status_stack;   // 3 bytes each: level, override, isolate
-    std::uint32_t* bracket_stack; // 2 words each: canonical closing bracket, position
-};
-
-Scratch scratch_of(const BidiWork* w) {
-    std::size_t n = w->char_count;
-    std::uint8_t* p = w->scratch;
-    Scratch s;
-    s.matching_pdi = reinterpret_cast<std::uint32_t*>(p);
-    std::size_t off = 4 * n;
-    s.pdi_matched = p + off;
-    off = (off + n + 3) & ~std::size_t(3);
-    s.run_start = reinterpret_cast<std::uint32_t*>(p + off);
-    off += 4 * n;
-    s.run_end = reinterpret_cast<std::uint32_t*>(p + off);
-    off += 4 * n;
-    s.run_of = reinterpret_cast<std::uint32_t*>(p + off);
-    off += 4 * n;
-    s.sequence = reinterpret_cast<std::uint32_t*>(p + off);
-    off += 4 * n;
-    s.bracket_pairs = reinterpret_cast<std::uint32_t*>(p + off);
-    off += 8 * (n / 2);
-    s.status_stack = p + off;
-    off += BIDI_STATUS_BYTES * BIDI_STATUS_ENTRIES;
-    s.bracket_stack = reinterpret_cast<std::uint32_t*>(p + off);
-    return s;
-}
 
 // One paragraph [s, e) whose initial classes are the bits of has.
 void resolve_paragraph(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level, std::uint32_t has);
@@ -153,135 +115,6 @@ void bidi_resolve(BidiWork* w, int direction) {
         resolve_paragraph(w, s, e, rtl ? 1 : 0, para_has);
         std::memset(w->para_rtl + s, rtl ? 1 : 0, e - s);
         s = e;
-    }
-}
-
-void bidi_match_isolates(BidiWork* w, std::size_t s, std::size_t e) {
-    Scratch sc = scratch_of(w);
-    const std::uint8_t* cls = w->initial_classes;
-    for (std::size_t i = s; i < e; ++i) {
-        sc.matching_pdi[i] = NONE;
-        sc.pdi_matched[i] = 0;
-    }
-    for (std::size_t i = s; i < e; ++i) {
-        if (!is_isolate_initiator(cls[i])) continue;
-        std::size_t depth = 1;
-        for (std::size_t j = i + 1; j < e; ++j) {
-            std::uint8_t c = cls[j];
-            if (is_isolate_initiator(c)) {
-                ++depth;
-            } else if (c == BIDI_PDI) {
-                if (--depth == 0) {
-                    sc.matching_pdi[i] = std::uint32_t(j);
-                    sc.pdi_matched[j] = 1;
-                    break;
-                }
-            } else if (c == BIDI_B) {
-                break;
-            }
-        }
-    }
-}
-
-void bidi_explicit(BidiWork* w, std::size_t s, std::size_t e, std::uint8_t level) {
-    Scratch sc = scratch_of(w);
-    std::uint8_t* stack = sc.status_stack;
-    std::size_t depth = 1; // entries on the stack
-    stack[0] = level;
-    stack[1] = 0;
-    stack[2] = 0;
-    std::size_t overflow_isolates = 0, overflow_embeddings = 0, valid_isolates = 0;
-    constexpr std::size_t E = BIDI_STATUS_BYTES;
-    auto top_level = [&] { return stack[(depth - 1) * E]; };
-    auto top_override = [&] { return stack[(depth - 1) * E + 1]; };
-    auto top_isolate = [&] { return stack[(depth - 1) * E + 2] != 0; };
-    auto push = [&](std::uint8_t l, std::uint8_t ov, std::uint8_t iso) {
-        stack[depth * E] = l;
-        stack[depth * E + 1] = ov;
-        stack[depth * E + 2] = iso;
-        ++depth;
-    };
-    auto apply_override = [&](std::size_t i) {
-        std::uint8_t ov = top_override();
-        if (ov == OVERRIDE_LTR)
-            w->working_classes[i] = BIDI_L;
-        else if (ov == OVERRIDE_RTL)
-            w->working_classes[i] = BIDI_R;
-    };
-    for (std::size_t i = s; i < e; ++i) {
-        std::uint8_t c = w->initial_classes[i];
-        switch (c) {
-        case BIDI_LRE:
-        case BIDI_LRO:
-        case BIDI_RLE:
-        case BIDI_RLO: {
-            bool rtl = c == BIDI_RLE || c == BIDI_RLO;
-            std::uint8_t nl = rtl ? next_odd_level(top_level()) : next_even_level(top_level());
-            w->levels[i] = top_level();
-            if (nl <= BIDI_MAX_DEPTH && overflow_isolates == 0 && overflow_embeddings == 0) {
-                std::uint8_t ov = c == BIDI_RLO ? OVERRIDE_RTL : c == BIDI_LRO ? OVERRIDE_LTR : OVERRIDE_NONE;
-                push(nl, ov, 0);
-            } else if (overflow_isolates == 0) {
-                ++overflow_embeddings;
-            }
-            w->working_classes[i] = BIDI_BN;
-            break;
-        }
-        case BIDI_LRI:
-        case BIDI_RLI:
-        case BIDI_FSI: {
-            w->levels[i] = top_level();
-            apply_override(i);
-            bool rtl = c == BIDI_RLI;
-            if (c == BIDI_FSI) {
-                std::size_t end = sc.matching_pdi[i] != NONE ? sc.matching_pdi[i] : e;
-                rtl = first_strong(w->initial_classes, i + 1, end, true) == 1;
-            }
-            std::uint8_t nl = rtl ? next_odd_level(top_level()) : next_even_level(top_level());
-            if (nl <= BIDI_MAX_DEPTH && overflow_isolates == 0 && overflow_embeddings == 0) {
-                ++valid_isolates;
-                push(nl, OVERRIDE_NONE, 1);
-            } else {
-                ++overflow_isolates;
-            }
-            break;
-        }
-        case BIDI_PDI:
-            if (overflow_isolates > 0) {
-                --overflow_isolates;
-            } else if (valid_isolates > 0) {
-                overflow_embeddings = 0;
-                while (depth > 1) {
-                    bool iso = top_isolate();
-                    --depth;
-                    if (iso) break;
-                }
-                --valid_isolates;
-            }
-            w->levels[i] = top_level();
-            apply_override(i);
-            break;
-        case BIDI_PDF:
-            w->levels[i] = top_level();
-            if (overflow_isolates == 0) {
-                if (overflow_embeddings > 0)
-                    --overflow_embeddings;
-                else if (!top_isolate() && depth >= 2)
-                    --depth;
-            }
-            w->working_classes[i] = BIDI_BN;
-            break;
-        case BIDI_B:
-            w->levels[i] = level;
-            break;
-        case BIDI_BN:
-            w->levels[i] = top_level();
-            break;
-        default:
-            w->levels[i] = top_level();
-            apply_override(i);
-            break;
-        }
     }
 }
 
@@ -861,166 +694,6 @@ void bidi_sequence(BidiWork* w, std::size_t m, std::size_t s, std::size_t e, std
 
 void bidi_brackets(BidiWork* w, std::size_t m, std::uint8_t e0, std::uint8_t sos) {
     resolve_brackets(w, SeqIx{scratch_of(w).sequence}, m, e0, sos);
-}
-
-void bidi_line_levels(const BidiWork* w, std::size_t start, std::size_t end, std::uint8_t* out) {
-    // L1: segment and paragraph separators take the paragraph level, and so
-    // do the whitespace and isolate formatting characters (and the removed
-    // ones among them) before a separator or at the line end.
-    // 1: segment or paragraph separator, 2: reset only at the line end or
-    // before a separator, 0: anything else.
-    static constexpr std::uint8_t kind[CLASS_SLOTS] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 1, 2, 0, 2, 2,
-                                                       2, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    const std::uint8_t* ic = w->initial_classes;
-    const std::uint8_t* pr = w->para_rtl;
-    const std::uint8_t* lv = w->levels;
-    // The run at the line end, then the levels as resolved, then the rare
-    // separators inside the line with the run before each.
-    std::size_t i = end;
-    while (i > start && kind[ic[i - 1] & CLASS_MASK] != 0) {
-        --i;
-        out[i - start] = pr[i];
-    }
-    std::memcpy(out, lv + start, i - start);
-    auto separator = [&](std::size_t j) {
-        if (kind[ic[j] & CLASS_MASK] != 1) return;
-        out[j - start] = pr[j];
-        for (std::size_t x = j; x-- > start && kind[ic[x] & CLASS_MASK] == 2;)
-            out[x - start] = pr[x];
-    };
-    // Separators looked for sixteen classes a step.
-    static_assert(CLASS_MASK == 31 && BIDI_B == 10 && BIDI_S == 11, "B and S differ in the low bit alone");
-    const __m128i high = _mm_set1_epi8(char(~CLASS_MASK | 1)), sep = _mm_set1_epi8(char(BIDI_B));
-    std::size_t j = start;
-    for (; j + 16 <= i; j += 16) {
-        // Class B or S: the class bits but the lowest equal B's.
-        __m128i c = _mm_andnot_si128(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ic + j)));
-        unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(c, sep)));
-        while (bits) {
-            separator(j + unsigned(__builtin_ctz(bits)));
-            bits &= bits - 1;
-        }
-    }
-    for (; j < i; ++j)
-        separator(j);
-}
-
-void bidi_visual_order(const std::uint8_t* levels, std::size_t n, std::uint32_t* map) {
-    // Up to the arena's size, reorder whole level runs instead of
-    // characters, then spell the runs out.
-    constexpr std::size_t MAX_RUNS = BIDI_MAX_CHARS;
-    constexpr std::uint8_t NO_ODD_LEVEL = 255; // above every level
-    std::uint8_t highest = 0, lowest_odd = NO_ODD_LEVEL;
-    if (n == 0) return;
-    if (n <= MAX_RUNS) {
-        std::uint16_t start[MAX_RUNS + 1]; // logical runs: first character, then n
-        std::uint8_t run_level[MAX_RUNS];
-        std::uint16_t order[MAX_RUNS]; // logical run numbers in visual order
-        // Branch-free: the slot past the last run is rewritten until the
-        // level changes.
-        std::size_t count = 1;
-        start[0] = 0;
-        run_level[0] = levels[0];
-        std::size_t i = 1;
-        // Sixteen levels a step against the ones before them.
-        for (; i + 16 <= n; i += 16) {
-            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i));
-            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i - 1));
-            unsigned bits = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) & 0xFFFFu;
-            while (bits) {
-                std::size_t j = i + unsigned(__builtin_ctz(bits));
-                start[count] = std::uint16_t(j);
-                run_level[count] = levels[j];
-                ++count;
-                bits &= bits - 1;
-            }
-        }
-        for (; i < n; ++i) {
-            std::uint8_t l = levels[i];
-            start[count] = std::uint16_t(i);
-            run_level[count] = l;
-            count += l != levels[i - 1];
-        }
-        start[count] = std::uint16_t(n);
-        for (std::size_t r = 0; r < count; ++r) {
-            std::uint8_t l = run_level[r];
-            highest = l > highest ? l : highest;
-            std::uint8_t odd_l = (l & 1) ? l : NO_ODD_LEVEL;
-            lowest_odd = odd_l < lowest_odd ? odd_l : lowest_odd;
-            order[r] = std::uint16_t(r);
-        }
-        if (lowest_odd == NO_ODD_LEVEL) {
-            for (std::size_t i = 0; i < n; ++i)
-                map[i] = std::uint32_t(i);
-            return;
-        }
-        for (int l = highest; l >= lowest_odd; --l) {
-            for (std::size_t r = 0; r < count;) {
-                if (run_level[order[r]] < l) {
-                    ++r;
-                    continue;
-                }
-                std::size_t j = r + 1;
-                while (j < count && run_level[order[j]] >= l)
-                    ++j;
-                for (std::size_t x = r, y = j - 1; x < y; ++x, --y) {
-                    std::uint16_t t = order[x];
-                    order[x] = order[y];
-                    order[y] = t;
-                }
-                r = j;
-            }
-        }
-        // A run of up to eight with room for eight in the map is written in
-        // two steps of four; what it writes past its end the next runs
-        // write over.
-        constexpr std::size_t SHORT_RUN = 8;
-        const __m128i up = _mm_setr_epi32(0, 1, 2, 3), four = _mm_set1_epi32(4);
-        std::size_t v = 0;
-        for (std::size_t r = 0; r < count; ++r) {
-            std::size_t lr = order[r], x = start[lr], y = start[lr + 1];
-            bool odd = run_level[lr] & 1;
-            if (y - x <= SHORT_RUN && v + SHORT_RUN <= n) {
-                __m128i first = odd ? _mm_sub_epi32(_mm_set1_epi32(int(y - 1)), up)
-                                    : _mm_add_epi32(_mm_set1_epi32(int(x)), up);
-                __m128i second = odd ? _mm_sub_epi32(first, four) : _mm_add_epi32(first, four);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(map + v), first);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(map + v + 4), second);
-                v += y - x;
-            } else if (odd) {
-                for (std::size_t k = y; k-- > x;)
-                    map[v++] = std::uint32_t(k);
-            } else {
-                for (std::size_t k = x; k < y; ++k)
-                    map[v++] = std::uint32_t(k);
-            }
-        }
-        return;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        map[i] = std::uint32_t(i);
-        std::uint8_t l = levels[i];
-        highest = l > highest ? l : highest;
-        if ((l & 1) && l < lowest_odd) lowest_odd = l;
-    }
-    if (lowest_odd == NO_ODD_LEVEL) return;
-    for (int l = highest; l >= lowest_odd; --l) {
-        for (std::size_t v = 0; v < n;) {
-            if (levels[map[v]] < l) {
-                ++v;
-                continue;
-            }
-            std::size_t j = v;
-            while (j < n && levels[map[j]] >= l)
-                ++j;
-            for (std::size_t a = v, b = j - 1; a < b; ++a, --b) {
-                std::uint32_t t = map[a];
-                map[a] = map[b];
-                map[b] = t;
-            }
-            v = j;
-        }
-    }
 }
 
 } // namespace shape
