@@ -29,6 +29,15 @@ constexpr bool is_continuation(std::uint8_t b) {
     return (b & 0xC0) == 0x80;
 }
 
+// The length of the longest prefix of s (len bytes) of at most max bytes
+// that does not end inside a character: where a text is cut to fit.
+constexpr std::uint64_t cut_length(const std::uint8_t* s, std::uint64_t len, std::uint64_t max) {
+    std::uint64_t n = max < len ? max : len;
+    while (n > 0 && n < len && is_continuation(s[n]))
+        --n;
+    return n;
+}
+
 std::uint32_t decode(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);
 std::uint32_t decode_per_byte(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);
 std::uint32_t decode_lenient(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);

@@ -1,0 +1,221 @@
+// Private to the app module's files (zel_*.cpp, the optional components and
+// the snapshot): the per-window record and the module's globals.
+//
+// Every window keeps its own resident WindowState (allocated when the
+// window opens, never freed while the process runs); "live" is the one of
+// the current slot. References between the parts of a record (the
+// runner's scene) point into that record, so they stay valid whatever
+// window is live. Only the app shell's binding moves: it is saved into
+// the leaving window's record and restored from the arriving one.
+#pragma once
+#include <cstdint>
+
+#include "zel/app/app.h"
+#include "zel/app/zel.h"
+#include "zel/scene/runner.h"
+#include "zel/scene/scene.h"
+#include "zel/scene/scroll.h"
+#include "zel/scene/stylesheet.h"
+
+namespace zel {
+
+// Per-window table sizes.
+inline constexpr u64 RING_KEYS = 8;
+inline constexpr u64 CANVAS_NODES = 12;
+inline constexpr u64 DESCRIPTIONS = 16;
+inline constexpr u64 DESCRIPTION_BYTES = 32; // 31 bytes and a NUL
+inline constexpr u64 LISTS = 8;
+inline constexpr u64 LIST_SELECTION_ROWS = 64;
+inline constexpr u64 LIST_ROW_HEIGHT = 28;
+inline constexpr u64 PICKERS = 16;
+inline constexpr u64 PICKER_DEFAULT = 100;
+inline constexpr u64 EDITOR_HOSTS = 2;
+inline constexpr u64 TEXTAREA_BYTES = 4096;
+inline constexpr u64 MENU_TEXT_BYTES = 1024;
+inline constexpr u64 DIALOG_TEXT_BYTES = 256;
+inline constexpr u64 DIALOG_DEFAULT_KIND = 2, DIALOG_DEFAULT_ALPHA = 0xFF;
+// Builder texts of one build, copied; a build that needs more gets the
+// rest of its texts cut (at a character boundary) or empty.
+inline constexpr u64 TEXT_ARENA = 32768;
+// The longest text one builder call keeps.
+inline constexpr u64 BUILDER_TEXT_MAX = 255;
+
+inline constexpr u64 VALUE_LABELS = 8;
+inline constexpr u64 VALUE_LABEL_BYTES = 32;
+inline constexpr u64 PLACEHOLDERS = 8; // fields 0..7 may have one
+inline constexpr u64 PASTE_BYTES = 250;
+
+inline constexpr u32 CLASS_CUSTOM_BUTTON = 7775;
+inline constexpr u32 CLASS_MARK_WHOLE = 7773;
+inline constexpr u32 SECONDARY_KEY_BASE = 1000;
+
+// The optional components' tables (never filled in this system).
+struct ListTable {
+    u64 count;
+    u64 id[LISTS];
+    u64 node[LISTS];
+    u64 rows[LISTS];
+    u64 columns[LISTS];
+    u64 top_row[LISTS];
+    u64 row_height[LISTS];
+    u64 selected[LISTS];
+    std::uint8_t table[LISTS];       // shown as a table
+    std::uint8_t own_results[LISTS]; // the list reports its own results
+    std::uint8_t multi[LISTS];
+    std::uint8_t selection[LISTS][LIST_SELECTION_ROWS];
+    u64 drag_list, drag_row; // NONE when no drag
+    u64 drop_list, drop_row;
+    i64 drop_x, drop_y;
+    std::uint8_t drop_target_shown;
+};
+
+struct TextArea {
+    char text[TEXTAREA_BYTES];
+    u64 caret, anchor, scroll;
+    u64 node; // NONE
+};
+
+struct WindowMenu {
+    std::uint8_t open;
+    i64 x, y, w;
+    u64 rows;
+    char texts[MENU_TEXT_BYTES]; // NUL-separated
+    u64 highlighted;
+    u64 picked_plus_1;
+};
+
+struct Dialog {
+    std::uint8_t open;
+    u64 kind;  // DIALOG_DEFAULT_KIND
+    u64 alpha; // DIALOG_DEFAULT_ALPHA
+    u64 picked;
+    char text[DIALOG_TEXT_BYTES];
+};
+
+struct Pickers {
+    u64 count;
+    u64 node[PICKERS];
+    u64 key[PICKERS];
+    u64 value[PICKERS]; // PICKER_DEFAULT
+    u64 drag;           // NONE
+};
+
+struct EditorHosts {
+    u64 count;
+    u64 node[EDITOR_HOSTS];
+    u64 view[EDITOR_HOSTS];
+    u64 drag; // NONE
+};
+
+struct ValueEntry {
+    u64 key; // NONE when not in use
+    u64 value;
+    u64 node; // NONE after every rebuild until bound again
+};
+
+struct CanvasNode {
+    u64 node;
+    CanvasPainter painter;
+};
+
+struct Description {
+    u32 key;
+    char text[DESCRIPTION_BYTES];
+};
+
+struct WindowState {
+    u64 scale;
+    i64 menu_x, menu_y;
+    scene::Scene scene;
+    stylesheet::Stylesheet stylesheet;
+    runner::SceneRunner runner;
+    u64 frames_painted;
+    u64 rebuilds;
+    u64 suspended;
+    std::uint8_t relayout;
+    u64 ring_keys[RING_KEYS];
+    u64 ring_count;
+    SceneBuilder builder;
+    char field_text[MAX_FIELDS][FIELD_BYTES];
+    u64 field_caret[MAX_FIELDS];
+    u64 field_key[MAX_FIELDS];
+    u64 field_node[MAX_FIELDS];
+    u64 field_count;
+    std::uint8_t caret_visible;
+    std::uint8_t field_secret[MAX_FIELDS];
+    u64 take_key;
+    u64 key_count;
+    u64 resize_seen;
+    u64 last_key;
+    u64 blink_ms;
+    TextArea textarea;
+    WindowMenu menu;
+    std::uint8_t compact;
+    ListTable lists;
+    i64 pointer_x, pointer_y;
+    ValueEntry values[MAX_VALUES];
+    u64 value_count;
+    CanvasNode canvas_nodes[CANVAS_NODES];
+    u64 canvas_count;
+    DrawnButtonPainter drawn_button_painter;
+    CustomButtonPainter custom_painter; // the window's one painter of custom buttons
+    u64 custom_rule_marker;
+    Description descriptions[DESCRIPTIONS];
+    u64 description_count;
+    u64 pending_action;
+    Pickers pickers;
+    EditorHosts editors;
+    Dialog dialog;
+    app::AppBinding binding;
+    // Builder texts of the current build (emptied by every rebuild).
+    char text_arena[TEXT_ARENA];
+    u64 text_used;
+};
+
+// The module's globals, shared by all windows.
+struct State {
+    WindowState* slots[MAX_WINDOWS]; // resident records, null until opened
+    WindowState* live;               // the record of current_slot
+    u64 slot_count;                  // 1: the first window counts from the start
+    u64 current_slot;
+    bool state_reset_done;
+    bool started;
+    u64 wlib_option_1, wlib_option_2;
+    bool caret_old; // /etc/caretold existed when the window was attached
+    u32 repress_key;
+    bool header_band;
+    u64 header_band_height;
+    u64 band_node, content_node;
+    bool window_active;
+    EventHook event_hook;
+    u64 hook_slot; // all ones: none installed
+    bool consumed;
+    PresentHook present_hook;
+    // Scroll areas.
+    u64 area_anchor[SCROLL_AREAS];
+    bool area_enabled[SCROLL_AREAS];
+    u64 area_synced[SCROLL_AREAS];
+    scroll::ScrollState area_state[SCROLL_AREAS];
+    // Value labels (nothing fills them here).
+    u64 value_label_count;
+    u32 value_label_key[VALUE_LABELS];
+    u64 value_label_min[VALUE_LABELS], value_label_max[VALUE_LABELS];
+    bool value_label_percent[VALUE_LABELS];
+    char value_label_buf[VALUE_LABEL_BYTES];
+    // Text fields.
+    FieldPainter field_painter;
+    bool field_painter_on;
+    const char* placeholders[PLACEHOLDERS];
+    char paste_buf[PASTE_BYTES];
+    bool quit_requested;
+};
+
+State& state();
+// The live window's record (never null once init_once ran; tests that
+// work without a window get a record made on first use).
+WindowState& live();
+// Copies a builder text into the live window's arena: at most max bytes,
+// cut at a character boundary; the copy's length in *len.
+const char* keep_text(const char* text, u64 max, u64* len);
+
+} // namespace zel
