@@ -3,6 +3,7 @@
 // nothing focused takes, size changes and the paint log's press line.
 #include "app_fixture.h"
 #include "zel/scene/runner.h"
+#include "zel/scene/scroll.h"
 #include "zel/scene/widget_input.h"
 
 namespace {
@@ -141,6 +142,29 @@ TEST_F(Frame, WheelDeltasAreLimitedToSixteenSteps) {
         EXPECT_EQ(c.dy, steps.dy) << c.delta;
     }
     r.pointer_set = 0;
+}
+
+TEST_F(Frame, AWheelDeltaOfFortyScrollsABoxSixteenSteps) {
+    static scroll::ScrollState view;
+    view = {};
+    view.bar_thickness = 10;
+    u64 box = zel::NONE;
+    b.fn = [&] {
+        zel::WindowState& w = zel::live();
+        box = scene::add_node(&w.scene, zel::content_root(), scene::kind_scroll);
+        scene::set_fixed_size(&w.scene, box, 200, 60);
+        scene::node_at(&w.scene, box)->scroller = &view;
+        scroll::set_content_size(&view, 180, 3000); // the owner sizes the content
+    };
+    zel::request_relayout();
+    frame();
+    const i64 x = zel::node_x(box) + 20, y = zel::node_y(box) + 20;
+    push(wlib::CE_WHEEL, x, y, u64(-40) & 0xFFFF);
+    frame();
+    EXPECT_EQ(16.0 * runner::WHEEL_STEP, view.offset_y);
+    push(wlib::CE_WHEEL, x, y, 3);
+    frame();
+    EXPECT_EQ(13.0 * runner::WHEEL_STEP, view.offset_y);
 }
 
 TEST_F(Frame, WheelOnAListMovesItsTopRow) {
