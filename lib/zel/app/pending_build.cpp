@@ -53,9 +53,6 @@ void request_relayout() {
     live().relayout = 1;
     request_repaint();
 }
-u64 field_of_node(u64) {
-    return NONE;
-}
 bool attach_scene(SceneBuilder builder) {
     WindowState& w = live();
     w.builder = builder;
