@@ -14,8 +14,10 @@
 #include "zel/app/app.h"
 #include "zel/app/zel_internal.h"
 #include "zel/draw/bridge.h"
+#include "zel/draw/painter.h"
 #include "zel/scene/palette.h"
 #include "zel/scene/scene.h"
+#include "zel/text/glyph.h"
 
 namespace buildtest {
 
@@ -36,6 +38,8 @@ class Window : public textsupport::DemoFonts {
         zel::reset();
         pixels.assign(std::size_t(W) * H, 0);
         ASSERT_TRUE(bridge::bind_app_canvas(pixels.data(), W, H));
+        // The drawing core's painter outlives the fonts set up for each test.
+        painter::set_font(bridge::app_painter(), glyph::font_for_style(glyph::STYLE_SANS));
     }
     void TearDown() override {
         zel::reset();
