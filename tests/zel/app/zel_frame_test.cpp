@@ -3,6 +3,7 @@
 // nothing focused takes, size changes and the paint log's press line.
 #include "app_fixture.h"
 #include "zel/scene/runner.h"
+#include "zel/scene/scroll.h"
 #include "zel/scene/widget_input.h"
 
 namespace {
@@ -143,23 +144,53 @@ TEST_F(Frame, WheelDeltasAreLimitedToSixteenSteps) {
     r.pointer_set = 0;
 }
 
+TEST_F(Frame, AWheelDeltaOfFortyScrollsABoxSixteenSteps) {
+    static scroll::ScrollState view;
+    view = {};
+    view.bar_thickness = 10;
+    u64 box = zel::NONE;
+    b.fn = [&] {
+        zel::WindowState& w = zel::live();
+        box = scene::add_node(&w.scene, zel::content_root(), scene::kind_scroll);
+        scene::set_fixed_size(&w.scene, box, 200, 60);
+        scene::node_at(&w.scene, box)->scroller = &view;
+        scroll::set_content_size(&view, 180, 3000); // the owner sizes the content
+    };
+    zel::request_relayout();
+    frame();
+    const i64 x = zel::node_x(box) + 20, y = zel::node_y(box) + 20;
+    push(wlib::CE_WHEEL, x, y, u64(-40) & 0xFFFF);
+    frame();
+    EXPECT_EQ(16.0 * runner::WHEEL_STEP, view.offset_y);
+    push(wlib::CE_WHEEL, x, y, 3);
+    frame();
+    EXPECT_EQ(13.0 * runner::WHEEL_STEP, view.offset_y);
+}
+
 TEST_F(Frame, WheelOnAListMovesItsTopRow) {
-    // A list's rows: 100, ten of 28 pixels visible.
+    // A list of 100 rows on a node ten rows of 28 pixels high.
+    b.fn = [] {
+        buttons({5});
+        zel::set_size(zel::find_node(5), 100, 280);
+    };
+    zel::request_relayout();
+    frame();
     zel::WindowState& w = zel::live();
     w.lists.count = 1;
     w.lists.node[0] = zel::find_node(5);
     w.lists.rows[0] = 100;
     w.lists.top_row[0] = 50;
     const i64 x = cx(5), y = cy(5);
-    if (zel::list_at(x, y) != 0) GTEST_SKIP() << "list lookup not on this branch yet";
-    zel::set_size(w.lists.node[0], 100, 280);
-    zel::request_relayout();
-    frame();
+    ASSERT_EQ(0u, zel::list_at(x, y));
     zel::wheel(app::EV_WHEEL, x, y, -2);
     EXPECT_EQ(56u, w.lists.top_row[0]);
     w.lists.top_row[0] = 50;
     zel::wheel(app::EV_WHEEL, x, y, 20);
     EXPECT_EQ(2u, w.lists.top_row[0]);
+    zel::wheel(app::EV_WHEEL, x, y, -40);
+    EXPECT_EQ(50u, w.lists.top_row[0]);
+    zel::wheel(app::EV_WHEEL, x, y, -40);
+    EXPECT_EQ(90u, w.lists.top_row[0]); // the last ten rows show
 }
 
 TEST_F(Frame, ASizeChangeIsFollowedAndRebuilt) {
