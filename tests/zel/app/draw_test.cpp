@@ -137,6 +137,7 @@ TEST_F(Draw, PointerShapeIsTextOverTextNodesOnly) {
         zel::add_button(zel::content_root(), "Area", 1);
         zel::add_button(zel::content_root(), "Editor", 2);
         zel::add_button(zel::content_root(), "Plain", 3);
+        zel::add_button(zel::content_root(), "Field", 4);
     });
     frame();
     zel::WindowState& w = zel::live();
@@ -153,6 +154,12 @@ TEST_F(Draw, PointerShapeIsTextOverTextNodesOnly) {
     EXPECT_EQ(int(screen::CURSOR_TEXT), shape_at(area));
     EXPECT_EQ(int(screen::CURSOR_ARROW), shape_at(plain));
     EXPECT_EQ(int(screen::CURSOR_TEXT), shape_at(editor));
+    EXPECT_EQ(int(screen::CURSOR_ARROW), shape_at(plain));
+    const u64 field = zel::find_node(4);
+    EXPECT_EQ(int(screen::CURSOR_ARROW), shape_at(field));
+    w.field_count = 1;
+    w.field_node[0] = field;
+    EXPECT_EQ(int(screen::CURSOR_TEXT), shape_at(field));
 }
 
 } // namespace
