@@ -160,7 +160,11 @@ void paint_edit_view(element::Element* e, edit::EditBuffer* buf, bool caret_visi
 u64 masked_offset(const char* text, u64 offset);
 void set_field_painting(bool on);
 bool field_painting();
+// Armed: select-all was the last key, so the next editing key replaces the
+// whole text. The arming remembers its buffer: a key for another buffer
+// disarms without touching either text, and so should a focus move.
 bool edit_armed();
+bool edit_armed_for(const char* text);
 void disarm_edit();
 // One key applied to a NUL-terminated text inside capacity bytes.
 void line_edit_key(char* text, u64 capacity, u64* caret, u64 key, bool secret);
