@@ -106,6 +106,12 @@ bool follow_window_size();
 bool resize_double_buffered(u64 w, u64 h);
 // Copies every differing 8-byte word of back to front; the count.
 u64 diff_spans(u32* front, const u32* back, u64 bytes);
+// The canvas rectangle the last double-buffered present damaged, x1 and
+// y1 exclusive (all 0 before one).
+struct DamageSpan {
+    u64 x0, y0, x1, y1;
+};
+DamageSpan last_damage();
 void mark_rect(i64 x, i64 y, i64 w, i64 h);
 void mark_text_edges(i64 x, i64 y, i64 w, i64 h);
 

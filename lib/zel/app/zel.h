@@ -104,6 +104,8 @@ void request_relayout();
 void rebuild();
 void repress_after_rebuild();
 u64 content_root();
+// Header-band mode only: follows the window's active state.
+void track_active_and_caret();
 
 // ---- slots and frames ----
 

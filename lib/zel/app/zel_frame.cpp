@@ -1,0 +1,349 @@
+// One frame of the live toolkit window: follow a size change, build and
+// paint the first time, drain the canvas's queued events (the app's event
+// hook first, then an open dialog or menu, wheel, pointer and keys into
+// the components and the scene runner), collect the frame's result, blink
+// the caret, poll the value widgets, rebuild when asked and paint when the
+// runner wants it.
+#include "runtime/lx.h"
+#include "sys/sys.h"
+#include "wlib/wlib.h"
+#include "zel/app/dialog.h"
+#include "zel/app/editor.h"
+#include "zel/app/list.h"
+#include "zel/app/menu.h"
+#include "zel/app/picker.h"
+#include "zel/app/scenetip.h"
+#include "zel/app/textarea.h"
+#include "zel/app/zel_internal.h"
+
+namespace zel {
+
+namespace {
+
+// Pointer buttons of the window server's mask and of the runner.
+constexpr i64 BUTTON_PRIMARY = 0x1, BUTTON_SECONDARY = 0x2, BUTTON_EXTEND = 0x8;
+constexpr std::uint32_t RUNNER_PRIMARY = 1;
+constexpr std::uint32_t WHEEL_UP = 4, WHEEL_DOWN = 5, WHEEL_LEFT = 6, WHEEL_RIGHT = 7;
+// Wheel steps one event may move; rows a list moves per step.
+constexpr i64 WHEEL_LIMIT = 16;
+constexpr u64 LIST_ROWS_PER_STEP = 3;
+constexpr u64 KEY_TAB = 9, KEY_ENTER = 13, KEY_ESCAPE = 27, KEY_UP = 257, KEY_DOWN = 258, KEY_BACK_TAB = 267;
+constexpr u64 PRINTABLE_FIRST = 32, PRINTABLE_LAST = 126;
+constexpr u64 CARET_PERIOD_MS = 500;
+
+void write_counter_line(const char* head, u64 n) {
+    char buf[TRACE_LIMIT + 1];
+    u64 pos = trace_append_str(buf, 0, head);
+    pos = trace_append_uint(buf, pos, n);
+    buf[pos++] = '\n';
+    (void)lx::write(1, buf, pos);
+}
+
+bool valid_node(const WindowState& w, u64 node) {
+    return node != scene::NONE && node < scene::node_count(&w.scene);
+}
+
+void caret_on(WindowState& w) {
+    w.caret_visible = 1;
+    w.blink_ms = app::now_ms();
+    request_repaint();
+}
+
+// The focused node's share of a key; e is the running result.
+u64 key_event(WindowState& w, u64 key, u64 e) {
+    w.key_count += 1;
+    w.last_key = key;
+    runner::SceneRunner* r = &w.runner;
+    const u64 f = runner::focused_node(r);
+    u64 field = NONE, list_index = NONE, host = NONE;
+    if (valid_node(w, f)) {
+        field = field_of_node(f);
+        list_index = list::index_of_node(f);
+        host = editor::view_host_index(f);
+    }
+    if (key == KEY_BACK_TAB) {
+        runner::key(r, runner::nav_tab, runner::MOD_SHIFT);
+        caret_on(w);
+    } else if (host != NONE && key != KEY_TAB) {
+        editor::view_key(host, key);
+        caret_on(w);
+    } else if (list_index != NONE && key != KEY_TAB) {
+        const u64 k = list::key(list_index, key);
+        if (k) e = k;
+    } else if (valid_node(w, f) && f == w.textarea.node && key != KEY_TAB) {
+        textarea::key(key, node_h(f));
+    } else if (field == NONE || key == KEY_TAB) {
+        w.take_key = key;
+        const u32 nav = nav_code(key);
+        if (nav != 0)
+            runner::key(r, nav, 0);
+        else if (key >= PRINTABLE_FIRST && key <= PRINTABLE_LAST)
+            runner::character(r, std::uint32_t(key), 0);
+    } else {
+        const u64 k = field_key_event(field, key);
+        if (k) e = k;
+    }
+    return e;
+}
+
+u64 pointer_down(WindowState& w, const app::AppEvent& ev, u64 r) {
+    const i64 x = ev.x, y = ev.y;
+    scenetip::hide();
+    if (sys::drag_active()) sys::drag_end();
+    w.pointer_x = x;
+    w.pointer_y = y;
+    runner::pointer_move(&w.runner, double(x), double(y));
+    runner::button_down(&w.runner, double(x), double(y), RUNNER_PRIMARY);
+    field_click(x, y);
+    textarea::click(x, y);
+    const u64 picked = picker::press(x, y);
+    const u64 e1 = picked ? picked : r;
+    const u64 host = editor::view_host_at(x, y);
+    if (host != NONE) {
+        const u64 n = w.editors.node[host];
+        const i64 hx = node_x(n), hy = node_y(n);
+        if (!editor::view_scrollbar_drag(host, hx, hy, node_w(n), node_h(n), x, y)) {
+            editor::view_click(host, hx, hy, x, y, (ev.flags & BUTTON_EXTEND) != 0);
+            w.editors.drag = host;
+        }
+        caret_on(w);
+    }
+    const u64 l = list_at(x, y);
+    if (l != NONE) {
+        const u64 pressed = list::press(l, x, y, ev.flags);
+        return pressed ? pressed : e1;
+    }
+    return e1;
+}
+
+u64 pointer_motion(WindowState& w, const app::AppEvent& ev, u64 r) {
+    const i64 x = ev.x, y = ev.y;
+    picker::drag(x, y);
+    runner::pointer_move(&w.runner, double(x), double(y));
+    w.pointer_x = x;
+    w.pointer_y = y;
+    const u64 host = w.editors.drag;
+    if (host < EDITOR_HOSTS && (ev.flags & BUTTON_PRIMARY) && valid_node(w, w.editors.node[host])) {
+        const u64 n = w.editors.node[host];
+        editor::view_drag(host, node_x(n), node_y(n), x, y);
+        request_repaint();
+    }
+    const u64 dragged = list::drag(x, y, ev.flags);
+    const u64 e = dragged ? dragged : r;
+    if (w.lists.drag_list == NONE && !sys::drag_active()) {
+        list::update_hover(x, y);
+        scenetip::pointer_moved(x, y);
+    } else {
+        list::update_drop_target(x, y);
+    }
+    list::update_pointer_shape(x, y);
+    return e;
+}
+
+u64 drop(WindowState& w, const app::AppEvent& ev) {
+    w.lists.drag_list = NONE;
+    w.lists.drag_row = NONE;
+    const u64 l = list_at(ev.x, ev.y);
+    w.lists.drop_list = l != NONE ? l : 0;
+    w.lists.drop_row = l != NONE ? list::row_at(l, ev.x, ev.y) : NONE;
+    w.lists.drop_x = ev.x;
+    w.lists.drop_y = ev.y;
+    request_repaint();
+    return RESULT_DROP;
+}
+
+void pointer_up(WindowState& w, const app::AppEvent& ev) {
+    w.pickers.drag = NONE;
+    w.lists.drag_list = NONE;
+    w.lists.drag_row = NONE;
+    list::end_column_resize();
+    w.editors.drag = NONE;
+    if (w.lists.drop_target_shown) {
+        w.lists.drop_target_shown = 0;
+        request_repaint();
+    }
+    runner::button_up(&w.runner, double(ev.x), double(ev.y), RUNNER_PRIMARY);
+}
+
+// The event's result; r is the running one.
+u64 route(WindowState& w, const app::AppEvent& ev, u64 r) {
+    if (w.dialog.open) {
+        const u64 d = dialog::input(ev.kind, ev.x, ev.y, ev.flags, ev.key);
+        return d ? d : r;
+    }
+    if (w.menu.open) {
+        const u64 m = menu_input(ev.kind, ev.x, ev.y, ev.flags, ev.key);
+        return m ? m : r;
+    }
+    switch (ev.kind) {
+    case app::EV_WHEEL:
+    case app::EV_WHEEL_H:
+        wheel(i64(ev.kind), ev.x, ev.y, ev.flags);
+        return r;
+    case app::EV_MOTION:
+        return pointer_motion(w, ev, r);
+    case app::EV_DOWN:
+        if ((ev.flags & BUTTON_SECONDARY) && !(ev.flags & BUTTON_PRIMARY)) {
+            w.menu_x = ev.x;
+            w.menu_y = ev.y;
+            return RESULT_SECONDARY;
+        }
+        return pointer_down(w, ev, r);
+    case app::EV_DROP:
+        return drop(w, ev);
+    case app::EV_UP:
+        pointer_up(w, ev);
+        return r;
+    case app::EV_KEY:
+        return key_event(w, ev.key, r);
+    default:
+        return r;
+    }
+}
+
+// The key of the node the runner activated, when that node reports one.
+u64 activation(WindowState& w, u64 e) {
+    const u64 a = runner::take_activated(&w.runner);
+    if (!valid_node(w, a)) return e;
+    const u32 k = scene::key(&w.scene, a);
+    if (k == 0 || field_of_node(a) != NONE || a == w.textarea.node) return e;
+    const u64 l = list::index_of_node(a);
+    if (l < LISTS && w.lists.own_results[l]) return e;
+    return k;
+}
+
+bool caret_owner(const WindowState& w, u64 f) {
+    if (w.dialog.open && w.dialog.kind == dialog::KIND_PROMPT) return true;
+    if (!valid_node(w, f)) return false;
+    return field_of_node(f) != NONE || f == w.textarea.node || editor::view_host_index(f) != NONE;
+}
+
+} // namespace
+
+u64 frame() {
+    State& s = state();
+    WindowState& w = live();
+    app::AppEvent ev{};
+    u64 r = 0;
+
+    if (w.frames_painted != 0 && wlib::resize_count() != w.resize_seen) {
+        w.resize_seen = wlib::resize_count();
+        if (app::follow_window_size()) request_relayout();
+    }
+    if (w.frames_painted == 0) {
+        rebuild();
+        paint();
+    }
+    if (s.header_band && w.frames_painted != 0) track_active_and_caret();
+    scenetip::tick();
+
+    while (app::poll_event(&ev)) {
+        if (ev.kind == app::EV_DOWN && wlib::paintlog_enabled())
+            write_counter_line("zel: down n=", w.frames_painted);
+        if (s.current_slot == s.hook_slot && s.event_hook.fn) {
+            s.consumed = false;
+            s.event_hook.fn(ev.kind, ev.x, ev.y, ev.flags, ev.key, s.event_hook.env);
+            if (s.consumed) continue;
+        }
+        r = activation(w, route(w, ev, r));
+        if (r != 0 && ev.kind == app::EV_KEY) break;
+    }
+
+    const u64 f = runner::focused_node(&w.runner);
+    sync_scroll_areas(f);
+    if (caret_owner(w, f) && wlib::caret_blink_enabled()) {
+        const u64 now = app::now_ms();
+        if (now >= w.blink_ms + CARET_PERIOD_MS) {
+            w.blink_ms = now;
+            w.caret_visible = std::uint8_t(1 - w.caret_visible);
+            request_repaint();
+        }
+    }
+    const u64 p = poll_values();
+    u64 result = r ? r : p;
+    if (w.pending_action != 0) {
+        if (result == 0) result = w.pending_action;
+        w.pending_action = 0;
+    }
+    if (w.relayout) rebuild();
+    if (runner::wants_redraw(&w.runner)) {
+        paint();
+        runner::refresh_hover(&w.runner);
+        repress_after_rebuild();
+    }
+    return result;
+}
+
+void wheel(i64 kind, i64 x, i64 y, i64 delta) {
+    WindowState& w = live();
+    if (delta == 0) return;
+    const i64 d = delta < -WHEEL_LIMIT ? -WHEEL_LIMIT : delta > WHEEL_LIMIT ? WHEEL_LIMIT : delta;
+    const u64 steps = u64(d < 0 ? -d : d);
+    const bool vertical = kind == i64(app::EV_WHEEL);
+    if (vertical) {
+        const u64 l = list_at(x, y);
+        if (l < LISTS) {
+            const u64 visible = list::visible_rows(l, node_h(w.lists.node[l]));
+            const u64 rows = w.lists.rows[l];
+            if (visible != 0 && rows > visible) {
+                u64& top = w.lists.top_row[l];
+                const u64 move = LIST_ROWS_PER_STEP * steps;
+                if (d > 0)
+                    top = top > move ? top - move : 0;
+                else
+                    top = top + move < rows - visible ? top + move : rows - visible;
+                request_repaint();
+                return;
+            }
+        }
+    }
+    const std::uint32_t button =
+        vertical ? (d > 0 ? WHEEL_UP : WHEEL_DOWN) : (d < 0 ? WHEEL_LEFT : WHEEL_RIGHT);
+    for (u64 i = 0; i < steps; ++i)
+        runner::button_down(&w.runner, double(x), double(y), button);
+}
+
+u64 menu_input(u64 kind, i64 x, i64 y, i64, u64 key) {
+    WindowMenu& m = live().menu;
+    switch (kind) {
+    case app::EV_MOTION: {
+        const u64 row = menu::row_at(x, y);
+        if (row != NONE && row != m.highlighted) {
+            m.highlighted = row;
+            request_repaint();
+        }
+        return 0;
+    }
+    case app::EV_DOWN: {
+        const u64 row = menu::row_at(x, y);
+        m.open = 0;
+        request_repaint();
+        if (row == NONE) return 0;
+        m.picked_plus_1 = row + 1;
+        return RESULT_MENU_ROW;
+    }
+    case app::EV_KEY:
+        if (key == KEY_ESCAPE) {
+            m.open = 0;
+            request_repaint();
+        } else if (key == KEY_DOWN) {
+            if (m.highlighted + 1 < m.rows) m.highlighted += 1;
+        } else if (key == KEY_UP) {
+            if (m.highlighted != 0) m.highlighted -= 1;
+        } else if (key == KEY_ENTER) {
+            m.open = 0;
+            m.picked_plus_1 = m.highlighted + 1;
+            request_repaint();
+            return RESULT_MENU_ROW;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+bool blink_off() {
+    return !wlib::caret_blink_enabled();
+}
+
+} // namespace zel
