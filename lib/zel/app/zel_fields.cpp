@@ -29,6 +29,15 @@ constexpr std::uint8_t FIRST_PRINTABLE = 32;
 constexpr u32 PAINT_FOCUSED = 8, PAINT_HOVERED = 2;
 // A placeholder's inset on both sides and its line height, logical pixels.
 constexpr i64 PLACEHOLDER_INSET = 14, PLACEHOLDER_LINE = 24;
+constexpr u64 KEY_SELECT_ALL = 1; // Ctrl+A
+
+struct FieldsState {
+    // The window's key count when a field's select-all was typed: a key
+    // the field did not see since then (Tab to another node and back)
+    // moved the focus, and the select-all no longer holds.
+    u64 armed_key_count;
+};
+FieldsState g = {};
 
 u64 text_len(const WindowState& w, u64 i) {
     const void* nul = std::memchr(w.field_text[i], 0, FIELD_BYTES);
@@ -110,6 +119,9 @@ void set_field_text(u32 key, const char* text) {
 
 void field_click(i64 x, i64 y) {
     WindowState& w = live();
+    // Every press may move the focus, and a press in a field places its
+    // caret: a select-all before it no longer holds.
+    app::disarm_edit();
     uictx::UiContext* ctx = app::ui_context();
     if (!ctx || !ctx->palette || !ctx->painter) return;
     const double px = double(x), py = double(y);
@@ -132,8 +144,6 @@ void field_click(i64 x, i64 y) {
             if (d < best_d) best = p, best_d = d; // the earlier position wins a tie
         }
         w.field_caret[i] = best;
-        // A click places the caret: the text no longer counts as selected.
-        if (app::edit_armed_for(t)) app::disarm_edit();
         caret_on(w);
         return;
     }
@@ -143,6 +153,8 @@ u64 field_key_event(u64 i, u64 key) {
     WindowState& w = live();
     if (i >= w.field_count || i >= MAX_FIELDS || key == KEY_TAB) return 0;
     if (key == KEY_ENTER) return w.field_key[i];
+    if (app::edit_armed() && w.key_count > g.armed_key_count + 1) app::disarm_edit();
+    if (key == KEY_SELECT_ALL) g.armed_key_count = w.key_count;
     if (key == KEY_COPY || key == KEY_CUT)
         field_copy(i, key == KEY_CUT);
     else if (key == KEY_PASTE)
