@@ -29,8 +29,14 @@ struct Diff {
     u64 col_min, col_max;
 };
 
+// Heap pixel buffers of every window's binding (one per window at most:
+// a back buffer, or the pixels of a window without a shared surface),
+// kept so that a reset can give them back.
+inline constexpr u64 HEAP_BUFFERS = 16;
+
 struct State {
     AppBinding b;
+    u32* heap[HEAP_BUFFERS];
     bool double_buffered;
     Diff diff;
     DamageSpan damage;
@@ -61,7 +67,22 @@ u64 canvas_bytes(u64 w, u64 h) {
 u32* zeroed_pixels(u64 w, u64 h) {
     const u64 n = canvas_bytes(w, h);
     if (n == 0) return nullptr;
-    return static_cast<u32*>(std::calloc(1, n));
+    u32* p = static_cast<u32*>(std::calloc(1, n));
+    if (!p) return nullptr;
+    for (u32*& slot : g.heap)
+        if (!slot) {
+            slot = p;
+            return p;
+        }
+    return p; // not remembered: given back only by a resize
+}
+
+// Frees a buffer zeroed_pixels made; anything else is left alone.
+void give_back(u32* p) {
+    if (!p) return;
+    for (u32*& slot : g.heap)
+        if (slot == p) slot = nullptr;
+    std::free(p);
 }
 
 void say(const char* line) {
@@ -99,7 +120,7 @@ void say_canvas(u64 w, u64 h) {
 void abandon(u64 window) {
     // Pixels other than the window's shared surface are heap memory (a
     // back buffer, or the buffer of a window without a surface).
-    if (g.b.pixels != reinterpret_cast<u32*>(wlib::window_surface(window))) std::free(g.b.pixels);
+    if (g.b.pixels != reinterpret_cast<u32*>(wlib::window_surface(window))) give_back(g.b.pixels);
     wlib::window_destroy(window);
     g.b = binding_initial();
 }
@@ -237,6 +258,7 @@ void clear() {
     if (!c) return;
     while (c->clip_top > 0)
         canvas::pop_clip(c);
+    (void)canvas::set_clip_mask(c, nullptr); // the base entry is a plain rectangle
     c->clip_x0[0] = 0;
     c->clip_y0[0] = 0;
     c->clip_x1[0] = double(g.b.width);
@@ -364,7 +386,7 @@ bool follow_window_size() {
     g.b.width = w;
     g.b.height = h;
     wlib::relayout_all();
-    if (!had_surface) std::free(old);
+    if (!had_surface) give_back(old);
     return true;
 }
 
@@ -388,7 +410,7 @@ bool resize_double_buffered(u64 w, u64 h) {
     wlib::canvas_rebind(g.b.canvas, surface, w, h, w);
     if (back) {
         if (!bridge::bind_app_canvas(back, w, h)) {
-            std::free(back);
+            give_back(back);
             return false;
         }
         g.b.front = surface;
@@ -402,7 +424,7 @@ bool resize_double_buffered(u64 w, u64 h) {
     g.b.width = w;
     g.b.height = h;
     wlib::relayout_all();
-    std::free(old_back);
+    give_back(old_back);
     return true;
 }
 
@@ -531,6 +553,8 @@ void set_clear_closure(ClearFn fn, void* closure) {
 }
 
 void reset() {
+    for (u32* p : g.heap)
+        std::free(p);
     g = fresh();
 }
 

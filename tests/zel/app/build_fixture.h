@@ -11,11 +11,14 @@
 #include "../../support/demo_fonts.h"
 #include "host/screen.h"
 #include "sys/screen.h"
+#include "sys/theme.h"
 #include "zel/app/app.h"
 #include "zel/app/zel_internal.h"
 #include "zel/draw/bridge.h"
+#include "zel/draw/painter.h"
 #include "zel/scene/palette.h"
 #include "zel/scene/scene.h"
+#include "zel/text/glyph.h"
 
 namespace buildtest {
 
@@ -36,6 +39,13 @@ class Window : public textsupport::DemoFonts {
         zel::reset();
         pixels.assign(std::size_t(W) * H, 0);
         ASSERT_TRUE(bridge::bind_app_canvas(pixels.data(), W, H));
+        // The shared palette as the default theme gives it, whatever an
+        // earlier test of the program loaded.
+        theme::load(false);
+        bridge::load_palette();
+        palette::set_scale(bridge::palette(), palette::PER_MILLE);
+        // The drawing core's painter outlives the fonts set up for each test.
+        painter::set_font(bridge::app_painter(), glyph::font_for_style(glyph::STYLE_SANS));
     }
     void TearDown() override {
         zel::reset();

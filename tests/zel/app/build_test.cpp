@@ -312,3 +312,51 @@ TEST_F(Build, ScrollAreasFollowTheFocusedNodeOnce) {
 }
 
 } // namespace
+
+// ---- two toolkit windows on the simulated server ----
+
+#include "app_fixture.h"
+
+namespace {
+
+using BuildWindows = apptest::App;
+
+std::vector<std::pair<char, u64>> g_tiles;
+void tile_a(u64 value, i64, i64, i64, i64, u32, void*) {
+    g_tiles.push_back({'a', value});
+}
+void tile_b(u64 value, i64, i64, i64, i64, u32, void*) {
+    g_tiles.push_back({'b', value});
+}
+
+TEST_F(BuildWindows, EveryWindowHasItsOwnCustomRulesAndPainter) {
+    apptest::Build bar{[] {
+        zel::add_custom_button(zel::content_root(), 1, "A1", 40, 30, false, 11, {tile_a, nullptr});
+        zel::add_custom_button(zel::content_root(), 2, "A2", 40, 30, false, 12, {tile_a, nullptr});
+    }};
+    apptest::Build popup{[] {
+        zel::add_custom_button(zel::content_root(), 1, "B1", 40, 30, true, 21, {tile_b, nullptr});
+    }};
+    g_tiles.clear();
+    ASSERT_TRUE(open_first(&bar, 400, 60));
+    const u64 slot = open_popup(&popup, 200, 120);
+    ASSERT_NE(zel::NONE, slot);
+    zel::run_window(0);
+    zel::run_window(slot);
+    // Both built once: equal rebuild counts, three rules each.
+    for (u64 i : {u64(0), slot}) {
+        ASSERT_TRUE(zel::select_window(i));
+        EXPECT_EQ(1u, zel::rebuilds()) << i;
+        EXPECT_EQ(3u, stylesheet::rule_count(zel::stylesheet())) << i;
+    }
+    ASSERT_TRUE(zel::select_window(0));
+    const std::vector<std::pair<char, u64>> painted = {{'a', 11}, {'a', 12}, {'b', 21}};
+    EXPECT_EQ(painted, g_tiles);
+    // A repaint of the bar after the popup's paint still uses the bar's painter.
+    g_tiles.clear();
+    zel::request_repaint();
+    zel::run_window(0);
+    EXPECT_EQ((std::vector<std::pair<char, u64>>{{'a', 11}, {'a', 12}}), g_tiles);
+}
+
+} // namespace

@@ -148,4 +148,25 @@ TEST_F(Values, ValueLabelText) {
     EXPECT_FALSE(zel::add_value_label(1, 0, 1, false));
 }
 
+TEST_F(Values, ValueLabelsShowBesideTheirSliders) {
+    open([](void*) { zel::add_slider(zel::add_box(zel::content_root()), 7, 100, 505); });
+    ASSERT_TRUE(zel::add_value_label(7, 0, 100, true));
+    ASSERT_TRUE(zel::add_value_label(99, 0, 100, true)); // no node: skipped
+    frame();
+    const std::vector<u32> scene_only = pixels;
+    zel::paint_value_labels();
+    const u64 n = zel::find_node(7);
+    const int x = int(zel::node_x(n) + zel::node_w(n) + 12);
+    const int y = int(zel::node_y(n)) - 2; // a 24-pixel row centred on the 20-pixel slider
+    int inside = 0, outside = 0;
+    for (int py = 0; py < H; ++py)
+        for (int px_ = 0; px_ < W; ++px_) {
+            const std::size_t i = std::size_t(py) * W + px_;
+            if (pixels[i] == scene_only[i]) continue;
+            (px_ >= x && py >= y && py < y + 24 ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(0, outside);
+}
+
 } // namespace

@@ -168,22 +168,29 @@ TEST_F(Frame, AWheelDeltaOfFortyScrollsABoxSixteenSteps) {
 }
 
 TEST_F(Frame, WheelOnAListMovesItsTopRow) {
-    // A list's rows: 100, ten of 28 pixels visible.
+    // A list of 100 rows on a node ten rows of 28 pixels high.
+    b.fn = [] {
+        buttons({5});
+        zel::set_size(zel::find_node(5), 100, 280);
+    };
+    zel::request_relayout();
+    frame();
     zel::WindowState& w = zel::live();
     w.lists.count = 1;
     w.lists.node[0] = zel::find_node(5);
     w.lists.rows[0] = 100;
     w.lists.top_row[0] = 50;
     const i64 x = cx(5), y = cy(5);
-    if (zel::list_at(x, y) != 0) GTEST_SKIP() << "list lookup not on this branch yet";
-    zel::set_size(w.lists.node[0], 100, 280);
-    zel::request_relayout();
-    frame();
+    ASSERT_EQ(0u, zel::list_at(x, y));
     zel::wheel(app::EV_WHEEL, x, y, -2);
     EXPECT_EQ(56u, w.lists.top_row[0]);
     w.lists.top_row[0] = 50;
     zel::wheel(app::EV_WHEEL, x, y, 20);
     EXPECT_EQ(2u, w.lists.top_row[0]);
+    zel::wheel(app::EV_WHEEL, x, y, -40);
+    EXPECT_EQ(50u, w.lists.top_row[0]);
+    zel::wheel(app::EV_WHEEL, x, y, -40);
+    EXPECT_EQ(90u, w.lists.top_row[0]); // the last ten rows show
 }
 
 TEST_F(Frame, ASizeChangeIsFollowedAndRebuilt) {
