@@ -258,6 +258,7 @@ void clear() {
     if (!c) return;
     while (c->clip_top > 0)
         canvas::pop_clip(c);
+    (void)canvas::set_clip_mask(c, nullptr); // the base entry is a plain rectangle
     c->clip_x0[0] = 0;
     c->clip_y0[0] = 0;
     c->clip_x1[0] = double(g.b.width);

@@ -200,6 +200,8 @@ void field_paste(u64 i) {
             app::line_edit_key(text, FIELD_BYTES, &w.field_caret[i], bytes[at + k], w.field_secret[i] != 0);
         at += len;
     }
+    // What was pasted into a secret field does not stay behind in clear.
+    std::memset(s.paste_buf, 0, PASTE_BYTES);
 }
 
 FieldPainter* field_painter_cell() {

@@ -19,13 +19,13 @@
 namespace {
 
 using namespace buildtest;
-using Draw = Window;
+using ZelDraw = Window;
 
 painter::Painter* app_painter() {
     return uictx::painter(app::ui_context());
 }
 
-TEST_F(Draw, RgbColoursShowAsTheWindowLibraryMeansThem) {
+TEST_F(ZelDraw, RgbColoursShowAsTheWindowLibraryMeansThem) {
     zel::fill_round_rect_rgb(10, 10, 20, 20, 4, 0x123456);
     EXPECT_EQ(0x123456u, px(20, 20));
     EXPECT_EQ(0xFFu, pixels[20 * W + 20] >> 24);
@@ -42,7 +42,7 @@ TEST_F(Draw, RgbColoursShowAsTheWindowLibraryMeansThem) {
     EXPECT_EQ(0u, px(115, 15));
 }
 
-TEST_F(Draw, AlphaBlendsAndNoAlphaDrawsNothing) {
+TEST_F(ZelDraw, AlphaBlendsAndNoAlphaDrawsNothing) {
     zel::fill_round_rect_rgba(0, 0, 10, 10, 0, 0xFF0000, 128);
     const u32 c = px(5, 5);
     EXPECT_NEAR(128, int(c >> 16), 1);
@@ -53,7 +53,7 @@ TEST_F(Draw, AlphaBlendsAndNoAlphaDrawsNothing) {
     EXPECT_EQ(0x00FF00u, px(45, 5));
 }
 
-TEST_F(Draw, ThemeCodesNameRoles) {
+TEST_F(ZelDraw, ThemeCodesNameRoles) {
     const std::pair<u64, u32> cases[] = {
         {1, palette::border},       {2, palette::accent},         {3, palette::success},
         {4, palette::text_primary}, {5, palette::text_secondary}, {6, palette::panel_bg},
@@ -64,7 +64,7 @@ TEST_F(Draw, ThemeCodesNameRoles) {
     EXPECT_EQ(zel::theme_colour(0), zel::theme_colour(7));
 }
 
-TEST_F(Draw, ClippedTextSkipsCharactersFromTheEdgeOn) {
+TEST_F(ZelDraw, ClippedTextSkipsCharactersFromTheEdgeOn) {
     painter::Painter* p = app_painter();
     painter::set_font(p, glyph::font_for_style(glyph::STYLE_SANS));
     const double ab = text::plain_width(p, "AB", 2, 20);
@@ -96,7 +96,7 @@ TEST_F(Draw, ClippedTextSkipsCharactersFromTheEdgeOn) {
     EXPECT_EQ(0, differing(two, pixels));
 }
 
-TEST_F(Draw, EmptyTextsDrawNothingAndAnswerOne) {
+TEST_F(ZelDraw, EmptyTextsDrawNothingAndAnswerOne) {
     EXPECT_EQ(1u, list::draw_text_clipped(10, 40, 100, "", 20, false, 0xFFFFFFFF));
     EXPECT_EQ(1u, list::draw_text_clipped(10, 40, 100, nullptr, 20, true, 0xFFFFFFFF));
     zel::draw_text_theme(10, 40, 100, "", 20, false, 4);
@@ -104,7 +104,7 @@ TEST_F(Draw, EmptyTextsDrawNothingAndAnswerOne) {
     EXPECT_EQ(0, count_not(0));
 }
 
-TEST_F(Draw, TextWidthIsTheWindowLibrarys) {
+TEST_F(ZelDraw, TextWidthIsTheWindowLibrarys) {
     EXPECT_EQ(i64(wlib::text_width(0, 13, "Wi-Fi", 5)), zel::text_width("Wi-Fi", 13));
     EXPECT_GT(zel::text_width("Wi-Fi", 13), 0);
     EXPECT_GT(zel::text_width("Wi-Fi Wi-Fi", 13), zel::text_width("Wi-Fi", 13));
@@ -112,7 +112,7 @@ TEST_F(Draw, TextWidthIsTheWindowLibrarys) {
     EXPECT_EQ(0, zel::text_width(nullptr, 13));
 }
 
-TEST_F(Draw, TheIconGlyphDrawsInItsBox) {
+TEST_F(ZelDraw, TheIconGlyphDrawsInItsBox) {
     painter::Painter* p = app_painter();
     ttf::FontFace* before = painter::font(p);
     app::draw_symbol(0xE010, 20, 30, 24, 0xFFFFFFFF);
@@ -132,7 +132,7 @@ TEST_F(Draw, TheIconGlyphDrawsInItsBox) {
     EXPECT_GT(green, 0);
 }
 
-TEST_F(Draw, PointerShapeIsTextOverTextNodesOnly) {
+TEST_F(ZelDraw, PointerShapeIsTextOverTextNodesOnly) {
     open([](void*) {
         zel::add_button(zel::content_root(), "Area", 1);
         zel::add_button(zel::content_root(), "Editor", 2);

@@ -3,8 +3,9 @@
 // settings popup with two sliders, a name field and two buttons, and a
 // list popup whose rows sit in a scroll box. A scenario clicks in all
 // three, drags a slider, types into the field, turns the wheel over the
-// list and clicks the row that scrolled under the pointer; the app's loop
-// collects what the frames return. The screenshot (toolkit-windows.png in
+// list and clicks the row that scrolled under the pointer, then moves on
+// to a button by Tab and presses it by Enter; the app's loop collects what
+// the frames return. The screenshot (toolkit-windows.png in
 // the build directory) shows the three windows as the scenario left them.
 #include <string>
 #include <vector>
@@ -138,8 +139,11 @@ TEST_F(ToolkitWindows, ClicksTypingSliderAndWheelThroughTheServer) {
         "at 950ms key Enter\n"
         "at 1100ms wheel " +
         list_at(row0.cx(), row0.cy()) + " -2\n" + "at 1300ms click " + list_at(row0.cx(), row0.cy()) + "\n" +
-        "at 1500ms click " + set_at(apply.cx(), apply.cy()) + "\n" + "at 1700ms screenshot " + shot + "\n" +
-        "at 2s quit\n";
+        "at 1500ms click " + set_at(apply.cx(), apply.cy()) + "\n" +
+        "at 1600ms key Tab\n"   // from Apply to Cancel
+        "at 1650ms key Enter\n" // and presses it
+        "at 1800ms screenshot " +
+        shot + "\n" + "at 2s quit\n";
     std::string err;
     ASSERT_TRUE(host::scenario::load_text("windows.scenario", scenario, &err)) << err;
 
@@ -148,17 +152,19 @@ TEST_F(ToolkitWindows, ClicksTypingSliderAndWheelThroughTheServer) {
     // Each window reported its own keys, in the order of the scenario; the
     // slider's key came while it was dragged, the field's key on Enter, and
     // the row under the pointer after two wheel notches (72 pixels each)
-    // is the fifth.
-    const std::vector<Result> want = {{0, K_START},       {0, K_SETTINGS},    {settings, K_VOLUME},
-                                      {settings, K_NAME}, {list, K_ROW0 + 4}, {settings, K_APPLY}};
+    // is the fifth, and Tab and Enter reach the button after the one
+    // clicked.
+    const std::vector<Result> want = {{0, K_START},        {0, K_SETTINGS},    {settings, K_VOLUME},
+                                      {settings, K_NAME},  {list, K_ROW0 + 4}, {settings, K_APPLY},
+                                      {settings, K_CANCEL}};
     EXPECT_EQ(want, distinct_results());
     EXPECT_EQ(volume_end, in_slot(settings, [] { return zel::value_of(K_VOLUME); }));
     EXPECT_EQ(BRIGHT_START, in_slot(settings, [] { return zel::value_of(K_BRIGHT); }));
     EXPECT_EQ(0u, in_slot(list, [] { return zel::value_of(K_VOLUME); })) << "values belong to their window";
-    EXPECT_STREQ("hello zel", in_slot(settings, [] {
-                                  return std::string(zel::field_text(zel::field_by_key(K_NAME)));
-                              }).c_str());
+    EXPECT_EQ("hello zel",
+              in_slot(settings, [] { return std::string(zel::field_text(zel::field_by_key(K_NAME))); }));
     EXPECT_EQ(2.0 * 72, scroll::offset_y(&g_view));
+    EXPECT_EQ(u32(K_CANCEL), in_slot(settings, [] { return zel::focused_key(); }));
     EXPECT_EQ(0u, zel::current_slot());
 
     // The reader saw the settings popup's slider with its value.
@@ -167,6 +173,11 @@ TEST_F(ToolkitWindows, ClicksTypingSliderAndWheelThroughTheServer) {
     ASSERT_NE(nullptr, vol) << tree_.size() << " records";
     EXPECT_EQ(16u, vol->head & 0xFF);
     EXPECT_EQ(volume_end, vol->value);
+    // And the list's fifth row where the first was before the wheel.
+    const kabi::A11yNode* fifth = exported(list, in_slot(list, [] { return zel::find_node(K_ROW0 + 4); }));
+    ASSERT_NE(nullptr, fifth);
+    EXPECT_STREQ("Row 4", fifth->name);
+    EXPECT_EQ(u64(row0.y), fifth->box >> 16 & 0xFFFF);
 
     // The screenshot: every window's canvas where it was opened, the
     // volume slider filled further than the brightness slider, the field's
