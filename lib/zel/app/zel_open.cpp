@@ -117,6 +117,8 @@ bool attach_scene(SceneBuilder builder) {
     w.suspended = 0;
     w.frames_painted = 0;
     w.rebuilds = 0;
+    // The marker counts builds from this attach: the first build adds its rules again.
+    w.custom_rule_marker = 0;
     w.relayout = 1;
     w.pending_action = 0;
     s.caret_old = file_exists(CARET_OLD_FILE);
