@@ -38,6 +38,15 @@ constexpr std::uint64_t cut_length(const std::uint8_t* s, std::uint64_t len, std
     return n;
 }
 
+// cut_length for a NUL-terminated text; reads at most max + 1 bytes (the
+// byte past the cut tells whether a character goes on).
+inline std::uint64_t cut_length_cstr(const char* s, std::uint64_t max) {
+    std::uint64_t len = 0;
+    while (len <= max && s[len] != '\0')
+        ++len;
+    return cut_length(reinterpret_cast<const std::uint8_t*>(s), len, max);
+}
+
 std::uint32_t decode(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);
 std::uint32_t decode_per_byte(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);
 std::uint32_t decode_lenient(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);

@@ -366,22 +366,15 @@ bool follow_window_size() {
     u32* old = g.b.pixels;
     const bool had_surface = surface != 0;
     u32* buf = nullptr;
-    bool heap = false;
     if (had_surface) buf = reinterpret_cast<u32*>(wlib::window_surface_resize(win, w, h));
-    if (!buf) {
-        buf = zeroed_pixels(w, h);
-        heap = true;
-    }
+    if (!buf) buf = zeroed_pixels(w, h);
     if (!buf) return false;
     wlib::region_move(g.b.region, 0, 0, w, h);
     wlib::widget_set_pref_size(g.b.canvas, w, h);
     wlib::canvas_rebind(g.b.canvas, buf, w, h, w);
-    if (!bridge::bind_app_canvas(buf, w, h)) {
-        // The canvas widget shows the new buffer now: it is kept (a heap
-        // buffer is not freed under it).
-        (void)heap;
-        return false;
-    }
+    // Refused: the canvas widget shows the new buffer now, so it is kept
+    // (a heap buffer is not freed under it).
+    if (!bridge::bind_app_canvas(buf, w, h)) return false;
     g.b.pixels = buf;
     g.b.width = w;
     g.b.height = h;

@@ -4,6 +4,7 @@
 // applies one key to a NUL-terminated text buffer.
 #include <cstring>
 
+#include "sys/utf8.h"
 #include "zel/app/app.h"
 #include "zel/draw/painter.h"
 #include "zel/scene/element.h"
@@ -180,7 +181,7 @@ u64 masked_offset(const char* text, u64 offset) {
     if (!text) return 0;
     u64 chars = 0;
     for (u64 i = 0; i < offset && text[i] != '\0'; ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++chars;
+        if (!utf8::is_continuation(static_cast<std::uint8_t>(text[i]))) ++chars;
     return BULLET_BYTES * chars;
 }
 

@@ -142,11 +142,7 @@ void set_description(u32 key, const char* text) {
     char* out = w.descriptions[i].text;
     std::memset(out, 0, zel::DESCRIPTION_BYTES);
     if (!text) return;
-    u64 seen = 0; // one byte past the room, to tell where a character ends
-    while (seen < zel::DESCRIPTION_BYTES && text[seen] != '\0')
-        ++seen;
-    const u64 n =
-        utf8::cut_length(reinterpret_cast<const std::uint8_t*>(text), seen, zel::DESCRIPTION_BYTES - 1);
+    const u64 n = utf8::cut_length_cstr(text, zel::DESCRIPTION_BYTES - 1);
     std::memcpy(out, text, n);
 }
 

@@ -107,10 +107,7 @@ void set_field_text(u32 key, const char* text) {
     }
     if (!text) text = "";
     // Cut where a character ends, never inside one.
-    u64 seen = 0; // one byte past the room, to tell where a character ends
-    while (seen < FIELD_BYTES && text[seen] != '\0')
-        ++seen;
-    const u64 n = utf8::cut_length(reinterpret_cast<const std::uint8_t*>(text), seen, FIELD_BYTES - 1);
+    const u64 n = utf8::cut_length_cstr(text, FIELD_BYTES - 1);
     std::memset(w.field_text[i], 0, FIELD_BYTES);
     std::memcpy(w.field_text[i], text, n);
     w.field_caret[i] = n;

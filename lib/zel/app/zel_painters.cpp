@@ -260,11 +260,7 @@ void paint_switch_row(u64 value, uictx::UiContext*, element::Element* e, void*) 
 
 u64 wrap_label_lines(const char* text, i64 width, char (*lines)[WRAP_LINE_BYTES]) {
     char copy[WRAP_SOURCE_BYTES + 1];
-    u64 len = 0;
-    if (text)
-        while (len <= WRAP_SOURCE_BYTES && text[len] != '\0')
-            ++len;
-    len = text ? utf8::cut_length(reinterpret_cast<const std::uint8_t*>(text), len, WRAP_SOURCE_BYTES) : 0;
+    const u64 len = text ? utf8::cut_length_cstr(text, WRAP_SOURCE_BYTES) : 0;
     if (len) std::memcpy(copy, text, len);
     copy[len] = '\0';
     const i64 size = s(LABEL_TEXT_SIZE);

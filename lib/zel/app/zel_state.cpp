@@ -75,11 +75,7 @@ const char* keep_text(const char* text, u64 max, u64* len) {
     if (!text) text = "";
     const u64 room = w.text_used < TEXT_ARENA ? TEXT_ARENA - w.text_used - 1 : 0; // one byte for the NUL
     const u64 limit = max < room ? max : room;
-    // Looks one byte past the limit (or to the NUL) to tell where a character ends.
-    u64 len_seen = 0;
-    while (len_seen <= limit && text[len_seen] != '\0')
-        ++len_seen;
-    const u64 n = utf8::cut_length(reinterpret_cast<const std::uint8_t*>(text), len_seen, limit);
+    const u64 n = utf8::cut_length_cstr(text, limit);
     char* out = w.text_arena + (w.text_used < TEXT_ARENA ? w.text_used : TEXT_ARENA - 1);
     if (n) std::memcpy(out, text, n);
     out[n] = '\0';
