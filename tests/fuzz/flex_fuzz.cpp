@@ -49,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t n = in.ConsumeIntegralInRange<std::size_t>(0, flex::MAX_ITEMS);
     flex::FlexItem items[flex::MAX_ITEMS];
     for (std::size_t i = 0; i < n; ++i) {
-        flex::item_init(&items[i], v.next(), v.next());
+        // Named first: the order in which arguments are read is unspecified.
+        const std::int64_t main = v.next();
+        const std::int64_t cross = v.next();
+        flex::item_init(&items[i], main, cross);
         items[i].grow = v.next();
         items[i].shrink = v.next();
         items[i].min_size = v.next();

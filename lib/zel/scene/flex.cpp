@@ -94,6 +94,10 @@ std::int64_t limit_main(const FlexItem* item, std::int64_t size) {
     return size < 0 ? 0 : size;
 }
 
+std::int64_t grow_weight(const FlexItem* item) {
+    return item->grow < 0 ? 0 : item->grow;
+}
+
 std::int64_t shrink_weight(const FlexItem* item) {
     __int128 w = static_cast<__int128>(item->shrink) * item->main;
     return w < 0 ? 0 : clamp64(w);
@@ -226,7 +230,7 @@ void resolve_line(const FlexContainer* c, const FlexItem* items, std::size_t fir
         if (free == 0) return;
         __int128 total_weight = 0;
         for (std::size_t k = 0; k < n; ++k)
-            if (!frozen[k]) total_weight += free > 0 ? line[k].grow : shrink_weight(&line[k]);
+            if (!frozen[k]) total_weight += free > 0 ? grow_weight(&line[k]) : shrink_weight(&line[k]);
         if (total_weight < 1) return;
 
         __int128 distributed = 0;
@@ -234,7 +238,7 @@ void resolve_line(const FlexContainer* c, const FlexItem* items, std::size_t fir
         std::size_t last = n; // last unfrozen item that takes part
         for (std::size_t k = 0; k < n; ++k) {
             if (frozen[k]) continue;
-            std::int64_t weight = free > 0 ? line[k].grow : shrink_weight(&line[k]);
+            std::int64_t weight = free > 0 ? grow_weight(&line[k]) : shrink_weight(&line[k]);
             // |share| <= |free| since weight <= total_weight.
             std::int64_t share =
                 static_cast<std::int64_t>(static_cast<__int128>(free) * weight / total_weight);

@@ -137,6 +137,9 @@ std::int64_t ceil_len(double len);
 FlexItem item_from_size(double width, double height, bool is_row);
 
 std::int64_t limit_main(const FlexItem* item, std::int64_t size);
+// A negative factor takes no share: it would hand the others more than
+// the free space.
+std::int64_t grow_weight(const FlexItem* item);
 std::int64_t shrink_weight(const FlexItem* item);
 
 // Natural sizes of a container from its items.
