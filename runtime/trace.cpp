@@ -110,6 +110,12 @@ void put_num(std::int64_t v) {
     lx::write(1, b, format_int(v, b));
 }
 
+void put_outside(const char* s, std::size_t n) {
+    Line piece("");
+    piece.outside(s, n);
+    if (piece.size()) lx::write(1, piece.data(), piece.size());
+}
+
 void put_unum(std::uint64_t v) {
     char b[24];
     lx::write(1, b, format_uint(v, b));

@@ -37,6 +37,9 @@ class Line {
 // Piecewise output, one write per piece.
 void put_text(const char* s);
 void put_num(std::int64_t v);
+// Outside text in one write, escaped as Line::outside does (a long text is
+// cut at the line's room).
+void put_outside(const char* s, std::size_t n);
 void put_unum(std::uint64_t v);
 
 // Decimal digits of v into out (at least 21 bytes); returns the length.

@@ -9,12 +9,14 @@
 #include "runtime/lx.h"
 #include "sys/screen.h"
 #include "sys/wm.h"
+#include "taskbar/taskbar.h"
 #include "wlib/lib.h"
 
 namespace {
 
 class FreshMachine : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
+        taskbar::reset();
         wlib::reset(); // destroys the windows a test left, while the server still has them
         screen::reset();
         wm::reset();
