@@ -310,10 +310,10 @@ std::size_t put_key_str(char* buf, std::size_t cap, std::size_t pos, const char*
     // key, "=", text and the LF after the LF at pos
     if (cap - pos - 1 < kn + tn + 2) return cap;
     std::size_t p = pos + 1;
-    std::memcpy(buf + p, key, kn);
+    if (kn) std::memcpy(buf + p, key, kn);
     p += kn;
     buf[p++] = '=';
-    std::memcpy(buf + p, text, tn);
+    if (tn) std::memcpy(buf + p, text, tn);
     p += tn;
     buf[p] = '\n';
     return p;
