@@ -118,6 +118,7 @@ u64 line_count() {
 
 u64 line_start(u64 line) {
     const u64 len = length();
+    if (line == 0) return 0;
     u64 seen = 0;
     for (u64 i = 0; i < len && seen < line; ++i)
         if (ta().text[i] == '\n' && ++seen == line) return i + 1;
