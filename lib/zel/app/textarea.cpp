@@ -41,6 +41,14 @@ bool continuation(char c) {
     return utf8::is_continuation(static_cast<std::uint8_t>(c));
 }
 
+// Newlines among the text's first end bytes (end within the text).
+u64 newlines_before(u64 end) {
+    u64 n = 0;
+    for (u64 i = 0; i < end; ++i)
+        n += ta().text[i] == '\n';
+    return n;
+}
+
 // The line's first bytes (at most LINE_SHOWN) into out, NUL-terminated.
 u64 copy_line(u64 start, char (&out)[LINE_SHOWN + 2]) {
     const u64 len = line_length(start);
@@ -109,11 +117,7 @@ void set_caret(u64 offset) {
 // ---- lines ----
 
 u64 line_count() {
-    const u64 len = length();
-    u64 n = 1;
-    for (u64 i = 0; i < len; ++i)
-        n += ta().text[i] == '\n';
-    return n;
+    return newlines_before(length()) + 1;
 }
 
 u64 line_start(u64 line) {
@@ -135,11 +139,7 @@ u64 line_length(u64 offset) {
 }
 
 u64 caret_line() {
-    const u64 c = caret();
-    u64 n = 0;
-    for (u64 i = 0; i < c; ++i)
-        n += ta().text[i] == '\n';
-    return n;
+    return newlines_before(caret());
 }
 
 u64 visible_lines(i64 height) {

@@ -47,6 +47,14 @@ TEST_F(Menu, ThreeRowsAre92HighRowTwoSpans60To88) {
         EXPECT_EQ(c.row, menu::row_at(c.x, c.y)) << c.x << "," << c.y;
     EXPECT_STREQ("Rename", menu::item_text(1));
     EXPECT_STREQ("", menu::item_text(3));
+    // At scale 2 every length doubles.
+    zel::live().scale = 2;
+    EXPECT_EQ(184, menu::list_height(3));
+    EXPECT_EQ(zel::NONE, menu::row_at(100, MY + 7));
+    EXPECT_EQ(0u, menu::row_at(100, MY + 8));
+    EXPECT_EQ(2u, menu::row_at(100, MY + 8 + 2 * 56));
+    EXPECT_EQ(zel::NONE, menu::row_at(100, MY + 8 + 3 * 56));
+    zel::live().scale = 1;
     menu::close();
     EXPECT_EQ(zel::NONE, menu::row_at(100, MY + 10)) << "a closed menu has no rows";
 }
