@@ -126,7 +126,6 @@ void set_present_hook(PresentHook hook);
 // One frame of the live window (run_window calls it).
 u64 frame();
 void wheel(i64 kind, i64 x, i64 y, i64 delta);
-u64 menu_input(u64 kind, i64 x, i64 y, i64 flags, u64 key);
 bool blink_off();
 
 // ---- paint ----

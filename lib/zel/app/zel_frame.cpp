@@ -27,7 +27,7 @@ constexpr std::uint32_t WHEEL_UP = 4, WHEEL_DOWN = 5, WHEEL_LEFT = 6, WHEEL_RIGH
 // Wheel steps one event may move; rows a list moves per step.
 constexpr i64 WHEEL_LIMIT = 16;
 constexpr u64 LIST_ROWS_PER_STEP = 3;
-constexpr u64 KEY_TAB = 9, KEY_ENTER = 13, KEY_ESCAPE = 27, KEY_UP = 257, KEY_DOWN = 258, KEY_BACK_TAB = 267;
+constexpr u64 KEY_TAB = 9, KEY_BACK_TAB = 267;
 constexpr u64 PRINTABLE_FIRST = 32, PRINTABLE_LAST = 126;
 constexpr u64 CARET_PERIOD_MS = 500;
 
@@ -153,7 +153,7 @@ u64 drop(WindowState& w, const app::AppEvent& ev) {
 }
 
 void pointer_up(WindowState& w, const app::AppEvent& ev) {
-    w.pickers.drag = NONE;
+    picker::release();
     w.lists.drag_list = NONE;
     w.lists.drag_row = NONE;
     list::end_column_resize();
@@ -172,7 +172,7 @@ u64 route(WindowState& w, const app::AppEvent& ev, u64 r) {
         return d ? d : r;
     }
     if (w.menu.open) {
-        const u64 m = menu_input(ev.kind, ev.x, ev.y, ev.flags, ev.key);
+        const u64 m = menu::input(ev.kind, ev.x, ev.y, ev.flags, ev.key);
         return m ? m : r;
     }
     switch (ev.kind) {
@@ -301,45 +301,6 @@ void wheel(i64 kind, i64 x, i64 y, i64 delta) {
         vertical ? (d > 0 ? WHEEL_UP : WHEEL_DOWN) : (d < 0 ? WHEEL_LEFT : WHEEL_RIGHT);
     for (u64 i = 0; i < steps; ++i)
         runner::button_down(&w.runner, double(x), double(y), button);
-}
-
-u64 menu_input(u64 kind, i64 x, i64 y, i64, u64 key) {
-    WindowMenu& m = live().menu;
-    switch (kind) {
-    case app::EV_MOTION: {
-        const u64 row = menu::row_at(x, y);
-        if (row != NONE && row != m.highlighted) {
-            m.highlighted = row;
-            request_repaint();
-        }
-        return 0;
-    }
-    case app::EV_DOWN: {
-        const u64 row = menu::row_at(x, y);
-        m.open = 0;
-        request_repaint();
-        if (row == NONE) return 0;
-        m.picked_plus_1 = row + 1;
-        return RESULT_MENU_ROW;
-    }
-    case app::EV_KEY:
-        if (key == KEY_ESCAPE) {
-            m.open = 0;
-            request_repaint();
-        } else if (key == KEY_DOWN) {
-            if (m.highlighted + 1 < m.rows) m.highlighted += 1;
-        } else if (key == KEY_UP) {
-            if (m.highlighted != 0) m.highlighted -= 1;
-        } else if (key == KEY_ENTER) {
-            m.open = 0;
-            m.picked_plus_1 = m.highlighted + 1;
-            request_repaint();
-            return RESULT_MENU_ROW;
-        }
-        return 0;
-    default:
-        return 0;
-    }
 }
 
 bool blink_off() {

@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include "zel/app/app.h"
+#include "zel/app/dialog.h"
+#include "zel/app/picker.h"
 #include "zel/app/zel.h"
 #include "zel/scene/runner.h"
 #include "zel/scene/scene.h"
@@ -28,12 +30,13 @@ inline constexpr u64 LISTS = 8;
 inline constexpr u64 LIST_SELECTION_ROWS = 64;
 inline constexpr u64 LIST_ROW_HEIGHT = 28;
 inline constexpr u64 PICKERS = 16;
-inline constexpr u64 PICKER_DEFAULT = 100;
 inline constexpr u64 EDITOR_HOSTS = 2;
 inline constexpr u64 TEXTAREA_BYTES = 4096;
 inline constexpr u64 MENU_TEXT_BYTES = 1024;
-inline constexpr u64 DIALOG_TEXT_BYTES = 256;
-inline constexpr u64 DIALOG_DEFAULT_KIND = 2, DIALOG_DEFAULT_ALPHA = 0xFF;
+// The prompt's room: 256 bytes of text and the NUL.
+inline constexpr u64 DIALOG_PROMPT_BYTES = 257;
+// A new window's dialog: two buttons of a button list (and no progress bar).
+inline constexpr u64 DIALOG_DEFAULT_BUTTONS = 2;
 // Builder texts of one build, copied; a build that needs more gets the
 // rest of its texts cut (at a character boundary) or empty.
 inline constexpr u64 TEXT_ARENA = 32768;
@@ -69,35 +72,52 @@ struct ListTable {
     std::uint8_t drop_target_shown;
 };
 
+// The text area (textarea.h): its text outlives scene rebuilds, its node
+// is bound again by every build that adds it.
 struct TextArea {
-    char text[TEXTAREA_BYTES];
-    u64 caret, anchor, scroll;
-    u64 node; // NONE
+    char text[TEXTAREA_BYTES]; // NUL-terminated, lines split by '\n'
+    u64 caret;                 // byte offset, never beyond the text
+    u64 first_line;            // the top visible line
+    u64 node;                  // NONE
 };
 
+// The in-window menu (menu.h); the item texts are the menu's own copy.
 struct WindowMenu {
     std::uint8_t open;
     i64 x, y, w;
-    u64 rows;
+    u64 rows;                    // item count
     char texts[MENU_TEXT_BYTES]; // NUL-separated
     u64 highlighted;
-    u64 picked_plus_1;
+    u64 picked_plus_1; // 0 until an item is picked
 };
 
+// The in-window dialog (dialog.h). Its texts are the program's, by reference.
 struct Dialog {
     std::uint8_t open;
-    u64 kind;  // DIALOG_DEFAULT_KIND
-    u64 alpha; // DIALOG_DEFAULT_ALPHA
-    u64 picked;
-    char text[DIALOG_TEXT_BYTES];
+    std::uint8_t cancelled; // Escape answered a button list
+    u64 kind;
+    const char* title;
+    const char* message;
+    const char* first_label;
+    const char* second_label; // null: one button
+    const char* labels;       // button list: NUL-separated
+    u64 button_count;         // button list; DIALOG_DEFAULT_BUTTONS
+    u64 progress;             // percent; dialog::NO_PROGRESS shows no bar
+    u64 result;               // 0 unanswered, else button + 1
+    u64 focused;              // button with the keyboard focus
+    char prompt[DIALOG_PROMPT_BYTES];
+    u64 prompt_caret;
 };
 
+// The image pickers (picker.h) and the window's two drag states.
 struct Pickers {
     u64 count;
-    u64 node[PICKERS];
-    u64 key[PICKERS];
-    u64 value[PICKERS]; // PICKER_DEFAULT
-    u64 drag;           // NONE
+    picker::Picker items[PICKERS];
+    u64 selecting;               // the picker a drag selects in, NONE
+    i64 press_column, press_row; // its press pixel
+    u64 panning;                 // the picker a drag pans, NONE
+    i64 press_x, press_y;        // its press point
+    i64 press_pan_x, press_pan_y;
 };
 
 struct EditorHosts {

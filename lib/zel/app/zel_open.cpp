@@ -174,7 +174,8 @@ void rebuild() {
     w.canvas_count = 0;
     // Nodes of the old scene are gone; the tables keep their contents and
     // are bound again by key when the builder adds the nodes.
-    unbind(w.pickers.node, w.pickers.count, PICKERS);
+    for (u64 i = 0; i < w.pickers.count && i < PICKERS; ++i)
+        w.pickers.items[i].node = NONE;
     w.textarea.node = NONE;
     unbind(w.editors.node, w.editors.count, EDITOR_HOSTS);
     unbind(w.field_node, w.field_count, MAX_FIELDS);

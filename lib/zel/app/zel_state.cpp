@@ -106,14 +106,17 @@ void state_reset() {
     }
     for (u64 i = 0; i < CANVAS_NODES; ++i)
         w.canvas_nodes[i].node = NONE;
-    set_all(w.pickers.node, PICKERS, NONE);
-    set_all(w.pickers.value, PICKERS, PICKER_DEFAULT);
-    w.pickers.drag = NONE;
+    for (picker::Picker& p : w.pickers.items) {
+        p.node = NONE;
+        p.zoom = picker::ZOOM_NATURAL;
+    }
+    w.pickers.selecting = NONE;
+    w.pickers.panning = NONE;
     set_all(w.editors.node, EDITOR_HOSTS, NONE);
     set_all(w.editors.view, EDITOR_HOSTS, NONE);
     w.editors.drag = NONE;
-    w.dialog.kind = DIALOG_DEFAULT_KIND;
-    w.dialog.alpha = DIALOG_DEFAULT_ALPHA;
+    w.dialog.button_count = DIALOG_DEFAULT_BUTTONS;
+    w.dialog.progress = dialog::NO_PROGRESS;
     w.binding = app::binding_initial();
 }
 

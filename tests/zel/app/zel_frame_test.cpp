@@ -2,6 +2,7 @@
 // loop stops, the secondary button, the event hook, wheel steps, keys
 // nothing focused takes, size changes and the paint log's press line.
 #include "app_fixture.h"
+#include "zel/app/menu.h"
 #include "zel/scene/runner.h"
 #include "zel/scene/scroll.h"
 #include "zel/scene/widget_input.h"
@@ -205,24 +206,21 @@ TEST_F(Frame, ASizeChangeIsFollowedAndRebuilt) {
 }
 
 TEST_F(Frame, MenuInput) {
-    zel::WindowMenu& m = zel::live().menu;
-    m.open = 1;
-    m.rows = 3;
-    m.x = 10;
-    m.y = 10;
-    m.w = 100;
+    const zel::WindowMenu& m = zel::live().menu;
+    ASSERT_TRUE(menu::open(10, 10, 100, "A\0B\0C", 3, 0));
     key(wlib::KEY_DOWN);
     key(wlib::KEY_DOWN);
     key(wlib::KEY_DOWN);
     key(wlib::KEY_ENTER);
     EXPECT_EQ(zel::RESULT_MENU_ROW, frame());
-    EXPECT_EQ(3u, m.picked_plus_1);
+    EXPECT_EQ(3u, menu::result());
     EXPECT_EQ(0, m.open);
-    m.open = 1;
-    press(50, 10 + 24 + 5);
+    // Rows are 28 high from 4 below the card's top: y + 4 + 28 + 5 is row 1.
+    ASSERT_TRUE(menu::open(10, 10, 100, "A\0B\0C", 3, 0));
+    press(50, 10 + 4 + 28 + 5);
     EXPECT_EQ(zel::RESULT_MENU_ROW, frame());
-    EXPECT_EQ(2u, m.picked_plus_1);
-    m.open = 1;
+    EXPECT_EQ(2u, menu::result());
+    ASSERT_TRUE(menu::open(10, 10, 100, "A\0B\0C", 3, 0));
     key(wlib::KEY_ESCAPE);
     EXPECT_EQ(0u, frame());
     EXPECT_EQ(0, m.open);
