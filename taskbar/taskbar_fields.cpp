@@ -8,55 +8,9 @@
 #include "sys/kernel.h"
 #include "sys/sys.h"
 #include "sys/utf8.h"
-#include "taskbar/taskbar_fields_temp.h" // TEMP until merged
 #include "taskbar/taskbar_internal.h"
-#include "wlib/wlib.h"
 
 namespace taskbar {
-
-// ---- TEMP until merged: the settings record and the metrics' writers -----
-
-TaskbarConfig& config() {
-    static TaskbarConfig conf;
-    return conf;
-}
-const char* tr_or(const char* key, const char* fallback) {
-    const char* t = i18n::tr(key);
-    return t == key ? fallback : t;
-}
-bool have_glyphs() {
-    return wlib::icon_font_ready();
-}
-std::size_t str_len(const char* text) {
-    std::size_t n = 0;
-    while (text[n])
-        ++n;
-    return n;
-}
-void put2(char* buf, std::size_t pos, u64 v) {
-    buf[pos] = char('0' + v / 10 % 10);
-    buf[pos + 1] = char('0' + v % 10);
-}
-std::size_t put_dec(char* buf, std::size_t pos, u64 v) {
-    char digits[20];
-    std::size_t n = 0;
-    do {
-        digits[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    while (n)
-        buf[pos++] = digits[--n];
-    buf[pos] = 0;
-    return pos;
-}
-std::size_t append(char* buf, std::size_t pos, const char* text) {
-    while (*text)
-        buf[pos++] = *text++;
-    buf[pos] = 0;
-    return pos;
-}
-
-// ---- end of TEMP ---------------------------------------------------------
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "host/host.h"
 #include "taskbar/taskbar.h"
-#include "taskbar/taskbar_fields_temp.h" // TEMP until merged
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

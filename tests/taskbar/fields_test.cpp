@@ -17,9 +17,9 @@
 #include "host/services.h"
 #include "sys/i18n.h"
 #include "sys/sys.h"
+#include "sys/theme.h"
 #include "taskbar/battery.h"
 #include "taskbar/taskbar.h"
-#include "taskbar/taskbar_fields_temp.h" // TEMP until merged
 
 namespace {
 
@@ -118,7 +118,9 @@ TEST_F(TrayFields, ClockTexts) {
         taskbar::tray_update();
         EXPECT_EQ(c.line1, clock());
         EXPECT_EQ(c.line2 != nullptr, taskbar::clock_two_lines());
-        if (c.line2) EXPECT_STREQ(c.line2, taskbar::clock_line2());
+        if (c.line2) {
+            EXPECT_STREQ(c.line2, taskbar::clock_line2());
+        }
     }
     host::clock::set_local_time(false);
 }
@@ -127,7 +129,7 @@ TEST_F(TrayFields, CalendarHelpers) {
     EXPECT_EQ(1u, taskbar::weekday(2026, 1, 5));  // Monday
     EXPECT_EQ(4u, taskbar::weekday(2026, 1, 1));  // Thursday
     EXPECT_EQ(0u, taskbar::weekday(2000, 1, 2));  // Sunday
-    EXPECT_EQ(2u, taskbar::weekday(2024, 2, 29)); // Tuesday
+    EXPECT_EQ(4u, taskbar::weekday(2024, 2, 29)); // Thursday
     EXPECT_EQ(6u, taskbar::weekday(1, 1, 6));     // year 1 exists (Saturday)
     for (auto bad : {std::vector<u64>{0, 1, 1}, {2026, 0, 1}, {2026, 13, 1}, {2026, 1, 0}})
         EXPECT_EQ(0u, taskbar::weekday(bad[0], bad[1], bad[2]));
@@ -253,17 +255,24 @@ TEST_F(TrayFields, LowBatteryWarnings) {
         std::vector<std::pair<std::int64_t, std::string>> posted;
         u64 warned;
         battery::BatteryClass cls;
+        std::uint32_t glyph;
+        int colour;
     } steps[] = {
-        {21, false, {}, 0, battery::CLASS_DISCHARGING},
-        {20, false, {{1, "Akku schwach -- noch 20%"}}, 1, battery::CLASS_LOW},
-        {20, false, {}, 1, battery::CLASS_LOW},
-        {19, false, {}, 1, battery::CLASS_LOW},
-        {10, false, {{2, "Akku fast leer -- bitte anstecken, noch 10%"}}, 2, battery::CLASS_LOW},
-        {7, false, {}, 2, battery::CLASS_CRITICAL},
-        {12, true, {}, 0, battery::CLASS_CHARGING}, // the charger re-arms both
-        {15, false, {{1, "Akku schwach -- noch 15%"}}, 1, battery::CLASS_LOW},
-        {25, false, {}, 0, battery::CLASS_DISCHARGING}, // back above 20 % re-arms too
-        {9, false, {{2, "Akku fast leer -- bitte anstecken, noch 9%"}}, 2, battery::CLASS_LOW},
+        {21, false, {}, 0, battery::CLASS_DISCHARGING, 0xE022, theme::WINDOW_TEXT},
+        {20, false, {{1, "Akku schwach -- noch 20%"}}, 1, battery::CLASS_LOW, 0xE022, theme::WINDOW_TEXT},
+        {20, false, {}, 1, battery::CLASS_LOW, 0xE022, theme::WINDOW_TEXT},
+        {19, false, {}, 1, battery::CLASS_LOW, 0xE022, theme::WARNING},
+        {10, false, {{2, "Akku fast leer -- bitte anstecken, noch 10%"}}, 2, battery::CLASS_LOW, 0xE022,
+         theme::WARNING},
+        {7, false, {}, 2, battery::CLASS_CRITICAL, 0xE023, theme::DANGER},
+        {12, true, {}, 0, battery::CLASS_CHARGING, 0xE024, theme::WINDOW_TEXT}, // the charger re-arms both
+        {15, false, {{1, "Akku schwach -- noch 15%"}}, 1, battery::CLASS_LOW, 0xE022, theme::WARNING},
+        {25, false, {}, 0, battery::CLASS_DISCHARGING, 0xE022, theme::WINDOW_TEXT}, // above 20 % re-arms too
+        {9, false, {{2, "Akku fast leer -- bitte anstecken, noch 9%"}}, 2, battery::CLASS_LOW, 0xE023,
+         theme::DANGER},
+        // Full on external power: no longer charging, nothing to warn about.
+        {100, true, {}, 0, battery::CLASS_EXTERNAL, 0xE028, theme::WINDOW_TEXT},
+        {67, false, {}, 0, battery::CLASS_DISCHARGING, 0xE020, theme::WINDOW_TEXT},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.level);
@@ -277,8 +286,10 @@ TEST_F(TrayFields, LowBatteryWarnings) {
         EXPECT_EQ(s.posted, got);
         EXPECT_EQ(s.warned, t.battery_warned);
         EXPECT_EQ(u64(s.level), t.battery_level);
-        EXPECT_EQ(s.external ? 1u : 0u, t.charging);
+        EXPECT_EQ(s.external && s.level < 100 ? 1u : 0u, t.charging);
         EXPECT_EQ(s.cls, battery::state_class(t.battery_present, t.battery_level, t.charging, t.on_ac));
+        EXPECT_EQ(s.glyph, taskbar::battery_glyph(t.battery_present, t.battery_level, t.charging, t.on_ac));
+        EXPECT_EQ(s.colour, taskbar::battery_colour(t.battery_present, t.battery_level, t.charging, t.on_ac));
         const std::string shown = text(taskbar::FIELD_BATTERY);
         EXPECT_EQ(std::to_string(s.level) + "%", shown.substr(shown.size() - std::to_string(s.level).size() - 1));
     }
@@ -358,6 +369,9 @@ TEST_F(TrayFields, BatteryAndNetworkTexts) {
     EXPECT_EQ("35%", text(taskbar::FIELD_VOLUME));
     host::gateway::clear_injections();
     host::audio::state().muted = true;
+    taskbar::tray_update();
+    EXPECT_EQ(1u, taskbar::tray_status().muted);
+    host::audio::state().muted = false;
     host::audio::state().present = false;
     taskbar::tray_update();
     EXPECT_EQ("", text(taskbar::FIELD_VOLUME));
@@ -397,7 +411,7 @@ TEST(BatteryStatus, Texts) {
         {true, 57, false, false, 1, ""},
     };
     for (const StatusCase& c : cases) {
-        char buf[64];
+        char buf[65];
         std::memset(buf, 'x', sizeof buf);
         std::size_t n = battery::status_text(c.present, c.percent, c.charging, c.on_ac, buf, c.cap);
         EXPECT_STREQ(c.text, buf) << c.percent << " cap " << c.cap;
@@ -451,10 +465,19 @@ TEST_F(TrayFields, DemoSetting) {
     EXPECT_EQ(0u, taskbar::tray_status().charging);
 }
 
-TEST_F(TrayFields, WithoutGlyphsTheBatteryPrefixIsShownAndCut) {
-    if (taskbar::have_glyphs()) GTEST_SKIP() << "the icon font is there: covered by DemoSetting";
+// Without the icon font the battery text carries its prefix.
+TEST_F(TrayFields, WithoutGlyphsTheBatteryTextHasItsPrefix) {
+    host::gateway::inject(kabi::SYS_FONT_GLYPH, kabi::E_NOENT); // the font service has no glyphs
+    const bool glyphs = taskbar::have_glyphs();
+    taskbar::config().tray_demo = 58;
     taskbar::tray_update();
-    EXPECT_EQ("Battery 80%", text(taskbar::FIELD_BATTERY));
+    const std::string demo = text(taskbar::FIELD_BATTERY);
+    taskbar::config().tray_demo = 0;
+    taskbar::tray_update();
+    const std::string real = text(taskbar::FIELD_BATTERY);
+    ASSERT_FALSE(glyphs);
+    EXPECT_EQ("Battery 57%", demo);
+    EXPECT_EQ("Battery 80%", real);
 }
 
 class TrayCatalogue : public TrayFields {
@@ -528,6 +551,9 @@ TEST_F(TrayFields, RemoteNoticeOncePerSession) {
     p.remote = true;
     taskbar::tray_update();
     EXPECT_EQ(1u, posted().size());
+    // The count is read before the notice is posted: it shows at the next update.
+    EXPECT_EQ("Meldg 1", text(taskbar::FIELD_NOTIFY));
+    EXPECT_TRUE(taskbar::tray_update());
     EXPECT_EQ("Meldg 2", text(taskbar::FIELD_NOTIFY));
 }
 

@@ -17,7 +17,6 @@
 #include "runtime/lx.h"
 #include "sys/kernel.h"
 #include "taskbar/taskbar.h"
-#include "taskbar/taskbar_fields_temp.h" // TEMP until merged
 #include "taskbar/taskbar_internal.h"
 
 namespace {
@@ -109,8 +108,9 @@ TEST(TrayScenario, ServiceWordsChangeEachFieldWhileRunning) {
         {"taskbar: tray battery t=" + battery35, 3525},
         {"taskbar: tray snd t=55%", 4250},
         {"taskbar: tray clock t=10:01", 5250},
-        {"taskbar: tray noti t=Meldg 2", 6250},
+        // The notice is posted after the count was read: counted next time.
         {"taskbar: tray remote t=ORVEKA", 6250},
+        {"taskbar: tray noti t=Meldg 2", 6500},
         {"taskbar: tray net t=192.168.5.7", 7250},
         {"taskbar: tray battery t=", 8025},
         {"taskbar: tray noti t=Meldg 1", 8750},
