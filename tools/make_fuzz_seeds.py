@@ -82,6 +82,10 @@ def main():
                                                           (4, (41 << 32) | (13 << 16)), (9, 0xFFFF)))
     write("records", "demo", listing + SECTION + events)
 
+    bar = read("sysroot/etc/taskbar.conf")
+    write("taskbarconf", "demo-root", bar)
+    write("taskbarconf", "crlf-pins", bar.replace(b"\n", b"\r\n") + b"pins= a b ,,../x,c\x01,d..e\r\nheight=1a2\r\n")
+
 
 if __name__ == "__main__":
     main()
