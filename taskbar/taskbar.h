@@ -299,7 +299,6 @@ void battery_warn();
 i64 power_query(u64 key);
 i64 audio_query(u64 key);
 
-
 // ---- Window list, task buttons and symbols -------------------------------
 
 // ---- Tray plugs and text fitting -----------------------------------------
