@@ -32,7 +32,17 @@ struct GeometryState {};
 
 // ---- Tray fields ---------------------------------------------------------
 
-struct FieldsState {};
+// The first reading of each file: no bucket was read yet.
+inline constexpr u64 NO_BUCKET = 65535;
+
+struct FieldsState {
+    TrayField field[TRAY_FIELDS];
+    TrayStatus status;
+    bool clock_two_lines;
+    char clock_line2[FIELD_BYTES];
+    u64 tz_bucket = NO_BUCKET;    // 2-second bucket of the last /etc/time.conf reading
+    u64 stand_bucket = NO_BUCKET; // 5-second bucket of the last /system/clock.stand reading
+};
 
 // ---- Window list, task buttons and symbols -------------------------------
 

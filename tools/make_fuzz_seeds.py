@@ -86,6 +86,12 @@ def main():
     write("taskbarconf", "demo-root", bar)
     write("taskbarconf", "crlf-pins", bar.replace(b"\n", b"\r\n") + b"pins= a b ,,../x,c\x01,d..e\r\nheight=1a2\r\n")
 
+    # The tray clock: /etc/time.conf and /system/clock.stand (the offset
+    # file's first byte also picks the clock settings).
+    write("trayclock", "demo-root", read("sysroot/etc/time.conf"))
+    write("trayclock", "offset-not-set", b"offset=60\r\nrule=eu\n" + SECTION + b"F")
+    write("trayclock", "negative-cut", b"\x3f" + b"#" * 1010 + b"\noffset=-5\noffset=1440" + SECTION + b"T")
+
 
 if __name__ == "__main__":
     main()

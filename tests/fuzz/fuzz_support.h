@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,18 @@ inline std::vector<std::string_view> sections(const std::uint8_t* data, std::siz
     }
     out.push_back(rest);
     return out;
+}
+
+// Puts section i of an input into file i of the root (a missing section
+// is a missing file).
+inline void put_sections(testsupport::TempRoot* root, const std::vector<std::string_view>& parts,
+                         const char* const* files, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i < parts.size())
+            root->put(files[i], std::string(parts[i]));
+        else
+            root->remove(files[i]);
+    }
 }
 
 // A private root with the given folders, the runtime pointed at it; it is
