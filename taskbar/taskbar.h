@@ -19,6 +19,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace start {
+struct StartupArgs;
+}
+
 namespace taskbar {
 
 using u64 = std::uint64_t;
@@ -44,19 +48,169 @@ struct WorkArea {
 };
 
 // ---- Settings file -------------------------------------------------------
+//
+// The bar's settings live in memory as TaskbarConfig and on disk in
+// /etc/taskbar.conf, lines of "key=value" that the bar and the settings
+// program both write. The bar reads the file at start-up and again whenever
+// config_check_due() allows; it writes the whole file after a bar drag to
+// another edge and after a pin was moved.
+//
+//     taskbar::config_defaults();            // start-up, before the first read
+//     bool from_file = taskbar::config_read();
+//     taskbar::config().edge = taskbar::EDGE_TOP;
+//     taskbar::config_write();
 
 inline constexpr std::size_t MAX_PINS = 10;
 inline constexpr std::size_t PIN_BYTES = 24; // 23 characters and a NUL
+// The file is read up to CONF_BYTES - 1 bytes; the writer's text fits too.
+inline constexpr std::size_t CONF_BYTES = 1024;
+
+// The bar's edge (also WorkArea::edge).
+inline constexpr u64 EDGE_BOTTOM = 0, EDGE_TOP = 1, EDGE_LEFT = 2, EDGE_RIGHT = 3;
+// "align": where the bar's buttons start.
+inline constexpr u64 ALIGN_LEFT = 0, ALIGN_CENTER = 1;
+// "labels": when task buttons carry their titles; LABELS_NONE is what
+// parse_labels gives for a word it does not know.
+inline constexpr u64 LABELS_NEVER = 0, LABELS_ALWAYS = 1, LABELS_ROOM = 2, LABELS_NONE = 3;
+// The width of a left or right bar, device pixels (not scaled).
+inline constexpr u64 WIDTH_MIN = 56, WIDTH_MAX = 128, WIDTH_DEFAULT = 104;
+// The height of a top or bottom bar is 20..48 times the UI scale
+// (min_thickness .. max_thickness).
+inline constexpr u64 HEIGHT_MIN_UNITS = 20, HEIGHT_MAX_UNITS = 48;
+inline constexpr u64 TRAY_DEMO_MAX = 101; // 0 off, else the percent shown + 1
+inline constexpr u64 BADGES_MAX = 9;
+
+// The bar's settings. Flags are 0 or 1.
+struct TaskbarConfig {
+    u64 edge = EDGE_BOTTOM;
+    u64 height = 0; // device pixels; config_defaults() sets default_thickness()
+    u64 width = WIDTH_DEFAULT;
+    u64 autohide = 0;
+    u64 ontop = 1; // as the file says; ontop_in_effect() is what the bar uses
+    u64 align = ALIGN_LEFT;
+    u64 labels = LABELS_ROOM;
+    u64 clock_seconds = 0, clock_date = 0, clock_weekday = 0, clock_year4 = 0, clock_12h = 0;
+    u64 clock_lines = 1; // 1 or 2
+    u64 hide_missing = 1;
+    u64 tray_language = 0;
+    u64 taskview = 0;     // task-view button shown
+    u64 tray_chevron = 0; // chevron shown
+    u64 tray_group = 0;   // network, volume and battery in one quick area
+    u64 tray_demo = 0;    // 0 .. TRAY_DEMO_MAX
+    u64 tray_demochg = 0;
+    u64 badges = 0; // 0 .. BADGES_MAX
+    // Pinned apps in their order: names that passed name_ok, NUL-terminated.
+    char pins[MAX_PINS][PIN_BYTES] = {};
+    u64 pin_count = 0;
+    bool from_file = false; // the start-up read succeeded: source "file", else "default"
+};
+
+// The settings in force; the pin drag reorders pins in place.
+TaskbarConfig& config();
+// The table's defaults, with the height of default_thickness().
+void config_defaults();
+// Reads /etc/taskbar.conf and applies every line it knows. True when the
+// file was opened and at least one byte read; false changes nothing.
+bool config_read();
+// Writes the whole file (through a new file renamed over the old one).
+// True when written; counts the writes.
+bool config_write();
+u64 config_writes();
+// The trace line "taskbar: conf edge=... src=...".
+void trace_conf();
+
+// The window server refused the always-on-top layer: the bar stays on the
+// normal layer, which ontop_in_effect() reports, while the setting itself
+// (and so the file the bar writes) keeps what the user chose.
+void config_refuse_ontop();
+u64 ontop_in_effect();
+
+// The pin drag's word on whether a pin press or drag is pending, while
+// which a read leaves the pins alone. Null (the default): never.
+using PinsHeldFn = bool (*)();
+void set_pins_held(PinsHeldFn fn);
+
+// An app name from a file or another program that may become part of a
+// path: 1..23 bytes of [A-Za-z0-9._-], not starting with '.', no "..".
+// Every module that takes such a name checks it here.
+bool name_ok(const char* name, std::size_t n);
+
+// Pieces of the reader and writer.
+// The first n bytes of text are name, and name has exactly n bytes.
+bool key_is(const char* text, std::size_t n, const char* name);
+u64 parse_labels(const char* value); // LABELS_NONE for another word
+u64 parse_align(const char* value);  // 'c' first: ALIGN_CENTER
+const char* labels_name(u64 n);      // "never", "always", else "room"
+const char* align_name(u64 n);       // "center" for 1, else "left"
+u64 limit(u64 v, u64 lo, u64 hi);
+// Write "key=value" and a LF after the LF at pos (the first line: pos =
+// the header's LF) and return the new LF's position; cap when the line
+// does not fit in cap bytes, and then nothing is written.
+std::size_t put_key_num(char* buf, std::size_t cap, std::size_t pos, const char* key, u64 n);
+std::size_t put_key_str(char* buf, std::size_t cap, std::size_t pos, const char* key, const char* text);
 
 // ---- Metrics and trace ---------------------------------------------------
+//
+// Element sizes in device pixels from the UI scale and the theme, recomputed
+// at every call; status symbols and their colour slots; the trace switch;
+// the configuration re-read throttle; the clock; text-buffer writers.
+
+u64 gap_small(); // inner margin of the bar
+u64 gap();       // space between elements
+u64 min_thickness();
+u64 max_thickness();
+u64 default_thickness();
+// The side of a square bar element on the bar as it stands now, and on a
+// bar of the given thickness and direction.
+u64 button_size();
+u64 button_size_for(u64 thickness, bool vertical);
+u64 font_ascent(); // height of one text line of the fields
+u64 start_width();
+u64 size16();
+u64 size16_b();
+u64 size4();
+u64 size6(); // also the distance that turns a pin press into a drag
+u64 size12();
+u64 icon_box(); // a tray symbol's box, 24 x scale
+u64 icon_box_inner();
+u64 text_width(const char* text); // in the bar's font
+
+// Network states of the tray.
+inline constexpr u64 NET_NO_CARRIER = 0, NET_NO_ADDRESS = 1, NET_NO_ROUTE = 2, NET_ONLINE = 3;
+// Status symbols (icon-font code points) and their theme colour slots.
+std::uint32_t net_glyph(u64 state);
+int net_colour(u64 state);
+std::uint32_t volume_glyph(bool muted, u64 volume);
+int volume_colour(bool muted);
+std::uint32_t battery_glyph(bool present, u64 level, bool charging, bool on_power);
+int battery_colour(bool present, u64 level, bool charging, bool on_power);
+// The icon font has the status symbols.
+bool have_glyphs();
+
+// The catalogue's text for key, or fallback when the catalogue lacks it.
+const char* tr_or(const char* key, const char* fallback);
 
 // Trace output (written only while tracing is on; each call is one write).
+// trace_init decides once, at start-up: on when /etc/uitrace exists or an
+// argument after the program's path is "debug".
+void trace_init(const start::StartupArgs* args);
 bool trace_on();
 void trace(const char* text);
 // Outside text (titles, names, tips): control bytes are escaped.
 void trace_outside(const char* text, std::size_t n);
 void trace_num(i64 n);
 void trace_end();
+
+// True when the settings file may be read now: always while the bar is in
+// use (idle_turns quiet turns, up to 400), then once per wall-clock second.
+bool config_check_due(u64 idle_turns);
+u64 now_ticks(); // the monotonic clock in 10-ms ticks
+
+// Text-buffer writers; the caller makes room.
+std::size_t str_len(const char* text);
+void put2(char* buf, std::size_t pos, u64 v);                     // two digits of v mod 100
+std::size_t put_dec(char* buf, std::size_t pos, u64 v);           // digits, NUL; new end
+std::size_t append(char* buf, std::size_t pos, const char* text); // text, NUL; new end
 
 // ---- Geometry and screens ------------------------------------------------
 

@@ -8,12 +8,22 @@ namespace taskbar {
 
 // ---- Settings file -------------------------------------------------------
 
-struct ConfigState {};
+struct ConfigState {
+    TaskbarConfig conf;
+    bool ontop_refused; // the window server refused layer 2
+    u64 writes;         // successful writes of the file
+    PinsHeldFn pins_held;
+    char text[CONF_BYTES]; // the file's text, read or to be written
+};
 
 // ---- Metrics and trace ---------------------------------------------------
 
+// No configuration check after a long idle time was made yet.
+inline constexpr u64 NO_SECOND = 4294967295u;
+
 struct TraceState {
-    bool on; // tracing is on (decided once at start-up)
+    bool on;                          // tracing is on (decided once at start-up)
+    u64 last_conf_second = NO_SECOND; // wall-clock second of the last idle check
 };
 
 // ---- Geometry and screens ------------------------------------------------

@@ -1,0 +1,320 @@
+// The bar's settings file /etc/taskbar.conf: the reader, which applies
+// every line it knows and skips everything else, and the writer, which
+// replaces the file whole with the settings in force.
+#include <cstring>
+
+#include "runtime/files.h"
+#include "sys/screen.h"
+#include "sys/wm.h"
+#include "taskbar/taskbar_internal.h"
+
+namespace taskbar {
+
+namespace {
+
+constexpr const char CONF_PATH[] = "/etc/taskbar.conf";
+constexpr const char HEADER[] = "# taskbar.conf -- written by /bin/taskbar and /bin/settings\n";
+// A value counts only its first VALUE_CHARS characters (digits and words).
+constexpr std::size_t VALUE_CHARS = 23;
+constexpr u64 DECIMAL = 10;
+constexpr u64 U64_MAX = ~u64(0);
+
+// One value as the reader sees it.
+struct Value {
+    const char* start; // the whole value, up to LF, CR or the end of the data
+    std::size_t length;
+    char text[VALUE_CHARS + 1]; // its first characters, NUL-terminated
+    u64 number;                 // all digits of text; saturates rather than wraps
+    bool odd;                   // the number is odd (its last digit)
+    bool digits;                // text holds at least one digit
+};
+
+void take_value(const char* start, std::size_t length, Value& v) {
+    v.start = start;
+    v.length = length;
+    v.number = 0;
+    v.odd = false;
+    v.digits = false;
+    std::size_t n = length < VALUE_CHARS ? length : VALUE_CHARS;
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = start[i];
+        v.text[i] = c;
+        if (c < '0' || c > '9') continue;
+        u64 d = u64(c - '0');
+        v.number = v.number > (U64_MAX - d) / DECIMAL ? U64_MAX : v.number * DECIMAL + d;
+        v.odd = d & 1;
+        v.digits = true;
+    }
+    v.text[n] = 0;
+}
+
+// The copy is the whole value: nothing was cut and no NUL hides a rest,
+// so a word compared with it is compared with the whole value.
+bool whole(const Value& v) {
+    return str_len(v.text) == v.length;
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Takes the pins list of one value: items split at ",", blanks dropped,
+// each cut at 23 characters, empty items skipped, at most MAX_PINS; a name
+// that could not safely be part of a path is dropped and traced.
+void take_pins(TaskbarConfig& c, const char* s, std::size_t n) {
+    c.pin_count = 0;
+    std::size_t i = 0;
+    while (i < n && c.pin_count < MAX_PINS) {
+        char* slot = c.pins[c.pin_count];
+        std::size_t len = 0;
+        for (; i < n && s[i] != ','; ++i)
+            if (!is_blank(s[i]) && len < PIN_BYTES - 1) slot[len++] = s[i];
+        slot[len] = 0;
+        ++i; // past the "," (or the end)
+        if (len == 0) continue;
+        if (name_ok(slot, len)) {
+            ++c.pin_count;
+            continue;
+        }
+        trace("taskbar: pin refused name=");
+        trace_outside(slot, len);
+        trace_end();
+        std::memset(slot, 0, PIN_BYTES);
+    }
+}
+
+// A flag takes the number's lowest bit (2 reads as 0, 3 as 1).
+void take_flag(u64& field, const Value& v) {
+    if (v.digits) field = v.odd ? 1 : 0;
+}
+
+void take_limited(u64& field, const Value& v, u64 lo, u64 hi) {
+    if (v.digits) field = limit(v.number, lo, hi);
+}
+
+struct FlagKey {
+    const char* key;
+    u64 TaskbarConfig::*field;
+};
+constexpr FlagKey FLAG_KEYS[] = {
+    {"autohide", &TaskbarConfig::autohide},           {"ontop", &TaskbarConfig::ontop},
+    {"clock_date", &TaskbarConfig::clock_date},       {"clock_weekday", &TaskbarConfig::clock_weekday},
+    {"clock_seconds", &TaskbarConfig::clock_seconds}, {"tray_language", &TaskbarConfig::tray_language},
+    {"clock_year4", &TaskbarConfig::clock_year4},     {"clock_12h", &TaskbarConfig::clock_12h},
+    {"hide_missing", &TaskbarConfig::hide_missing},   {"taskview", &TaskbarConfig::taskview},
+    {"tray_chevron", &TaskbarConfig::tray_chevron},   {"tray_group", &TaskbarConfig::tray_group},
+    {"tray_demochg", &TaskbarConfig::tray_demochg},
+};
+
+void apply(TaskbarConfig& c, const char* key, std::size_t kn, const Value& v) {
+    for (const FlagKey& f : FLAG_KEYS)
+        if (key_is(key, kn, f.key)) return take_flag(c.*f.field, v);
+    if (key_is(key, kn, "edge")) {
+        u64 e = whole(v) ? wm::edge_parse(v.text) : EDGE_RIGHT + 1;
+        if (e <= EDGE_RIGHT) c.edge = e;
+    } else if (key_is(key, kn, "height")) {
+        // Limited before the scale multiplies it, so that no number wraps.
+        u64 scale = u64(screen::ui_scale());
+        if (v.digits) c.height = limit(v.number, HEIGHT_MIN_UNITS, HEIGHT_MAX_UNITS) * scale;
+    } else if (key_is(key, kn, "width")) {
+        take_limited(c.width, v, WIDTH_MIN, WIDTH_MAX);
+    } else if (key_is(key, kn, "align")) {
+        c.align = parse_align(v.text);
+    } else if (key_is(key, kn, "labels")) {
+        u64 l = whole(v) ? parse_labels(v.text) : LABELS_NONE;
+        if (l != LABELS_NONE) c.labels = l;
+    } else if (key_is(key, kn, "clock_lines")) {
+        if (v.digits) c.clock_lines = v.number == 2 ? 2 : 1;
+    } else if (key_is(key, kn, "tray_demo")) {
+        take_limited(c.tray_demo, v, 0, TRAY_DEMO_MAX);
+    } else if (key_is(key, kn, "badges")) {
+        take_limited(c.badges, v, 0, BADGES_MAX);
+    } else if (key_is(key, kn, "pins")) {
+        if (!(g.config.pins_held && g.config.pins_held())) take_pins(c, v.start, v.length);
+    }
+}
+
+} // namespace
+
+TaskbarConfig& config() {
+    return g.config.conf;
+}
+
+void config_defaults() {
+    g.config.conf = TaskbarConfig{};
+    g.config.conf.height = default_thickness();
+}
+
+bool config_read() {
+    char* text = g.config.text;
+    long n = files::read_all(CONF_PATH, text, CONF_BYTES - 1);
+    if (n <= 0) return false;
+    std::size_t length = std::size_t(n);
+    text[length] = 0;
+    TaskbarConfig& c = g.config.conf;
+    std::size_t pos = 0;
+    while (pos < length) {
+        std::size_t eq = pos;
+        while (eq < length && text[eq] != '=' && text[eq] != '\n')
+            ++eq;
+        if (eq == length) break;
+        if (text[eq] == '\n') {
+            pos = eq + 1;
+            continue;
+        }
+        std::size_t end = eq + 1;
+        while (end < length && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        Value v;
+        take_value(text + eq + 1, end - eq - 1, v);
+        apply(c, text + pos, eq - pos, v);
+        pos = end + 1;
+    }
+    return true;
+}
+
+bool config_write() {
+    const TaskbarConfig& c = g.config.conf;
+    char* buf = g.config.text;
+    const std::size_t cap = CONF_BYTES;
+    std::size_t pos = sizeof HEADER - 2; // the header's LF
+    std::memcpy(buf, HEADER, sizeof HEADER - 1);
+    u64 scale = u64(screen::ui_scale());
+    pos = put_key_str(buf, cap, pos, "edge", wm::edge_name(c.edge));
+    pos = put_key_num(buf, cap, pos, "height", c.height / scale);
+    pos = put_key_num(buf, cap, pos, "width", c.width);
+    pos = put_key_num(buf, cap, pos, "autohide", c.autohide);
+    pos = put_key_num(buf, cap, pos, "ontop", c.ontop);
+    pos = put_key_str(buf, cap, pos, "align", align_name(c.align));
+    pos = put_key_str(buf, cap, pos, "labels", labels_name(c.labels));
+    pos = put_key_num(buf, cap, pos, "clock_date", c.clock_date);
+    pos = put_key_num(buf, cap, pos, "clock_weekday", c.clock_weekday);
+    pos = put_key_num(buf, cap, pos, "clock_lines", c.clock_lines);
+    pos = put_key_num(buf, cap, pos, "clock_seconds", c.clock_seconds);
+    pos = put_key_num(buf, cap, pos, "tray_language", c.tray_language);
+    pos = put_key_num(buf, cap, pos, "clock_year4", c.clock_year4);
+    pos = put_key_num(buf, cap, pos, "clock_12h", c.clock_12h);
+    pos = put_key_num(buf, cap, pos, "hide_missing", c.hide_missing);
+    pos = put_key_num(buf, cap, pos, "taskview", c.taskview);
+    pos = put_key_num(buf, cap, pos, "tray_chevron", c.tray_chevron);
+    pos = put_key_num(buf, cap, pos, "tray_group", c.tray_group);
+    pos = put_key_num(buf, cap, pos, "badges", c.badges);
+    u64 pins = c.pin_count < MAX_PINS ? c.pin_count : MAX_PINS;
+    if (pins > 0) {
+        char names[MAX_PINS * PIN_BYTES];
+        std::size_t n = 0;
+        for (u64 i = 0; i < pins; ++i) {
+            if (i > 0) names[n++] = ',';
+            std::size_t len = strnlen(c.pins[i], PIN_BYTES - 1);
+            std::memcpy(names + n, c.pins[i], len);
+            n += len;
+        }
+        names[n] = 0;
+        pos = put_key_str(buf, cap, pos, "pins", names);
+    }
+    if (pos >= cap) return false;
+    if (files::replace(CONF_PATH, buf, pos + 1) != 0) return false;
+    ++g.config.writes;
+    return true;
+}
+
+u64 config_writes() {
+    return g.config.writes;
+}
+
+void trace_conf() {
+    const TaskbarConfig& c = g.config.conf;
+    trace("taskbar: conf ");
+    trace("edge=");
+    trace_num(i64(c.edge));
+    trace(" ename=");
+    trace(wm::edge_name(c.edge));
+    trace(" height=");
+    trace_num(i64(c.height));
+    trace(" width=");
+    trace_num(i64(c.width));
+    trace(" autohide=");
+    trace_num(i64(c.autohide));
+    trace(" ontop=");
+    trace_num(i64(ontop_in_effect()));
+    trace(" align=");
+    trace(align_name(c.align));
+    trace(" src=");
+    trace(c.from_file ? "file" : "default");
+    trace_end();
+}
+
+void config_refuse_ontop() {
+    g.config.ontop_refused = true;
+}
+
+u64 ontop_in_effect() {
+    return g.config.ontop_refused ? 0 : g.config.conf.ontop;
+}
+
+void set_pins_held(PinsHeldFn fn) {
+    g.config.pins_held = fn;
+}
+
+bool name_ok(const char* name, std::size_t n) {
+    if (!name || n == 0 || name[0] == '.') return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = name[i];
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                     c == '-' || c == '.';
+        if (!plain) return false;
+        if (c == '.' && i + 1 < n && name[i + 1] == '.') return false;
+    }
+    return true;
+}
+
+bool key_is(const char* text, std::size_t n, const char* name) {
+    std::size_t len = str_len(name);
+    return len == n && (n == 0 || std::memcmp(text, name, n) == 0);
+}
+
+u64 parse_labels(const char* value) {
+    std::size_t n = str_len(value);
+    for (u64 i = LABELS_NEVER; i < LABELS_NONE; ++i)
+        if (key_is(value, n, labels_name(i))) return i;
+    return key_is(value, n, "when_full") ? LABELS_ROOM : LABELS_NONE;
+}
+
+u64 parse_align(const char* value) {
+    return value && value[0] == 'c' ? ALIGN_CENTER : ALIGN_LEFT;
+}
+
+const char* labels_name(u64 n) {
+    return n == LABELS_NEVER ? "never" : n == LABELS_ALWAYS ? "always" : "room";
+}
+
+const char* align_name(u64 n) {
+    return n == ALIGN_CENTER ? "center" : "left";
+}
+
+u64 limit(u64 v, u64 lo, u64 hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+std::size_t put_key_num(char* buf, std::size_t cap, std::size_t pos, const char* key, u64 n) {
+    char digits[24];
+    put_dec(digits, 0, n);
+    return put_key_str(buf, cap, pos, key, digits);
+}
+
+std::size_t put_key_str(char* buf, std::size_t cap, std::size_t pos, const char* key, const char* text) {
+    if (pos >= cap) return cap;
+    std::size_t kn = str_len(key), tn = str_len(text);
+    // key, "=", text and the LF after the LF at pos
+    if (cap - pos - 1 < kn + tn + 2) return cap;
+    std::size_t p = pos + 1;
+    std::memcpy(buf + p, key, kn);
+    p += kn;
+    buf[p++] = '=';
+    std::memcpy(buf + p, text, tn);
+    p += tn;
+    buf[p] = '\n';
+    return p;
+}
+
+} // namespace taskbar
