@@ -8,7 +8,6 @@
 #include "sys/utf8.h"
 #include "sys/wm.h"
 #include "taskbar/taskbar_internal.h"
-#include "taskbar/taskbar_temp.h" // TEMP until merged
 #include "wlib/icon.h"
 
 namespace taskbar {

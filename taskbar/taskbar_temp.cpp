@@ -3,10 +3,6 @@
 
 #include <cstring>
 
-#include "sys/theme.h"
-#include "sys/screen.h"
-#include "wlib/wlib.h"
-
 namespace taskbar {
 namespace {
 
@@ -17,31 +13,7 @@ struct TempState {
 };
 TempState t{};
 
-constexpr std::size_t NAME_MAX_BYTES = 23;
-
-bool name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-           c == '-';
-}
-
 } // namespace
-
-bool name_ok(const char* name, std::size_t n) {
-    if (!name || n == 0 || n > NAME_MAX_BYTES || name[0] == '.') return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!name_char(name[i])) return false;
-        if (name[i] == '.' && i + 1 < n && name[i + 1] == '.') return false;
-    }
-    return true;
-}
-
-u64 size12() {
-    return 12 * u64(screen::ui_scale());
-}
-
-u64 text_width(const char* text) {
-    return wlib::text_width(0, theme::font_px(theme::TEXT_BODY), text, std::strlen(text));
-}
 
 TrayField* tray_field(std::size_t i) {
     return i < TRAY_FIELDS ? &t.field[i] : nullptr;

@@ -1,17 +1,10 @@
-// TEMP until merged: the pieces of the bar module that the settings and
-// metrics (groundwork) and the tray fields are adding right now, declared
-// as they declare them. Delete this file, taskbar_temp.cpp and their
-// includes when those branches are merged.
+// TEMP until merged: the pieces of the bar module that the tray fields are
+// adding right now, declared as they declare them. Delete this file,
+// taskbar_temp.cpp and their includes when that branch is merged.
 #pragma once
 #include "taskbar/taskbar.h"
 
 namespace taskbar {
-
-// TEMP until merged (settings): an app name that may join a path.
-bool name_ok(const char* name, std::size_t n);
-// TEMP until merged (metrics).
-u64 size12();
-u64 text_width(const char* text);
 
 // TEMP until merged (tray fields).
 inline constexpr std::size_t TRAY_FIELDS = 7;
