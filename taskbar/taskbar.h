@@ -131,8 +131,9 @@ using PinsHeldFn = bool (*)();
 void set_pins_held(PinsHeldFn fn);
 
 // An app name from a file or another program that may become part of a
-// path: 1..23 bytes of [A-Za-z0-9._-], not starting with '.', no "..".
-// Every module that takes such a name checks it here.
+// path: the n bytes (at least one) are all of [A-Za-z0-9._-], the first
+// is not '.', and no ".." appears. Every module that takes such a name
+// checks it here; how long it may be is the caller's slot.
 bool name_ok(const char* name, std::size_t n);
 
 // Pieces of the reader and writer.

@@ -92,11 +92,13 @@ void take_limited(u64& field, const Value& v, u64 lo, u64 hi) {
     if (v.digits) field = limit(v.number, lo, hi);
 }
 
-struct FlagKey {
+// A key and the setting it names.
+struct KeyField {
     const char* key;
     u64 TaskbarConfig::*field;
 };
-constexpr FlagKey FLAG_KEYS[] = {
+// The keys whose value is a flag.
+constexpr KeyField FLAG_KEYS[] = {
     {"autohide", &TaskbarConfig::autohide},           {"ontop", &TaskbarConfig::ontop},
     {"clock_date", &TaskbarConfig::clock_date},       {"clock_weekday", &TaskbarConfig::clock_weekday},
     {"clock_seconds", &TaskbarConfig::clock_seconds}, {"tray_language", &TaskbarConfig::tray_language},
@@ -106,8 +108,18 @@ constexpr FlagKey FLAG_KEYS[] = {
     {"tray_demochg", &TaskbarConfig::tray_demochg},
 };
 
+// The numbers the writer writes as they stand, after "labels", in order.
+constexpr KeyField WRITTEN_NUMBERS[] = {
+    {"clock_date", &TaskbarConfig::clock_date},       {"clock_weekday", &TaskbarConfig::clock_weekday},
+    {"clock_lines", &TaskbarConfig::clock_lines},     {"clock_seconds", &TaskbarConfig::clock_seconds},
+    {"tray_language", &TaskbarConfig::tray_language}, {"clock_year4", &TaskbarConfig::clock_year4},
+    {"clock_12h", &TaskbarConfig::clock_12h},         {"hide_missing", &TaskbarConfig::hide_missing},
+    {"taskview", &TaskbarConfig::taskview},           {"tray_chevron", &TaskbarConfig::tray_chevron},
+    {"tray_group", &TaskbarConfig::tray_group},       {"badges", &TaskbarConfig::badges},
+};
+
 void apply(TaskbarConfig& c, const char* key, std::size_t kn, const Value& v) {
-    for (const FlagKey& f : FLAG_KEYS)
+    for (const KeyField& f : FLAG_KEYS)
         if (key_is(key, kn, f.key)) return take_flag(c.*f.field, v);
     if (key_is(key, kn, "edge")) {
         u64 e = whole(v) ? wm::edge_parse(v.text) : EDGE_RIGHT + 1;
@@ -187,18 +199,8 @@ bool config_write() {
     pos = put_key_num(buf, cap, pos, "ontop", c.ontop);
     pos = put_key_str(buf, cap, pos, "align", align_name(c.align));
     pos = put_key_str(buf, cap, pos, "labels", labels_name(c.labels));
-    pos = put_key_num(buf, cap, pos, "clock_date", c.clock_date);
-    pos = put_key_num(buf, cap, pos, "clock_weekday", c.clock_weekday);
-    pos = put_key_num(buf, cap, pos, "clock_lines", c.clock_lines);
-    pos = put_key_num(buf, cap, pos, "clock_seconds", c.clock_seconds);
-    pos = put_key_num(buf, cap, pos, "tray_language", c.tray_language);
-    pos = put_key_num(buf, cap, pos, "clock_year4", c.clock_year4);
-    pos = put_key_num(buf, cap, pos, "clock_12h", c.clock_12h);
-    pos = put_key_num(buf, cap, pos, "hide_missing", c.hide_missing);
-    pos = put_key_num(buf, cap, pos, "taskview", c.taskview);
-    pos = put_key_num(buf, cap, pos, "tray_chevron", c.tray_chevron);
-    pos = put_key_num(buf, cap, pos, "tray_group", c.tray_group);
-    pos = put_key_num(buf, cap, pos, "badges", c.badges);
+    for (const KeyField& k : WRITTEN_NUMBERS)
+        pos = put_key_num(buf, cap, pos, k.key, c.*k.field);
     u64 pins = c.pin_count < MAX_PINS ? c.pin_count : MAX_PINS;
     if (pins > 0) {
         char names[MAX_PINS * PIN_BYTES];
@@ -308,10 +310,10 @@ std::size_t put_key_str(char* buf, std::size_t cap, std::size_t pos, const char*
     // key, "=", text and the LF after the LF at pos
     if (cap - pos - 1 < kn + tn + 2) return cap;
     std::size_t p = pos + 1;
-    std::memcpy(buf + p, key, kn);
+    if (kn) std::memcpy(buf + p, key, kn);
     p += kn;
     buf[p++] = '=';
-    std::memcpy(buf + p, text, tn);
+    if (tn) std::memcpy(buf + p, text, tn);
     p += tn;
     buf[p] = '\n';
     return p;

@@ -257,7 +257,7 @@ std::size_t put_dec(char* buf, std::size_t pos, u64 v) {
 
 std::size_t append(char* buf, std::size_t pos, const char* text) {
     std::size_t n = str_len(text);
-    std::memcpy(buf + pos, text, n);
+    if (n) std::memcpy(buf + pos, text, n);
     buf[pos + n] = 0;
     return pos + n;
 }

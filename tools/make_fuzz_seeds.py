@@ -90,6 +90,10 @@ def main():
     write("tasks", "demo", symbol + SECTION + apps + SECTION + plugs.encode())
     write("tasks", "short-symbol", symbol[:11] + SECTION + listing + SECTION + b"")
 
+    bar = read("sysroot/etc/taskbar.conf")
+    write("taskbarconf", "demo-root", bar)
+    write("taskbarconf", "crlf-pins", bar.replace(b"\n", b"\r\n") + b"pins= a b ,,../x,c\x01,d..e\r\nheight=1a2\r\n")
+
 
 if __name__ == "__main__":
     main()
