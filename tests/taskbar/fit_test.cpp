@@ -15,7 +15,6 @@
 #include "sys/utf8.h"
 #include "taskbar/taskbar.h"
 #include "taskbar/taskbar_internal.h"
-#include "taskbar/taskbar_temp.h" // TEMP until merged: the tray fields' table
 #include "wlib/wlib.h"
 
 namespace {
@@ -40,7 +39,6 @@ std::vector<std::size_t> ends_of(const std::string& s) {
 
 class Fitting : public ::testing::Test {
   protected:
-    void SetUp() override { taskbar::temp_reset(); }
     void TearDown() override {
         host::fontsvc::set_synthetic(false);
         wlib::glyph_reset();
@@ -126,8 +124,7 @@ TEST_F(Fitting, FieldLinesTable) {
         // Line 1 is the rest, its blank included.
         {taskbar::FIELD_BATTERY, "Akku 45%. Laden", room, 2, "Akku 45%.", " Laden"},
         {taskbar::FIELD_BATTERY, "Akku 45%. Laden", 0, 2, "A", " "},
-        {taskbar::FIELD_NOTIFY, "Netz aus.", std::max(width_of("Netz "), width_of("aus.")), 2, "Netz ",
-         "aus."},
+        {taskbar::FIELD_NOTIFY, "Netz aus.", std::max(width_of("Netz "), width_of("aus.")), 2, "Netz ", "aus."},
         {taskbar::FIELD_NOTIFY, "Benachrichtigungen", width_of("Bena"), 1, "Bena", ""},
     };
     for (const auto& c : cases) {
@@ -144,7 +141,8 @@ TEST_F(Fitting, FieldLinesTable) {
 TEST_F(Fitting, TwoLineClockKeepsBothLines) {
     font_for(LATIN);
     std::strcpy(taskbar::field_text(taskbar::FIELD_CLOCK), "12:30");
-    taskbar::temp_set_clock_two_lines(true, "Mi 03.07."); // TEMP until merged: the clock's own writer
+    taskbar::g.fields.clock_two_lines = true;
+    std::strcpy(taskbar::g.fields.clock_line2, "Mi 03.07.");
     taskbar::field_lines(taskbar::FIELD_CLOCK, 0);
     EXPECT_EQ(2u, taskbar::tray_field(taskbar::FIELD_CLOCK)->line_count);
     EXPECT_STREQ("12:30", taskbar::field_line(taskbar::FIELD_CLOCK, 0));
@@ -189,8 +187,7 @@ TEST_F(Fitting, TitleRoomBesideSymbolAndMark) {
     testsupport::TempRoot root;
     ASSERT_TRUE(root.make("taskbar_fit", {"/apps/files.apb"}));
     // A 16 x 16 symbol, 16 x scale wide until the button painter says otherwise.
-    std::string sym =
-        std::string("ZIMG") + std::string("\x10\0\0\0\x10\0\0\0", 8) + std::string(16 * 16 * 4, '\xff');
+    std::string sym = std::string("ZIMG") + std::string("\x10\0\0\0\x10\0\0\0", 8) + std::string(16 * 16 * 4, '\xff');
     root.put("/apps/files.apb/symbol", sym);
     const u64 s = u64(screen::ui_scale());
     static std::vector<std::uint8_t> mark(12 + 4, 0); // any image: only whether it exists counts
