@@ -22,6 +22,7 @@
 #include "abi/wserver.h"
 #include "host/clock.h"
 #include "host/host.h"
+#include "host/servicelog.h"
 #include "host/wserver_internal.h"
 
 namespace host::wserver {
@@ -32,7 +33,6 @@ namespace {
 
 constexpr std::size_t TEXT_MAX = 256; // a logged text is cut here
 constexpr std::int64_t NS_PER_MS = 1000000;
-constexpr unsigned char DEL = 0x7f;
 
 struct Log {
     bool opened = false;
@@ -54,20 +54,7 @@ FILE* log_file() {
 
 // A text from the program's memory, bounded and escaped, in quotes.
 std::string quoted(std::uint64_t addr, std::size_t len) {
-    static const char HEX[] = "0123456789abcdef";
-    std::string out = "\"";
-    const char* p = reinterpret_cast<const char*>(addr);
-    for (std::size_t i = 0; p && i < len; ++i) {
-        auto c = static_cast<unsigned char>(p[i]);
-        if (c < ' ' || c >= DEL || c == '"' || c == '\\') {
-            out += "\\x";
-            out += HEX[c >> 4];
-            out += HEX[c & 0xF];
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
+    return servicelog::quoted(reinterpret_cast<const char*>(addr), len);
 }
 
 std::string c_text(std::uint64_t addr) {
