@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "../support/e2e_root.h"
 #include "../support/temp_root.h"
 #include "abi/calls.h"
 #include "abi/errors.h"
 #include "abi/services.h"
+#include "abi/symbol.h"
 #include "abi/wserver.h"
 #include "host/host.h"
 #include "host/programs.h"
@@ -439,6 +441,20 @@ TEST(ServiceLog, OneDecodedLinePerChangeOfTheMachine) {
     host::programs::clear();
 }
 
+// A symbol bitmap within the reader's buffer of cap bytes, with ink.
+void expect_symbol(const std::string& b, std::size_t cap, const std::string& what) {
+    ASSERT_GT(b.size(), kabi::SYMBOL_HEADER) << what;
+    EXPECT_LE(b.size(), cap) << what;
+    EXPECT_EQ(0, std::memcmp(b.data(), kabi::SYMBOL_MAGIC, sizeof kabi::SYMBOL_MAGIC)) << what;
+    kabi::SymbolHeader h;
+    std::memcpy(&h, b.data(), sizeof h);
+    EXPECT_EQ(kabi::SYMBOL_HEADER + 4u * h.width * h.height, b.size()) << what;
+    int ink = 0;
+    for (std::size_t i = kabi::SYMBOL_HEADER; i + 4 <= b.size(); i += 4)
+        ink += b[i + 3] != 0;
+    EXPECT_GT(ink, 8) << what;
+}
+
 // The demo root that every run and test uses is a scratch copy in the
 // build tree, with what the bar reads.
 TEST(DemoRoot, ScratchCopyWithTheBarsData) {
@@ -468,17 +484,7 @@ TEST(DemoRoot, ScratchCopyWithTheBarsData) {
     std::vector<std::string> seen;
     for (const Image& im : images) {
         std::string b = file_text(root + im.path);
-        ASSERT_GT(b.size(), 12u) << im.path;
-        EXPECT_LE(b.size(), im.cap) << im.path;
-        EXPECT_EQ("ZIMG", b.substr(0, 4)) << im.path;
-        std::uint32_t w, h;
-        std::memcpy(&w, b.data() + 4, 4);
-        std::memcpy(&h, b.data() + 8, 4);
-        EXPECT_EQ(12u + 4u * w * h, b.size()) << im.path;
-        int ink = 0;
-        for (std::size_t i = 12; i + 4 <= b.size(); i += 4)
-            ink += b[i + 3] != 0;
-        EXPECT_GT(ink, 8) << im.path;
+        expect_symbol(b, im.cap, im.path);
         seen.push_back(b);
     }
     for (std::size_t i = 0; i < seen.size(); ++i)
@@ -550,6 +556,10 @@ TEST(DemoRoot, ScratchCopyWithTheBarsData) {
     auto count = [](const char* s, char c) { return std::count(s, s + std::strlen(s), c); };
     EXPECT_EQ(2, count(i18n::tr("taskbar.context"), '\n'));
     EXPECT_EQ(0, count(i18n::tr("taskbar.pinctx"), '\n'));
+    // The entries say what choosing them does: another instance, minimise,
+    // a trace line only; the pin's starts its app again.
+    EXPECT_STREQ("Open new window\nMinimise\nWrite trace line", i18n::tr("taskbar.context"));
+    EXPECT_STREQ("Open new window", i18n::tr("taskbar.pinctx"));
     EXPECT_EQ(6, count(i18n::tr("cal.days"), '|'));
     EXPECT_EQ(11, count(i18n::tr("cal.months"), '|'));
 
@@ -574,3 +584,48 @@ TEST(DemoRoot, ScratchCopyWithTheBarsData) {
 }
 
 } // namespace
+
+// The end-to-end root is the machine of the bar's worked examples: no bar
+// settings, the default theme, apps with start files and symbols, the
+// fonts and the catalogue. Each test gets a private copy that the stand-in
+// and the runtime both use, and that goes away with the test.
+TEST(E2eRoot, PrivateCopyOfTheExamplesMachine) {
+    std::string dir;
+    {
+        testsupport::E2eRoot root;
+        ASSERT_TRUE(root.make("machine"));
+        dir = root.dir();
+        EXPECT_EQ(dir, host::root());
+        EXPECT_EQ(dir, lx::root());
+        for (const char* absent : {"/etc/taskbar.conf", "/etc/theme.conf", "/etc/time.conf",
+                                   "/etc/tray.items", "/etc/uitrace", "/etc/schemas", "/etc/shapes"})
+            EXPECT_FALSE(root.exists(absent)) << absent;
+        EXPECT_TRUE(std::filesystem::is_directory(dir + "/etc"));
+        for (const char* app : {"editor", "files", "mail", "alpha", "beta", "gamma"})
+            EXPECT_TRUE(root.exists(std::string("/apps/") + app + ".apb/start")) << app;
+        for (const char* app : {"launcher", "editor", "files", "mail", "alpha", "beta", "gamma"}) {
+            const std::string path = std::string("/apps/") + app + ".apb/symbol";
+            expect_symbol(root.get(path), 4108, path);
+        }
+        EXPECT_TRUE(root.exists("/lib/icons.ttf"));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir + "/lib/icons.ttf")); // linked, never copied
+        if (std::filesystem::exists(std::string(TEST_DEMO_ROOT) + "/lib/sans.ttf")) {
+            EXPECT_TRUE(root.exists("/lib/sans.ttf")); // the demo root's fonts
+        }
+        EXPECT_TRUE(root.exists("/etc/netview/state-online"));
+        ASSERT_GT(i18n::init(), 0);
+        EXPECT_STREQ("Start", i18n::tr("taskbar.start"));
+
+        // A scenario's set-up writes into the copy, never into the shared root.
+        run("write-file /etc/taskbar.conf edge=top\n");
+        EXPECT_EQ("edge=top\n", root.get("/etc/taskbar.conf"));
+        EXPECT_FALSE(std::filesystem::exists(testsupport::e2e_root() + "/etc/taskbar.conf"));
+        // Starting an app opens its window, as the bar's clicks expect.
+        const char* path = "/apps/alpha.apb/start";
+        ASSERT_GT(kcall::call(kabi::SYS_SPAWN, kcall::ptr(path), 0, 0), 0);
+        EXPECT_NE(nullptr, find_app(window_list(), "alpha"));
+        host::programs::clear();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir));
+    EXPECT_EQ(std::string(TEST_DEMO_ROOT), host::root());
+}
