@@ -167,9 +167,7 @@ std::int64_t record(std::uint64_t call, const std::uint64_t a[6]) {
     std::string text = "start path=" + servicelog::quoted(s.path.data(), s.path.size());
     for (const std::string& arg : s.args)
         text += " arg=" + servicelog::quoted(arg.data(), arg.size());
-    char flags[32];
-    std::snprintf(flags, sizeof flags, " flags=0x%llx", static_cast<unsigned long long>(s.flags));
-    servicelog::line(text + flags, r);
+    servicelog::line(text + servicelog::fmt(" flags=0x%llx", static_cast<unsigned long long>(s.flags)), r);
     return r;
 }
 

@@ -17,21 +17,13 @@ namespace {
 constexpr std::int64_t NS_PER_MS = 1000000;
 constexpr unsigned char DEL = 0x7f;
 constexpr unsigned QUAD_BITS = 8, QUAD_MASK = 0xFF;
+// A formatted part of a line is cut here (texts are quoted whole).
+constexpr std::size_t LINE_MAX_BYTES = 512;
 
 struct State {
     FILE* file = nullptr;
 };
 State g;
-
-std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* f, ...) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, f);
-    std::vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
-}
 
 // An IPv4 address word as its dotted quad, most significant byte first.
 std::string dotted(std::uint64_t v) {
@@ -104,6 +96,15 @@ std::string decode(std::uint64_t number, const std::uint64_t a[gateway::CALL_WOR
 }
 
 } // namespace
+
+std::string fmt(const char* f, ...) {
+    char buf[LINE_MAX_BYTES];
+    va_list ap;
+    va_start(ap, f);
+    std::vsnprintf(buf, sizeof buf, f, ap);
+    va_end(ap);
+    return buf;
+}
 
 void start() {
     const char* path = std::getenv("TASKBAR_SERVICE_LOG");

@@ -52,5 +52,7 @@ std::int64_t logged(const std::uint64_t a[gateway::CALL_WORDS]) {
 
 // n bytes of outside text in quotes, escaped as above (null: "").
 std::string quoted(const char* p, std::size_t n);
+// printf into a string, cut at 511 bytes (the logs' numbers and names).
+std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace host::servicelog

@@ -12,7 +12,6 @@
 // included. Calls answered by an injected error never reach the server and
 // are not logged.
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,15 +61,7 @@ std::string c_text(std::uint64_t addr) {
     return quoted(addr, p ? strnlen(p, TEXT_MAX) : 0);
 }
 
-std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* f, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, f);
-    std::vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
-}
+using servicelog::fmt;
 
 std::string xy(const char* a, const char* b, std::uint64_t word, bool is_signed) {
     int hi, lo;
