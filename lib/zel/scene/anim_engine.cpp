@@ -92,6 +92,8 @@ style::Style rebased(const style::Style* incoming, const style::Style* base, con
     keep_base_field(&out, &style::StyleBase::radius, style::flag::radius, base, applied);
     keep_base_field(&out, &style::StyleBase::border_width, style::flag::border_width, base, applied);
     keep_base_field(&out, &style::StyleBase::opacity, style::flag::opacity, base, applied);
+    if (std::memcmp(out.states, applied->states, sizeof out.states) == 0)
+        std::memcpy(out.states, base->states, sizeof out.states);
     return out;
 }
 
@@ -214,6 +216,10 @@ void transition_apply(const Transition* t, element::Element* e) {
     style::with_radius(st, st, style_length(cur.radius));
     style::with_border_width(st, st, style_length(cur.border));
     style::with_opacity(st, st, u32(opacity * BYTE_MAX));
+    // A state's own background or alpha would win over the base and show
+    // the state's end at once: the moving values stand in for them.
+    for (style::StyleState& over : st->states)
+        over.mask = std::uint8_t(over.mask & ~(style::mask::background | style::mask::alpha));
 }
 
 u64 transition_take(Animator* a, const uictx::UiContext* ctx, element::Element* e, i64 now) {

@@ -357,6 +357,10 @@ TEST_F(Engine, DurationZeroSpringAndOklabSettings) {
     paint(&f, 0);
     paint(&f, 50);
     EXPECT_EQ(0xA2538Cu, bg(f)) << "OKLab half-way from red to blue, in the palette's order";
+    EXPECT_EQ(bg(f), style::background_for_state(&f.style, element::state_hover, 0))
+        << "the painter sees the moving colour, not the state's own";
+    paint(&f, 100);
+    EXPECT_EQ(0xFF0000u, bg(f)) << "the state's own background is still the target";
 
     // A spring overshoots the hover radius and settles.
     set.duration = 200;
