@@ -120,17 +120,19 @@ int main() {
     std::printf("\n%-24s %10s\n", "Animator (full tables)", "ns/call");
     std::uint64_t now = 0;
     std::printf("%-24s %10.1f\n", "transition hook", benchtime::best_ns([&] {
-                    ctx.time_ms = ++now;
-                    for (std::size_t i = 0; i < anim::TRANSITION_SLOTS; ++i)
-                        uictx::prepaint(&ctx, &es[i]);
-                }) / double(anim::TRANSITION_SLOTS));
+                                                         ctx.time_ms = ++now;
+                                                         for (std::size_t i = 0; i < anim::TRANSITION_SLOTS;
+                                                              ++i)
+                                                             uictx::prepaint(&ctx, &es[i]);
+                                                     }) / double(anim::TRANSITION_SLOTS));
     std::printf("%-24s %10.1f\n", "implicit value", benchtime::best_ns([&] {
-                    ctx.time_ms = ++now;
-                    double s = 0;
-                    for (element::Element& e : es)
-                        s += anim::value(&ctx, &e, 1, 150, double(now & 1));
-                    g_sink = s;
-                }) / double(es.size()));
+                                                        ctx.time_ms = ++now;
+                                                        double s = 0;
+                                                        for (element::Element& e : es)
+                                                            s += anim::value(&ctx, &e, 1, 150,
+                                                                             double(now & 1));
+                                                        g_sink = s;
+                                                    }) / double(es.size()));
     anim::detach(&ctx, nullptr);
     return 0;
 }

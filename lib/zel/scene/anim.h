@@ -84,9 +84,9 @@ enum EasingKind : std::int32_t {
 // One curve: a plain value, copied whole into the records that use it.
 struct Easing {
     std::int32_t kind;
-    double x1, y1; // the Bezier's inner control points; the curve runs
-    double x2, y2; // from (0, 0) to (1, 1)
-    std::int64_t steps; // kind steps; read as at least 1
+    double x1, y1;                   // the Bezier's inner control points; the curve runs
+    double x2, y2;                   // from (0, 0) to (1, 1)
+    std::int64_t steps;              // kind steps; read as at least 1
     double mass, stiffness, damping; // kind spring
 };
 
@@ -213,7 +213,7 @@ struct Settings {
     bool oklab;
     std::int64_t head_start;
     std::int64_t state_durations[STATES]; // 0: the duration above
-    MapFn map;                   // null: elements are their own keys
+    MapFn map;                            // null: elements are their own keys
     void* map_context;
 };
 // 150 ms ease-out in premultiplied ARGB, no head start, no state of its
@@ -225,7 +225,8 @@ Animator* animator_init(Animator* a, const Settings* s);
 // The Animator behind the UI context (its pre-paint hook and the painters'
 // table) and the scene runner (its per-frame check); either may be null.
 void setup(Animator* a, const Settings* s, uictx::UiContext* ctx, runner::SceneRunner* r);
-// Takes whatever Animator they hold out of both again.
+// Takes whatever Animator they hold out of both again, and the engine out
+// of the painters' table (one engine serves the process).
 void detach(uictx::UiContext* ctx, runner::SceneRunner* r);
 
 // Mapping hooks: none (the element itself), and the node's user key where
@@ -241,14 +242,18 @@ struct Targets {
 };
 Targets targets_for(const uictx::UiContext* ctx, const element::Element* e, std::uint32_t state);
 
-Transition* transition_init(Transition* t, std::uint32_t colour, double radius, double border, double opacity);
+Transition* transition_init(Transition* t, std::uint32_t colour, double radius, double border,
+                            double opacity);
 void transition_retarget(Transition* t, std::int64_t now, std::int32_t state, const Targets* to);
 // Whether the progress changed.
 bool transition_advance(Transition* t, std::int64_t now);
 Targets transition_current(const Transition* t);
+// Writes the current values into the element's style; the states' own
+// backgrounds and alphas step aside for them (they are targets, not faces).
 void transition_apply(const Transition* t, element::Element* e);
 // The slot index, or TRANSITION_SLOTS when every slot is busy.
-std::uint64_t transition_take(Animator* a, const uictx::UiContext* ctx, element::Element* e, std::int64_t now);
+std::uint64_t transition_take(Animator* a, const uictx::UiContext* ctx, element::Element* e,
+                              std::int64_t now);
 // The pre-paint hook: restyles the element to its transition's values.
 // Answers whether anything moved.
 bool transition_hook(Animator* a, const uictx::UiContext* ctx, element::Element* e, std::int64_t now);
@@ -257,7 +262,8 @@ ImplicitAnim* implicit_init(ImplicitAnim* s);
 // The slot index, or IMPLICIT_SLOTS when every slot is busy.
 std::uint64_t implicit_slot(Animator* a, std::int64_t now, std::uint64_t key, std::uint32_t property);
 double implicit_value_step(ImplicitAnim* s, std::int64_t now, std::int64_t duration, double target);
-std::uint32_t implicit_colour_step(ImplicitAnim* s, std::int64_t now, std::int64_t duration, std::uint32_t target);
+std::uint32_t implicit_colour_step(ImplicitAnim* s, std::int64_t now, std::int64_t duration,
+                                   std::uint32_t target);
 void implicit_advance(ImplicitAnim* s, std::int64_t now);
 void mark_changed(Animator* a);
 

@@ -158,11 +158,13 @@ u32 pack_argb(double a, double r, double g, double b) {
 }
 
 double srgb_to_linear(double v) {
-    return v <= SRGB_DECODE_KNEE ? v / SRGB_SLOPE : std::pow((v + SRGB_OFFSET) / (1 + SRGB_OFFSET), SRGB_GAMMA);
+    return v <= SRGB_DECODE_KNEE ? v / SRGB_SLOPE
+                                 : std::pow((v + SRGB_OFFSET) / (1 + SRGB_OFFSET), SRGB_GAMMA);
 }
 
 double linear_to_srgb(double v) {
-    return v <= SRGB_ENCODE_KNEE ? SRGB_SLOPE * v : (1 + SRGB_OFFSET) * std::pow(v, 1 / SRGB_GAMMA) - SRGB_OFFSET;
+    return v <= SRGB_ENCODE_KNEE ? SRGB_SLOPE * v
+                                 : (1 + SRGB_OFFSET) * std::pow(v, 1 / SRGB_GAMMA) - SRGB_OFFSET;
 }
 
 double cbrt(double v) {

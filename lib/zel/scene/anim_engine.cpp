@@ -137,17 +137,20 @@ Targets targets_for(const uictx::UiContext* ctx, const element::Element* e, u32 
     const palette::ColourRef bg =
         style::background_for_state(st, state, uictx::default_background(kind, state));
     t.colour = palette::ref_paintable(bg) ? palette::opaque(palette::resolve_colour(ctx->palette, bg)) : 0;
-    double radius = double(style::value_or(st, style::flag::radius, st->radius, uictx::default_radius(ctx, kind)));
+    double radius =
+        double(style::value_or(st, style::flag::radius, st->radius, uictx::default_radius(ctx, kind)));
     if (state == element::state_hover) radius += HOVER_RADIUS_GROW;
     if (state == element::state_pressed) radius -= PRESSED_RADIUS_SHRINK;
     t.radius = radius < 0 ? 0 : radius;
-    double border = double(
-        style::value_or(st, style::flag::border_width, st->border_width, uictx::default_border_width(ctx, kind)));
+    double border = double(style::value_or(st, style::flag::border_width, st->border_width,
+                                           uictx::default_border_width(ctx, kind)));
     if (state == element::state_focused) border += double(ctx->palette->metrics[palette::focus_width]);
     t.border = border;
     t.opacity = double(style::opacity_for_state(st, state)) / BYTE_MAX;
     t.extra = 0;
-    t.offset = state == element::state_hover ? HOVER_OFFSET : state == element::state_pressed ? PRESSED_OFFSET : 0;
+    t.offset = state == element::state_hover     ? HOVER_OFFSET
+               : state == element::state_pressed ? PRESSED_OFFSET
+                                                 : 0;
     return t;
 }
 
@@ -357,7 +360,8 @@ u32 implicit_colour_step(ImplicitAnim* s, i64 now, i64 duration, u32 target) {
         return target;
     }
     if (target != s->to_colour) {
-        s->from_colour = s->progress >= 1 ? s->to_colour : lerp_premul(s->from_colour, s->to_colour, s->progress);
+        s->from_colour =
+            s->progress >= 1 ? s->to_colour : lerp_premul(s->from_colour, s->to_colour, s->progress);
         s->to_colour = target;
         s->start = now;
         s->duration = duration;

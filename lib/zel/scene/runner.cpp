@@ -370,7 +370,8 @@ void frame_end(SceneRunner* r) {
     scene::clock_tick(&r->clock, r->time_stamp);
     if (r->animator && r->animator_ops && r->animator_ops->running(r->animator)) {
         const bool rects = r->animator_ops->has_dirty_rects && r->animator_ops->has_dirty_rects(r->animator);
-        const scene::DirtySet* d = rects && r->animator_ops->dirty ? r->animator_ops->dirty(r->animator) : nullptr;
+        const scene::DirtySet* d =
+            rects && r->animator_ops->dirty ? r->animator_ops->dirty(r->animator) : nullptr;
         if (d && !d->full && d->count > 0) {
             for (u64 i = 0; i < d->count && i < scene::DIRTY_MAX; ++i)
                 scene::dirty_add_rect(&r->dirty, d->x0[i], d->y0[i], d->x1[i], d->y1[i]);

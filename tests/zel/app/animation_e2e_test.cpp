@@ -62,17 +62,21 @@ TEST_F(Animation, HoverFadesInOverTheDuration) {
     const std::string picture = std::string(TEST_BINARY_DIR) + "/components-animation.png";
     std::vector<std::string> frames;
     for (int i = 0; i < FRAMES; ++i)
-        frames.push_back(std::string(TEST_BINARY_DIR) + "/components-animation-" + std::to_string(i) + ".png");
+        frames.push_back(std::string(TEST_BINARY_DIR) + "/components-animation-" + std::to_string(i) +
+                         ".png");
 
-    ASSERT_TRUE(zel::open_layer_window(WIN_X, WIN_Y, WIN_W, WIN_H, "animation", kabi::LAYER_TOP, {build, nullptr}));
+    ASSERT_TRUE(
+        zel::open_layer_window(WIN_X, WIN_Y, WIN_W, WIN_H, "animation", kabi::LAYER_TOP, {build, nullptr}));
     const anim::Settings set = anim::default_settings();
     anim::setup(&g_animator, &set, app::ui_context(), zel::runner());
     settle();
     const Box first = box_of(0, K_FIRST), second = box_of(0, K_SECOND);
     ASSERT_EQ(BUTTON_W, first.w);
-    std::string scenario = "at " + std::to_string(MOVE_MS) + "ms move " + at(WIN_X, WIN_Y, first.cx(), first.cy()) + "\n";
+    std::string scenario =
+        "at " + std::to_string(MOVE_MS) + "ms move " + at(WIN_X, WIN_Y, first.cx(), first.cy()) + "\n";
     for (int i = 0; i < FRAMES; ++i)
-        scenario += "at " + std::to_string(MOVE_MS + FRAME_MS[i]) + "ms screenshot " + frames[std::size_t(i)] + "\n";
+        scenario +=
+            "at " + std::to_string(MOVE_MS + FRAME_MS[i]) + "ms screenshot " + frames[std::size_t(i)] + "\n";
     scenario += "at 700ms quit\n";
     std::string err;
     ASSERT_TRUE(host::scenario::load_text("animation.scenario", scenario, &err)) << err;
@@ -96,7 +100,8 @@ TEST_F(Animation, HoverFadesInOverTheDuration) {
     for (int i = 1; i < FRAMES; ++i)
         for (int shift = 0; shift < 24; shift += 8) {
             const int from = int(normal >> shift & 0xFF), to = int(hover >> shift & 0xFF);
-            const int before = int(face[std::size_t(i - 1)] >> shift & 0xFF), now = int(face[std::size_t(i)] >> shift & 0xFF);
+            const int before = int(face[std::size_t(i - 1)] >> shift & 0xFF),
+                      now = int(face[std::size_t(i)] >> shift & 0xFF);
             EXPECT_LE(std::abs(to - now), std::abs(to - before)) << "frame " << i << " channel " << shift;
             EXPECT_LE(std::abs(now - from), std::abs(to - from)) << "frame " << i << " channel " << shift;
         }
@@ -111,7 +116,8 @@ TEST_F(Animation, HoverFadesInOverTheDuration) {
     for (int i = 0; i < FRAMES; ++i)
         for (i64 y = 0; y < WIN_H; ++y)
             for (i64 x = 0; x < WIN_W; ++x)
-                px[std::size_t((i * (WIN_H + GAP) + y) * WIN_W + x)] = shots[std::size_t(i)].at(WIN_X + x, WIN_Y + y);
+                px[std::size_t((i * (WIN_H + GAP) + y) * WIN_W + x)] =
+                    shots[std::size_t(i)].at(WIN_X + x, WIN_Y + y);
     ASSERT_TRUE(host::png::write(picture.c_str(), px.data(), int(WIN_W), ph, int(WIN_W)));
     for (const std::string& f : frames)
         std::filesystem::remove(f);

@@ -147,9 +147,9 @@ TEST(Easing, SpringsFollowTheirEquation) {
         double damping, t, about; // about: the value to four places
     };
     const Case cases[] = {
-        {10, 0.1, 0.3403}, {10, 0.2, 0.8494}, {10, 0.3, 1.1244}, {10, 0.5, 1.0746}, {10, 1, 1.0022},
-        {20, 0.1, 0.2642}, {20, 0.5, 0.9596}, {20, 1, 0.9995}, // critical
-        {40, 0.1, 0.1777}, {40, 0.5, 0.7178}, {40, 1, 0.9261}, // over-damped
+        {10, 0.1, 0.3403}, {10, 0.2, 0.8494}, {10, 0.3, 1.1244}, {10, 0.5, 1.0746},
+        {10, 1, 1.0022},   {20, 0.1, 0.2642}, {20, 0.5, 0.9596}, {20, 1, 0.9995}, // critical
+        {40, 0.1, 0.1777}, {40, 0.5, 0.7178}, {40, 1, 0.9261},                    // over-damped
     };
     for (const Case& c : cases) {
         Easing e;
@@ -204,8 +204,8 @@ TEST(Colour, MixingCases) {
     const Case cases[] = {
         {0xFF000000, 0xFFFFFFFF, 0.5, 0xFF808080, 0xFF636363},
         {0xFFFF0000, 0xFF0000FF, 0.5, 0xFF800080, 0xFF8C53A2},
-        {0xFF0000FF, 0x00FF0000, 0.5, 0x800000FF, 0},      // a transparent end lends no colour
-        {0x00123456, 0x00654321, 0.5, 0x00000000, 0},      // two transparent colours
+        {0xFF0000FF, 0x00FF0000, 0.5, 0x800000FF, 0},         // a transparent end lends no colour
+        {0x00123456, 0x00654321, 0.5, 0x00000000, 0},         // two transparent colours
         {0xFF102030, 0xFF405060, -1, 0xFF102030, 0xFF102030}, // t limited to 0..1
         {0xFF102030, 0xFF405060, 9, 0xFF405060, 0xFF405060},
     };
@@ -280,8 +280,8 @@ TEST_F(Engine, HoverMovesColourAndRadiusOverTheDurationAndLeavingReversesFromHal
         std::int64_t ms;
         double p; // progress
     };
-    for (const Step& s : {Step{1000, 0}, Step{1040, ease_out(40 / 150.0)}, Step{1075, ease_out(0.5)},
-                          Step{1150, 1}}) {
+    for (const Step& s :
+         {Step{1000, 0}, Step{1040, ease_out(40 / 150.0)}, Step{1075, ease_out(0.5)}, Step{1150, 1}}) {
         EXPECT_TRUE(paint(&e, s.ms)) << s.ms;
         EXPECT_EQ(mid(rest.colour, hover.colour, s.p), bg(e)) << s.ms;
         EXPECT_EQ(std::uint16_t(rest.radius + 2 * s.p + 0.5), e.style.radius) << s.ms;
