@@ -357,6 +357,10 @@ u32 refresh_hover(SceneRunner* r) {
 u32 before_paint(SceneRunner* r, u64 now_ms) {
     const u32 f = flush_motion(r);
     r->time_stamp = now_ms;
+    if (r->animator && r->animator_ops) {
+        if (r->ui) r->ui->time_ms = now_ms;
+        if (r->animator_ops->begin_frame) r->animator_ops->begin_frame(r->animator);
+    }
     return f;
 }
 
@@ -365,7 +369,9 @@ void frame_end(SceneRunner* r) {
     scene::dirty_clear(&r->dirty);
     scene::clock_tick(&r->clock, r->time_stamp);
     if (r->animator && r->animator_ops && r->animator_ops->running(r->animator)) {
-        const scene::DirtySet* d = r->animator_ops->dirty ? r->animator_ops->dirty(r->animator) : nullptr;
+        const bool rects = r->animator_ops->has_dirty_rects && r->animator_ops->has_dirty_rects(r->animator);
+        const scene::DirtySet* d =
+            rects && r->animator_ops->dirty ? r->animator_ops->dirty(r->animator) : nullptr;
         if (d && !d->full && d->count > 0) {
             for (u64 i = 0; i < d->count && i < scene::DIRTY_MAX; ++i)
                 scene::dirty_add_rect(&r->dirty, d->x0[i], d->y0[i], d->x1[i], d->y1[i]);

@@ -97,10 +97,15 @@ inline constexpr std::uint32_t CONTENT_TAKEN = 0x1;
 inline constexpr std::uint32_t CONTENT_SCENE_TOO = 0x8; // a press the scene sees as well
 inline constexpr std::uint32_t CONTENT_REPAINT = 0x10;
 
-// What the runner asks of an animation engine.
+// What the runner asks of an animation engine: before a paint it starts
+// the engine's frame (what moved is counted afresh); after the paint,
+// whether anything moved, and whether the rectangles of the dirty set
+// cover it or the whole window must be painted again.
 struct AnimatorOps {
     bool (*running)(void* animator);
+    bool (*has_dirty_rects)(void* animator);
     const scene::DirtySet* (*dirty)(void* animator);
+    void (*begin_frame)(void* animator);
 };
 
 struct SceneRunner {
@@ -163,9 +168,12 @@ std::uint32_t activate_focused(SceneRunner* r);
 std::uint32_t node_event(SceneRunner* r, double x, double y, std::uint32_t phase, std::uint64_t node);
 std::uint32_t key_node_event(SceneRunner* r, std::uint32_t phase);
 // Before a paint: the pending motion is applied, then the frame takes the
-// app's clock as the new time stamp.
+// app's clock as the new time stamp; with an animator attached, that is
+// also the UI context's animation time, and the animator's frame begins.
 std::uint32_t before_paint(SceneRunner* r, std::uint64_t now_ms);
-// After a paint: nothing left to redraw; the frame clock advances.
+// After a paint: nothing left to redraw; the frame clock advances. An
+// animator that moved something asks for the next frame, with its
+// rectangles or the whole window.
 void frame_end(SceneRunner* r);
 
 std::uint64_t focused_node(const SceneRunner* r);

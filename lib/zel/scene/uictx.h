@@ -28,12 +28,15 @@ struct Painter;
 namespace element {
 struct Element;
 }
+namespace anim {
+struct Animator;
+}
 
 namespace uictx {
 
 using palette::ColourRef;
 
-struct Animator; // owned by the animation engine; never attached here
+using Animator = anim::Animator; // the animation engine's (zel/scene/anim.h)
 struct UiContext;
 
 // Called before a box is painted while an animator is attached; the
