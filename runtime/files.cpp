@@ -126,7 +126,7 @@ long replace(const char* path, const void* data, std::size_t n) {
 }
 
 bool exists(const char* path) {
-    long fd = lx::open(path, lx::o_rdonly);
+    long fd = lx::open(path, lx::o_rdonly | lx::o_nonblock);
     if (lx::is_error(fd)) return false;
     lx::close(int(fd));
     return true;

@@ -222,6 +222,13 @@ TEST_F(Files, ReplaceKeepsTheOldFileWhenAStepFails) {
     EXPECT_FALSE(files::exists("/etc/none"));
 }
 
+TEST_F(Files, AMarkerThatIsAPipeAnswersAtOnce) {
+    // A pipe without a writer in a marker's place must not stop the caller
+    // for good: it is there, and the look returns at once.
+    ASSERT_EQ(0, ::mkfifo((etc() + "/uitrace").c_str(), 0600));
+    EXPECT_TRUE(files::exists("/etc/uitrace"));
+}
+
 TEST_F(Files, ReplaceKeepsTheOldFilesPermissions) {
     const mode_t saved = ::umask(022);
     struct {
