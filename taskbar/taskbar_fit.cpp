@@ -6,7 +6,6 @@
 
 #include "sys/utf8.h"
 #include "taskbar/taskbar_internal.h"
-#include "taskbar/taskbar_temp.h" // TEMP until merged
 #include "wlib/icon.h"
 
 namespace taskbar {
