@@ -197,6 +197,9 @@ void centre_h(const Run& run, u64 r, u64 w) {
     } else if (start.w + tvs < l) {
         start.x = run.gs + (l - start.w - tvs) / 2;
     }
+    // The span reaches a gap past the last margin; a start button nearly as
+    // wide as the bar stays inside it.
+    if (start.x + start.w > run.bar_w) start.x = run.bar_w - start.w;
 }
 
 // An element of the row that would reach past the limit is not shown.
