@@ -81,11 +81,11 @@ class Bar : public ::testing::Test {
         taskbar::visible_rect();
     }
 
-    // The bar's toolkit window on the top layer, sized for the screen, and
-    // its server handle for the geometry's calls.
+    // The bar's toolkit window on the top layer, of the bar's size, and its
+    // server handle for the geometry's calls.
     static bool open_bar() {
-        const u64 w = u64(screen::width()), rows = u64(screen::height());
-        if (!zel::open_layer_window(0, 0, w, rows, "Taskbar", wm::LAYER_TOP,
+        const taskbar::Rect r = taskbar::window_rect();
+        if (!zel::open_layer_window(0, 0, u64(r.w), u64(r.h), "Taskbar", wm::LAYER_TOP,
                                     {taskbar::a11y_build_closure, nullptr}))
             return false;
         taskbar::set_window_id(zel::window_handle());
