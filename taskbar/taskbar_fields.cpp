@@ -238,7 +238,8 @@ void remote_field() {
 
 u64 change_hash() {
     const TrayStatus& s = st();
-    u64 h = (s.net_state * HASH_NET) ^ HASH_START ^ ((s.fallback_mode + 3 * s.fallback_active) * HASH_FALLBACK) ^
+    u64 h = (s.net_state * HASH_NET) ^ HASH_START ^
+            ((s.fallback_mode + 3 * s.fallback_active) * HASH_FALLBACK) ^
             ((5 * s.on_ac + 11 * s.charging) * HASH_POWER);
     for (const TrayField& f : g.fields.field)
         for (std::size_t k = 0; k < TEXT_MAX && f.text[k]; ++k)
@@ -368,7 +369,8 @@ void clock_text() {
     const TaskbarConfig& c = config();
     const u64 hour = clock_field(kabi::clock::HOUR), minute = clock_field(kabi::clock::MINUTE);
     const u64 second = clock_field(kabi::clock::SECOND);
-    u64 y = clock_field(kabi::clock::YEAR), m = clock_field(kabi::clock::MONTH), d = clock_field(kabi::clock::DAY);
+    u64 y = clock_field(kabi::clock::YEAR), m = clock_field(kabi::clock::MONTH),
+        d = clock_field(kabi::clock::DAY);
     const u64 off = clock_field(kabi::clock::LOCAL_TIME) != 0 ? 0 : st().tz_offset;
     u64 t = hour * MINUTES_PER_HOUR + minute + off;
     if (t >= MINUTES_PER_DAY) {
@@ -437,8 +439,9 @@ void battery_warn() {
     if (level <= s.battery_warned) return;
     s.battery_warned = level;
     char t[SCRATCH_BYTES];
-    std::size_t pos =
-        append(t, 0, level == WARNED_VERY_LOW ? "Akku fast leer -- bitte anstecken, noch " : "Akku schwach -- noch ");
+    std::size_t pos = append(t, 0,
+                             level == WARNED_VERY_LOW ? "Akku fast leer -- bitte anstecken, noch "
+                                                      : "Akku schwach -- noch ");
     pos = append(t, put_dec(t, pos, s.battery_level), "%");
     sys::notify_post(i64(level), t, pos);
 }

@@ -58,12 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto parts = fuzzsupport::sections(data, size, FILE_COUNT);
-    for (std::size_t i = 0; i < FILE_COUNT; ++i) {
-        if (i < parts.size())
-            g_root->put(FILES[i], std::string(parts[i]));
-        else
-            g_root->remove(FILES[i]);
-    }
+    fuzzsupport::put_sections(g_root, parts, FILES, FILE_COUNT);
     bool utf8_in =
         fuzzsupport::valid_utf8(parts[EN]) && (parts.size() <= DE || fuzzsupport::valid_utf8(parts[DE]));
     i18n::init();

@@ -41,9 +41,7 @@ class TrayFields : public ::testing::Test {
         host::clock::set_wall_civil(host::clock::Civil{y, mo, d, h, mi, s, 0});
     }
     // Moves the wall clock on by whole seconds.
-    static void later(int seconds) {
-        host::clock::set_wall_ms(host::clock::wall_ms() + seconds * 1000);
-    }
+    static void later(int seconds) { host::clock::set_wall_ms(host::clock::wall_ms() + seconds * 1000); }
     static std::string text(std::size_t field) { return taskbar::field_text(field); }
     static std::string clock() { return text(taskbar::FIELD_CLOCK); }
 
@@ -68,35 +66,36 @@ struct ClockCase {
     host::clock::Civil now;
     const char* time_conf; // nullptr: no file
     bool local;            // the kernel clock runs in local time
-    u64 weekday, date, seconds, h12, lines, year4;
+    // Settings switched on: w clock_weekday, d clock_date, s clock_seconds,
+    // h clock_12h, y clock_year4, 2 clock_lines 2.
+    const char* settings;
     const char* line1;
     const char* line2; // nullptr: one line
 };
 
 TEST_F(TrayFields, ClockTexts) {
-    const host::clock::Civil monday{2026, 1, 5, 14, 5, 9, 0};
+    using C = host::clock::Civil;
+    const C monday{2026, 1, 5, 14, 5, 9, 0}, new_year_eve{2025, 12, 31, 23, 30, 0, 0};
     const ClockCase cases[] = {
-        {"plain", monday, nullptr, false, 0, 0, 0, 0, 1, 0, "14:05", nullptr},
-        {"weekday and date", monday, nullptr, false, 1, 1, 0, 0, 1, 0, "Mo 14:05 05.01.26", nullptr},
-        {"12-hour with seconds", monday, nullptr, false, 0, 0, 1, 1, 1, 0, "2:05:09 PM", nullptr},
-        {"two lines", monday, nullptr, false, 1, 0, 0, 0, 2, 1, "14:05", "Mo, 05.01.2026"},
-        {"two lines without clock_date", monday, nullptr, false, 0, 0, 0, 0, 2, 0, "14:05", "05.01.26"},
-        {"date with the century", monday, nullptr, false, 0, 1, 0, 0, 1, 1, "14:05 05.01.2026", nullptr},
-        {"offset across the year end", {2025, 12, 31, 23, 30, 0, 0}, "offset=60\n", false, 1, 1, 0, 0, 1, 1,
-         "Do 00:30 01.01.2026", nullptr},
-        {"offset across the year end, two lines", {2025, 12, 31, 23, 30, 0, 0}, "offset=60\n", false, 1, 0, 0, 0,
-         2, 0, "00:30", "Do, 01.01.26"},
-        {"a whole day of offset", monday, "offset=1440\n", false, 0, 1, 0, 0, 1, 0, "14:05 06.01.26", nullptr},
-        {"leap day", {2024, 2, 28, 23, 30, 0, 0}, "offset=45\n", false, 0, 1, 0, 0, 1, 0, "00:15 29.02.24", nullptr},
-        {"no leap day in 2100", {2100, 2, 28, 23, 30, 0, 0}, "offset=45\n", false, 0, 1, 0, 0, 1, 1,
-         "00:15 01.03.2100", nullptr},
-        {"end of a 30-day month", {2026, 4, 30, 22, 0, 0, 0}, "offset=120\n", false, 0, 1, 0, 0, 1, 0,
-         "00:00 01.05.26", nullptr},
-        {"kernel clock in local time", monday, "offset=60\n", true, 0, 0, 0, 0, 1, 0, "14:05", nullptr},
-        {"12-hour just after midnight", {2026, 1, 5, 0, 5, 0, 0}, nullptr, false, 0, 0, 0, 1, 1, 0, "12:05 AM",
+        {"plain", monday, nullptr, false, "", "14:05", nullptr},
+        {"weekday and date", monday, nullptr, false, "wd", "Mo 14:05 05.01.26", nullptr},
+        {"12-hour with seconds", monday, nullptr, false, "hs", "2:05:09 PM", nullptr},
+        {"two lines", monday, nullptr, false, "w2y", "14:05", "Mo, 05.01.2026"},
+        {"two lines without clock_date", monday, nullptr, false, "2", "14:05", "05.01.26"},
+        {"date with the century", monday, nullptr, false, "dy", "14:05 05.01.2026", nullptr},
+        {"offset across the year end", new_year_eve, "offset=60\n", false, "wdy", "Do 00:30 01.01.2026",
          nullptr},
-        {"12-hour at noon", {2026, 1, 5, 12, 0, 0, 0}, nullptr, false, 0, 0, 0, 1, 1, 0, "12:00 PM", nullptr},
-        {"12-hour, offset to midnight", {2026, 1, 5, 22, 59, 0, 0}, "offset=61\n", false, 1, 0, 0, 1, 1, 0,
+        {"the same in two lines", new_year_eve, "offset=60\n", false, "w2", "00:30", "Do, 01.01.26"},
+        {"a whole day of offset", monday, "offset=1440\n", false, "d", "14:05 06.01.26", nullptr},
+        {"leap day", C{2024, 2, 28, 23, 30, 0, 0}, "offset=45\n", false, "d", "00:15 29.02.24", nullptr},
+        {"no leap day in 2100", C{2100, 2, 28, 23, 30, 0, 0}, "offset=45\n", false, "dy", "00:15 01.03.2100",
+         nullptr},
+        {"end of a 30-day month", C{2026, 4, 30, 22, 0, 0, 0}, "offset=120\n", false, "d", "00:00 01.05.26",
+         nullptr},
+        {"kernel clock in local time", monday, "offset=60\n", true, "", "14:05", nullptr},
+        {"12-hour just after midnight", C{2026, 1, 5, 0, 5, 0, 0}, nullptr, false, "h", "12:05 AM", nullptr},
+        {"12-hour at noon", C{2026, 1, 5, 12, 0, 0, 0}, nullptr, false, "h", "12:00 PM", nullptr},
+        {"12-hour, offset to midnight", C{2026, 1, 5, 22, 59, 0, 0}, "offset=61\n", false, "wh",
          "Di 12:00 AM", nullptr},
     };
     for (const ClockCase& c : cases) {
@@ -108,13 +107,15 @@ TEST_F(TrayFields, ClockTexts) {
             root_.remove("/etc/time.conf");
         host::clock::set_wall_civil(c.now);
         host::clock::set_local_time(c.local);
+        const std::string on = c.settings;
+        auto has = [&](char k) { return on.find(k) != std::string::npos ? 1u : 0u; };
         taskbar::TaskbarConfig& conf = taskbar::config();
-        conf.clock_weekday = c.weekday;
-        conf.clock_date = c.date;
-        conf.clock_seconds = c.seconds;
-        conf.clock_12h = c.h12;
-        conf.clock_lines = c.lines;
-        conf.clock_year4 = c.year4;
+        conf.clock_weekday = has('w');
+        conf.clock_date = has('d');
+        conf.clock_seconds = has('s');
+        conf.clock_12h = has('h');
+        conf.clock_year4 = has('y');
+        conf.clock_lines = has('2') ? 2 : 1;
         taskbar::tray_update();
         EXPECT_EQ(c.line1, clock());
         EXPECT_EQ(c.line2 != nullptr, taskbar::clock_two_lines());
@@ -262,13 +263,23 @@ TEST_F(TrayFields, LowBatteryWarnings) {
         {20, false, {{1, "Akku schwach -- noch 20%"}}, 1, battery::CLASS_LOW, 0xE022, theme::WINDOW_TEXT},
         {20, false, {}, 1, battery::CLASS_LOW, 0xE022, theme::WINDOW_TEXT},
         {19, false, {}, 1, battery::CLASS_LOW, 0xE022, theme::WARNING},
-        {10, false, {{2, "Akku fast leer -- bitte anstecken, noch 10%"}}, 2, battery::CLASS_LOW, 0xE022,
+        {10,
+         false,
+         {{2, "Akku fast leer -- bitte anstecken, noch 10%"}},
+         2,
+         battery::CLASS_LOW,
+         0xE022,
          theme::WARNING},
         {7, false, {}, 2, battery::CLASS_CRITICAL, 0xE023, theme::DANGER},
         {12, true, {}, 0, battery::CLASS_CHARGING, 0xE024, theme::WINDOW_TEXT}, // the charger re-arms both
         {15, false, {{1, "Akku schwach -- noch 15%"}}, 1, battery::CLASS_LOW, 0xE022, theme::WARNING},
         {25, false, {}, 0, battery::CLASS_DISCHARGING, 0xE022, theme::WINDOW_TEXT}, // above 20 % re-arms too
-        {9, false, {{2, "Akku fast leer -- bitte anstecken, noch 9%"}}, 2, battery::CLASS_LOW, 0xE023,
+        {9,
+         false,
+         {{2, "Akku fast leer -- bitte anstecken, noch 9%"}},
+         2,
+         battery::CLASS_LOW,
+         0xE023,
          theme::DANGER},
         // Full on external power: no longer charging, nothing to warn about.
         {100, true, {}, 0, battery::CLASS_EXTERNAL, 0xE028, theme::WINDOW_TEXT},
@@ -291,7 +302,8 @@ TEST_F(TrayFields, LowBatteryWarnings) {
         EXPECT_EQ(s.glyph, taskbar::battery_glyph(t.battery_present, t.battery_level, t.charging, t.on_ac));
         EXPECT_EQ(s.colour, taskbar::battery_colour(t.battery_present, t.battery_level, t.charging, t.on_ac));
         const std::string shown = text(taskbar::FIELD_BATTERY);
-        EXPECT_EQ(std::to_string(s.level) + "%", shown.substr(shown.size() - std::to_string(s.level).size() - 1));
+        EXPECT_EQ(std::to_string(s.level) + "%",
+                  shown.substr(shown.size() - std::to_string(s.level).size() - 1));
     }
 }
 
@@ -501,7 +513,8 @@ TEST_F(TrayCatalogue, LanguageCode) {
     taskbar::tray_update();
     EXPECT_EQ("", text(taskbar::FIELD_LANGUAGE)); // tray_language 0
     taskbar::config().tray_language = 1;
-    for (auto [code, shown] : {std::pair{"pt", "PT"}, {"de", "DE"}, {"en", "EN"}, {"x", "X"}, {"fil", "FI"}}) {
+    for (auto [code, shown] :
+         {std::pair{"pt", "PT"}, {"de", "DE"}, {"en", "EN"}, {"x", "X"}, {"fil", "FI"}}) {
         i18n::load_language(code);
         taskbar::tray_update();
         EXPECT_EQ(shown, text(taskbar::FIELD_LANGUAGE)) << code;
@@ -512,8 +525,8 @@ TEST_F(TrayCatalogue, LanguageCode) {
 TEST_F(TrayCatalogue, LongTranslationsAreCut) {
     const std::string long_word = std::string(30, 'a') + "\xc3\xa9"; // the cut falls inside the last letter
     catalogue("en", "taskbar.no_network=" + long_word + "\ntaskbar.remote=" + long_word +
-                        "\ntaskbar.battery=" + std::string(150, 'b') + "\ntaskbar.remote_toast=" +
-                        std::string(180, 't') + "\n");
+                        "\ntaskbar.battery=" + std::string(150, 'b') +
+                        "\ntaskbar.remote_toast=" + std::string(180, 't') + "\n");
     ASSERT_GT(i18n::init(), 0);
     host::net::state().link = false;
     host::power::state().remote = true;

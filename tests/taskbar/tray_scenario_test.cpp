@@ -25,7 +25,8 @@ constexpr std::int64_t TURN_NS = 25'000'000;
 constexpr int PERIODIC_TURNS = 10;
 constexpr int MAX_TURNS = 2000;
 constexpr std::int64_t NS_PER_MS = 1'000'000;
-const char* const FIELD_NAMES[taskbar::TRAY_FIELDS] = {"net", "snd", "battery", "clock", "noti", "lang", "remote"};
+const char* const FIELD_NAMES[taskbar::TRAY_FIELDS] = {"net",  "snd",  "battery", "clock",
+                                                       "noti", "lang", "remote"};
 
 struct Traced {
     std::int64_t ms; // scenario time of the turn that traced it

@@ -33,12 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto parts = fuzzsupport::sections(data, size, FILE_COUNT);
-    for (std::size_t i = 0; i < FILE_COUNT; ++i) {
-        if (i < parts.size())
-            g_root->put(FILES[i], std::string(parts[i]));
-        else
-            g_root->remove(FILES[i]);
-    }
+    fuzzsupport::put_sections(g_root, parts, FILES, FILE_COUNT);
     const taskbar::u64 scanned = taskbar::tz_scan(parts[0].data(), parts[0].size(), PREVIOUS);
     FUZZ_CHECK(scanned == PREVIOUS || scanned <= taskbar::TZ_OFFSET_MAX);
 
@@ -57,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A file the read takes whole reads as the scan does (from 0).
     if (parts[0].size() < READ_BYTES && scanned != PREVIOUS) FUZZ_CHECK(offset == scanned);
     taskbar::clock_text();
-    FUZZ_CHECK(strnlen(taskbar::field_text(taskbar::FIELD_CLOCK), taskbar::FIELD_BYTES) < taskbar::FIELD_BYTES);
+    FUZZ_CHECK(strnlen(taskbar::field_text(taskbar::FIELD_CLOCK), taskbar::FIELD_BYTES) <
+               taskbar::FIELD_BYTES);
     FUZZ_CHECK(strnlen(taskbar::clock_line2(), taskbar::FIELD_BYTES) < taskbar::FIELD_BYTES);
     return 0;
 }
