@@ -101,16 +101,11 @@ TEST_F(A11y, NamesAndAutomationTexts) {
     const std::string fitted = taskbar::task_button(0)->fitted;
     ASSERT_FALSE(fitted.empty());
     const Want wants[] = {
-        {1, "Start", "taskbar.start"},
-        {2, "Task view", "taskbar.taskview"},
-        {10, "editor", "taskbar.pin.editor"},
-        {30, fitted.c_str(), nullptr},
-        {3, "Hidden icons", "taskbar.chevron"},
-        {82, "VPN", nullptr},
-        {64, "3", "taskbar.notifications"},
-        {60, "Network", "taskbar.quick"},
-        {61, "50%", "taskbar.quick"},
-        {63, "12:30", nullptr},
+        {1, "Start", "taskbar.start"},          {2, "Task view", "taskbar.taskview"},
+        {10, "editor", "taskbar.pin.editor"},   {30, fitted.c_str(), nullptr},
+        {3, "Hidden icons", "taskbar.chevron"}, {82, "VPN", nullptr},
+        {64, "3", "taskbar.notifications"},     {60, "Network", "taskbar.quick"},
+        {61, "50%", "taskbar.quick"},           {63, "12:30", nullptr},
     };
     ASSERT_EQ(std::size(wants), taskbar::a11y_count());
     for (u64 k = 0; k < taskbar::a11y_count(); ++k) {

@@ -29,8 +29,8 @@
 
 namespace bartest {
 
-using taskbar::u64;
 using taskbar::i64;
+using taskbar::u64;
 
 class Bar : public ::testing::Test {
   protected:

@@ -126,18 +126,13 @@ TEST_F(Geometry, ApplyResizesMovesReservesAndLayersInOrder) {
         bool shown;
         Rect window;
         u64 strut, layer;
-        const char* trace;
     };
     const Case cases[] = {
-        {"bottom", taskbar::EDGE_BOTTOM, 0, 1, true, {0, 1050, 1920, 30}, 30, wm::LAYER_TOP,
-         "taskbar: size w=1920 h=30 rc=0\ntaskbar: strut edge=0 size=30 rc="},
-        {"right, normal layer", taskbar::EDGE_RIGHT, 0, 0, true, {1816, 0, 104, 1080}, 104, wm::LAYER_NORMAL,
-         "taskbar: size w=104 h=1080 rc=0\ntaskbar: strut edge=3 size=104 rc="},
+        {"bottom", taskbar::EDGE_BOTTOM, 0, 1, true, {0, 1050, 1920, 30}, 30, wm::LAYER_TOP},
+        {"right, normal layer", taskbar::EDGE_RIGHT, 0, 0, true, {1816, 0, 104, 1080}, 104, wm::LAYER_NORMAL},
         // With auto-hide the strut is the strip's also while the bar is shown.
-        {"auto-hide, shown", taskbar::EDGE_TOP, 1, 1, true, {0, 0, 1920, 30}, 2, wm::LAYER_TOP,
-         "taskbar: size w=1920 h=30 rc=0\ntaskbar: strut edge=1 size=2 rc="},
-        {"auto-hidden", taskbar::EDGE_BOTTOM, 1, 1, false, {0, 1078, 1920, 2}, 2, wm::LAYER_TOP,
-         "taskbar: size w=1920 h=2 rc=0\ntaskbar: strut edge=0 size=2 rc="},
+        {"auto-hide, shown", taskbar::EDGE_TOP, 1, 1, true, {0, 0, 1920, 30}, 2, wm::LAYER_TOP},
+        {"auto-hidden", taskbar::EDGE_BOTTOM, 1, 1, false, {0, 1078, 1920, 2}, 2, wm::LAYER_TOP},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,7 +175,11 @@ TEST_F(Geometry, ApplyResizesMovesReservesAndLayersInOrder) {
         EXPECT_EQ(int(c.edge), info.strut_edge);
         EXPECT_EQ(int(c.strut), info.strut_size);
         EXPECT_EQ(int(c.layer), info.layer);
-        EXPECT_EQ(0u, out.find(c.trace)) << out;
+        const std::string traced = "taskbar: size w=" + std::to_string(c.window.w) +
+                                   " h=" + std::to_string(c.window.h) +
+                                   " rc=0\ntaskbar: strut edge=" + std::to_string(c.edge) +
+                                   " size=" + std::to_string(c.strut) + " rc=0\n";
+        EXPECT_EQ(traced, out);
 
         // Both popups got the work area the server reports after the strut.
         int x, y, w, h;

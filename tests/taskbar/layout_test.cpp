@@ -29,8 +29,8 @@ std::string str(u64 x, u64 y, u64 w, u64 h) {
 
 ::testing::AssertionResult at(const Want& want, u64 x, u64 y, u64 w, u64 h) {
     if (want.x == x && want.y == y && want.w == w && want.h == h) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "want " << str(want.x, want.y, want.w, want.h) << " got "
-                                         << str(x, y, w, h);
+    return ::testing::AssertionFailure()
+           << "want " << str(want.x, want.y, want.w, want.h) << " got " << str(x, y, w, h);
 }
 ::testing::AssertionResult at(const Want& want, const Box& b) {
     return at(want, b.x, b.y, b.w, b.h);
@@ -325,8 +325,13 @@ TEST_F(Layout, NetworkImagesWidenTheNetworkField) {
     // No symbol font: the network image's ink (16 columns at scale 1 when
     // it has none) and the faking image beside it.
     static const std::uint8_t no_ink[12 + 4 * 4 * 4] = {'Z', 'I', 'M', 'G', 4, 0, 0, 0, 4, 0, 0, 0};
-    taskbar::set_network_images([] { return taskbar::Image{no_ink, sizeof no_ink}; },
-                                [] { return taskbar::Image{no_ink, sizeof no_ink}; });
+    taskbar::set_network_images(
+        [] {
+            return taskbar::Image{no_ink, sizeof no_ink};
+        },
+        [] {
+            return taskbar::Image{no_ink, sizeof no_ink};
+        });
     field(taskbar::FIELD_NETWORK, "x");
     taskbar::layout();
     const u64 glyphs_w = u64(taskbar::tray_field(taskbar::FIELD_NETWORK)->w);
@@ -381,8 +386,9 @@ std::vector<Elem> shown_in_order(bool vertical) {
 }
 
 std::string random_text(std::mt19937& rng, std::size_t max_len) {
-    static const char* const words[] = {"12:30", "Mo 14:05 05.01.26", "50%", "80% charging", "DE", "3",
-                                        "Remote", "x", "Benachrichtigungen", "a.b c"};
+    static const char* const words[] = {
+        "12:30", "Mo 14:05 05.01.26",  "50%",  "80% charging", "DE", "3", "Remote",
+        "x",     "Benachrichtigungen", "a.b c"};
     std::uniform_int_distribution<int> pick(0, 12);
     const int k = pick(rng);
     std::string s = k < 10 ? words[k] : k == 10 ? "" : std::string(std::size_t(rng() % max_len), 'm');
@@ -399,7 +405,8 @@ TEST_F(Layout, OracleOverRandomBars) {
         if (round % 750 == 0) machine(3840, 2160, 1 + round / 750);
         taskbar::TaskbarConfig& c = taskbar::config();
         const u64 edge = rng() % 4;
-        c.height = taskbar::min_thickness() + rng() % (taskbar::max_thickness() - taskbar::min_thickness() + 1);
+        c.height =
+            taskbar::min_thickness() + rng() % (taskbar::max_thickness() - taskbar::min_thickness() + 1);
         c.width = taskbar::WIDTH_MIN + rng() % (taskbar::WIDTH_MAX - taskbar::WIDTH_MIN + 1);
         c.labels = rng() % 3;
         c.align = rng() % 2;
@@ -454,8 +461,8 @@ TEST_F(Layout, OracleOverRandomBars) {
             for (std::size_t i : {0, 1, 2}) {
                 const taskbar::TrayField& f = *taskbar::tray_field(i);
                 if (f.w) {
-                ASSERT_TRUE(u64(f.x) >= q.x && u64(f.x + f.w) <= q.x + q.w);
-            }
+                    ASSERT_TRUE(u64(f.x) >= q.x && u64(f.x + f.w) <= q.x + q.w);
+                }
             }
         }
         // A pin shows the first button of its app; that button is merged.
@@ -467,8 +474,8 @@ TEST_F(Layout, OracleOverRandomBars) {
                     if (std::strcmp(taskbar::task_button(i)->app, pin.name) == 0) first = i;
                 ASSERT_EQ(first, pin.running);
                 if (first < n) {
-                ASSERT_EQ(0u, taskbar::task_button(first)->w);
-            }
+                    ASSERT_EQ(0u, taskbar::task_button(first)->w);
+                }
             }
         }
         for (const Elem& el : e)
