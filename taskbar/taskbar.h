@@ -216,10 +216,211 @@ std::size_t append(char* buf, std::size_t pos, const char* text); // text, NUL; 
 // ---- Geometry and screens ------------------------------------------------
 
 // ---- Tray fields ---------------------------------------------------------
+//
+// The seven status fields at the bar's right end and the system state
+// behind them. tray_update queries the power, audio, network, notification
+// and remote-control services, reads the clock with the offset of
+// /etc/time.conf, rebuilds the texts, posts the low-battery warnings and
+// the remote-control notice, and says whether anything shown changed:
+//
+//     if (taskbar::tray_update()) { /* lay out and repaint the bar */ }
+//     const char* clock = taskbar::field_text(taskbar::FIELD_CLOCK);
+//     if (taskbar::tray_status().charging) ...
+
+inline constexpr std::size_t TRAY_FIELDS = 7;
+inline constexpr std::size_t FIELD_BYTES = 32; // 31 bytes and a NUL
+inline constexpr std::size_t FIELD_LINES = 2;
+// Field indexes.
+inline constexpr std::size_t FIELD_NETWORK = 0, FIELD_VOLUME = 1, FIELD_BATTERY = 2, FIELD_CLOCK = 3,
+                             FIELD_NOTIFY = 4, FIELD_LANGUAGE = 5, FIELD_REMOTE = 6;
+// The greatest clock offset, minutes.
+inline constexpr u64 TZ_OFFSET_MAX = 1440;
+// Low-battery warning levels (also the kind of the posted notification).
+inline constexpr u64 WARNED_NONE = 0, WARNED_LOW = 1, WARNED_VERY_LOW = 2;
+
+struct TrayField {
+    char text[FIELD_BYTES];              // empty: the field is not shown
+    char line[FIELD_LINES][FIELD_BYTES]; // display lines (text fitting)
+    u64 line_count;                      // 0, 1 or 2
+    i64 x, y, w, h;                      // bar coordinates; w = 0 when not shown
+};
+
+// The system state behind the fields, as the last update found it.
+struct TrayStatus {
+    u64 net_ok = 1;      // the last network-state query succeeded
+    u64 net_state;       // NET_NO_CARRIER .. NET_ONLINE; 0 after a failed query
+    u64 fallback_mode;   // 0 off, 1 when offline, 2 always
+    u64 fallback_active; // the fallback answers in place of the network
+    u64 battery_present;
+    u64 battery_level; // percent as reported (not clamped)
+    u64 charging;
+    u64 on_ac; // external power is connected
+    u64 audio_present;
+    u64 volume; // of the last successful query
+    u64 muted;
+    u64 notify_count;
+    u64 remote_shown; // the remote-control notice was posted since remote control began
+    u64 tray_hash;
+    u64 tz_offset; // minutes, 0 .. TZ_OFFSET_MAX
+    u64 clock_unset;
+    u64 battery_warned; // WARNED_NONE, WARNED_LOW or WARNED_VERY_LOW
+};
+
+// Refreshes the status and the seven texts; true when the change hash (the
+// network, fallback and power values and every shown text) differs from the
+// previous update's.
+bool tray_update();
+TrayStatus& tray_status();
+// Field i (index below TRAY_FIELDS; nullptr otherwise).
+TrayField* tray_field(std::size_t i);
+char* field_text(std::size_t i);
+char* field_line(std::size_t i, std::size_t k);
+// The clock's second line (weekday and date) while clock_lines is 2.
+bool clock_two_lines();
+const char* clock_line2();
+
+// Reads the offset of /etc/time.conf at most once per 2-second bucket of
+// the wall clock; an offset that is missing, negative, unreadable or above
+// TZ_OFFSET_MAX keeps the previous one.
+void tz_read();
+// The offset an "offset=" line of a time.conf text gives, else previous.
+u64 tz_scan(const char* text, std::size_t n, u64 previous);
+// Writes the clock text (field 3), the second line and its flag.
+void clock_text();
+// The system clock is marked as not set (/system/clock.stand starts with
+// "F"); looked at once per 5-second bucket of the clock's seconds.
+bool clock_unsure();
+u64 weekday(u64 year, u64 month, u64 day); // 0 Sunday .. 6
+u64 days_in_month(u64 year, u64 month);    // 28 .. 31
+// Posts a warning on reaching 20 % and 10 % while discharging.
+void battery_warn();
+// The power and audio queries, answered by the demo setting while
+// "tray_demo" is on.
+i64 power_query(u64 key);
+i64 audio_query(u64 key);
+
 
 // ---- Window list, task buttons and symbols -------------------------------
+//
+// One task button per running app: windows_update reads the window
+// server's 32 list slots, groups the application windows by app name into
+// at most 16 buttons of at most 8 remembered windows each, picks the window
+// a button stands for (the app's first, or its first focused one) and says
+// whether anything the bar shows changed. App symbols come from
+// /apps/<app>.apb/symbol, read once per app into a cache of 28 slots.
+//
+//     if (taskbar::windows_update()) { /* lay out and repaint the bar */ }
+//     for (u64 i = 0; i < taskbar::task_count(); ++i) {
+//         const taskbar::TaskButton& b = *taskbar::task_button(i);
+//         taskbar::Image sym = taskbar::app_symbol(b.app);   // may be none
+//     }
+
+inline constexpr std::size_t MAX_BUTTONS = 16;
+inline constexpr std::size_t GROUP_MAX = 8;   // window ids a button remembers
+inline constexpr std::size_t APP_BYTES = 24;  // app names: 23 bytes and a NUL
+inline constexpr std::size_t TITLE_BYTES = 40;
+inline constexpr std::size_t TITLE_KEEP = 31; // bytes of a title that are kept
+inline constexpr std::size_t SYMBOL_SLOTS = 28;
+// A symbol file is read up to its header and 32 x 32 pixels.
+inline constexpr std::size_t SYMBOL_BYTES = 12 + 32 * 32 * 4;
+inline constexpr u64 SYM_MISS_LINES = 8; // "sym miss" lines in a process's life
+// Why a symbol is missing (the "sym miss" line's why=).
+inline constexpr u64 SYM_CACHE_FULL = 1, SYM_NO_FILE = 2, SYM_SHORT = 3, SYM_NOT_SYMBOL = 4;
+
+// A symbol bitmap the bar draws (abi/symbol.h): its bytes and their count.
+// None when bytes is null.
+struct Image {
+    const std::uint8_t* bytes;
+    std::size_t len;
+    explicit operator bool() const { return bytes != nullptr; }
+};
+
+struct TaskButton {
+    char app[APP_BYTES]; // the grouping key; empty for a window without an app name
+    u64 x, y, w, h;      // bar coordinates, written by the layout; w = 0: not shown
+    u64 window_id;       // the window the button stands for
+    u64 minimised;       // that window's minimised bit
+    u64 focused;         // that window's focused flag
+    u64 window_count;    // listed windows of the app; may exceed GROUP_MAX
+    u64 group[GROUP_MAX]; // the app's first GROUP_MAX windows, in list order
+    u64 net_mark;        // 0 none, 1..3 the mark images
+    char title[TITLE_BYTES];  // at most TITLE_KEEP bytes of the window's title
+    char fitted[TITLE_BYTES]; // the title cut to the button (fit_title); may be empty
+};
+
+// Re-reads the window list and rebuilds every button but its rectangle and
+// fitted title; true when the change hash (each window's id, minimised
+// bit, focused flag and mark, and the number of buttons) changed.
+bool windows_update();
+u64 task_count();
+TaskButton* task_button(std::size_t i); // null at or past MAX_BUTTONS
+// App names compared over at most APP_BYTES bytes, up to the first NUL.
+bool app_eq(const char* a, const char* b);
+u64 byte_at(const char* p);
+// The symbol of an app, read on its first use; none when the name is empty
+// or no valid symbol is there (a failure is kept: not read again until the
+// cache starts over).
+Image app_symbol(const char* app);
+// The first SYM_MISS_LINES calls write "taskbar: sym miss <app> why=<reason>"
+// (while tracing is on; counted either way).
+void trace_sym_miss(const char* app, u64 reason);
+// Pixels whose top byte is not 0, within the bytes held.
+u64 symbol_opaque_count(Image symbol);
+// The quick-settings window is never a task button; until its module
+// installs its system-wide id here (null again by reset), none is left out.
+using WindowIdFn = u64 (*)();
+void set_qs_window_sysid(WindowIdFn fn);
 
 // ---- Tray plugs and text fitting -----------------------------------------
+//
+// Tray plugs are short labels other programs publish through the window
+// server; the bar shows up to 8 of them. Beside them, the routines that cut
+// texts to their boxes, measured in the bar's font and always at a
+// character's end:
+//
+//     if (taskbar::plugs_update()) { /* lay out and repaint */ }
+//     taskbar::field_lines(taskbar::FIELD_CLOCK, room);
+//     taskbar::fit_title(i, button_width);
+
+inline constexpr std::size_t PLUG_SLOTS = 8;
+inline constexpr std::size_t PLUG_BYTES = 32; // 31 bytes and a NUL
+// The plug count after the first reading found none: no plugs for good.
+inline constexpr u64 PLUGS_OFF = 9;
+
+struct TrayPlug {
+    char name[PLUG_BYTES]; // empty: the plug is not shown
+    u64 x, y, w, h;        // bar coordinates, written by the layout
+};
+
+// Reads the plug names (the count only once, at the first call); true when
+// they changed.
+bool plugs_update();
+u64 plug_count(); // 0 before the first reading, 1..8, or PLUGS_OFF
+TrayPlug* tray_plug(std::size_t i); // null at or past PLUG_SLOTS
+char* plug_name(std::size_t i);     // the plug's 32-byte name buffer
+// Copies n bytes and a NUL after them.
+void copy_n(char* dst, const char* src, std::size_t n);
+bool is_zero(u64 v);
+// Shortens a NUL-terminated text in place until it fits the width; keeps
+// at least its first character. No ellipsis.
+void fit_text(char* text, u64 width);
+// Where a field text may be split into two lines (after the last '.', else
+// after the last ' ', neither at the very end); 0 when nowhere.
+std::size_t break_at(const char* text);
+// Field i's display lines and line count for a text room of that width.
+void field_lines(std::size_t i, u64 width);
+// The width a task button's app symbol and network mark take.
+u64 button_content_width(std::size_t i);
+// Button i's fitted title for a button of width w.
+void fit_title(std::size_t i, u64 w);
+// What the button painter and the network images own: an app symbol's width
+// on a button of height h, and the image of network mark 1..3. Until
+// installed (null again by reset), a symbol takes its width field times the
+// UI scale and no mark has an image.
+using SymbolWidthFn = u64 (*)(Image symbol, u64 h);
+using MarkImageFn = Image (*)(u64 mark);
+void set_symbol_width(SymbolWidthFn fn);
+void set_mark_image(MarkImageFn fn);
 
 // ---- Layout and automation -----------------------------------------------
 

@@ -32,15 +32,52 @@ struct GeometryState {};
 
 // ---- Tray fields ---------------------------------------------------------
 
-struct FieldsState {};
+// The first reading of each file: no bucket was read yet.
+inline constexpr u64 NO_BUCKET = 65535;
+
+struct FieldsState {
+    TrayField field[TRAY_FIELDS];
+    TrayStatus status;
+    bool clock_two_lines;
+    char clock_line2[FIELD_BYTES];
+    u64 tz_bucket = NO_BUCKET;    // 2-second bucket of the last /etc/time.conf reading
+    u64 stand_bucket = NO_BUCKET; // 5-second bucket of the last /system/clock.stand reading
+};
 
 // ---- Window list, task buttons and symbols -------------------------------
 
-struct TasksState {};
+// The bar's change hashes (window list, plug names, tray texts) start here
+// and multiply by the 64-bit FNV prime.
+inline constexpr u64 CHANGE_HASH_START = 0x14650fb0739d0383ull, CHANGE_HASH_PRIME = 0x100000001b3ull;
+
+// One slot of the app-symbol cache.
+struct SymbolSlot {
+    char key[APP_BYTES]; // the app name the slot was filled for
+    u64 state;           // SYM_LOADING (also after a failed load) or SYM_READY
+    std::size_t len;     // bytes read into data
+    std::uint8_t data[SYMBOL_BYTES];
+};
+inline constexpr u64 SYM_READY = 1, SYM_LOADING = 2;
+
+struct TasksState {
+    TaskButton button[MAX_BUTTONS];
+    u64 count;                // buttons in use
+    u64 hash;                 // change hash of the last reading
+    SymbolSlot sym[SYMBOL_SLOTS];
+    u64 sym_count;            // cache slots in use
+    u64 sym_misses;           // "sym miss" calls so far
+    WindowIdFn qs_window_sysid; // null: no quick-settings window
+};
 
 // ---- Tray plugs and text fitting -----------------------------------------
 
-struct PlugsState {};
+struct PlugsState {
+    TrayPlug plug[PLUG_SLOTS];
+    u64 count; // 0 before the first reading, 1..PLUG_SLOTS, or PLUGS_OFF
+    u64 hash;  // of the last reading
+    SymbolWidthFn symbol_width; // null: the symbol's width field x the UI scale
+    MarkImageFn mark_image;     // null: no mark has an image
+};
 
 // ---- Layout and automation -----------------------------------------------
 

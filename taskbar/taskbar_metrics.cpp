@@ -10,6 +10,7 @@
 #include "sys/kernel.h"
 #include "sys/screen.h"
 #include "sys/theme.h"
+#include "taskbar/battery.h"
 #include "taskbar/taskbar_internal.h"
 #include "wlib/wlib.h"
 
@@ -56,13 +57,6 @@ bool bar_vertical() {
 }
 u64 bar_thickness() {
     return bar_vertical() ? g.config.conf.width : g.config.conf.height;
-}
-
-// TEMP until merged: the tray fields' battery state class; 3 is "on
-// external power" (present, not charging, power connected).
-constexpr u64 BATTERY_CLASS_ON_POWER = 3;
-u64 battery_state_class(bool present, u64, bool charging, bool on_power) {
-    return present && !charging && on_power ? BATTERY_CLASS_ON_POWER : 0;
 }
 
 } // namespace
@@ -177,7 +171,7 @@ int volume_colour(bool muted) {
 
 std::uint32_t battery_glyph(bool present, u64 level, bool charging, bool on_power) {
     if (!present) return BATTERY_NONE_GLYPH;
-    if (battery_state_class(present, level, charging, on_power) == BATTERY_CLASS_ON_POWER)
+    if (battery::state_class(present, level, charging, on_power) == battery::CLASS_EXTERNAL)
         return BATTERY_ON_POWER_GLYPH;
     if (charging) return BATTERY_CHARGING_GLYPH;
     if (level >= BATTERY_FULL) return BATTERY_FULL_GLYPH;
