@@ -15,7 +15,6 @@
 #include "sys/utf8.h"
 #include "taskbar/taskbar.h"
 #include "taskbar/taskbar_internal.h"
-#include "taskbar/taskbar_temp.h" // TEMP until merged: the tray fields' table
 #include "wlib/wlib.h"
 
 namespace {
@@ -40,7 +39,6 @@ std::vector<std::size_t> ends_of(const std::string& s) {
 
 class Fitting : public ::testing::Test {
   protected:
-    void SetUp() override { taskbar::temp_reset(); }
     void TearDown() override {
         host::fontsvc::set_synthetic(false);
         wlib::glyph_reset();
@@ -143,7 +141,8 @@ TEST_F(Fitting, FieldLinesTable) {
 TEST_F(Fitting, TwoLineClockKeepsBothLines) {
     font_for(LATIN);
     std::strcpy(taskbar::field_text(taskbar::FIELD_CLOCK), "12:30");
-    taskbar::temp_set_clock_two_lines(true, "Mi 03.07."); // TEMP until merged: the clock's own writer
+    taskbar::g.fields.clock_two_lines = true;
+    std::strcpy(taskbar::g.fields.clock_line2, "Mi 03.07.");
     taskbar::field_lines(taskbar::FIELD_CLOCK, 0);
     EXPECT_EQ(2u, taskbar::tray_field(taskbar::FIELD_CLOCK)->line_count);
     EXPECT_STREQ("12:30", taskbar::field_line(taskbar::FIELD_CLOCK, 0));
