@@ -14,7 +14,6 @@
 #include "sys/theme.h"
 #include "sys/utf8.h"
 #include "taskbar/taskbar_internal.h"
-#include "taskbar/taskbar_paint_temp.h" // TEMP until merged
 #include "wlib/icon.h"
 
 namespace taskbar {
@@ -66,6 +65,10 @@ std::size_t load_counted(const char* name, std::uint8_t* buffer, std::size_t cap
     return n;
 }
 
+Image state_image_now() {
+    return net_state_image(tray_status().net_state);
+}
+
 const char* tr_key(const char* key) {
     const char* t = i18n::tr(key);
     return t ? t : key;
@@ -108,6 +111,7 @@ void netview_load_all() {
     u64 faking = 0;
     s.faking_len = load_counted(FAKING_NAME, s.faking, MARK_IMAGE_BYTES, &faking);
     s.counts.faking = faking;
+    set_network_images(state_image_now, fallback_image);
 }
 
 const NetviewCounts& netview_counts() {
@@ -126,15 +130,12 @@ Image mark_image(u64 mark) {
     return usable(s.mark[mark - 1], s.mark_len[mark - 1]);
 }
 
-Image faking_image() {
+Image fallback_image() {
     const NetviewState& s = nv();
     if (tray_status().fallback_active != 1 || s.counts.faking == 0) return {};
     return usable(s.faking, s.faking_len);
 }
 
-Image net_image() {
-    return have_glyphs() ? Image{} : net_state_image(tray_status().net_state);
-}
 
 // ---- hover text --------------------------------------------------------------
 
@@ -217,8 +218,9 @@ bool hover_tips() {
     tip_clear();
     s.hover_field = NO_FIELD;
     const i64 px = screen::pointer_x(), py = screen::pointer_y();
-    const Rect& bar = bar_rect();
-    const bool in_bar = px >= bar.x && px < bar.x + bar.w && py >= bar.y && py < bar.y + bar.h; // TEMP: in_bar
+    const Rect bar = bar_rect();
+    // TEMP until merged: in_bar of the drags and auto-hide.
+    const bool in_bar = px >= bar.x && px < bar.x + bar.w && py >= bar.y && py < bar.y + bar.h;
     if (in_bar) {
         const u64 x = u64(px - bar.x), y = u64(py - bar.y);
         s.hover_field = field_at(x, y);
