@@ -28,9 +28,9 @@ constexpr char FAKING_NAME[] = "sys-faking";
 // An image counts as loaded above its header's size.
 constexpr std::size_t LOADED_ABOVE = kabi::SYMBOL_HEADER;
 
-// The hover text: what tip_set keeps, the last position tip_append writes
-// before its NUL, and the room of the state's text.
-constexpr std::size_t TIP_SET_KEEP = 94, TIP_END = HOVER_BYTES - 1, STATE_TEXT_KEEP = 39;
+// The hover text: what tip_set keeps, the most it ever holds before its
+// NUL, and the room of the state's text.
+constexpr std::size_t TIP_SET_KEEP = 94, TIP_END = HOVER_BYTES - 2, STATE_TEXT_KEEP = 39;
 constexpr u64 FALLBACK_ALWAYS = 2;
 constexpr u64 HOVER_MIX = 55;
 
