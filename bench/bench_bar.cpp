@@ -30,8 +30,8 @@ constexpr taskbar::u64 BAR_H = 30, BUTTONS = 16;
 volatile std::uint64_t g_sink;
 
 const char* const APPS[] = {"files", "editor", "browser", "terminal", "viewer", "music", "mail", "notes"};
-const char* const TITLES[] = {"Documents", "notes.txt - Editor", "Welcome page", "Terminal",
-                              "holiday.png", "Playlist", "Inbox (3)", "Shopping list"};
+const char* const TITLES[] = {"Documents",   "notes.txt - Editor", "Welcome page", "Terminal",
+                              "holiday.png", "Playlist",           "Inbox (3)",    "Shopping list"};
 
 bool set_up() {
     if (!host::install()) return false;

@@ -105,7 +105,8 @@ void netview_load_all() {
     NetviewState& s = nv();
     s.counts = NetviewCounts{};
     for (std::size_t i = 0; i < NET_STATES; ++i)
-        s.state_len[i] = load_counted(nth_name(STATE_NAMES, i), s.state[i], STATE_IMAGE_BYTES, &s.counts.states);
+        s.state_len[i] =
+            load_counted(nth_name(STATE_NAMES, i), s.state[i], STATE_IMAGE_BYTES, &s.counts.states);
     for (std::size_t i = 0; i < NET_MARKS; ++i)
         s.mark_len[i] = load_counted(nth_name(MARK_NAMES, i), s.mark[i], MARK_IMAGE_BYTES, &s.counts.marks);
     u64 faking = 0;
@@ -135,7 +136,6 @@ Image fallback_image() {
     if (tray_status().fallback_active != 1 || s.counts.faking == 0) return {};
     return usable(s.faking, s.faking_len);
 }
-
 
 // ---- hover text --------------------------------------------------------------
 

@@ -199,7 +199,8 @@ void paint_task_buttons(bool traced, bool first_band) {
         const TaskButton& b = *task_button(i);
         if (b.w == 0) continue;
         const Image mark = mark_image(b.net_mark), symbol = app_symbol(b.app);
-        const u64 at = draw_button(b.x, b.y, b.w, b.h, b.fitted, b.focused != 0, b.minimised != 0, mark, symbol);
+        const u64 at =
+            draw_button(b.x, b.y, b.w, b.h, b.fitted, b.focused != 0, b.minimised != 0, mark, symbol);
         draw_running(b.x, b.y, b.w, b.h, b.focused != 0);
         draw_group_dots(b.window_count);
         // The window server learns where the window's button is once per paint.
@@ -264,12 +265,13 @@ u64 network_symbols(const TrayField& f, bool traced) {
     const Image image = net_image();
     if (!image) {
         if (have_glyphs())
-            iw += status_glyph(0, net_glyph(st.net_state), net_colour(st.net_state), x + SYMBOL_X_UNITS * s + iw, y,
-                               h, traced);
+            iw += status_glyph(0, net_glyph(st.net_state), net_colour(st.net_state),
+                               x + SYMBOL_X_UNITS * s + iw, y, h, traced);
         return iw;
     }
     // Aligned by its inked part.
-    const u64 t0 = icon::symbol_ink_top(image.bytes, image.len), ih = icon::symbol_ink_height(image.bytes, image.len);
+    const u64 t0 = icon::symbol_ink_top(image.bytes, image.len),
+              ih = icon::symbol_ink_height(image.bytes, image.len);
     const u64 l0 = icon::symbol_ink_left(image.bytes, image.len);
     u64 iwk = icon::symbol_ink_width(image.bytes, image.len);
     if (iwk == 0) iwk = icon::symbol_scaled_width(image.bytes, image.len);
@@ -306,8 +308,8 @@ void paint_field(u64 i, bool traced) {
         iw = status_glyph(2, battery_glyph(present, st.battery_level, charging, ac),
                           battery_colour(present, st.battery_level, charging, ac), box_x, y, h, traced);
     } else if (i == FIELD_VOLUME) {
-        iw = status_glyph(1, volume_glyph(st.muted != 0, st.volume), volume_colour(st.muted != 0), box_x, y, h,
-                          traced);
+        iw = status_glyph(1, volume_glyph(st.muted != 0, st.volume), volume_colour(st.muted != 0), box_x, y,
+                          h, traced);
     } else if (i == FIELD_NETWORK) {
         iw = network_symbols(f, traced);
     }

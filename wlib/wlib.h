@@ -205,7 +205,8 @@ struct Bridge {
     // 0x7F are offered. False declines, and the text goes character by
     // character through the glyph cache; the defaults decline.
     bool (*shaped_width)(u64 font, u64 size, const char* text, u64 n, u64* width);
-    bool (*shaped_draw)(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 n, u32 colour, u64* end);
+    bool (*shaped_draw)(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 n, u32 colour,
+                        u64* end);
 };
 
 // Installs the toolkit's calls; null restores the software painter whole.

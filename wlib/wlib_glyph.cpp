@@ -220,7 +220,8 @@ bool maybe_shaped(const char* text, u64 n) {
 u64 text_draw(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 n, u32 colour) {
     u64 shaped_end = 0;
     i64 end = 0;
-    if (maybe_shaped(text, n) && bridge().shaped_draw(font, size, x, baseline, text, n, colour, &shaped_end)) {
+    if (maybe_shaped(text, n) &&
+        bridge().shaped_draw(font, size, x, baseline, text, n, colour, &shaped_end)) {
         end = i64(shaped_end);
     } else {
         u64 pen = walk(font, size, text, n, x << 6, [&](u64, u32, i64 slot, u64* p) {

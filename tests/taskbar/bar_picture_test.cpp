@@ -53,7 +53,8 @@ TEST_F(BarPicture, DemoBar) {
     // The clock's two lines, right-aligned in their field.
     const taskbar::TrayField& clock = *taskbar::tray_field(taskbar::FIELD_CLOCK);
     ASSERT_EQ(2u, clock.line_count);
-    EXPECT_GT(count_not(u64(clock.x), u64(clock.y), u64(clock.w), u64(clock.h), slot(taskbar::SLOT_BAR)), 50u);
+    EXPECT_GT(count_not(u64(clock.x), u64(clock.y), u64(clock.w), u64(clock.h), slot(taskbar::SLOT_BAR)),
+              50u);
 }
 
 TEST_F(BarPicture, LabelsNever) {
@@ -69,8 +70,8 @@ TEST_F(BarPicture, LabelsNever) {
     // Buttons without labels: an active pill 45 % of the button.
     const taskbar::TaskButton& ed = button(1);
     EXPECT_EQ(0, ed.fitted[0]);
-    EXPECT_NEAR(double(ed.w * 45 / 100), double(count_in(ed.x, ed.y + ed.h - 2, ed.w, 1, slot(taskbar::SLOT_ACCENT))),
-                2.0)
+    EXPECT_NEAR(double(ed.w * 45 / 100),
+                double(count_in(ed.x, ed.y + ed.h - 2, ed.w, 1, slot(taskbar::SLOT_ACCENT))), 2.0)
         << "the pill's middle row";
 }
 
@@ -87,7 +88,8 @@ TEST_F(BarPicture, VerticalLeft) {
     // The clock sits at the bottom.
     const taskbar::TrayField& clock = *taskbar::tray_field(taskbar::FIELD_CLOCK);
     EXPECT_GT(u64(clock.y), 1000u);
-    EXPECT_GT(count_not(u64(clock.x), u64(clock.y), u64(clock.w), u64(clock.h), slot(taskbar::SLOT_BAR)), 30u);
+    EXPECT_GT(count_not(u64(clock.x), u64(clock.y), u64(clock.w), u64(clock.h), slot(taskbar::SLOT_BAR)),
+              30u);
 }
 
 TEST_F(BarPicture, TopDark) {
@@ -168,9 +170,11 @@ TEST_F(BarPicture, Arabic) {
     const char* start_text = taskbar::tr_or("taskbar.start", "Start");
     ASSERT_STRNE("Start", start_text);
     pins({"files"});
-    add_button("editor", "\xd9\x85\xd9\x84\xd8\xa7\xd8\xad\xd8\xb8\xd8\xa7\xd8\xaa", true);          // ملاحظات
-    add_button("browser", "\xd8\xa7\xd9\x84\xd8\xb5\xd9\x81\xd8\xad\xd8\xa9", false);                 // الصفحة
-    add_button("viewer", "\xd8\xb5\xd9\x88\xd8\xb1 \xd8\xa7\xd9\x84\xd9\x85\xd9\x87\xd8\xb1\xd8\xac\xd8\xa7\xd9\x86", false); // صور المهرجان
+    add_button("editor", "\xd9\x85\xd9\x84\xd8\xa7\xd8\xad\xd8\xb8\xd8\xa7\xd8\xaa", true); // ملاحظات
+    add_button("browser", "\xd8\xa7\xd9\x84\xd8\xb5\xd9\x81\xd8\xad\xd8\xa9", false);       // الصفحة
+    add_button("viewer",
+               "\xd8\xb5\xd9\x88\xd8\xb1 \xd8\xa7\xd9\x84\xd9\x85\xd9\x87\xd8\xb1\xd8\xac\xd8\xa7\xd9\x86",
+               false); // صور المهرجان
     usual_tray();
     paint_bar();
     write_png("bar-arabic.png");
@@ -195,7 +199,7 @@ TEST_F(BarPicture, Arabic) {
     // Right to left: in "صور المهرجان" the first word stands right of the
     // blank, so the blank lies one second word's width from the left end
     // (and not one first word's width, as left to right would put it).
-    const char* first = "\xd8\xb5\xd9\x88\xd8\xb1";                                   // صور
+    const char* first = "\xd8\xb5\xd9\x88\xd8\xb1";                                          // صور
     const char* second = "\xd8\xa7\xd9\x84\xd9\x85\xd9\x87\xd8\xb1\xd8\xac\xd8\xa7\xd9\x86"; // المهرجان
     const char* phrase = button(2).fitted;
     ASSERT_EQ(std::string(first) + " " + second, phrase);

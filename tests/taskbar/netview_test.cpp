@@ -6,11 +6,11 @@
 #include <string>
 
 #include "../support/temp_root.h"
-#include "host/screen.h"
 #include "abi/calls.h"
 #include "abi/errors.h"
 #include "abi/services.h"
 #include "host/gateway.h"
+#include "host/screen.h"
 #include "sys/net.h"
 #include "sys/screen.h"
 #include "taskbar/taskbar.h"
@@ -102,7 +102,8 @@ TEST_F(Netview, NetworkDescription) {
     s.net_state = taskbar::NET_ONLINE;
     taskbar::net_tip();
     EXPECT_TRUE(taskbar::hover_on());
-    EXPECT_STREQ("taskbar.tip.online  192.168.1.23  Maske 255.255.255.0  gw 192.168.1.1", taskbar::hover_text());
+    EXPECT_STREQ("taskbar.tip.online  192.168.1.23  Maske 255.255.255.0  gw 192.168.1.1",
+                 taskbar::hover_text());
     // A failed query leaves its number out and keeps its label.
     host::gateway::inject(kabi::SYS_NET_QUERY, kabi::E_IO, 1, kabi::net::Q_GATEWAY);
     taskbar::net_tip();

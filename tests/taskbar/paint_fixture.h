@@ -70,7 +70,8 @@ class Bar : public ::testing::Test {
         host::fontsvc::set_synthetic(!host::fontsvc::real_available());
         ASSERT_TRUE(zel::init_once());
         ASSERT_NE(nullptr, glyph::font_for_style(glyph::STYLE_SANS));
-        if (bridge::started()) painter::set_font(bridge::app_painter(), glyph::font_for_style(glyph::STYLE_SANS));
+        if (bridge::started())
+            painter::set_font(bridge::app_painter(), glyph::font_for_style(glyph::STYLE_SANS));
         i18n::init();
         taskbar::config_defaults();
         screen_w_ = w;
@@ -165,7 +166,8 @@ class Bar : public ::testing::Test {
     }
     static void write_png(const char* name) {
         const std::string path = std::string(TEST_BINARY_DIR) + "/" + name;
-        EXPECT_TRUE(host::png::write(path.c_str(), taskbar::pixels(), int(bar_w()), int(bar_h()), int(bar_w())));
+        EXPECT_TRUE(
+            host::png::write(path.c_str(), taskbar::pixels(), int(bar_w()), int(bar_h()), int(bar_w())));
     }
 
     testsupport::TempRoot root_;

@@ -52,7 +52,9 @@ TEST_F(Paint, ButtonBackgroundByStateInBothStyles) {
     start(800, 600);
     const u64 X = 100, Y = 10, W = 120, H = 40;
     const u32 bar = slot(taskbar::SLOT_BAR);
-    auto mix = [](int a, int b, u64 p) { return u32(theme::colour_mix(theme::colour(a), theme::colour(b), p)); };
+    auto mix = [](int a, int b, u64 p) {
+        return u32(theme::colour_mix(theme::colour(a), theme::colour(b), p));
+    };
     struct Case {
         const char* style;
         bool focused, hidden, over, down;
@@ -76,8 +78,9 @@ TEST_F(Paint, ButtonBackgroundByStateInBothStyles) {
         host::screen::set_pointer_buttons(c.down ? 1 : 0);
         strip_canvas(bar);
         taskbar::draw_button(X, Y, W, H, "", c.focused, c.hidden, Image{}, Image{});
-        const std::string what = std::string(c.style) + (c.focused ? " focused" : "") + (c.hidden ? " hidden" : "") +
-                                 (c.over ? " over" : "") + (c.down ? " down" : "");
+        const std::string what = std::string(c.style) + (c.focused ? " focused" : "") +
+                                 (c.hidden ? " hidden" : "") + (c.over ? " over" : "") +
+                                 (c.down ? " down" : "");
         EXPECT_EQ(c.fill, strip_px(X + W / 2, Y + H / 2)) << what;
         EXPECT_EQ(c.ink, taskbar::button_records().label_ink) << what;
         EXPECT_EQ(c.under, taskbar::button_records().label_under) << what;

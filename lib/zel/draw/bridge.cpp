@@ -660,8 +660,8 @@ bool shaped_draw(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 
     const text::TextStyle st = text::style_init(double(size));
     if (shape::shape_text(p, &st, text, n) == 0) return false;
     clip_to_band();
-    const double pen = text::draw(p, &st, colour_alpha(colour, ALPHA_MAX), text, n, text::ALIGN_LEFT, double(x),
-                                  band_y(baseline), 0.0);
+    const double pen = text::draw(p, &st, colour_alpha(colour, ALPHA_MAX), text, n, text::ALIGN_LEFT,
+                                  double(x), band_y(baseline), 0.0);
     *end = whole_px(pen);
     return true;
 }
