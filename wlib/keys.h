@@ -2,8 +2,8 @@
 // keyboard input as terminal bytes per window; one decoder for the whole
 // library turns them into key codes (lib.h: KeyCode) and the routing gives
 // each key to the open popup menu, to Tab traversal of the focus, or to the
-// focused widget of the window it came for (every window keeps its own): a pixel canvas gets a canvas event, the code editor and
-// the other kinds their own handling (input.h).
+// focused widget of the window it came for (every window keeps its own): a pixel canvas gets a canvas event,
+// the code editor and the other kinds their own handling (input.h).
 //
 //     wlib::on_key(slot, byte);     // a key byte that came for a window
 //     wlib::inject_key(byte);       // the same for the current window

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "sys/wm.h"
 
 namespace {
 

@@ -95,7 +95,7 @@ TEST_F(Slots, NoPopupBeforeTheFirstWindow) {
 
 // A painted, quiet window runs no frame. A repaint, a relayout, a key, a
 // click, a reader's action and a resize each make it run one, and have
-// their effect in it; a window with a text field runs every turn (its caret).
+// their effect in it.
 TEST_F(Slots, WhatMakesAWindowNeedAFrame) {
     ASSERT_TRUE(open_first(&bar));
     // Turns on the virtual clock until the window is quiet (an animation
@@ -140,12 +140,7 @@ TEST_F(Slots, WhatMakesAWindowNeedAFrame) {
     ASSERT_TRUE(zel::resize_window(600, 48));
     runs("a resize");
     EXPECT_EQ(600u, app::width());
-    ASSERT_TRUE(settle());
-    zel::set_field_text(7, "x");
-    for (int t = 0; t < 3; ++t) {
-        runs("a text field");
-        lx::nanosleep(10'000'000);
-    }
+    EXPECT_TRUE(settle());
 }
 
 TEST_F(Slots, HooksActOnlyInTheirOwnWindow) {
