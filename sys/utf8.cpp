@@ -55,6 +55,35 @@ std::uint32_t decode(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, st
     return st.cp;
 }
 
+bool well_formed_at(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len) {
+    const Step st = step(s, n, i);
+    *len = st.len;
+    return st.ok && i < n;
+}
+
+std::uint64_t gather(Gather* g, std::uint8_t byte) {
+    if (g->have >= MAX_CHAR_BYTES) g->have = 0;
+    g->bytes[g->have++] = byte;
+    const Step st = step(g->bytes, g->have, 0);
+    if (st.ok) {
+        const std::uint64_t n = g->have;
+        g->have = 0;
+        return n;
+    }
+    // Cut short: the gathered bytes may still become a character.
+    if (st.len == g->have && g->have > 1) return 0;
+    if (g->have == 1) {
+        // A lead byte waits for the rest; anything else starts nothing.
+        const bool lead = (byte >= 0xC2 && byte <= 0xF4);
+        if (!lead) g->have = 0;
+        return 0;
+    }
+    // The byte cannot continue what came before: that is dropped, and
+    // the byte counts on its own.
+    g->have = 0;
+    return gather(g, byte);
+}
+
 std::uint32_t decode_per_byte(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len) {
     const Step st = step(s, n, i);
     *len = st.ok ? st.len : 1;

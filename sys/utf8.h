@@ -75,7 +75,26 @@ constexpr std::uint64_t complete_length(const std::uint8_t* s, std::uint64_t n) 
 }
 
 std::uint32_t decode(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);
+// decode's length, and whether those bytes are a well-formed character
+// (U+FFFD written out is one; a decoding that gave it for bad bytes is not).
+bool well_formed_at(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);
 std::uint32_t decode_per_byte(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);
 std::uint32_t decode_lenient(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);
+
+// Typed text arrives one byte at a time: the bytes of one character are
+// gathered before it goes into a text, whole or not at all.
+//
+//     utf8::Gather g{};
+//     if (std::uint64_t n = utf8::gather(&g, byte)) insert(g.bytes, n);
+inline constexpr std::uint64_t MAX_CHAR_BYTES = 4;
+struct Gather {
+    std::uint8_t bytes[MAX_CHAR_BYTES];
+    std::uint64_t have;
+};
+// Feeds one byte: the length of the character it completes (its bytes in
+// g->bytes), 0 while one is incomplete. A byte that cannot go on with the
+// bytes before it drops them and starts afresh; one that starts no
+// character (a stray continuation byte, C0, C1, F5..FF) is dropped.
+std::uint64_t gather(Gather* g, std::uint8_t byte);
 
 } // namespace utf8

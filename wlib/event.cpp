@@ -42,6 +42,10 @@ u64 event_count(u64 widget) {
     return n;
 }
 
+u64 event_room() {
+    return EVENT_SLOTS - 1 - (g.head + EVENT_SLOTS - g.tail) % EVENT_SLOTS;
+}
+
 bool event_pop(u64 widget, CanvasEvent* out) {
     u64 at = g.tail;
     while (at != g.head && g.ring[at].widget != widget)

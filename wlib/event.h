@@ -36,6 +36,8 @@ struct CanvasEvent {
 void event_push(u64 widget, u64 type, u64 value, u64 flags);
 // Events of the widget in the ring.
 u64 event_count(u64 widget);
+// Pushes the ring takes before a full ring drops its oldest.
+u64 event_room();
 // The widget's oldest event; false when it has none. The others keep their order.
 bool event_pop(u64 widget, CanvasEvent* out);
 // Empties the ring (reset()).

@@ -9,6 +9,7 @@
 #include "sys/wm.h"
 #include "wlib/a11y.h"
 #include "wlib/anim.h"
+#include "wlib/event.h"
 #include "wlib/keys.h"
 #include "wlib/menu.h"
 #include "wlib/pointer.h"
@@ -19,6 +20,8 @@ namespace wlib {
 namespace {
 
 constexpr i64 NS_PER_MS = 1000000;
+// Canvas ring entries kept free for the Escape a window's last byte may be.
+constexpr u64 ESCAPE_ROOM = 1;
 
 struct State {
     u64 idle;      // quiet frames in a row
@@ -81,13 +84,21 @@ bool dispatch(u64 slot, const kabi::InputEvent& e) {
     return true;
 }
 
-// Every live window's events, at most FRAME_EVENTS each: the number read.
+// Every live window's events, at most FRAME_EVENTS each, and no more than
+// the canvas ring holds: an event pushes at most one entry, and the lone
+// Escape after a window's events one more, so reading stops while that
+// room is left and the rest wait in the server for the next frame. Only
+// when nothing drained the ring since the last frame does each window
+// still get one event read, so that a window is never stuck (its oldest
+// canvas entry then goes, as a full ring's does): the number read.
 u64 read_events() {
     u64 read = 0;
+    const bool undrained = event_room() <= ESCAPE_ROOM;
     for (u64 slot = 0; slot < window_count(); ++slot) {
         const u64 id = window_server_id(slot);
         if (id == 0) continue;
         for (u64 n = 0; n < FRAME_EVENTS; ++n) {
+            if (event_room() <= ESCAPE_ROOM && !(undrained && n == 0)) break;
             if (kcall::call(wm::SYS_WINDOW_POLL_EVENT, id, kcall::ptr(&g.event)) != 1) break;
             ++read;
             if (!dispatch(slot, g.event)) break;

@@ -10,8 +10,9 @@
 //         if (id != wlib::MAXWD) handle(id, wlib::result_kind(), wlib::frame_result().value);
 //     }
 //
-// At most FRAME_EVENTS events per window are read in one frame; the rest
-// wait for the next. A quiet frame yields the processor, and once idle
+// At most FRAME_EVENTS events per window are read in one frame, and no more
+// than the canvas event ring has room for, so that none is dropped; the
+// rest wait in the server for the next. A quiet frame yields the processor, and once idle
 // sleep is allowed sleeps IDLE_SHORT_MS after IDLE_YIELD_FRAMES quiet
 // frames and IDLE_LONG_MS after IDLE_SHORT_FRAMES.
 #pragma once

@@ -199,9 +199,10 @@ void key_dispatch(u64 slot, u64 key) {
         menu_dispatch(key);
         return;
     }
-    const u64 id = focused_widget();
+    // The window's own focus: another window's press does not take it.
+    const u64 id = window_focused_widget(slot);
     const bool tab = key == KEY_TAB || key == KEY_BACK_TAB;
-    const bool ours = id < MAXWD && wd_get(id, D_WINDOW) == slot;
+    const bool ours = id < MAXWD;
     if (tab && canvas_takes_tab() && ours && wd_get(id, D_KIND) == K_CANVAS) {
         event_push(id, CE_KEY, key, 0);
         return;
@@ -233,7 +234,7 @@ bool is_text_byte(u64 code) {
 }
 
 void focus_traverse(u64 slot, bool backward) {
-    const u64 n = widget_count(), held = focused_widget();
+    const u64 n = widget_count(), held = window_focused_widget(slot);
     u64 first = MAXWD, last = MAXWD, next = MAXWD, previous = MAXWD;
     for (u64 id = 0; id < n; ++id) {
         if (!is_focus_candidate(id, slot)) continue;

@@ -2,8 +2,8 @@
 // keyboard input as terminal bytes per window; one decoder for the whole
 // library turns them into key codes (lib.h: KeyCode) and the routing gives
 // each key to the open popup menu, to Tab traversal of the focus, or to the
-// focused widget: a pixel canvas gets a canvas event, the code editor and
-// the other kinds their own handling (input.h).
+// focused widget of the window it came for (every window keeps its own): a pixel canvas gets a canvas event,
+// the code editor and the other kinds their own handling (input.h).
 //
 //     wlib::on_key(slot, byte);     // a key byte that came for a window
 //     wlib::inject_key(byte);       // the same for the current window
@@ -50,8 +50,8 @@ bool key_take_lone_escape();
 
 // Decodes a byte that came for a window and routes the key it completes.
 void on_key(u64 slot, u64 byte);
-// Routes a decoded key: to the open menu, to Tab traversal, or to the
-// focused widget when it belongs to the window.
+// Routes a decoded key: to the open menu, to Tab traversal within the
+// window, or to the window's own focused widget.
 void key_dispatch(u64 slot, u64 key);
 // on_key for the current window.
 void inject_key(u64 byte);

@@ -248,12 +248,20 @@ u64 focused_widget() {
     return focus() == 0 ? MAXWD : focus() - 1;
 }
 
+u64 window_focused_widget(u64 slot) {
+    const u64 held = win_get(slot, W_FOCUS);
+    if (held == 0 || held - 1 >= widget_count() || wd_get(held - 1, D_WINDOW) != slot) return MAXWD;
+    return held - 1;
+}
+
 void set_focus(u64 widget) {
     if (focus() != 0) invalidate_widget(focus() - 1);
     if (widget >= widget_count()) {
+        if (focus() != 0) win_set(wd_get(focus() - 1, D_WINDOW), W_FOCUS, 0);
         set_focus_holder(0);
     } else {
         set_focus_holder(widget + 1);
+        win_set(wd_get(widget, D_WINDOW), W_FOCUS, widget + 1);
         invalidate_widget(widget);
     }
     caret_restart();

@@ -95,10 +95,15 @@ void paint_focus_ring(u64 widget);
 void paint_focus_ring_at(u64 widget, u64 x, u64 y, u64 w, u64 h);
 // A vertical scrollbar: the track, and a thumb when not everything shows.
 void paint_scrollbar(u64 x, u64 y, u64 length, u64 position, u64 visible, u64 total);
-// The focus holder, MAXWD for none.
+// The focus holder, MAXWD for none: the widget that took the focus last.
 u64 focused_widget();
-// Moves the focus: old and new holder damaged, the caret restarted, traced.
-// A widget outside the table leaves no holder.
+// A window's own focus holder, MAXWD for none. Every window keeps one: a
+// key the server delivers to a window goes to it, and a press moves only
+// the focus of the window it came for.
+u64 window_focused_widget(u64 slot);
+// Moves the focus: old and new holder damaged, the caret restarted, traced;
+// the new holder is also its window's. A widget outside the table leaves
+// no holder, in the old holder's window neither.
 void set_focus(u64 widget);
 
 // ---- trace of painted text ----------------------------------------------------------------

@@ -78,6 +78,7 @@ u64 widget_create(u64 kind, u64 data, u64 w, u64 h, bool focusable) {
     g.next_w = g.next_h = 0;
     d[D_FLAGS] = focusable ? u64(F_FOCUSABLE) : 0;
     place_widget(id);
+    if (focusable && win_get(d[D_WINDOW], W_FOCUS) == 0) win_set(d[D_WINDOW], W_FOCUS, id + 1);
     if (focus() == 0 && focusable) set_focus_holder(id + 1);
     return id;
 }

@@ -252,15 +252,10 @@ u64 paste_bytes(const std::uint8_t* in, u64 n, std::uint8_t* out, u64 room) {
     u64 t = 0;
     for (u64 i = 0; i < n && t < CLIP_PASTE_MAX; ++i)
         if (text_byte(in[i])) text[t++] = in[i];
-    static constexpr std::uint8_t REPLACEMENT_BYTES[3] = {0xEF, 0xBF, 0xBD};
     u64 kept = 0;
     for (u64 i = 0; i < t;) {
         u64 len = 1;
-        const std::uint32_t cp = utf8::decode(text, t, i, &len);
-        const bool whole = cp != utf8::REPLACEMENT ||
-                           (len == 3 && text[i] == REPLACEMENT_BYTES[0] &&
-                            text[i + 1] == REPLACEMENT_BYTES[1] && text[i + 2] == REPLACEMENT_BYTES[2]);
-        if (whole) {
+        if (utf8::well_formed_at(text, t, i, &len)) {
             if (kept + len > room) break;
             for (u64 k = 0; k < len; ++k)
                 out[kept++] = text[i + k];
@@ -547,6 +542,8 @@ void field_edit_key(u64 widget, u64 key) {
     // A masked field's text is as secret as a secret field's: never copied.
     e.secret = has_flag(widget, F_SECRET | F_MASKED);
     std::uint8_t clip[CLIP_COPY_MAX];
+    // Any other key ends a character typed in part.
+    if (key <= CODE_RUBOUT || key > TEXT_BYTE_LAST) g.typed = {};
     switch (key) {
     case CODE_CTRL_A:
         calls.editor(&e, EDIT_SELECT_ALL);
@@ -594,9 +591,13 @@ void field_edit_key(u64 widget, u64 key) {
     }
     default: {
         if (!text_byte(key)) return;
-        const std::uint8_t byte = std::uint8_t(key);
-        e.in = &byte;
-        e.in_n = 1;
+        // Keys come one byte at a time: a character goes in once it is
+        // whole, and whole or not at all (the editor refuses what does not fit).
+        if (g.typed_for != widget + 1) g.typed = {};
+        g.typed_for = widget + 1;
+        e.in_n = utf8::gather(&g.typed, std::uint8_t(key));
+        if (e.in_n == 0) return;
+        e.in = g.typed.bytes;
         calls.editor(&e, EDIT_INSERT);
         break;
     }

@@ -6,6 +6,7 @@
 
 #include "sys/screen.h"
 #include "sys/theme.h"
+#include "sys/utf8.h"
 #include "wlib/widgets.h"
 #include "wlib/wlib.h"
 
@@ -48,6 +49,10 @@ struct State {
     u64 last_click_time;
     u64 last_click_widget; // + 1
     u64 pressed;           // widget + 1, while no pointer calls are installed
+    // Text fields: the bytes typed so far of a character that is not
+    // whole yet, and the field (+ 1) they were typed into.
+    utf8::Gather typed;
+    u64 typed_for;
 };
 
 constexpr State fresh() {

@@ -40,7 +40,8 @@ enum WindowWord : u64 {
     W_OWNER = 11, // popup menu: the id its choice is reported for
     W_X = 12,
     W_Y = 13,
-    WINDOW_WORDS = 14
+    W_FOCUS = 14, // the window's own focus holder + 1, 0 = none
+    WINDOW_WORDS = 15
 };
 
 enum WindowType : u64 { WIN_ORDINARY = 0, WIN_MENU = 1, WIN_DIALOG = 2, WIN_GHOST = 3 };

@@ -44,14 +44,30 @@ class Frame : public Core {
     }
 };
 
+// A frame reads no more of a window's events than the canvas ring has room
+// for (one entry kept for a lone Escape), so that none is dropped; the rest
+// wait in the server. A ring nobody drains still takes one event a frame,
+// so that a window is never stuck.
 TEST_F(Frame, AtMost64EventsPerWindowPerFrame) {
-    u64 slot = canvas_window(100, 100, 200, 100);
+    u64 canvas = 0;
+    u64 slot = canvas_window(100, 100, 200, 100, &canvas);
     ws::key_bytes(std::string(100, 'k'));
     ASSERT_EQ(100u, ws::queued(server(slot)));
     EXPECT_EQ(wlib::MAXWD, wlib::run_frame());
-    EXPECT_EQ(36u, ws::queued(server(slot)));
+    const u64 first = wlib::EVENT_SLOTS - 2;
+    EXPECT_EQ(100u - first, ws::queued(server(slot)));
+    EXPECT_EQ(first, wlib::event_count(canvas));
+    for (wlib::CanvasEvent e{}; wlib::event_pop(canvas, &e);)
+        ASSERT_EQ(u64('k'), e.value);
     wlib::run_frame();
     EXPECT_EQ(0u, ws::queued(server(slot)));
+    EXPECT_EQ(100u - first, wlib::event_count(canvas));
+    // Undrained: one event a frame.
+    ws::key_bytes(std::string(100, 'k'));
+    wlib::run_frame();
+    const u64 left = ws::queued(server(slot));
+    wlib::run_frame();
+    EXPECT_EQ(left - 1, ws::queued(server(slot)));
 }
 
 TEST_F(Frame, IdleBackOffOnTheVirtualClock) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "sys/wm.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ TEST_F(Focus, WithNothingFocusedBackTabTakesTheLast) {
 
 TEST_F(Focus, KeysReachTheFocusedCanvasOfTheirWindowOnly) {
     wlib::on_key(a, 'q');
-    wlib::on_key(b, 'r'); // the focus is in a: dropped
+    wlib::on_key(b, 'r'); // b's own focus is its button: not the canvas's
     wlib::CanvasEvent e{};
     ASSERT_TRUE(wlib::event_pop(canvas, &e));
     EXPECT_EQ(wlib::CE_KEY, e.type);
@@ -177,6 +178,44 @@ TEST_F(Focus, OtherKindsGetTheirKeysThroughWidgetInput) {
     EXPECT_EQ(u64(' '), g_key);
     wlib::on_key(a, 'x'); // the default does nothing
     EXPECT_EQ(u64(' '), g_key);
+}
+
+// Every window keeps its own focus: a press moves only the focus of the
+// window it came for, and a key the server delivers to a window goes to
+// that window's focused widget, wherever the focus moved last.
+TEST_F(Focus, EveryWindowKeepsItsOwnFocus) {
+    EXPECT_EQ(canvas, wlib::window_focused_widget(a)); // each window's first focusable widget
+    EXPECT_EQ(other, wlib::window_focused_widget(b));
+    const wlib::WidgetInput calls{.key = note_key};
+    wlib::set_widget_input(&calls);
+    auto press = [](u64 slot, u64 id) {
+        wlib::on_button_down(slot, wlib::wd_get(id, wlib::D_X) + 2, wlib::wd_get(id, wlib::D_Y) + 2,
+                             wm::PTR_PRIMARY);
+        wlib::on_button_up(slot, wlib::wd_get(id, wlib::D_X) + 2, wlib::wd_get(id, wlib::D_Y) + 2);
+    };
+    // A press in b moves the focus there; a keeps its canvas.
+    press(b, other);
+    EXPECT_EQ(other, focused());
+    EXPECT_EQ(canvas, wlib::window_focused_widget(a));
+    while (wlib::event_pop(canvas, nullptr)) {
+    }
+    wlib::on_key(a, 'q');
+    wlib::CanvasEvent e{};
+    ASSERT_TRUE(wlib::event_pop(canvas, &e));
+    EXPECT_EQ(u64('q'), e.value);
+    // A press in a moves a's focus and leaves b's alone.
+    press(a, one);
+    EXPECT_EQ(one, wlib::window_focused_widget(a));
+    EXPECT_EQ(other, wlib::window_focused_widget(b));
+    g_key_id = g_key = 0;
+    wlib::on_key(b, ' ');
+    EXPECT_EQ(other, g_key_id);
+    EXPECT_EQ(u64(' '), g_key);
+    // Tab moves within the window it came for.
+    wlib::key_dispatch(a, wlib::KEY_TAB);
+    EXPECT_EQ(two, wlib::window_focused_widget(a));
+    EXPECT_EQ(other, wlib::window_focused_widget(b));
+    wlib::set_widget_input(nullptr);
 }
 
 TEST_F(Focus, TheOpenMenuTakesEveryKey) {

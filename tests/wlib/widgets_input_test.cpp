@@ -1,8 +1,10 @@
 // What presses, releases, drags and keys do to the widget kinds.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "../support/typed_chars.h"
 #include "widgets_fixture.h"
 
 namespace {
@@ -389,6 +391,44 @@ TEST_F(KindInput, TextFieldEditing) {
     EXPECT_EQ(6u, get(f, wlib::D_CARET)); // the end
     release(400, 20);
     EXPECT_EQ(u64(screen::CURSOR_TEXT), wlib::kind_cursor(f, 20, 0));
+}
+
+// Keys come one byte at a time: a character goes in whole when it fits,
+// and not at all (no lone lead byte) when it does not.
+TEST_F(KindInput, TypedCharactersGoInWholeOrNotAtAll) {
+    open();
+    char text[16] = {};
+    const u64 f = make(wlib::K_TEXT_FIELD, text, 10, 10, 200, 30);
+    wlib::set_focus(f);
+    auto start = [&](const char* with, u64 room) {
+        std::memset(text, 0, sizeof text);
+        std::strcpy(text, with);
+        set(f, wlib::D_CAPACITY, std::strlen(with) + room + 1); // the NUL's byte
+        set(f, wlib::D_CARET, std::strlen(with));
+        set(f, wlib::D_ANCHOR, std::strlen(with));
+        key(wlib::KEY_END); // no character in part is left from before
+    };
+    for (const testsupport::TypedChar& c : testsupport::typed_chars())
+        for (u64 room = 0; room <= testsupport::TYPED_ROOM_MAX; ++room) {
+            SCOPED_TRACE(std::string(c.name) + ", room " + std::to_string(room));
+            start(testsupport::TYPED_BEFORE, room);
+            for (char b : c.bytes)
+                key(std::uint8_t(b));
+            EXPECT_EQ(testsupport::typed_want(c, room), std::string(text));
+            EXPECT_EQ(std::strlen(text), get(f, wlib::D_CARET));
+        }
+    for (const testsupport::TypedRun& r : testsupport::typed_runs()) {
+        SCOPED_TRACE(r.name);
+        start("", 8);
+        for (u64 k : r.keys)
+            key(k);
+        EXPECT_EQ(r.want, std::string(text));
+    }
+    // A key that is no byte of text ends a character typed in part.
+    start("ab", 8);
+    for (u64 k : {u64(0xE2), u64(wlib::KEY_LEFT), u64(0x82), u64(0xAC)})
+        key(k);
+    EXPECT_STREQ("ab", text);
 }
 
 TEST_F(KindInput, SecretFieldsNeverReachTheClipboard) {

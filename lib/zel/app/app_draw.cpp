@@ -24,7 +24,7 @@ constexpr u64 KEY_SELECT_ALL = 1; // Ctrl+A
 constexpr u64 KEY_BACKSPACE = 8;
 constexpr u64 KEY_DEL_CHAR = 127;
 constexpr u64 KEY_LEFT = 259, KEY_RIGHT = 260, KEY_HOME = 261, KEY_END = 262, KEY_DELETE = 265;
-constexpr u64 FIRST_PRINTABLE = 32, LAST_BYTE = 255;
+constexpr u64 FIRST_PRINTABLE = 32, LAST_ASCII = 127, LAST_BYTE = 255;
 
 // The text field's own corner radius when the app's field painter drew
 // the box, in logical pixels.
@@ -47,6 +47,10 @@ struct State {
     // The buffer whose whole text the next editing key replaces (after
     // select-all); null when not armed. Another buffer's key disarms it.
     const char* armed;
+    // The bytes typed so far of a character that is not whole yet, and
+    // the buffer they were typed into.
+    utf8::Gather typed;
+    const char* typed_for;
     bool field_painting;
     char mask[MASK_BYTES];
 };
@@ -203,10 +207,25 @@ bool edit_armed_for(const char* text) {
 
 void disarm_edit() {
     g.armed = nullptr;
+    g.typed = {};
+    g.typed_for = nullptr;
 }
 
 void line_edit_key(char* text, u64 capacity, u64* caret, u64 key, bool secret) {
     if (!text || !caret || capacity == 0) return;
+    // Keys come one byte at a time: a character goes in once it is whole,
+    // never as a lone lead byte.
+    u64 typed = 1;
+    const std::uint8_t* typed_bytes = nullptr;
+    if (key > LAST_ASCII && key <= LAST_BYTE) {
+        if (g.typed_for != text) g.typed = {};
+        g.typed_for = text;
+        typed = utf8::gather(&g.typed, std::uint8_t(key));
+        if (typed == 0) return;
+        typed_bytes = g.typed.bytes;
+    } else {
+        g.typed = {};
+    }
     if (key == KEY_SELECT_ALL) {
         g.armed = text;
         *caret = text_length(text, capacity);
@@ -250,7 +269,8 @@ void line_edit_key(char* text, u64 capacity, u64* caret, u64 key, bool secret) {
     default:
         if (is_edit_byte(key)) {
             const std::uint8_t byte = std::uint8_t(key);
-            edit::insert(&b, &byte, 1);
+            // Whole or not at all: a character without room is dropped.
+            edit::insert(&b, typed_bytes ? typed_bytes : &byte, typed);
         }
         break;
     }

@@ -66,11 +66,12 @@ u64 lead_length(std::uint8_t b) {
 
 // Bytes of the character at i of a paste, or 0 when the paste ends there:
 // a line break, or a character cut off by the end of what was read.
-u64 paste_char(const std::uint8_t* s, u64 n, u64 i) {
+// *whole is false for bytes that are no well-formed character.
+u64 paste_char(const std::uint8_t* s, u64 n, u64 i, bool* whole) {
     if (s[i] < FIRST_PRINTABLE && s[i] != KEY_TAB) return 0;
     u64 len = 1;
-    const u32 cp = utf8::decode(s, n, i, &len);
-    if (cp == utf8::REPLACEMENT && i + len == n && lead_length(s[i]) > len) return 0;
+    *whole = utf8::well_formed_at(s, n, i, &len);
+    if (!*whole && i + len == n && lead_length(s[i]) > len) return 0;
     return len;
 }
 
@@ -183,10 +184,13 @@ void field_paste(u64 i) {
     const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(s.paste_buf);
     char* text = w.field_text[i];
     for (u64 at = 0; at < n;) {
-        const u64 len = paste_char(bytes, n, at);
+        bool whole = false;
+        const u64 len = paste_char(bytes, n, at, &whole);
         if (len == 0) break;
-        // A tab inserts nothing, so it must not end a select-all either.
-        if (bytes[at] == KEY_TAB) {
+        // A tab inserts nothing, so it must not end a select-all either;
+        // bytes that are no character are left out, as the window
+        // library's fields leave them.
+        if (bytes[at] == KEY_TAB || !whole) {
             at += len;
             continue;
         }

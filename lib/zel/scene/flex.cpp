@@ -222,43 +222,72 @@ void resolve_line(const FlexContainer* c, const FlexItem* items, std::size_t fir
             frozen[k] = 1;
         }
     }
+    // Every exit leaves each size inside its item's limits.
+    auto settle = [&] {
+        for (std::size_t k = 0; k < n; ++k)
+            sizes[k] = limit_main(&line[k], sizes[k]);
+    };
+    std::int64_t target[MAX_ITEMS];
     for (std::size_t round = 0; round <= n; ++round) {
         __int128 sum = 0;
         for (std::size_t k = 0; k < n; ++k)
             sum += sizes[k];
         const std::int64_t free = clamp64(static_cast<__int128>(available) - g - sum);
-        if (free == 0) return;
+        if (free == 0) return settle();
         __int128 total_weight = 0;
         for (std::size_t k = 0; k < n; ++k)
             if (!frozen[k]) total_weight += free > 0 ? grow_weight(&line[k]) : shrink_weight(&line[k]);
-        if (total_weight < 1) return;
+        if (total_weight < 1) return settle();
 
-        __int128 distributed = 0;
+        // Each item's share, and how far its limits move it: the sum of the
+        // moves (up at a minimum, down at a maximum) says which items are
+        // frozen at their limits; the others try again with what is left.
+        __int128 distributed = 0, violation = 0;
         bool hit = false;
-        std::size_t last = n; // last unfrozen item that takes part
         for (std::size_t k = 0; k < n; ++k) {
             if (frozen[k]) continue;
             std::int64_t weight = free > 0 ? grow_weight(&line[k]) : shrink_weight(&line[k]);
             // |share| <= |free| since weight <= total_weight.
             std::int64_t share =
                 static_cast<std::int64_t>(static_cast<__int128>(free) * weight / total_weight);
-            std::int64_t target = clamp64(static_cast<__int128>(sizes[k]) + share);
-            sizes[k] = limit_main(&line[k], target);
+            target[k] = clamp64(static_cast<__int128>(sizes[k]) + share);
             distributed += share;
-            // An item that neither grows nor shrinks keeps its size: it must
-            // not pick up the rounding remainder either.
-            if (weight > 0) last = k;
-            if (sizes[k] != target) {
-                frozen[k] = 1;
-                hit = true;
-            }
+            const std::int64_t limited = limit_main(&line[k], target[k]);
+            violation += static_cast<__int128>(limited) - target[k];
+            hit = hit || limited != target[k];
         }
         if (!hit) {
-            const __int128 rest = free - distributed;
-            if (last < n && rest != 0) sizes[last] = limit_main(&line[last], clamp64(sizes[last] + rest));
+            for (std::size_t k = 0; k < n; ++k)
+                if (!frozen[k]) sizes[k] = target[k];
+            // The rounding remainder goes to the last items that grow or
+            // shrink and still can, within their limits; an item that
+            // neither grows nor shrinks, or one already at a limit, takes
+            // none of it.
+            __int128 rest = free - distributed;
+            for (std::size_t k = n; k-- > 0 && rest != 0;) {
+                if (frozen[k] || (free > 0 ? grow_weight(&line[k]) : shrink_weight(&line[k])) == 0) continue;
+                const std::int64_t moved = limit_main(&line[k], clamp64(sizes[k] + rest));
+                rest -= static_cast<__int128>(moved) - sizes[k];
+                sizes[k] = moved;
+            }
             return;
         }
+        // Items moved up to a minimum are frozen when the moves add up to
+        // more, those moved down to a maximum when they add up to less, and
+        // all of them when they cancel out. An item frozen at its maximum
+        // while others fell below their minimum would hold space the line
+        // does not have.
+        for (std::size_t k = 0; k < n; ++k) {
+            if (frozen[k]) continue;
+            const std::int64_t limited = limit_main(&line[k], target[k]);
+            const bool freeze = violation > 0   ? limited > target[k]
+                                : violation < 0 ? limited < target[k]
+                                                : limited != target[k];
+            sizes[k] = freeze ? limited : target[k];
+            frozen[k] = freeze ? 1 : 0;
+        }
     }
+    settle();
 }
 
 void layout(const FlexContainer* c, const Rect* r, const FlexItem* items, std::size_t n, Rect* rects,

@@ -246,20 +246,6 @@ void paint_node(Scene* s, uictx::UiContext* ctx, u64 id) {
     if (moved) offset_subtree(s, id, -dx, -dy);
 }
 
-// ---- hit testing ----
-
-// Whether a hit test may enter the node: shown, and the point in its
-// rectangle (and in a scroll box's visible area).
-bool enterable(const Scene* s, u64 id, double px, double py) {
-    const SceneNode* n = live(s, id);
-    if (!n || n->hidden != 0) return false;
-    if (is_scroll_box(n)) {
-        double cx = 0, cy = 0;
-        if (!g.scroll.to_content(n->scroller, &cx, &cy, px, py)) return false;
-    }
-    return n->x <= px && px < n->x + n->w && n->y <= py && py < n->y + n->h;
-}
-
 } // namespace
 
 State& state() {
@@ -339,17 +325,27 @@ void frame(Scene* s, uictx::UiContext* ctx, const stylesheet::Stylesheet* sheet,
     paint_pass(s, ctx);
 }
 
+// ---- hit testing ----
+
 std::uint64_t hit_node(const Scene* s, std::uint64_t id, double px, double py) {
-    if (!enterable(s, id, px, py)) return NONE;
-    // The last child that takes the point covers the others; it answers at
-    // least itself, so the walk goes down into it.
-    for (;;) {
-        u64 best = NONE;
-        for (u64 k = s->nodes[id].first_child; live(s, k); k = s->nodes[k].next_sibling)
-            if (enterable(s, k, px, py)) best = k;
-        if (best == NONE) return id;
-        id = best;
+    // What is hit is what is drawn: a child is painted wherever it lies,
+    // also outside its parent's rectangle, and only a scroll box clips its
+    // children (to its visible area); nodes that are hidden or have no
+    // area are not painted, nor are their children. Painting goes in
+    // preorder, so the last node there that takes the point lies on top.
+    u64 best = NONE;
+    for (u64 k = id; k != NONE;) {
+        const SceneNode* n = live(s, k);
+        if (!n) break;
+        bool drawn = n->hidden == 0 && n->w > 0 && n->h > 0;
+        if (drawn && is_scroll_box(n)) {
+            double cx = 0, cy = 0;
+            drawn = g.scroll.to_content(n->scroller, &cx, &cy, px, py);
+        }
+        if (drawn && n->x <= px && px < n->x + n->w && n->y <= py && py < n->y + n->h) best = k;
+        k = next_preorder(s, id, k, drawn);
     }
+    return best;
 }
 
 std::uint64_t hit(const Scene* s, double px, double py) {

@@ -244,6 +244,13 @@ inline constexpr std::uint32_t FEATURE_ISOL = 1, FEATURE_FINA = 2, FEATURE_INIT 
 // Lookups that apply to every joining character, whatever its form.
 inline constexpr std::uint32_t FEATURES_EVERY = FEATURE_RLIG | FEATURE_LIGA | FEATURE_REQUIRED;
 inline constexpr std::uint32_t LOOKUP_SINGLE = 1, LOOKUP_LIGATURE = 4, LOOKUP_EXTENSION = 7;
+// Kinds the engine reads the type of but does not execute.
+inline constexpr std::uint32_t LOOKUP_MULTIPLE = 2, LOOKUP_ALTERNATE = 3, LOOKUP_CONTEXT = 5,
+                               LOOKUP_CHAINED = 6, LOOKUP_REVERSE = 8;
+// The features the presentation forms stand in for: the positional forms,
+// and rlig by the lam ligatures.
+inline constexpr std::uint32_t FALLBACK_FEATURES =
+    FEATURE_ISOL | FEATURE_FINA | FEATURE_INIT | FEATURE_MEDI | FEATURE_RLIG;
 inline constexpr std::uint32_t LOOKUP_FLAG_IGNORE_MARKS = 0x0008;
 inline constexpr std::uint32_t GDEF_CLASS_MARK = 3;
 // Work limits: features visited and lookup indices read while planning,
@@ -264,6 +271,11 @@ std::uint32_t gsub_lookup_mask(const GsubPlan* plan, std::uint64_t i);
 // subtable's; 0 for an extension of an extension).
 std::uint32_t gsub_lookup_type(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i);
 bool gsub_ignores_marks(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i);
+// The feature bits (positional forms and rlig) of which at least one planned
+// lookup is of a kind the engine does not execute (multiple, alternate,
+// contextual, chained contextual or reverse substitution): those forms take
+// the presentation-form fallback instead of the face's lookups.
+std::uint32_t gsub_unexecuted_features(const ttf::FontFace* face, const GsubPlan* plan);
 bool gsub_is_mark(const ttf::FontFace* face, const GsubPlan* plan, std::uint32_t glyph);
 // The substitute of the glyph, or the glyph itself.
 std::uint32_t gsub_single(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i,

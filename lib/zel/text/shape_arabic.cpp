@@ -22,15 +22,19 @@ std::uint8_t neighbour_type(const UnicodeTable* t, const std::uint32_t* cps, std
     return JOIN_U;
 }
 
+// The plan's single and ligature lookups; a lookup acts only through its
+// features that are not in fallback (those are left to the presentation forms).
 void apply_gsub(ttf::FontFace* face, const GsubPlan* plan, std::uint64_t count, std::uint32_t* glyphs,
-                std::uint8_t* consumed, const std::uint8_t* char_forms, std::uint32_t* lig_components) {
+                std::uint8_t* consumed, const std::uint8_t* char_forms, std::uint32_t* lig_components,
+                std::uint32_t fallback) {
     // One shaped text spends at most this many steps, whatever the font.
     std::uint64_t budget = GSUB_MAX_STEPS;
     const std::uint64_t lookups = gsub_lookup_count(plan);
     for (std::uint64_t k = 0; k < lookups && budget > 0; ++k) {
         const std::uint32_t type = gsub_lookup_type(face, plan, k);
         if (type != LOOKUP_SINGLE && type != LOOKUP_LIGATURE) continue;
-        const std::uint32_t mask = gsub_lookup_mask(plan, k);
+        const std::uint32_t mask = gsub_lookup_mask(plan, k) & ~fallback;
+        if (mask == 0) continue;
         const bool every = (mask & FEATURES_EVERY) != 0;
         const bool ignore_marks = gsub_ignores_marks(face, plan, k);
         for (std::uint64_t i = 0; i < count && budget > 0; ++i) {
@@ -52,14 +56,16 @@ void apply_gsub(ttf::FontFace* face, const GsubPlan* plan, std::uint64_t count, 
     }
 }
 
+// The Unicode presentation forms of the forms whose feature bits are in
+// fallback, and the lam ligatures when rlig is.
 void apply_presentation_forms(const UnicodeTable* t, ttf::FontFace* face, const std::uint32_t* cps,
                               std::uint64_t count, std::uint32_t* glyphs, std::uint8_t* consumed,
-                              const std::uint8_t* char_forms) {
+                              const std::uint8_t* char_forms, std::uint32_t fallback) {
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint8_t f = char_forms[i];
         if (f > FORM_MEDIAL || consumed[i]) continue;
         const std::uint32_t cp = cps[i];
-        if (cp == ARABIC_LAM && (f == FORM_INITIAL || f == FORM_MEDIAL)) {
+        if ((fallback & FEATURE_RLIG) && cp == ARABIC_LAM && (f == FORM_INITIAL || f == FORM_MEDIAL)) {
             std::uint64_t j = i + 1;
             while (j < count && joining_type(t, cps[j]) == JOIN_T)
                 ++j;
@@ -75,7 +81,7 @@ void apply_presentation_forms(const UnicodeTable* t, ttf::FontFace* face, const 
                 }
             }
         }
-        if (f == FORM_ISOLATED) continue;
+        if (f == FORM_ISOLATED || !(fallback & form_feature_bit(f))) continue;
         const std::uint32_t p = presentation_form(t, cp, f);
         const std::uint32_t g = p ? ttf::glyph_index(face, p) : 0;
         if (g != 0) glyphs[i] = g;
@@ -155,10 +161,16 @@ void map_glyphs(const UnicodeTable* t, ttf::FontFace* face, const GsubPlan* plan
         consumed[i] = 0;
     }
     if (joining_forms(t, cps, classes, count, char_forms) == 0) return;
-    if (apply_gsub_lookups && gsub_ready(plan) && gsub_lookup_count(plan) > 0)
-        apply_gsub(face, plan, count, glyphs, consumed, char_forms, lig_components);
-    else
-        apply_presentation_forms(t, face, cps, count, glyphs, consumed, char_forms);
+    if (!apply_gsub_lookups || !gsub_ready(plan) || gsub_lookup_count(plan) == 0) {
+        apply_presentation_forms(t, face, cps, count, glyphs, consumed, char_forms, FALLBACK_FEATURES);
+        return;
+    }
+    // A form whose lookups the engine cannot execute all takes the
+    // presentation forms, before the lookups that follow the positional
+    // forms (rlig, liga) see the glyphs.
+    const std::uint32_t fallback = gsub_unexecuted_features(face, plan);
+    if (fallback != 0) apply_presentation_forms(t, face, cps, count, glyphs, consumed, char_forms, fallback);
+    apply_gsub(face, plan, count, glyphs, consumed, char_forms, lig_components, fallback);
 }
 
 } // namespace shape

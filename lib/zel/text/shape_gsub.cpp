@@ -204,6 +204,17 @@ std::uint32_t gsub_lookup_type(const ttf::FontFace* face, const GsubPlan* plan, 
     return real == LOOKUP_EXTENSION ? 0 : real;
 }
 
+std::uint32_t gsub_unexecuted_features(const ttf::FontFace* face, const GsubPlan* plan) {
+    std::uint32_t bits = 0;
+    for (std::uint64_t k = 0; k < gsub_lookup_count(plan); ++k) {
+        const std::uint32_t type = gsub_lookup_type(face, plan, k);
+        const bool other = type == LOOKUP_MULTIPLE || type == LOOKUP_ALTERNATE || type == LOOKUP_CONTEXT ||
+                           type == LOOKUP_CHAINED || type == LOOKUP_REVERSE;
+        if (other) bits |= gsub_lookup_mask(plan, k);
+    }
+    return bits & FALLBACK_FEATURES;
+}
+
 bool gsub_ignores_marks(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i) {
     const std::uint64_t lookup = gsub_lookup_table(face, plan, i);
     return lookup != 0 && (lookup_flag(face, lookup) & LOOKUP_FLAG_IGNORE_MARKS) != 0;

@@ -55,6 +55,10 @@ double round_pen(double v) {
 
 // ---- style ----
 
+bool size_usable(double size) {
+    return std::isfinite(size) && size > 0.0;
+}
+
 TextStyle style_init(double size) {
     TextStyle s{};
     s.size = size;
@@ -132,6 +136,7 @@ TextStyle style_with_gradient(const TextStyle* s, std::uint32_t colour) {
 // ---- measuring ----
 
 double line_height(painter::Painter* p, const TextStyle* s) {
+    if (!size_usable(s->size)) return 0.0;
     if (s->line_height > 0.0) return s->line_height;
     ttf::FontFace* f = painter::font(p);
     return ttf::ascent_px(f, s->size) + ttf::descent_px(f, s->size);
@@ -139,12 +144,14 @@ double line_height(painter::Painter* p, const TextStyle* s) {
 
 double kern(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint32_t next) {
     ttf::FontFace* f = painter::font(p);
-    if (s->kerning != 1 || !ttf::face_is_loaded(f) || !ttf::has_kerning(f)) return 0.0;
+    if (s->kerning != 1 || !size_usable(s->size) || !ttf::face_is_loaded(f) || !ttf::has_kerning(f))
+        return 0.0;
     // The pixels as the font engine's kern_px gives them.
     return double(kern_units(f, cp, next)) * s->size / double(f->upem);
 }
 
 double advance(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint32_t next) {
+    if (!size_usable(s->size)) return 0.0;
     double a = ttf::advance_px(painter::font(p), cp, s->size);
     if (cp == 0x20) a += s->word_spacing;
     if (next != 0) a += kern(p, s, cp, next) + s->letter_spacing;
@@ -160,6 +167,7 @@ std::uint32_t next_code_point(const char* text, std::uint64_t len, std::uint64_t
 }
 
 double width(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len) {
+    if (!size_usable(s->size)) return 0.0;
     if (std::uint64_t count = shape::shape_text(p, s, text, len)) return shape::run_width(p, s, 0, count);
     if (!loaded(p) || len == 0) return 0.0;
     double w = 0.0;
@@ -174,6 +182,7 @@ double width(painter::Painter* p, const TextStyle* s, const char* text, std::uin
 
 std::uint64_t index_at(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
                        double x) {
+    if (!size_usable(s->size)) return len;
     if (std::uint64_t count = shape::shape_text(p, s, text, len))
         return shape::byte_offset(p, shape::index_at(p, s, 0, count, x));
     if (!loaded(p)) return len;
@@ -205,10 +214,12 @@ std::uint64_t fit(painter::Painter* p, const TextStyle* s, const char* text, std
 }
 
 double plain_ascent(painter::Painter* p, double size) {
+    if (!size_usable(size)) return 0.0;
     return ttf::ascent_px(painter::font(p), size);
 }
 
 double plain_descent(painter::Painter* p, double size) {
+    if (!size_usable(size)) return 0.0;
     return ttf::descent_px(painter::font(p), size);
 }
 

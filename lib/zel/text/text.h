@@ -77,6 +77,9 @@ inline constexpr std::uint64_t ELLIPSIS_BYTES = 3;
 
 // ---- style ----
 
+// Text of a size that is not finite and positive measures nothing and
+// draws nothing, as without a face.
+bool size_usable(double size);
 TextStyle style_init(double size);
 TextStyle style_with_letter_spacing(const TextStyle* s, double px);
 TextStyle style_with_word_spacing(const TextStyle* s, double px);

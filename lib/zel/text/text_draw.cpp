@@ -107,7 +107,7 @@ double outline_dy(std::uint64_t k) {
 
 double draw(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
             std::uint64_t len, std::uint64_t align, double x, double y, double max_width) {
-    if (!painter::is_ok(p) || !loaded(p) || len == 0) return x;
+    if (!painter::is_ok(p) || !loaded(p) || len == 0 || !size_usable(s->size)) return x;
     if (std::uint64_t count = shape::shape_text(p, s, text, len)) {
         if (max_width > 0.0) count = shape::index_at(p, s, 0, count, max_width);
         return shape::draw_line(p, s, colour, 0, count, align, x, y, max_width);
@@ -123,7 +123,7 @@ double plain_draw(painter::Painter* p, std::uint32_t colour, const char* text, s
 
 double draw_unshaped(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
                      std::uint64_t len, std::uint64_t align, double x, double y, double max_width) {
-    if (!painter::is_ok(p) || !loaded(p) || len == 0) return x;
+    if (!painter::is_ok(p) || !loaded(p) || len == 0 || !size_usable(s->size)) return x;
     if (max_width > 0.0) {
         len = index_at(p, s, text, len, max_width);
         if (len == 0) return x;
@@ -138,6 +138,7 @@ double draw_unshaped(painter::Painter* p, const TextStyle* s, std::uint32_t colo
 
 double draw_run(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
                 std::uint64_t len, bool shaped, double x, double y, double width) {
+    if (!size_usable(s->size)) return x;
     const double end = x + width;
     const RunBox box = run_box(s, x, y, width);
     canvas::Canvas* c = painter::canvas(p);
@@ -298,7 +299,7 @@ bool draw_via_glyph_cache(painter::Painter* p, const TextStyle* s, std::uint32_t
 
 std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
                               double x, double y, std::int64_t* baseline) {
-    if (s->size > GLYPH_ROUTE_MAX_SIZE || s->size < 1.0 || len > GLYPH_ROUTE_MAX_BYTES) return 0;
+    if (!(s->size >= 1.0 && s->size <= GLYPH_ROUTE_MAX_SIZE) || len > GLYPH_ROUTE_MAX_BYTES) return 0;
     double fy = 0;
     std::uint64_t qy = 0;
     phase_of(y, PHASES_Y, &fy, &qy);

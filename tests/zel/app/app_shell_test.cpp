@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "runtime/lx.h"
 
 namespace {
 
@@ -251,10 +252,18 @@ TEST_F(Shell, BindingSavedAndRestoredWhole) {
     EXPECT_EQ(shown, at(10, 10) & 0xFFFFFF);
 }
 
+// The shell's clock is the system's monotonic clock, here the stand-in's
+// virtual one: it stands still between calls and a sleep moves it by as long.
 TEST_F(Shell, ClockMovesForward) {
     const u64 a = app::now_ms();
     EXPECT_GT(a, 0u);
-    EXPECT_GE(app::now_ms(), a);
+    EXPECT_EQ(a, app::now_ms());
+    for (u64 ms : {u64(1), u64(40), u64(250)}) {
+        const u64 before = app::now_ms();
+        lx::nanosleep(std::int64_t(ms) * 1000000);
+        EXPECT_EQ(before + ms, app::now_ms()) << ms;
+    }
+    EXPECT_EQ(u64(lx::monotonic_ms()), app::now_ms());
 }
 
 } // namespace

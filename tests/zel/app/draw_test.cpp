@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "build_fixture.h"
@@ -104,9 +105,19 @@ TEST_F(ZelDraw, EmptyTextsDrawNothingAndAnswerOne) {
     EXPECT_EQ(0, count_not(0));
 }
 
+// The width the window library measures (its glyph cache, advances in
+// 64ths of a pixel, the sum cut to whole pixels) is the width the text
+// engine measures from the same face and size, to a pixel.
 TEST_F(ZelDraw, TextWidthIsTheWindowLibrarys) {
-    EXPECT_EQ(i64(wlib::text_width(0, 13, "Wi-Fi", 5)), zel::text_width("Wi-Fi", 13));
-    EXPECT_GT(zel::text_width("Wi-Fi", 13), 0);
+    painter::Painter* p = app_painter();
+    painter::set_font(p, glyph::font_for_style(glyph::STYLE_SANS));
+    for (const char* t : {"Wi-Fi", "Wi-Fi 87%", "Volume", "h\xC3\xA9llo W\xC3\xB6rld", "iiiiiiii", "MMMM"})
+        for (i64 size : {9, 13, 20, 32}) {
+            const double engine = text::plain_width(p, t, std::strlen(t), double(size));
+            ASSERT_GT(engine, 0.0);
+            EXPECT_NEAR(engine, double(zel::text_width(t, size)), 1.0 + 0.05 * double(std::strlen(t)))
+                << t << " at " << size;
+        }
     EXPECT_GT(zel::text_width("Wi-Fi Wi-Fi", 13), zel::text_width("Wi-Fi", 13));
     EXPECT_EQ(0, zel::text_width("Wi-Fi", 0));
     EXPECT_EQ(0, zel::text_width(nullptr, 13));

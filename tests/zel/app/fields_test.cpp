@@ -165,6 +165,23 @@ TEST_F(Fields, PasteTakesWholeCharactersOnly) {
     EXPECT_STREQ("ok", zel::field_text(j));
 }
 
+// Bytes that are no well-formed character are left out, as the window
+// library's text field leaves them; U+FFFD written out is a character.
+TEST_F(Fields, PasteLeavesOutMalformedBytes) {
+    const std::uint64_t i = field(5, "");
+    put_clipboard("a\xFF"
+                  "b\xC0\xAF"
+                  "c\xED\xA0\x80"
+                  "d\xE2\x82"
+                  "e\x80"
+                  "f\xEF\xBF\xBD"
+                  "g\xF4\x90\x80\x80"
+                  "h");
+    zel::field_key_event(i, PASTE);
+    EXPECT_STREQ("abcdef\xEF\xBF\xBDgh", zel::field_text(i));
+    EXPECT_EQ(std::strlen(zel::field_text(i)), zel::live().field_caret[i]);
+}
+
 TEST_F(Fields, AnEmptyClipboardPastesNothing) {
     const std::uint64_t i = field(5, "keep");
     zel::field_key_event(i, PASTE);

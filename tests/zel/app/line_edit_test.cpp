@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "../../support/typed_chars.h"
 #include "zel/app/app.h"
 
 namespace {
@@ -125,6 +126,40 @@ TEST_F(LineEdit, ASecretBufferEditsTheSame) {
     app::line_edit_key(a, sizeof a, &c, BACKSPACE, true);
     app::line_edit_key(a, sizeof a, &c, '2', true);
     EXPECT_STREQ("pw2", a);
+}
+
+// Keys come one byte at a time: a character goes in whole when it fits,
+// and not at all (no lone lead byte) when it does not.
+TEST_F(LineEdit, TypedCharactersGoInWholeOrNotAtAll) {
+    for (const testsupport::TypedChar& c : testsupport::typed_chars())
+        for (std::uint64_t room = 0; room <= testsupport::TYPED_ROOM_MAX; ++room) {
+            SCOPED_TRACE(std::string(c.name) + ", room " + std::to_string(room));
+            app::disarm_edit();
+            char buf[16] = {};
+            std::strcpy(buf, testsupport::TYPED_BEFORE);
+            const std::uint64_t capacity = std::strlen(buf) + room + 1; // the NUL's byte
+            std::uint64_t caret = std::strlen(buf);
+            for (char b : c.bytes)
+                app::line_edit_key(buf, capacity, &caret, std::uint8_t(b), false);
+            EXPECT_EQ(testsupport::typed_want(c, room), std::string(buf));
+            EXPECT_EQ(std::strlen(buf), caret);
+        }
+    for (const testsupport::TypedRun& r : testsupport::typed_runs()) {
+        SCOPED_TRACE(r.name);
+        app::disarm_edit();
+        char buf[16] = {};
+        std::uint64_t caret = 0;
+        for (std::uint64_t k : r.keys)
+            app::line_edit_key(buf, sizeof buf, &caret, k, false);
+        EXPECT_EQ(r.want, std::string(buf));
+    }
+    // A key that is no byte of text ends a character typed in part.
+    app::disarm_edit();
+    char buf[16] = "ab";
+    std::uint64_t caret = 2;
+    for (std::uint64_t k : {std::uint64_t(0xE2), LEFT, std::uint64_t(0x82), std::uint64_t(0xAC)})
+        app::line_edit_key(buf, sizeof buf, &caret, k, false);
+    EXPECT_STREQ("ab", buf);
 }
 
 TEST(MaskedOffset, CountsCharactersThatStartBeforeTheOffset) {

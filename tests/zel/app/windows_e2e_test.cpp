@@ -203,4 +203,96 @@ TEST_F(ToolkitWindows, ClicksTypingSliderAndWheelThroughTheServer) {
         << "the field shows its text";
 }
 
+// A press in the bar, which takes no keys, leaves the popup's focus alone:
+// what is typed into the popup before, with and after the click arrives.
+TEST_F(ToolkitWindows, AClickOnTheBarKeepsThePopupsKeys) {
+    host::screen::set_size(SHOT_W, SHOT_H);
+    ASSERT_TRUE(
+        zel::open_layer_window(BAR_X, BAR_Y, BAR_W, BAR_H, "bar", kabi::LAYER_TOP, {build_bar, nullptr}));
+    const u64 settings =
+        zel::open_popup(SET_X, SET_Y, SET_W, SET_H, "settings", kabi::LAYER_TOP, {build_settings, nullptr});
+    ASSERT_EQ(1u, settings);
+    in_slot(settings, [] {
+        zel::set_field_text(K_NAME, "");
+        zel::set_keys_accepted(true);
+        return 0;
+    });
+    settle();
+    const Box start = box_of(0, K_START), name = box_of(settings, K_NAME);
+    ASSERT_GT(start.w, 0);
+    ASSERT_GT(name.w, 0);
+    // At 300 ms the keys and the press reach the server at one instant: the
+    // frame reads the bar's press before the popup's keys.
+    const std::string scenario = "at 100ms click " + at(SET_X, SET_Y, name.x + 20, name.cy()) + "\n" +
+                                 "at 200ms type ab\n"
+                                 "at 300ms type cd\n"
+                                 "at 300ms click " +
+                                 at(BAR_X, BAR_Y, start.cx(), start.cy()) + "\n" +
+                                 "at 500ms type ef\n"
+                                 "at 700ms quit\n";
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("focus.scenario", scenario, &err)) << err;
+
+    run_until_quit();
+
+    EXPECT_EQ((std::vector<Result>{{0, K_START}}), distinct_results()) << "the bar took its click";
+    EXPECT_EQ("abcdef",
+              in_slot(settings, [] { return std::string(zel::field_text(zel::field_by_key(K_NAME))); }));
+    EXPECT_EQ(u32(K_NAME), in_slot(settings, [] { return zel::focused_key(); }));
+}
+
+// Two fields in a popup that takes the keyboard; the scenario types 64
+// bytes into one and 200 into the other, each burst at one instant, so
+// that the server holds more events for the window than one frame reads.
+constexpr u32 K_SHORT = 30, K_LONG = 31;
+
+void build_burst(void*) {
+    const u64 panel = zel::add_panel(zel::content_root());
+    add_field(panel, K_SHORT, 280, 32);
+    add_field(panel, K_LONG, 280, 32);
+}
+
+// Printable bytes without a space (the scenario's words join with one).
+std::string burst(std::size_t n) {
+    static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i)
+        s += ALPHABET[(i * 7) % (sizeof ALPHABET - 1)];
+    return s;
+}
+
+TEST_F(ToolkitWindows, EveryByteOfABurstOfTypingArrives) {
+    host::screen::set_size(SHOT_W, SHOT_H);
+    ASSERT_TRUE(
+        zel::open_layer_window(BAR_X, BAR_Y, BAR_W, BAR_H, "bar", kabi::LAYER_TOP, {build_bar, nullptr}));
+    const u64 popup =
+        zel::open_popup(SET_X, SET_Y, SET_W, SET_H, "burst", kabi::LAYER_TOP, {build_burst, nullptr});
+    ASSERT_EQ(1u, popup);
+    in_slot(popup, [] {
+        zel::set_field_text(K_SHORT, "");
+        zel::set_field_text(K_LONG, "");
+        zel::set_keys_accepted(true);
+        return 0;
+    });
+    settle();
+    const Box a = box_of(popup, K_SHORT), b = box_of(popup, K_LONG);
+    ASSERT_GT(a.w, 0);
+    ASSERT_GT(b.w, 0);
+    const std::string short_text = burst(64), long_text = burst(200);
+    const std::string scenario = "at 100ms click " + at(SET_X, SET_Y, a.cx(), a.cy()) + "\n" +
+                                 "at 200ms type " + short_text + "\n" + "at 400ms click " +
+                                 at(SET_X, SET_Y, b.cx(), b.cy()) + "\n" + "at 500ms type " + long_text +
+                                 "\n" + "at 1s quit\n";
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("burst.scenario", scenario, &err)) << err;
+
+    run_until_quit();
+
+    auto text_of = [&](u32 key) {
+        return in_slot(popup, [key] { return std::string(zel::field_text(zel::field_by_key(key))); });
+    };
+    EXPECT_EQ(short_text, text_of(K_SHORT));
+    EXPECT_EQ(long_text, text_of(K_LONG));
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 // Toolkit start, opening and rebuild: the dispatch points the start
 // installs, the window's set-up, the focus and the press carried into a
 // rebuilt scene by key, hit areas and spacers, resizing.
+#include <vector>
+
 #include "app_fixture.h"
 #include "zel/scene/element.h"
 #include "zel/scene/widget_input.h"
@@ -26,21 +28,36 @@ TEST_F(Open, StartInstallsTheToolkitIntoTheWindowLibrary) {
     EXPECT_TRUE(zel::init_once()); // once
 }
 
+// Opening makes an undecorated window on its layer where it was asked for
+// and builds nothing yet; the first frame lays the app's nodes out inside
+// the window and shows them on the server's surface.
 TEST_F(Open, OpeningSetsTheWindowUp) {
     Build b{[] { buttons({3}); }};
     ASSERT_TRUE(open_first(&b));
     EXPECT_TRUE(zel::running());
-    EXPECT_NE(0u, zel::window_handle());
+    const ws::Info info = ws::info(zel::window_handle());
+    ASSERT_TRUE(info.exists);
+    EXPECT_EQ((std::vector<int>{0, 1032, 640, 48}), (std::vector<int>{info.x, info.y, info.w, info.h}));
+    EXPECT_EQ(int(LAYER_TOP), info.layer);
+    EXPECT_FALSE(info.frame);
+    EXPECT_EQ("bar", info.title);
     EXPECT_EQ(0u, zel::rebuilds()); // the first frame builds
-    EXPECT_EQ(u64(screen::ui_scale() > 0 ? screen::ui_scale() : 1), zel::scale());
-    EXPECT_EQ(0, zel::client_x_offset());
+    EXPECT_EQ(zel::NONE, zel::find_node(3));
+    const u32 before = ws::pixel(zel::window_handle(), int(640 / 2), 24);
+
     zel::run_window(0);
+    wlib::run_frame(); // the server is shown what was painted
     EXPECT_EQ(1u, zel::rebuilds());
-    EXPECT_EQ(zel::content_root(), scene::root(zel::scene()));
-    EXPECT_EQ(0u, zel::content_root());
-    const scene::SceneNode* root = scene::node(zel::scene(), 0);
-    EXPECT_EQ(u32(flex::column), root->flex_settings.flex_direction);
-    EXPECT_NE(0u, zel::scene()->culling);
+    const u64 n = zel::find_node(3);
+    ASSERT_NE(zel::NONE, n);
+    EXPECT_GT(zel::node_x(n), 0) << "inside the root's padding";
+    EXPECT_GT(zel::node_y(n), 0);
+    EXPECT_LE(zel::node_x(n) + zel::node_w(n), 640);
+    EXPECT_LE(zel::node_y(n) + zel::node_h(n), 48);
+    const u32 corner = ws::pixel(zel::window_handle(), 1, 1);
+    EXPECT_NE(before, corner) << "the window was painted";
+    EXPECT_NE(corner, ws::pixel(zel::window_handle(), int(zel::node_x(n)) + 3, int(cy(3))))
+        << "the button shows on the window's ground";
 }
 
 TEST_F(Open, FocusFollowsItsKeyIntoTheRebuiltScene) {

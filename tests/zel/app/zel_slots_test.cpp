@@ -2,6 +2,8 @@
 // a window needs a frame, running a window's frame, the hook slot, and the
 // live window's accessors and scale helpers.
 #include "app_fixture.h"
+#include "runtime/lx.h"
+#include "zel/app/snapshot.h"
 
 namespace {
 
@@ -91,38 +93,54 @@ TEST_F(Slots, NoPopupBeforeTheFirstWindow) {
     EXPECT_EQ(1u, zel::slot_count());
 }
 
+// A painted, quiet window runs no frame. A repaint, a relayout, a key, a
+// click, a reader's action and a resize each make it run one, and have
+// their effect in it.
 TEST_F(Slots, WhatMakesAWindowNeedAFrame) {
     ASSERT_TRUE(open_first(&bar));
-    zel::run_window(0);
-    zel::run_window(0);
-    zel::WindowState& w = zel::live();
-    ASSERT_FALSE(zel::needs_frame(0));
-    struct Case {
-        const char* what;
-        std::function<void()> set, undo;
-    } cases[] = {
-        {"relayout", [&] { w.relayout = 1; }, [&] { w.relayout = 0; }},
-        {"a text field", [&] { w.field_count = 1; }, [&] { w.field_count = 0; }},
-        {"a text area", [&] { w.textarea.node = 3; }, [&] { w.textarea.node = zel::NONE; }},
-        {"an open dialog", [&] { w.dialog.open = 1; }, [&] { w.dialog.open = 0; }},
-        {"an action", [&] { w.pending_action = 9; }, [&] { w.pending_action = 0; }},
-        {"a resize", [&] { wlib::count_resize(); }, [&] { w.resize_seen = wlib::resize_count(); }},
-        {"a repaint", [&] { zel::request_repaint(); }, [&] { runner::frame_end(&w.runner); }},
-        {"an event", [&] { key('x'); },
-         [&] {
-             wlib::CanvasEvent e;
-             wlib::event_pop(app::canvas_widget(), &e);
-         }},
+    // Turns on the virtual clock until the window is quiet (an animation
+    // that a press started ends).
+    auto settle = [] {
+        for (int t = 0; t < 200 && zel::needs_frame(0); ++t) {
+            zel::run_window(0);
+            lx::nanosleep(10'000'000);
+        }
+        const u64 before = zel::frames_painted();
+        EXPECT_EQ(0u, zel::run_window(0));
+        return zel::frames_painted() == before;
     };
-    for (Case& c : cases) {
-        c.set();
-        EXPECT_TRUE(zel::needs_frame(0)) << c.what;
-        w.suspended = 1;
-        EXPECT_FALSE(zel::needs_frame(0)) << c.what;
-        w.suspended = 0;
-        c.undo();
-        EXPECT_FALSE(zel::needs_frame(0)) << c.what;
-    }
+    // One turn: a frame must run; what it returned.
+    auto runs = [](const char* what) {
+        const u64 before = zel::frames_painted();
+        const u64 r = zel::run_window(0);
+        EXPECT_EQ(before + 1, zel::frames_painted()) << what;
+        return r;
+    };
+    ASSERT_TRUE(settle());
+
+    zel::request_repaint();
+    runs("a repaint");
+    ASSERT_TRUE(settle());
+    const u64 builds = zel::rebuilds();
+    zel::request_relayout();
+    runs("a relayout");
+    EXPECT_EQ(builds + 1, zel::rebuilds());
+    ASSERT_TRUE(settle());
+    key(wlib::KEY_TAB);
+    runs("a key");
+    EXPECT_EQ(0u, queued());
+    EXPECT_EQ(1u, zel::focused_key()) << "Tab reached the scene";
+    ASSERT_TRUE(settle());
+    click(cx(1), cy(1));
+    EXPECT_EQ(1u, runs("a click"));
+    ASSERT_TRUE(settle());
+    snapshot::action(0x8000 + zel::find_node(1), nullptr); // slot 0's node
+    EXPECT_EQ(1u, runs("a reader's action"));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(zel::resize_window(600, 48));
+    runs("a resize");
+    EXPECT_EQ(600u, app::width());
+    EXPECT_TRUE(settle());
 }
 
 TEST_F(Slots, HooksActOnlyInTheirOwnWindow) {

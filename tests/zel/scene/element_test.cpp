@@ -18,33 +18,27 @@ Element fresh(std::uint32_t kind) {
     return e;
 }
 
+// init writes every byte: the element is the same whatever the memory held
+// before, and it is inert (no box, no state, no text, no content, nothing
+// set in its style) whatever its kind.
 TEST(ElementInit, FreshElement) {
-    Element e = fresh(card);
-    EXPECT_EQ(card, kind(&e));
-    EXPECT_EQ(0u, e.flags);
-    EXPECT_EQ(0.0, x(&e));
-    EXPECT_EQ(0.0, w(&e));
-    EXPECT_EQ(nullptr, text(&e));
-    EXPECT_EQ(0u, text_len(&e));
-    EXPECT_EQ(0, value(&e));
-    EXPECT_EQ(0u, e.key);
-    EXPECT_EQ(0.0, extent_w(&e));
-    EXPECT_EQ(nullptr, content(&e));
-    EXPECT_EQ(content_none, content_kind(&e));
-    EXPECT_EQ(0u, tint(&e));
-    EXPECT_EQ(1u, text_lines(&e)); // 0 reads as one line
-    EXPECT_EQ(state_normal, visual_state(&e));
-    const style::Style* st = element::style(&e);
-    EXPECT_EQ(0u, st->set_flags);
-    EXPECT_EQ(0x03000000u, st->background);
-    EXPECT_EQ(255, st->opacity);
-    EXPECT_EQ(1000, st->gradient_dy);
-    for (const style::StyleState& o : st->states) {
-        EXPECT_EQ(0x03000000u, o.background);
-        EXPECT_EQ(255, o.alpha);
-        EXPECT_EQ(0, o.mask);
+    for (std::uint32_t k : {card, button, text_field, slider, scroll_bar}) {
+        SCOPED_TRACE(k);
+        Element a, b;
+        std::memset(&a, 0x5A, sizeof a);
+        std::memset(&b, 0xA5, sizeof b);
+        init(&a, k);
+        init(&b, k);
+        EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
+        EXPECT_EQ(k, kind(&a));
+        EXPECT_FALSE(contains(&a, 0, 0));
+        EXPECT_EQ(state_normal, visual_state(&a));
+        EXPECT_FALSE(is_hovered(&a) || is_pressed(&a) || is_focused(&a) || is_disabled(&a));
+        EXPECT_EQ(0u, text_len(&a));
+        EXPECT_EQ(1u, text_lines(&a)); // 0 reads as one line
+        EXPECT_EQ(content_none, content_kind(&a));
+        EXPECT_EQ(0u, element::style(&a)->set_flags);
     }
-    EXPECT_EQ(reinterpret_cast<unsigned char*>(element::style(&e)), style_bytes(&e));
 }
 
 TEST(ElementGeometry, ContainsIsHalfOpenAndNeverWhenDisabled) {

@@ -148,6 +148,11 @@ const std::vector<Case>& cases() {
         {"shrinking from the base: free 50-80=-30 by weights 60000 and 20000: -22, -7, remainder -1", row,
          start_aligned, {0, 0, 50, 10}, {{60, 10, 0, 1000, 0, 40}, {20, 10}},
          {{0, 0, 38, 10}, {38, 0, 12, 10}}},
+        {"an item above its maximum shrinks on when the other falls to 0: free 100-400=-300 by weights "
+         "100000 and 300 give -299 and 0; the first is held at 0 (+199), the second's 300 > 200 (-100) "
+         "is no freeze while the moves add up to more; it alone shrinks by 200 to 100",
+         row, start_aligned, {0, 0, 100, 10}, {{100, 10, 0, 1000}, {300, 10, 0, 1, 0, 200}},
+         {{0, 0, 0, 10}, {0, 0, 100, 10}}},
         {"a negative grow factor takes no share: all 50 of free space to the other, not 50 x 31 / 23", row,
          start_aligned, {0, 0, 50, 10}, {{0, 10, -8}, {0, 10, 31}},
          {{0, 0, 0, 10}, {0, 0, 50, 10}}},
@@ -163,6 +168,10 @@ const std::vector<Case>& cases() {
         {"shrink by weight 20000 and 40000 of -20: -6 and -13, remainder -1 to the last", row,
          start_aligned, {0, 0, 40, 10}, {{20, 10}, {40, 10}},
          {{0, 0, 14, 10}, {14, 0, 26, 10}}},
+        {"the rounding remainder goes to an item that can still shrink: free 4-8=-4 by weights 7000 and "
+         "3000 give -2 and -1 (5 and 0); the -1 left cannot go to the item at 0, so the first takes it",
+         row, start_aligned, {0, 0, 4, 10}, {{7, 10, 0, 1000}, {1, 10, 0, 3000}},
+         {{0, 0, 4, 10}, {4, 0, 0, 10}}},
         {"minimum stops a shrink: -15 each, 25 raised to 35, then -10 to the other", row, start_aligned,
          {0, 0, 50, 10}, {{40, 10, 0, 1000, 35}, {40, 10}},
          {{0, 0, 35, 10}, {35, 0, 15, 10}}},
@@ -278,6 +287,25 @@ TEST(FlexLayout, TableOfCases) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.expected, run(c));
+    }
+}
+
+// Twenty items of every shrink factor shrink into the row exactly: no
+// rounding remainder is handed to an item already at 0 and lost.
+TEST(FlexLayout, ManyShrinkingItemsFillTheRowExactly) {
+    for (std::int64_t width : {100, 37, 5}) {
+        SCOPED_TRACE(width);
+        Case c{"", row, start_aligned, {0, 0, width, 10}, {}, {}};
+        for (std::int64_t i = 0; i < 20; ++i)
+            c.items.push_back({1 + (i * 7) % 23, 10, 0, 1000 * (1 + i % 4) + 250 * (i % 3)});
+        const std::vector<Rect> out = run(c);
+        std::int64_t x = 0;
+        for (const Rect& r : out) {
+            EXPECT_EQ(x, r.x);
+            EXPECT_GE(r.w, 0);
+            x += r.w;
+        }
+        EXPECT_EQ(width, x);
     }
 }
 

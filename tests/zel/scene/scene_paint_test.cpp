@@ -269,6 +269,28 @@ TEST_F(ScenePaint, APainterThatMovesItsElementCountsAsChanged) {
     EXPECT_EQ(1u, s->paint_changed);
 }
 
+// A child wider than its padded row is drawn on to the window's edge: it
+// takes the pointer in every column where it is drawn, and only there.
+TEST_F(ScenePaint, WhatIsDrawnIsWhatIsHit) {
+    ui->ground(palette::window_bg);
+    const std::uint64_t root = row_root();
+    const std::uint64_t row = keyed(root, kind_box, 1, 100, 40);
+    set_flex(s, row, flex::row, 0, flex::align_start);
+    set_padding(s, row, 10, 10, 10, 10);
+    const std::uint64_t child = keyed(row, kind_element, 2, 400, 20);
+    background_rule(2, 0x2040C0);
+    frame();
+    ASSERT_GT(node_x(s, child) + node_w(s, child), double(W)) << "the child overflows the window";
+    const int y = int(node_y(s, child)) + 10;
+    int drawn = 0;
+    for (int x = 0; x < W; ++x) {
+        const bool painted = ui->get(x, y) == uitest::shown(0x2040C0);
+        drawn += painted;
+        EXPECT_EQ(painted, hit(s, x, y) == child) << "column " << x;
+    }
+    EXPECT_EQ(W - 10, drawn) << "from the row's padding to the window's edge";
+}
+
 TEST_F(ScenePaint, HitTestsFindTheTopmostShownNode) {
     const std::uint64_t root = row_root();
     set_gaps(s, root, -20, 0); // siblings overlap by 20 pixels

@@ -13,6 +13,7 @@
 
 #include "../draw/draw_fixture.h"
 #include "runtime/rt.h"
+#include "sys/utf8.h"
 #include "ttf_util.h"
 #include "zel/draw/painter.h"
 #include "zel/text/shape.h"
@@ -334,5 +335,150 @@ TEST_P(RealFaces, ArabicWordsMatchHarfBuzz) {
 
 INSTANTIATE_TEST_SUITE_P(Gsub, RealFaces,
                          ::testing::Values("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", KACST));
+
+// Faces whose positional or rlig lookups are partly of kinds the engine
+// does not execute (multiple and chained contextual substitutions): Amiri
+// forms its initial, medial and final letters by multiple substitutions,
+// Noto Naskh Arabic and Scheherazade reach lam-alef through chained
+// contexts. Those forms take the presentation forms. The glyphs then differ
+// from HarfBuzz's (it runs the lookups), so what is compared is what they
+// do: which letters join, and whether lam-alef takes shapes of its own.
+const char* const BEYOND_THE_ENGINE[] = {
+    "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf",
+    "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf",
+    "/usr/share/fonts/truetype/scheherazade/Scheherazade-Regular.ttf",
+};
+
+using Glyphs = std::vector<std::uint32_t>;
+
+// The glyphs of each code point of a text (empty: it joined another's).
+struct PerChar {
+    std::vector<std::uint32_t> cps;
+    std::vector<Glyphs> glyphs;
+};
+
+PerChar harfbuzz_per_char(const std::vector<std::uint8_t>& bytes, const std::string& text) {
+    PerChar out;
+    std::vector<std::uint64_t> starts;
+    const auto* b = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (std::uint64_t i = 0, len = 1; i < text.size(); i += len) {
+        starts.push_back(i);
+        out.cps.push_back(utf8::decode(b, text.size(), i, &len));
+    }
+    out.glyphs.resize(out.cps.size());
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), unsigned(bytes.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_add_utf8(buf, text.c_str(), int(text.size()), 0, -1);
+    hb_buffer_set_direction(buf, HB_DIRECTION_RTL);
+    hb_buffer_set_script(buf, HB_SCRIPT_ARABIC);
+    hb_buffer_set_language(buf, hb_language_from_string("ar", -1));
+    hb_shape(font, buf, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    for (unsigned i = n; i-- > 0;)
+        for (std::size_t k = 0; k < starts.size(); ++k)
+            if (starts[k] == info[i].cluster) out.glyphs[k].push_back(info[i].codepoint);
+    hb_buffer_destroy(buf);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return out;
+}
+
+struct Ours {
+    Font font;
+    drawtest::Surface s{64, 64};
+    text::TextStyle st = text::style_init(16);
+    explicit Ours(std::vector<std::uint8_t> bytes) : font(std::move(bytes)) {
+        font.face.loaded = 1;
+        painter::set_font(&s.p, &font.face);
+    }
+    PerChar per_char(const std::string& text) {
+        PerChar out;
+        const std::uint64_t n = shape::shape_text(&s.p, &st, text.data(), text.size());
+        const auto* b = reinterpret_cast<const std::uint8_t*>(text.data());
+        for (std::uint64_t i = 0, len = 1; i < text.size(); i += len)
+            out.cps.push_back(utf8::decode(b, text.size(), i, &len));
+        EXPECT_EQ(out.cps.size(), n) << text;
+        for (std::uint64_t i = 0; i < n && i < out.cps.size(); ++i)
+            out.glyphs.push_back(s.p.arena->consumed[i] ? Glyphs{} : Glyphs{s.p.arena->glyphs[i]});
+        return out;
+    }
+};
+
+std::string utf8_of(const std::vector<std::uint32_t>& cps) {
+    std::string s;
+    for (std::uint32_t c : cps) {
+        if (c < 0x80) {
+            s += char(c);
+        } else if (c < 0x800) {
+            s += char(0xC0 | c >> 6), s += char(0x80 | (c & 0x3F));
+        } else {
+            s += char(0xE0 | c >> 12), s += char(0x80 | (c >> 6 & 0x3F)), s += char(0x80 | (c & 0x3F));
+        }
+    }
+    return s;
+}
+
+bool is_letter(std::uint32_t cp) {
+    return cp >= 0x620 && cp <= 0x64A;
+}
+bool is_alef(std::uint32_t cp) {
+    return cp == 0x622 || cp == 0x623 || cp == 0x625 || cp == ALEF;
+}
+
+// What a shaper does to the words: for each letter, whether it took other
+// glyphs than it has alone (it joined); for each lam-alef, whether the pair
+// took other glyphs than the lam before a beh and the alef after a beh in
+// the same place (it was ligated).
+template <class Shape> std::vector<std::string> what_it_does(Shape shape) {
+    std::vector<std::string> out;
+    for (const char* w : WORDS) {
+        const PerChar word = shape(w);
+        std::string joins;
+        for (std::size_t i = 0; i < word.cps.size(); ++i) {
+            if (!is_letter(word.cps[i])) continue;
+            joins += word.glyphs[i] != shape(utf8_of({word.cps[i]})).glyphs[0] ? 'j' : '.';
+            if (word.cps[i] != LAM || i + 1 >= word.cps.size() || !is_alef(word.cps[i + 1])) continue;
+            std::vector<std::uint32_t> lam_ref = word.cps, alef_ref = word.cps;
+            lam_ref[i + 1] = BEH;
+            alef_ref[i] = BEH;
+            const bool ligated = word.glyphs[i] != shape(utf8_of(lam_ref)).glyphs[i] ||
+                                 word.glyphs[i + 1] != shape(utf8_of(alef_ref)).glyphs[i + 1];
+            joins += ligated ? "(lam-alef)" : "(lam alef)";
+        }
+        out.push_back(std::string(w) + " " + joins);
+    }
+    return out;
+}
+
+class FacesBeyondTheEngine : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FacesBeyondTheEngine, ArabicWordsJoinAndLigateAsHarfBuzzDoes) {
+    const std::vector<std::uint8_t> bytes = read_file(GetParam());
+    if (bytes.empty())
+        GTEST_SKIP() << GetParam() << " is not installed (scripts/packages.txt lists its package)";
+    Ours ours(bytes);
+    ASSERT_TRUE(ours.font.opened) << GetParam();
+    const std::vector<std::string> hb =
+        what_it_does([&](const std::string& t) { return harfbuzz_per_char(bytes, t); });
+    const std::vector<std::string> mine =
+        what_it_does([&](const std::string& t) { return ours.per_char(t); });
+    // A face without the lam-alef presentation forms in its character map
+    // has no fallback for them: lam-alef there needs the chained contexts.
+    const bool has_lam_alef = ttf::glyph_index(&ours.font.face, 0xFEFB) != 0;
+    for (std::size_t i = 0; i < hb.size(); ++i) {
+        std::string want = hb[i];
+        if (!has_lam_alef)
+            for (std::size_t at; (at = want.find("(lam-alef)")) != std::string::npos;)
+                want.replace(at, 10, "(lam alef)");
+        EXPECT_EQ(want, mine[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gsub, FacesBeyondTheEngine, ::testing::ValuesIn(BEYOND_THE_ENGINE));
 
 } // namespace

@@ -2,7 +2,9 @@
 // kerning as the oracle.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "text_fixture.h"
@@ -151,6 +153,35 @@ TEST_F(Measure, WithoutAFaceNothingMeasures) {
     copy.loaded = 0;
     painter::set_font(p, &copy);
     EXPECT_EQ(0.0, text::width(p, &st, "abc", 3));
+}
+
+// A size that is not finite and positive is refused as a missing face is:
+// nothing measures, nothing is drawn, and no cast of it is undefined.
+TEST_F(Measure, SizesNotFiniteAndPositiveAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double size : {std::nan(""), -16.0, -inf, inf, 0.0}) {
+        Canvas c(48, 32, face());
+        painter::Painter* p = &c.p;
+        const text::TextStyle base = text::style_init(16);
+        for (text::TextStyle st :
+             {text::style_init(size), text::style_with_shadow(&base, 0xFF000000u, 1, 1)}) {
+            st.size = size;
+            EXPECT_EQ(0.0, text::width(p, &st, "Wave", 4)) << size;
+            EXPECT_EQ(4u, text::index_at(p, &st, "Wave", 4, 1)) << size;
+            EXPECT_EQ(0.0, text::line_height(p, &st)) << size;
+            EXPECT_EQ(0.0, text::advance(p, &st, 'W', 'a')) << size;
+            EXPECT_EQ(4.0, c.draw(st, "Wave", 4, 20)) << size;
+            EXPECT_EQ(4.0, text::draw_run(p, &st, 0xFFFFFFFFu, "Wave", 4, false, 4, 20, 0)) << size;
+            // Arabic goes through the shaper.
+            EXPECT_EQ(0.0, text::width(p, &st, "\xD8\xA8\xD9\x8A\xD8\xAA", 6)) << size;
+            EXPECT_EQ(4.0, c.draw(st, "\xD8\xA8\xD9\x8A\xD8\xAA", 4, 20)) << size;
+        }
+        EXPECT_EQ(0.0, text::plain_width(p, "Wave", 4, size)) << size;
+        EXPECT_EQ(0.0, text::plain_ascent(p, size)) << size;
+        EXPECT_EQ(0.0, text::plain_descent(p, size)) << size;
+        for (std::uint8_t a : c.alpha())
+            ASSERT_EQ(0, a) << size;
+    }
 }
 
 TEST(TextStyle, BuildersCopyWithOneChange) {
