@@ -19,22 +19,24 @@ long open_regular(const char* path) {
     return r;
 }
 
-long read_all(const char* path, void* buf, std::size_t cap) {
-    long fd = open_regular(path);
-    if (lx::is_error(fd)) return fd;
+long read_fd(int fd, void* buf, std::size_t cap) {
     std::size_t got = 0;
     char* out = static_cast<char*>(buf);
     while (got < cap) {
-        long r = lx::read(int(fd), out + got, cap - got);
-        if (lx::is_error(r)) {
-            lx::close(int(fd));
-            return r;
-        }
+        long r = lx::read(fd, out + got, cap - got);
+        if (lx::is_error(r)) return r;
         if (r == 0) break;
         got += std::size_t(r);
     }
-    lx::close(int(fd));
     return long(got);
+}
+
+long read_all(const char* path, void* buf, std::size_t cap) {
+    long fd = open_regular(path);
+    if (lx::is_error(fd)) return fd;
+    long got = read_fd(int(fd), buf, cap);
+    lx::close(int(fd));
+    return got;
 }
 
 long write_all(int fd, const void* data, std::size_t n) {

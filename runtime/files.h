@@ -10,6 +10,9 @@ namespace files {
 long open_regular(const char* path);
 // Reads at most cap bytes of the file; the byte count or a negative error.
 long read_all(const char* path, void* buf, std::size_t cap);
+// Reads from an open file until cap bytes or its end; the byte count or a
+// negative error. For callers that tell a failed open from a failed read.
+long read_fd(int fd, void* buf, std::size_t cap);
 // Writes all n bytes to fd, retrying short writes; 0 or a negative error.
 long write_all(int fd, const void* data, std::size_t n);
 // Replaces the file whole: writes a new file of its own beside it

@@ -47,6 +47,30 @@ inline std::uint64_t cut_length_cstr(const char* s, std::uint64_t max) {
     return cut_length(reinterpret_cast<const std::uint8_t*>(s), len, max);
 }
 
+// The length of s (n bytes) without a last character that was cut short:
+// when the text ends inside a well-formed character's first bytes (where
+// a sender cut a longer text at its room), those bytes go. Anything
+// ill-formed stays for the decoder, as ICU's U8_TRUNCATE_IF_INCOMPLETE does.
+constexpr std::uint64_t complete_length(const std::uint8_t* s, std::uint64_t n) {
+    constexpr std::uint64_t MAX_SEQUENCE = 4;
+    std::uint64_t lead = n;
+    for (std::uint64_t back = 0; back < MAX_SEQUENCE && lead > 0; ++back)
+        if (!is_continuation(s[--lead])) break;
+    if (lead == n) return n;
+    const std::uint8_t b = s[lead];
+    // Lead bytes of two-, three- and four-byte characters (C0, C1 and F5 up never lead).
+    const std::uint64_t need = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (need == 0 || n - lead >= need) return n;
+    if (n - lead >= 2) {
+        // The second byte's range excludes overlong forms, surrogates and values past U+10FFFF.
+        const std::uint8_t c = s[lead + 1];
+        const std::uint8_t lo = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+        const std::uint8_t hi = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+        if (c < lo || c > hi) return n;
+    }
+    return lead;
+}
+
 std::uint32_t decode(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);
 std::uint32_t decode_per_byte(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);
 std::uint32_t decode_lenient(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);

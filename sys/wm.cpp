@@ -107,6 +107,19 @@ std::int64_t window_request(std::uint64_t global_id, std::uint64_t op) {
     return kcall::call(SYS_WINDOW_REQUEST, global_id, op, 0);
 }
 
+namespace {
+// The count call's two words, as the server expects them.
+constexpr std::uint64_t PLUG_COUNT_ARG0 = 0, PLUG_COUNT_ARG1 = 1;
+} // namespace
+
+std::int64_t tray_plug_count() {
+    return kcall::call(SYS_TRAY_PLUG_COUNT, PLUG_COUNT_ARG0, PLUG_COUNT_ARG1);
+}
+
+std::int64_t tray_plug_name(std::uint64_t index, char* buf, std::uint64_t cap) {
+    return kcall::call(SYS_TRAY_PLUG_NAME, index, kcall::ptr(buf), cap, 0);
+}
+
 std::int64_t set_geometry(std::uint64_t global_id, std::int64_t x, std::int64_t y, std::int64_t w,
                           std::int64_t h) {
     return kcall::call(SYS_WINDOW_SET_GEOMETRY, global_id, pack32(x, y), pack32(w, h));

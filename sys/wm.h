@@ -68,6 +68,14 @@ std::int64_t sys_window_destroy(std::uint64_t window);
 // window, another non-error value when empty, an error past the list's end.
 std::int64_t window_entry(std::uint64_t slot, WindowListEntry* out);
 std::int64_t window_request(std::uint64_t global_id, std::uint64_t op); // raw
+
+// Tray plugs: short labels other programs publish through the server. The
+// count (2121 with 0 and 1), raw: an error or 0 when there are none. The
+// name of plug i (2125) into buf, at most cap bytes and not terminated:
+// raw, the length written, 0 for no name, or an error.
+inline constexpr std::uint64_t PLUG_NAME_CAP = 31;
+std::int64_t tray_plug_count();
+std::int64_t tray_plug_name(std::uint64_t index, char* buf, std::uint64_t cap);
 std::int64_t set_geometry(std::uint64_t global_id, std::int64_t x, std::int64_t y, std::int64_t w,
                           std::int64_t h); // raw
 // Raw; a result that is no error marks the strut reserved.

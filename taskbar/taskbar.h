@@ -214,6 +214,65 @@ std::size_t put_dec(char* buf, std::size_t pos, u64 v);           // digits, NUL
 std::size_t append(char* buf, std::size_t pos, const char* text); // text, NUL; new end
 
 // ---- Geometry and screens ------------------------------------------------
+//
+// Where the bar lies: a band of the configured thickness along one edge of
+// its screen (head_rect), the rectangle its window takes now (the whole bar,
+// or a 2-pixel strip while auto-hidden), and applying that to the window
+// server: size, position, the reserved edge (strut), the layer, and the work
+// area handed on to quick settings and the notification centre. Device
+// pixels, screen coordinates.
+//
+//     taskbar::geometry_update();   // after the settings or the screen changed
+//     taskbar::geometry_apply();    // resize, move, strut, layer, work area
+//     taskbar::Rect r = taskbar::bar_rect();
+
+// The side of the auto-hidden strip and its strut.
+inline constexpr u64 HIDDEN_STRIP = 2;
+
+// The configured thickness for an edge: the width setting for left and
+// right, the height setting for bottom and top.
+u64 thickness_of(u64 edge);
+// A band of thickness t along the edge of head_rect; an edge other than
+// top, left and right is the bottom.
+Rect edge_rect(u64 edge, u64 t);
+// Thickness, vertical flag and bar rectangle from the settings.
+void geometry_update();
+// The window rectangle from the shown flag.
+void visible_rect();
+// visible_rect, then resize (resize_failed keeps the answer), move, strut,
+// layer, and the work area to the two sinks below, in this order.
+void geometry_apply();
+// "taskbar: geom ..." and "taskbar: work  ..." (tracing only).
+void trace_geom();
+// a - b, or 0 when b > a.
+u64 sub_sat(u64 a, u64 b);
+
+u64 thickness();
+bool vertical();
+Rect bar_rect();    // the whole bar at its edge
+Rect window_rect(); // what the bar window takes now; its w, h are the bar's pixel size
+bool shown();
+void set_shown(bool on);
+// The bar's screen: the whole screen until set (screens and bar instances
+// set it from the chosen monitor).
+Rect head_rect();
+void set_head_rect(Rect r);
+// The last resize of geometry_apply failed (retried by screen following).
+bool resize_failed();
+// The window-server handle of the bar window every call above works on.
+u64 window_id();
+void set_window_id(u64 id);
+// Resizes the bar's toolkit window (slot 0) to w x h device pixels; true
+// when that FAILED.
+bool resize_surface(u64 w, u64 h);
+// The work area the server reports for the bar window now.
+WorkArea work_area();
+// Where geometry_apply hands the work area: quick settings' anchor and the
+// notification centre's bar geometry. Until installed (null again by
+// reset), nowhere.
+using WorkAreaFn = void (*)(const WorkArea& area);
+void set_qs_anchor(WorkAreaFn fn);
+void set_notifc_geometry(WorkAreaFn fn);
 
 // ---- Tray fields ---------------------------------------------------------
 //
@@ -300,10 +359,217 @@ i64 power_query(u64 key);
 i64 audio_query(u64 key);
 
 // ---- Window list, task buttons and symbols -------------------------------
+//
+// One task button per running app: windows_update reads the window
+// server's 32 list slots, groups the application windows by app name into
+// at most 16 buttons of at most 8 remembered windows each, picks the window
+// a button stands for (the app's first, or its first focused one) and says
+// whether anything the bar shows changed. App symbols come from
+// /apps/<app>.apb/symbol, read once per app into a cache of 28 slots.
+//
+//     if (taskbar::windows_update()) { /* lay out and repaint the bar */ }
+//     for (u64 i = 0; i < taskbar::task_count(); ++i) {
+//         const taskbar::TaskButton& b = *taskbar::task_button(i);
+//         taskbar::Image sym = taskbar::app_symbol(b.app);   // may be none
+//     }
+
+inline constexpr std::size_t MAX_BUTTONS = 16;
+inline constexpr std::size_t GROUP_MAX = 8;   // window ids a button remembers
+inline constexpr std::size_t APP_BYTES = 24;  // app names: 23 bytes and a NUL
+inline constexpr std::size_t TITLE_BYTES = 40;
+inline constexpr std::size_t TITLE_KEEP = 31; // bytes of a title that are kept
+inline constexpr std::size_t SYMBOL_SLOTS = 28;
+// A symbol file is read up to its header and 32 x 32 pixels.
+inline constexpr std::size_t SYMBOL_BYTES = 12 + 32 * 32 * 4;
+inline constexpr u64 SYM_MISS_LINES = 8; // "sym miss" lines in a process's life
+// Why a symbol is missing (the "sym miss" line's why=).
+inline constexpr u64 SYM_CACHE_FULL = 1, SYM_NO_FILE = 2, SYM_SHORT = 3, SYM_NOT_SYMBOL = 4;
+
+// A symbol bitmap the bar draws (abi/symbol.h): its bytes and their count.
+// None when bytes is null.
+struct Image {
+    const std::uint8_t* bytes;
+    std::size_t len;
+    explicit operator bool() const { return bytes != nullptr; }
+};
+
+struct TaskButton {
+    char app[APP_BYTES]; // the grouping key; empty for a window without an app name
+    u64 x, y, w, h;      // bar coordinates, written by the layout; w = 0: not shown
+    u64 window_id;       // the window the button stands for
+    u64 minimised;       // that window's minimised bit
+    u64 focused;         // that window's focused flag
+    u64 window_count;    // listed windows of the app; may exceed GROUP_MAX
+    u64 group[GROUP_MAX]; // the app's first GROUP_MAX windows, in list order
+    u64 net_mark;        // 0 none, 1..3 the mark images
+    char title[TITLE_BYTES];  // at most TITLE_KEEP bytes of the window's title
+    char fitted[TITLE_BYTES]; // the title cut to the button (fit_title); may be empty
+};
+
+// Re-reads the window list and rebuilds every button but its rectangle and
+// fitted title; true when the change hash (each window's id, minimised
+// bit, focused flag and mark, and the number of buttons) changed.
+bool windows_update();
+u64 task_count();
+TaskButton* task_button(std::size_t i); // null at or past MAX_BUTTONS
+// App names compared over at most APP_BYTES bytes, up to the first NUL.
+bool app_eq(const char* a, const char* b);
+u64 byte_at(const char* p);
+// The symbol of an app, read on its first use; none when the name is empty
+// or no valid symbol is there (a failure is kept: not read again until the
+// cache starts over).
+Image app_symbol(const char* app);
+// The first SYM_MISS_LINES calls write "taskbar: sym miss <app> why=<reason>"
+// (while tracing is on; counted either way).
+void trace_sym_miss(const char* app, u64 reason);
+// Pixels whose top byte is not 0, within the bytes held.
+u64 symbol_opaque_count(Image symbol);
+// The quick-settings window is never a task button; until its module
+// installs its system-wide id here (null again by reset), none is left out.
+using WindowIdFn = u64 (*)();
+void set_qs_window_sysid(WindowIdFn fn);
 
 // ---- Tray plugs and text fitting -----------------------------------------
+//
+// Tray plugs are short labels other programs publish through the window
+// server; the bar shows up to 8 of them. Beside them, the routines that cut
+// texts to their boxes, measured in the bar's font and always at a
+// character's end:
+//
+//     if (taskbar::plugs_update()) { /* lay out and repaint */ }
+//     taskbar::field_lines(taskbar::FIELD_CLOCK, room);
+//     taskbar::fit_title(i, button_width);
+
+inline constexpr std::size_t PLUG_SLOTS = 8;
+inline constexpr std::size_t PLUG_BYTES = 32; // 31 bytes and a NUL
+// The plug count after the first reading found none: no plugs for good.
+inline constexpr u64 PLUGS_OFF = 9;
+
+struct TrayPlug {
+    char name[PLUG_BYTES]; // empty: the plug is not shown
+    u64 x, y, w, h;        // bar coordinates, written by the layout
+};
+
+// Reads the plug names (the count only once, at the first call); true when
+// they changed.
+bool plugs_update();
+u64 plug_count(); // 0 before the first reading, 1..8, or PLUGS_OFF
+TrayPlug* tray_plug(std::size_t i); // null at or past PLUG_SLOTS
+char* plug_name(std::size_t i);     // the plug's 32-byte name buffer
+// Copies n bytes and a NUL after them.
+void copy_n(char* dst, const char* src, std::size_t n);
+bool is_zero(u64 v);
+// Shortens a NUL-terminated text in place until it fits the width; keeps
+// at least its first character. No ellipsis.
+void fit_text(char* text, u64 width);
+// Where a field text may be split into two lines (after the last '.', else
+// after the last ' ', neither at the very end); 0 when nowhere.
+std::size_t break_at(const char* text);
+// Field i's display lines and line count for a text room of that width.
+void field_lines(std::size_t i, u64 width);
+// The width a task button's app symbol and network mark take.
+u64 button_content_width(std::size_t i);
+// Button i's fitted title for a button of width w.
+void fit_title(std::size_t i, u64 w);
+// What the button painter and the network images own: an app symbol's width
+// on a button of height h, and the image of network mark 1..3. Until
+// installed (null again by reset), a symbol takes its width field times the
+// UI scale and no mark has an image.
+using SymbolWidthFn = u64 (*)(Image symbol, u64 h);
+using MarkImageFn = Image (*)(u64 mark);
+void set_symbol_width(SymbolWidthFn fn);
+void set_mark_image(MarkImageFn fn);
 
 // ---- Layout and automation -----------------------------------------------
+//
+// layout() gives every element of the bar its rectangle in bar pixels
+// (relative to the bar's top left; bar_rect()'s x and y make them screen
+// coordinates): the start button, task view, pins, task buttons, the seven
+// tray fields, the plugs, the chevron and the quick area, on a horizontal
+// or a vertical bar. It also splits the field texts into lines and fits the
+// buttons' titles. An element of width 0 is not shown and cannot be hit;
+// every shown element lies inside the bar and no two overlap.
+//
+// The automation elements mirror the last layout as invisible hit areas of
+// the bar window's scene (a11y_build is its scene builder); a11y_activate
+// clicks the centre of the element with an id, as the user would:
+//
+//     taskbar::layout();
+//     if (taskbar::chevron_rect().w) ...
+//     zel::open_layer_window(..., {taskbar::a11y_build_closure, nullptr});
+//     if (u64 r = zel::run_window(0)) taskbar::a11y_activate(r);
+
+// A rectangle of the layout, bar pixels.
+struct Box {
+    u64 x, y, w, h;
+};
+
+// A pinned app, in the order of the "pins" setting.
+struct Pin {
+    char name[PIN_BYTES];
+    u64 running; // the first task button of the app (by app_eq), MAX_BUTTONS when none
+    u64 x, y, w, h;
+};
+
+void layout();
+// The room task view takes in a horizontal row: the button and its gap;
+// 0 when it is off or the bar is vertical.
+u64 taskview_size();
+// "tray_group" on and the chevron closed: network and volume collapse to
+// bare symbols.
+bool tray_collapsed();
+Box start_rect();
+Box taskview_rect();
+Box chevron_rect();
+// The grouped network, volume and battery fields ("tray_group", horizontal
+// bar only); its y and h are the start button's row.
+Box quick_area();
+u64 pin_count();
+Pin* pin(std::size_t p); // null at or past MAX_PINS
+// Flipped by a click on the chevron; while closed with "tray_chevron" on,
+// the plugs are hidden.
+bool chevron_open();
+void set_chevron_open(bool open);
+// The network field's image while the icon font cannot draw the status
+// symbols (none otherwise), and the faking image beside it. The network
+// images module installs both; until then (and after reset) there are none.
+using ImageFn = Image (*)();
+void set_network_images(ImageFn state_image, ImageFn faking_image);
+Image net_image();
+Image faking_image();
+
+// Automation ids (user keys of the scene's hit areas).
+inline constexpr u64 A11Y_START = 1, A11Y_TASKVIEW = 2, A11Y_CHEVRON = 3, A11Y_PIN = 10, A11Y_BUTTON = 30,
+                     A11Y_FIELD = 60, A11Y_PLUG = 80;
+inline constexpr std::size_t A11Y_MAX = 48;
+inline constexpr std::size_t A11Y_KEY_BYTES = 44; // "taskbar.pin." and a pin's name
+
+struct A11yElement {
+    u64 x, y, w, h;
+    u64 id;
+    const char* label; // a constant text or one of the bar's buffers, not a copy
+};
+
+// Appends an element; one of width or height 0, or past A11Y_MAX, is skipped.
+void a11y_add(u64 x, u64 y, u64 w, u64 h, u64 id, const char* label);
+// The bar's shown elements in reading order.
+void a11y_collect();
+u64 a11y_count();
+const A11yElement* a11y_at(std::size_t k); // k-th in reading order; null past the count
+const char* field_name(std::size_t field);
+// b comes before a in reading order: higher up, or on the same row further left.
+bool a11y_before(const A11yElement& a, const A11yElement& b);
+// The element's automation id text, or null.
+const char* a11y_key(u64 id);
+// The scene builder of the bar window, and the same as a closure function.
+void a11y_build();
+void a11y_build_closure(void* env);
+// Clicks the centre of the element with that id; an unknown id does nothing.
+void a11y_activate(u64 id);
+// The bar's click handler (bar pixels), which the input module installs;
+// until then (and after reset) a click does nothing.
+using ClickFn = void (*)(u64 x, u64 y);
+void set_click_handler(ClickFn fn);
 
 // ---- Painting --------------------------------------------------------------
 

@@ -28,7 +28,23 @@ struct TraceState {
 
 // ---- Geometry and screens ------------------------------------------------
 
-struct GeometryState {};
+// The geometry's start values, replaced at start-up.
+inline constexpr u64 START_THICKNESS = 28, START_BAR_W = 800;
+
+struct GeometryState {
+    u64 thickness = START_THICKNESS;
+    bool vertical = false;
+    Rect bar = {0, 0, i64(START_BAR_W), i64(START_THICKNESS)};
+    Rect window = {0, 0, i64(START_BAR_W), i64(START_THICKNESS)};
+    bool shown = true;
+    // The bar's screen; w or h 0 (the start): the whole screen, as
+    // head_rect() reports it.
+    Rect head = {0, 0, 0, 0};
+    bool resize_failed = false;
+    u64 window_id = 0;
+    WorkAreaFn qs_anchor = nullptr;
+    WorkAreaFn notifc_geometry = nullptr;
+};
 
 // ---- Tray fields ---------------------------------------------------------
 
@@ -46,15 +62,54 @@ struct FieldsState {
 
 // ---- Window list, task buttons and symbols -------------------------------
 
-struct TasksState {};
+// The bar's change hashes (window list, plug names, tray texts) start here
+// and multiply by the 64-bit FNV prime.
+inline constexpr u64 CHANGE_HASH_START = 0x14650fb0739d0383ull, CHANGE_HASH_PRIME = 0x100000001b3ull;
+
+// One slot of the app-symbol cache.
+struct SymbolSlot {
+    char key[APP_BYTES]; // the app name the slot was filled for
+    u64 state;           // SYM_LOADING (also after a failed load) or SYM_READY
+    std::size_t len;     // bytes read into data
+    std::uint8_t data[SYMBOL_BYTES];
+};
+inline constexpr u64 SYM_READY = 1, SYM_LOADING = 2;
+
+struct TasksState {
+    TaskButton button[MAX_BUTTONS];
+    u64 count;                // buttons in use
+    u64 hash;                 // change hash of the last reading
+    SymbolSlot sym[SYMBOL_SLOTS];
+    u64 sym_count;            // cache slots in use
+    u64 sym_misses;           // "sym miss" calls so far
+    WindowIdFn qs_window_sysid; // null: no quick-settings window
+};
 
 // ---- Tray plugs and text fitting -----------------------------------------
 
-struct PlugsState {};
+struct PlugsState {
+    TrayPlug plug[PLUG_SLOTS];
+    u64 count; // 0 before the first reading, 1..PLUG_SLOTS, or PLUGS_OFF
+    u64 hash;  // of the last reading
+    SymbolWidthFn symbol_width; // null: the symbol's width field x the UI scale
+    MarkImageFn mark_image;     // null: no mark has an image
+};
 
 // ---- Layout and automation -----------------------------------------------
 
-struct LayoutState {};
+struct LayoutState {
+    Box start, taskview, chevron, quick;
+    Pin pin[MAX_PINS];
+    u64 pin_count;
+    bool chevron_open;
+    ImageFn net_state_image, faking_image; // null: none
+    // The automation elements of the last scene build, and their reading order.
+    A11yElement a11y[A11Y_MAX];
+    std::size_t a11y_order[A11Y_MAX];
+    u64 a11y_count;
+    char pin_key[MAX_PINS][A11Y_KEY_BYTES];
+    ClickFn click;
+};
 
 // ---- Painting --------------------------------------------------------------
 

@@ -85,6 +85,23 @@ TEST(Utf8, StrictAgreesWithIcu) {
                     }
     EXPECT_GT(checked, 65536u);
 }
+
+// A text cut at a room ("ab" and then one to three bytes of every kind):
+// what goes is what ICU's U8_TRUNCATE_IF_INCOMPLETE takes off.
+TEST(Utf8, CompleteLengthAgreesWithIcu) {
+    const std::uint8_t tails[] = {0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC2, 0xE0, 0xF0, 0xF4, 0xFF};
+    for (int b0 = 0; b0 < 256; ++b0)
+        for (int b1 = 0; b1 < 256; ++b1)
+            for (std::uint8_t b2 : tails)
+                for (std::int32_t n = 3; n <= 5; ++n) {
+                    const std::uint8_t all[5] = {'a', 'b', std::uint8_t(b0), std::uint8_t(b1), b2};
+                    std::int32_t want = n;
+                    U8_TRUNCATE_IF_INCOMPLETE(all, 0, want);
+                    ASSERT_EQ(std::uint64_t(want), utf8::complete_length(all, std::uint64_t(n)))
+                        << b0 << " " << b1 << " " << int(b2) << " n " << n;
+                }
+    EXPECT_EQ(0u, utf8::complete_length(nullptr, 0));
+}
 #else
 TEST(Utf8, StrictAgreesWithIcu) {
     GTEST_SKIP() << "ICU absent (install libicu-dev)";
