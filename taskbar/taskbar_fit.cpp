@@ -6,7 +6,6 @@
 
 #include "sys/utf8.h"
 #include "taskbar/taskbar_internal.h"
-#include "wlib/icon.h"
 
 namespace taskbar {
 namespace {
@@ -52,12 +51,11 @@ std::size_t fitting_length(const char* text, std::size_t len, std::size_t n, u64
 }
 
 u64 symbol_width_of(Image symbol, u64 h) {
-    if (g.plugs.symbol_width) return g.plugs.symbol_width(symbol, h);
-    return icon::symbol_scaled_width(symbol.bytes, symbol.len);
+    return g.plugs.symbol_width ? g.plugs.symbol_width(symbol, h) : symbol_width(symbol, h);
 }
 
 Image mark_image_of(u64 mark) {
-    return g.plugs.mark_image ? g.plugs.mark_image(mark) : Image{};
+    return g.plugs.mark_image ? g.plugs.mark_image(mark) : mark_image(mark);
 }
 
 } // namespace

@@ -113,7 +113,32 @@ struct LayoutState {
 
 // ---- Painting --------------------------------------------------------------
 
-struct PaintState {};
+// A traced value that was not traced yet.
+inline constexpr u64 NOT_TRACED = ~u64(0);
+
+struct NetviewState {
+    std::uint8_t state[NET_STATES][STATE_IMAGE_BYTES];
+    std::size_t state_len[NET_STATES];
+    std::uint8_t mark[NET_MARKS][MARK_IMAGE_BYTES];
+    std::size_t mark_len[NET_MARKS];
+    std::uint8_t faking[MARK_IMAGE_BYTES];
+    std::size_t faking_len;
+    NetviewCounts counts;
+    char hover_text[HOVER_BYTES];
+    bool hover_on;
+    u64 hover_field = NO_FIELD;
+};
+
+struct PaintState {
+    bool tray_text;   // a tray field line is being drawn
+    u64 plates;       // plates since the end of the last paint
+    u64 paints, copied, expected, empty_bands;
+    u64 ascent;       // the bar font's ascent; 0 until measured
+    ButtonRecords rec;
+    u64 traced_fallback = NOT_TRACED; // the fallback value last traced
+    u64 traced_state = NOT_TRACED;    // the network state whose image was last traced
+    NetviewState net;
+};
 
 // ---- Input, menus, drags and tips ----------------------------------------
 
@@ -121,7 +146,12 @@ struct InputState {};
 
 // ---- Start-up and main loop ----------------------------------------------
 
-struct MainState {};
+struct MainState {
+    std::uint32_t* pixels; // the bar's pixel buffer, never freed
+    u64 pixels_bytes;
+    bool pixels_ready;     // the buffer exists and both hooks are installed
+    bool text_trace;       // every drawn text is traced (/etc/uitrace)
+};
 
 // --------------------------------------------------------------------------
 

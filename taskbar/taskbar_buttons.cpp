@@ -1,0 +1,349 @@
+// The painters of the bar's single elements: a button with its state
+// background, app symbol, network-mark image and label; a button showing
+// one symbol-font glyph; the built-in logo; the running pill under a
+// running app's button, the dots beside it for grouped windows and the
+// count badge of a pinned app. All draw in bar pixels through the window
+// library's drawing interface and are cut by the band's clip.
+#include <cstring>
+
+#include "sys/screen.h"
+#include "sys/theme.h"
+#include "taskbar/taskbar_internal.h"
+#include "taskbar/taskbar_paint_temp.h" // TEMP until merged
+#include "wlib/icon.h"
+#include "wlib/wlib.h"
+
+namespace taskbar {
+namespace {
+
+// The rounded style is used while the theme's window radius is not 0 or
+// its style switch (metric 12, unscaled) is below this.
+constexpr int STYLE_METRIC = 12;
+constexpr u64 STYLE_ROUNDED_BELOW = 50;
+// Fill mixes of the rounded style, percent of the second colour.
+constexpr u64 FOCUSED_PRESSED_MIX = 65, OVER_MIX = 55;
+
+// Button content: the room beside a symbol and a mark, the least margin
+// around the label, the content's margin when it does not fit, and the
+// gap between symbol, mark and label (times the scale).
+constexpr u64 SYMBOL_ROOM = 3, MARK_ROOM = 3, LABEL_MARGIN = 8, CONTENT_MARGIN = 3, CONTENT_SLACK = 6;
+constexpr u64 CONTENT_GAP_UNITS = 4;
+// An app symbol keeps this margin (times the scale) from the button's
+// height; its whole-pixel blocks lie between these.
+constexpr u64 SYMBOL_MARGIN_UNITS = 4, SYMBOL_DEFAULT_UNITS = 24;
+constexpr u64 BLOCK_MIN = 1, BLOCK_MAX = 8;
+
+// The built-in logo: the least box side, the margin around it, and the
+// channel spread below which a logo pixel is grey and takes the text colour.
+constexpr u64 LOGO_BOX_MIN = 8, LOGO_MARGIN = 4, GREY_SPREAD = 24;
+
+// The running pill: its least button, height, idle length, the share of
+// the button when active without a label, and the room it keeps.
+constexpr u64 PILL_MIN_W = 12, PILL_MIN_H = 6, PILL_H = 3, PILL_IDLE = 10, PILL_SHARE = 45, PILL_ROOM = 4;
+// Group dots: size, distance left of the pill and the least pill x, gap right.
+constexpr u64 DOT_W = 4, DOT_LEFT = 7, DOT_LEFT_MIN = 8, DOT_GAP = 3;
+// The badge: counts above this show "9+"; its margin and text room.
+constexpr u64 BADGE_MAX_DIGIT = 9, BADGE_ROOM = 6, BADGE_MARGIN = 1, BADGE_EXTRA_H = 2;
+
+constexpr u64 PERCENT = 100;
+constexpr u64 ALPHA_SHIFT = 24, BYTE = 0xFF, RGB = 0xFFFFFF;
+
+u64 scale() {
+    return u64(screen::ui_scale());
+}
+
+u32 slot(int s) {
+    return u32(theme::colour(s));
+}
+
+u32 mix(int a, int b, u64 percent) {
+    return u32(theme::colour_mix(theme::colour(a), theme::colour(b), percent));
+}
+
+u64 min2(u64 a, u64 b) {
+    return a < b ? a : b;
+}
+
+// Centres a length in a room: start + (room - length) / 2, or start when it
+// does not fit.
+u64 centred(u64 start, u64 room, u64 length) {
+    return room > length ? start + ((room - length) >> 1) : start;
+}
+
+// The pointer over a bar rectangle (screen coordinates against the bar's).
+bool pointer_over(u64 x, u64 y, u64 w, u64 h) {
+    const i64 px = screen::pointer_x() - bar_rect().x, py = screen::pointer_y() - bar_rect().y;
+    return px >= i64(x) && px < i64(x + w) && py >= i64(y) && py < i64(y + h);
+}
+
+u64 avail(u64 h) {
+    const u64 m = SYMBOL_MARGIN_UNITS * scale();
+    return h > m ? h - m : h;
+}
+
+// A symbol's size on a button of height h from one of its sides.
+u64 symbol_side(Image symbol, u64 h, u64 side) {
+    if (icon::symbol_drawable(symbol.bytes, symbol.len)) {
+        const u64 m = SYMBOL_MARGIN_UNITS * scale();
+        return h > m ? h - m : SYMBOL_DEFAULT_UNITS * scale();
+    }
+    return side * symbol_scale(symbol, h);
+}
+
+} // namespace
+
+bool rounded_style() {
+    return theme::radius() != 0 || theme::metric(STYLE_METRIC) < STYLE_ROUNDED_BELOW;
+}
+
+const ButtonRecords& button_records() {
+    return g.paint.rec;
+}
+
+// ---- symbol sizes ----------------------------------------------------------
+
+u64 symbol_scale(Image symbol, u64 h) {
+    const u64 s = scale();
+    const u64 sh = icon::symbol_height(symbol.bytes, symbol.len);
+    if (sh == 0) return s;
+    u64 k = avail(h) / sh;
+    k = k < BLOCK_MIN ? BLOCK_MIN : k > BLOCK_MAX ? BLOCK_MAX : k;
+    return k < s ? s : k;
+}
+
+u64 symbol_width(Image symbol, u64 h) {
+    return symbol_side(symbol, h, icon::symbol_width(symbol.bytes, symbol.len));
+}
+
+u64 symbol_height(Image symbol, u64 h) {
+    return symbol_side(symbol, h, icon::symbol_height(symbol.bytes, symbol.len));
+}
+
+// ---- buttons ---------------------------------------------------------------
+
+u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool hidden, Image mark,
+                Image symbol) {
+    const bool over = pointer_over(x, y, w, h);
+    const bool pressed = over && (screen::pointer_buttons() & 1) != 0;
+    u32 ink = slot(SLOT_TEXT), under = slot(SLOT_BAR);
+    if (rounded_style()) {
+        bool filled = true;
+        u32 fill = 0;
+        if (focused && pressed)
+            fill = mix(SLOT_HOVER, SLOT_PRESSED, FOCUSED_PRESSED_MIX);
+        else if (focused)
+            fill = slot(SLOT_HOVER);
+        else if (pressed)
+            fill = slot(SLOT_PRESSED);
+        else if (over)
+            fill = mix(SLOT_PANEL, SLOT_HOVER, OVER_MIX);
+        else
+            filled = false;
+        if (filled) {
+            wlib::draw_panel(x, y, w, h, wlib::RADIUS_BUTTON, 0, fill, 0);
+            under = fill;
+        }
+        if (hidden) ink = slot(SLOT_MUTED);
+    } else {
+        // Over and pressed do not change a bevelled button.
+        const u32 fill = focused ? slot(SLOT_SELECT) : hidden ? slot(SLOT_TRACK) : slot(SLOT_FACE);
+        ink = focused ? slot(SLOT_SELECT_TEXT) : hidden ? slot(SLOT_MUTED) : slot(SLOT_TEXT);
+        wlib::fill_bevel(x, y, w, h, fill, slot(SLOT_HOVER), slot(SLOT_BORDER), focused);
+        under = fill;
+    }
+
+    const u64 s = scale();
+    const u64 mark_w = size12();
+    const u64 len = str_len(text);
+    u64 reserve = 0, sw = 0;
+    if (symbol) {
+        sw = symbol_width(symbol, h);
+        reserve = sw + SYMBOL_ROOM;
+    }
+    if (mark) reserve += mark_w + MARK_ROOM;
+    u64 tw = len ? wlib::text_width_sized(text, len, theme::TEXT_BODY) : 0;
+    if (tw + LABEL_MARGIN + reserve > w) tw = w > reserve + LABEL_MARGIN ? w - LABEL_MARGIN - reserve : 0;
+
+    const u64 gap = CONTENT_GAP_UNITS * s;
+    u64 cw = tw;
+    if (symbol) cw += sw + (tw > 0 ? gap : 0);
+    if (mark) cw += mark_w + gap;
+    u64 x0 = w > cw + CONTENT_SLACK ? x + ((w - cw) >> 1) : x + CONTENT_MARGIN;
+    const u64 label_x = x0 + cw - tw;
+    const u64 baseline = y + ((h + bar_ascent()) >> 1) - 1;
+    ButtonRecords& r = g.paint.rec;
+    r.label_x = label_x;
+    r.label_w = len ? tw : 0;
+    r.label_ink = ink;
+    r.label_under = under;
+
+    if (symbol) {
+        const u64 sh = symbol_height(symbol, h);
+        const u64 sy = h > sh ? y + ((h - sh) >> 1) : y;
+        if (icon::symbol_drawable(symbol.bytes, symbol.len))
+            icon::symbol_draw_smooth(symbol.bytes, symbol.len, x0, sy, sw);
+        else
+            icon::symbol_draw_scaled(symbol.bytes, symbol.len, x0, sy, symbol_scale(symbol, h));
+        x0 += sw + (tw > 0 ? gap : 0);
+    }
+    r.mark_x = x0;
+    r.mark_y = centred(y, h, mark_w);
+    if (mark) icon::symbol_draw(mark.bytes, mark.len, r.mark_x, r.mark_y);
+    if (len) draw_text(label_x, baseline, text, len, ink, theme::TEXT_BODY, under);
+    return label_x << 32 | (baseline & 0xFFFFFFFFu);
+}
+
+void draw_symbol_button(u64 x, u64 y, u64 w, u64 h, std::uint32_t code, u64 size) {
+    draw_button(x, y, w, h, "", false, false, Image{}, Image{});
+    if (have_glyphs() && size < w && size < h)
+        wlib::icon_glyph_draw_centered(code, x + ((w - size) >> 1), y, size, h, size, slot(SLOT_TEXT));
+}
+
+// ---- the built-in logo -----------------------------------------------------
+
+void logo_choice(u64 side, u64* size, u64* k) {
+    u64 best_s = icon::logo_size(side), best_k = 1;
+    for (u64 s : LOGO_SIZES) {
+        for (u64 m = 1; m <= LOGO_SCALE_MAX; ++m) {
+            const u64 d = s * m;
+            if (d > side) break;
+            const u64 best = best_s * best_k;
+            if (d > best || (d == best && m < best_k)) {
+                best_s = s;
+                best_k = m;
+            }
+        }
+    }
+    *size = best_s;
+    *k = best_k;
+}
+
+bool draw_mark(u64 x, u64 y, u64 w, u64 h, bool traced) {
+    if (w < LOGO_BOX_MIN || h < LOGO_BOX_MIN) return false;
+    draw_system_mark(x, y, w, h, traced);
+    return true;
+}
+
+void draw_system_mark(u64 x, u64 y, u64 w, u64 h, bool traced) {
+    if (w < LOGO_BOX_MIN || h < LOGO_BOX_MIN) return;
+    u64 size = 0, k = 1;
+    logo_choice(min2(w - LOGO_MARGIN, h - LOGO_MARGIN), &size, &k);
+    const u64 side = size * k;
+    // A logo larger than a small box stays centred on it, never left of 0.
+    const i64 ox = i64(x) + (i64(w) - i64(side)) / 2, oy = i64(y) + (i64(h) - i64(side)) / 2;
+    const u64 x0 = ox > 0 ? u64(ox) : 0, y0 = oy > 0 ? u64(oy) : 0;
+    const u32 text = slot(SLOT_TEXT), face = slot(SLOT_FACE);
+    u64 ink = 0;
+    for (u64 row = 0; row < size; ++row) {
+        for (u64 col = 0; col < size; ++col) {
+            const u64 px = icon::logo_pixel(size, col, row);
+            const u64 alpha = px >> ALPHA_SHIFT;
+            if (alpha == 0) continue;
+            const u64 r = (px >> 16) & BYTE, gr = (px >> 8) & BYTE, b = px & BYTE;
+            const u64 hi = r > gr ? (r > b ? r : b) : (gr > b ? gr : b);
+            const u64 lo = r < gr ? (r < b ? r : b) : (gr < b ? gr : b);
+            const u32 colour = hi - lo < GREY_SPREAD ? text : u32(px & RGB);
+            const u32 c = wlib::blend(face, colour, alpha);
+            for (u64 i = 0; i < k; ++i)
+                for (u64 j = 0; j < k; ++j)
+                    wlib::draw_pixel(x0 + col * k + j, y0 + row * k + i, c);
+            ++ink;
+        }
+    }
+    g.paint.rec.logo_ink = ink;
+    if (!traced) return;
+    trace("taskbar: marke n=");
+    trace_num(i64(side));
+    trace(" x=");
+    trace_num(i64(x0));
+    trace(" y=");
+    trace_num(i64(y0));
+    trace(" ink=");
+    trace_num(i64(ink));
+    trace_end();
+}
+
+// ---- running pill, group dots, badge ---------------------------------------
+
+void draw_running(u64 x, u64 y, u64 w, u64 h, bool active) {
+    ButtonRecords& r = g.paint.rec;
+    r.pill_x = r.pill_y = r.pill_w = 0;
+    if (!rounded_style() || w < PILL_MIN_W || h < PILL_MIN_H) return;
+    u64 length = PILL_IDLE;
+    u32 colour = slot(SLOT_MUTED);
+    if (active) {
+        length = r.label_w ? r.label_w : w * PILL_SHARE / PERCENT;
+        colour = slot(SLOT_ACCENT);
+    }
+    length = min2(length, w - PILL_ROOM);
+    u64 px = x + ((w - length) >> 1);
+    if (active && r.label_w != 0 && r.label_w == length) px = r.label_x; // the pill lies under the label
+    const u64 py = edge() == EDGE_TOP ? y : y + h - PILL_H;
+    wlib::draw_pill(px, py, length, PILL_H, colour);
+    r.pill_x = px;
+    r.pill_y = py;
+    r.pill_w = length;
+}
+
+void draw_group_dots(u64 count) {
+    const ButtonRecords& r = g.paint.rec;
+    if (count < 2 || r.pill_w == 0) return;
+    const u32 colour = slot(SLOT_MUTED);
+    if (r.pill_x >= DOT_LEFT_MIN) wlib::draw_pill(r.pill_x - DOT_LEFT, r.pill_y, DOT_W, PILL_H, colour);
+    if (count > 2) wlib::draw_pill(r.pill_x + r.pill_w + DOT_GAP, r.pill_y, DOT_W, PILL_H, colour);
+}
+
+void draw_badge(u64 x, u64 y, u64 w, u64 count, bool traced) {
+    char text[3] = {};
+    if (count > BADGE_MAX_DIGIT) {
+        text[0] = '9';
+        text[1] = '+';
+    } else {
+        text[0] = char('0' + count);
+    }
+    const u64 len = str_len(text);
+    const u64 tw = wlib::text_width_sized(text, len, theme::TEXT_SMALL);
+    const u64 bh = (button_size() >> 1) + BADGE_EXTRA_H;
+    const u64 bw = tw + BADGE_ROOM > bh ? tw + BADGE_ROOM : bh;
+    const u64 bx = x + w - bw - BADGE_MARGIN, by = y + BADGE_MARGIN;
+    wlib::draw_panel(bx, by, bw, bh, wlib::RADIUS_BUTTON, 0, slot(SLOT_ACCENT), 0);
+    const u64 ascent = wlib::text_ascent_sized(theme::TEXT_SMALL);
+    draw_text(bx + ((bw - tw) >> 1), by + ((ascent + bh) >> 1) - 1, text, len, slot(SLOT_ON_ACCENT),
+              theme::TEXT_SMALL, slot(SLOT_ACCENT));
+    if (!traced) return;
+    trace("taskbar: badge txt=");
+    trace(text);
+    trace(" n=");
+    trace_num(i64(count));
+    trace(" x=");
+    trace_num(i64(bx));
+    trace(" y=");
+    trace_num(i64(by));
+    trace(" w=");
+    trace_num(i64(bw));
+    trace(" h=");
+    trace_num(i64(bh));
+    trace_end();
+}
+
+// ---- queries on the task buttons ---------------------------------------------
+
+u64 group_next(std::size_t button) {
+    const TaskButton* b = task_button(button);
+    if (!b) return 0;
+    const u64 n = min2(b->window_count, GROUP_MAX);
+    if (n == 0) return 0;
+    u64 j = 0;
+    for (u64 i = 0; i < n; ++i)
+        if (b->group[i] == b->window_id) j = i;
+    return b->group[(j + 1) % n];
+}
+
+u64 app_window_count(const char* app) {
+    u64 n = 0;
+    for (u64 i = 0; i < task_count() && i < MAX_BUTTONS; ++i)
+        if (app_eq(g.tasks.button[i].app, app)) n += g.tasks.button[i].window_count;
+    return n;
+}
+
+} // namespace taskbar
