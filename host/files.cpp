@@ -99,7 +99,10 @@ bool remove(const std::string& path) {
 }
 
 bool install() {
-    return scenario::add_action("write-file", act_write) && scenario::add_action("delete-file", act_delete);
+    // As set-up lines the files are in place before the program starts.
+    return scenario::add_action("write-file", act_write) && scenario::add_action("delete-file", act_delete) &&
+           scenario::add_staged_setup("write-file", act_write) &&
+           scenario::add_staged_setup("delete-file", act_delete);
 }
 
 } // namespace host::files

@@ -1,11 +1,14 @@
-// Host stand-in: changes to the machine's files that other programs make
-// while the program runs, on the scenario's timeline:
+// Host stand-in: the machine's files as the scenario sets them up before
+// the program starts, and changes to them that other programs make while
+// it runs, on the timeline:
 //
-//   at T write-file PATH TEXT...   PATH (absolute, under the root) gets the
+//   [at T] write-file PATH TEXT... PATH (absolute, under the root) gets the
 //                                  words joined by blanks, "\n" in them a
 //                                  line break, with a final line break
-//   at T delete-file PATH          PATH goes away (nothing when it is absent)
+//   [at T] delete-file PATH        PATH goes away (nothing when it is absent)
 //
+// Set-up lines are applied once the whole file loaded, in their order: a
+// scenario refused at a later line leaves the files alone.
 // A file is written as a unique new file renamed over the old one. A path
 // with an empty, "." or ".." part, or that does not fit, is refused when
 // the scenario is loaded.

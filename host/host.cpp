@@ -16,6 +16,7 @@
 #include "host/programs.h"
 #include "host/scenario.h"
 #include "host/screen.h"
+#include "host/servicelog.h"
 #include "host/services.h"
 #include "host/wserver.h"
 
@@ -57,6 +58,7 @@ bool boot() {
     const bool live_run = live::wanted();
     if (live_run) clock::set_real(true);
     programs::start_log();
+    servicelog::start();
     const char* path = std::getenv("TASKBAR_SCENARIO");
     std::string err;
     if (path && *path && !scenario::load_file(path, &err)) {

@@ -6,6 +6,7 @@
 #include "abi/services.h"
 #include "host/gateway.h"
 #include "host/scenario.h"
+#include "host/servicelog.h"
 #include "host/services.h"
 
 namespace host::net {
@@ -151,9 +152,11 @@ bool act_fallback(const Words& w, Action* out, std::string* err) {
 
 bool install() {
     return gateway::add(kabi::SYS_NET_QUERY, net_query) &&
-           gateway::add(kabi::SYS_NET_CONFIGURE, net_configure) &&
+           gateway::add(kabi::SYS_NET_CONFIGURE,
+                        servicelog::logged<net_configure, kabi::SYS_NET_CONFIGURE>) &&
            gateway::add(kabi::SYS_NET_FALLBACK_QUERY, fallback_query) &&
-           gateway::add(kabi::SYS_NET_SET_FALLBACK, set_fallback) &&
+           gateway::add(kabi::SYS_NET_SET_FALLBACK,
+                        servicelog::logged<set_fallback, kabi::SYS_NET_SET_FALLBACK>) &&
            scenario::add_setup("network", setup_network) && scenario::add_action("network", act_network) &&
            scenario::add_setup("fallback", setup_fallback) && scenario::add_action("fallback", act_fallback);
 }

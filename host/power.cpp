@@ -8,6 +8,7 @@
 #include "abi/services.h"
 #include "host/gateway.h"
 #include "host/scenario.h"
+#include "host/servicelog.h"
 #include "host/services.h"
 
 namespace host {
@@ -310,14 +311,17 @@ bool action_any(const Words& w, Action* out, std::string* err) {
 namespace power {
 bool install() {
     bool ok = gateway::add(kabi::SYS_POWER_QUERY, power_query) &&
-              gateway::add(kabi::SYS_POWER_SET_PROFILE, power_set_profile) &&
+              gateway::add(kabi::SYS_POWER_SET_PROFILE,
+                           servicelog::logged<power_set_profile, kabi::SYS_POWER_SET_PROFILE>) &&
               gateway::add(kabi::SYS_DISPLAY_BRIGHTNESS, brightness_get) &&
-              gateway::add(kabi::SYS_DISPLAY_SET_BRIGHTNESS, brightness_set) &&
+              gateway::add(kabi::SYS_DISPLAY_SET_BRIGHTNESS,
+                           servicelog::logged<brightness_set, kabi::SYS_DISPLAY_SET_BRIGHTNESS>) &&
               gateway::add(kabi::SYS_TILE_SWITCH_QUERY, tile_query) &&
-              gateway::add(kabi::SYS_TILE_SWITCH_TOGGLE, tile_toggle) &&
+              gateway::add(kabi::SYS_TILE_SWITCH_TOGGLE,
+                           servicelog::logged<tile_toggle, kabi::SYS_TILE_SWITCH_TOGGLE>) &&
               gateway::add(kabi::SYS_REMOTE_QUERY, remote_query) &&
               gateway::add(kabi::SYS_AUDIO_QUERY, audio_query) &&
-              gateway::add(kabi::SYS_AUDIO_SET, audio_set);
+              gateway::add(kabi::SYS_AUDIO_SET, servicelog::logged<audio_set, kabi::SYS_AUDIO_SET>);
     for (const auto& k : KEYWORDS)
         ok = ok && scenario::add_setup(k.word, setup_any) && scenario::add_action(k.word, action_any);
     return ok;

@@ -15,6 +15,7 @@
 #include "host/gateway.h"
 #include "host/host.h"
 #include "host/scenario.h"
+#include "host/servicelog.h"
 #include "host/wserver.h"
 
 namespace host::programs {
@@ -136,26 +137,38 @@ void open_program_window(const std::string& path) {
     if (wserver::open_other(o)) ++g_windows_opened;
 }
 
-std::int64_t record(std::uint64_t call, const std::uint64_t a[6]) {
+// Reads the start's path and arguments into s as far as they can be read,
+// then starts it: the process id or the error.
+std::int64_t start(std::uint64_t call, const std::uint64_t a[6], Start* s) {
     using kabi::process::COUNT_MASK;
     if (!a[0]) return kabi::E_FAULT;
-    ++g_start_calls;
-    if (g_fail_nth == 0 || g_fail_nth == g_start_calls) return kabi::E_IO;
-    Start s;
-    s.call = call;
-    s.path = read_text(a[0]);
+    s->call = call;
+    s->path = read_text(a[0]);
     std::uint64_t count = call == kabi::SYS_SPAWN_EX ? (a[2] & COUNT_MASK) : a[2];
-    s.flags = call == kabi::SYS_SPAWN_EX ? (a[2] & ~COUNT_MASK) : 0;
+    s->flags = call == kabi::SYS_SPAWN_EX ? (a[2] & ~COUNT_MASK) : 0;
     if (count > MAX_ARGS) return kabi::E_INVAL;
     if (count && !a[1]) return kabi::E_FAULT;
     const std::uint64_t* argv = reinterpret_cast<const std::uint64_t*>(a[1]);
     for (std::uint64_t i = 0; i < count; ++i)
-        s.args.push_back(read_text(argv[i]));
-    s.pid = g_next_pid++;
-    log_start(s);
-    list().push_back(s);
-    open_program_window(s.path);
-    return s.pid;
+        s->args.push_back(read_text(argv[i]));
+    ++g_start_calls;
+    if (g_fail_nth == 0 || g_fail_nth == g_start_calls) return kabi::E_IO;
+    s->pid = g_next_pid++;
+    log_start(*s);
+    list().push_back(*s);
+    open_program_window(s->path);
+    return s->pid;
+}
+
+// Every start, refused ones too, goes to the service log.
+std::int64_t record(std::uint64_t call, const std::uint64_t a[6]) {
+    Start s{};
+    std::int64_t r = start(call, a, &s);
+    std::string text = "start path=" + servicelog::quoted(s.path.data(), s.path.size());
+    for (const std::string& arg : s.args)
+        text += " arg=" + servicelog::quoted(arg.data(), arg.size());
+    servicelog::line(text + servicelog::fmt(" flags=0x%llx", static_cast<unsigned long long>(s.flags)), r);
+    return r;
 }
 
 std::int64_t spawn(const std::uint64_t a[6]) {

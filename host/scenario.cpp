@@ -29,7 +29,8 @@ constexpr std::int64_t TIME_MAX_S = 1000000000, TIME_MAX_NS = TIME_MAX_S * NS_PE
 constexpr int YEAR_MIN = 1, YEAR_MAX = 9999, MONTHS = 12, HOURS = 24, MINUTES = 60, SECONDS = 60;
 struct SetupReg {
     const char* keyword;
-    SetupFn fn;
+    SetupFn fn;          // applied as the line is read
+    ActionParser staged; // or applied after the whole file loaded
 };
 struct ActionReg {
     const char* keyword;
@@ -204,7 +205,13 @@ std::vector<std::string> keywords() {
 
 bool add_setup(const char* keyword, SetupFn fn) {
     if (refused(g_setup, g_setup_n, "set-up", keyword)) return false;
-    g_setup[g_setup_n++] = {keyword, fn};
+    g_setup[g_setup_n++] = {keyword, fn, nullptr};
+    return true;
+}
+
+bool add_staged_setup(const char* keyword, ActionParser parse) {
+    if (refused(g_setup, g_setup_n, "set-up", keyword)) return false;
+    g_setup[g_setup_n++] = {keyword, nullptr, parse};
     return true;
 }
 
@@ -271,6 +278,7 @@ bool load_text(const char* name, const std::string& text, std::string* err) {
     std::string line;
     int lineno = 0;
     std::vector<std::pair<std::int64_t, Action>> staged;
+    std::vector<Action> staged_setup;
     auto fail = [&](const std::string& why) {
         *err = std::string(name) + ":" + std::to_string(lineno) + ": " + why;
         return false;
@@ -302,8 +310,16 @@ bool load_text(const char* name, const std::string& text, std::string* err) {
         for (std::size_t i = 0; i < g_setup_n; ++i)
             if (w[0] == g_setup[i].keyword) reg = &g_setup[i];
         if (!reg) return fail("unknown directive '" + w[0] + "'");
-        if (!reg->fn(w, &why)) return fail(why);
+        if (reg->staged) {
+            Action act;
+            if (!reg->staged(w, &act, &why)) return fail(why);
+            staged_setup.push_back(std::move(act));
+        } else if (!reg->fn(w, &why)) {
+            return fail(why);
+        }
     }
+    for (Action& act : staged_setup)
+        if (act) act();
     auto& tl = timeline();
     for (auto& p : staged)
         tl.emplace_hint(tl.end(), Due{p.first, g_seq++}, std::move(p.second));

@@ -31,6 +31,12 @@ bool install();
 // standard error: false.
 bool add_setup(const char* keyword, SetupFn fn);
 bool add_action(const char* keyword, ActionParser parse);
+// A set-up line that is checked like an action and applied only once the
+// whole file loaded, in the order of its lines, before the timeline starts:
+// for set-up that leaves traces outside the machine's state (files), so
+// that a file refused at a later line changes nothing. It shares the
+// set-up keywords' names.
+bool add_staged_setup(const char* keyword, ActionParser parse);
 
 // Every registered keyword, set-up and action (a word registered as both
 // comes twice).

@@ -11,6 +11,7 @@
 #include "host/clock.h"
 #include "host/gateway.h"
 #include "host/scenario.h"
+#include "host/servicelog.h"
 
 namespace host {
 namespace {
@@ -234,8 +235,9 @@ void reset() {
 }
 
 bool install() {
-    return gateway::add(kabi::SYS_SERVICE, service) &&
-           gateway::add(kabi::SYS_CLIPBOARD_WRITE_LARGE, clip_write_large) &&
+    return gateway::add(kabi::SYS_SERVICE, servicelog::logged<service, kabi::SYS_SERVICE>) &&
+           gateway::add(kabi::SYS_CLIPBOARD_WRITE_LARGE,
+                        servicelog::logged<clip_write_large, kabi::SYS_CLIPBOARD_WRITE_LARGE>) &&
            gateway::add(kabi::SYS_CLIPBOARD_READ_LARGE, clip_read_large) &&
            gateway::add(kabi::SYS_HOTKEY_QUERY, hotkey_query) &&
            scenario::add_setup("clipboard", setup_clipboard) && scenario::add_setup("drag", setup_drag) &&

@@ -442,13 +442,26 @@ std::int64_t deco_metric(std::uint64_t key) {
 }
 
 void add_tray_plug(const std::string& name) {
-    g.plugs.push_back(name);
+    g.plugs.push_back({name});
 }
 
+namespace {
+std::vector<Plug>::iterator plug_named(const std::string& name) {
+    return std::find_if(g.plugs.begin(), g.plugs.end(), [&](const Plug& p) { return p.name == name; });
+}
+} // namespace
+
 bool remove_tray_plug(const std::string& name) {
-    auto it = std::find(g.plugs.begin(), g.plugs.end(), name);
+    auto it = plug_named(name);
     if (it == g.plugs.end()) return false;
     g.plugs.erase(it);
+    return true;
+}
+
+bool empty_tray_plug(const std::string& name) {
+    auto it = plug_named(name);
+    if (it == g.plugs.end()) return false;
+    it->emptied = true;
     return true;
 }
 

@@ -16,9 +16,12 @@
 //   at T minimise APP | focus APP        minimises it | raises and activates it
 //   tray-plug NAME, at T tray-plug NAME  a tray plug of another program
 //   at T tray-unplug NAME                the plug goes away
-//   window-server SWITCH [N]             create-fails, create-zero, surface-refused,
-//                                        attr-fails N, commit-fails, layer2-refused,
+//   [at T] window-server SWITCH [N]      create-fails [N] (every window, or the N-th
+//                                        made from then on), create-zero,
+//                                        surface-refused, attr-fails N, commit-fails,
+//                                        layer2-refused, caret-steady,
 //                                        resize-fails [N] (every resize, or the N-th)
+//   [at T] tray-plug-empty NAME          the plug keeps its slot, its name reads empty
 // APP "-" stands for a window without an app name.
 //
 // Input (screen coordinates; a click holds the button 50 ms unless hold=MS):
@@ -127,9 +130,13 @@ void reset();
 std::int64_t deco_colour(std::uint64_t key);
 std::int64_t deco_metric(std::uint64_t key);
 
+// The plug's name call (2125) copies what fits the caller's room and
+// answers the bytes copied; a name may be longer than any room.
 void add_tray_plug(const std::string& name);
-// False when no plug has the name.
+// False when no plug has the name (the first plug of that name is meant).
 bool remove_tray_plug(const std::string& name);
+// The plug keeps its slot, but its name call answers 0 (no name).
+bool empty_tray_plug(const std::string& name);
 
 // Work area: the screen minus the strips windows reserved.
 void work_area(int* x, int* y, int* w, int* h);
@@ -137,6 +144,7 @@ void work_area(int* x, int* y, int* w, int* h);
 // Test switches.
 struct Switches {
     bool create_fails = false, create_zero = false, surface_refused = false;
+    int create_fails_nth = -1; // only the N-th SYS_WINDOW_CREATE from the switch on fails
     bool commit_fails = false, layer2_refused = false;
     int attr_fails = -1;       // this attribute number answers an error
     int resize_fails = -1;     // SYS_WINDOW_RESIZE answers an error: 0 always, N the N-th call

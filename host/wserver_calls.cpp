@@ -19,7 +19,8 @@ namespace {
 constexpr std::uint64_t BLIT_STRIDE_MAX = 0xFFFF;
 
 std::int64_t sys_create(const std::uint64_t a[6]) {
-    if (g.switches.create_fails) return kabi::E_IO;
+    ++g.create_calls;
+    if (g.switches.create_fails || g.switches.create_fails_nth == g.create_calls) return kabi::E_IO;
     if (g.switches.create_zero) return 0;
     int x, y, w, h;
     unpack16(a[0], &x, &y);
@@ -261,7 +262,9 @@ std::int64_t sys_tray_plug_count(const std::uint64_t[6]) {
 std::int64_t sys_tray_plug_name(const std::uint64_t a[6]) {
     if (a[0] >= g.plugs.size()) return kabi::E_INVAL;
     if (!a[1]) return kabi::E_FAULT;
-    const std::string& n = g.plugs[a[0]];
+    if (g.plugs[a[0]].emptied) return 0;
+    const std::string& n = g.plugs[a[0]].name;
+    // Cut to the caller's room; the answer is what was written.
     std::size_t len = std::min<std::size_t>(n.size(), a[2]);
     std::memcpy(reinterpret_cast<void*>(a[1]), n.data(), len);
     return std::int64_t(len);

@@ -50,6 +50,13 @@ struct Window {
     int strut_edge, strut_size;
 };
 
+// A tray plug of another program. An emptied plug keeps its slot and its
+// name for the scenario's words, but the name call reads it empty.
+struct Plug {
+    std::string name;
+    bool emptied = false;
+};
+
 struct State {
     Window windows[MAX_WINDOWS];
     std::uint64_t next_id = 1, next_gid = 1, seq = 0;
@@ -57,11 +64,12 @@ struct State {
     bool grabbing = false; // a button is held (the grab may be nobody of ours)
     std::uint64_t held_mods = 0;
     std::int64_t deco_colour[kabi::DECO_COLOURS], deco_metric[kabi::DECO_METRICS];
-    bool deco_init = false; // the decoration values start as -1, set on first use
-    std::vector<std::string> plugs;
+    bool deco_init = false;  // the decoration values start as -1, set on first use
+    std::vector<Plug> plugs; // in slot order
     Switches switches;
     ChangeHook on_change = nullptr;
     int resize_calls = 0; // counted for Switches::resize_fails
+    int create_calls = 0; // counted for Switches::create_fails_nth
 };
 extern State g;
 

@@ -12,7 +12,6 @@
 // included. Calls answered by an injected error never reach the server and
 // are not logged.
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "abi/wserver.h"
 #include "host/clock.h"
 #include "host/host.h"
+#include "host/servicelog.h"
 #include "host/wserver_internal.h"
 
 namespace host::wserver {
@@ -32,7 +32,6 @@ namespace {
 
 constexpr std::size_t TEXT_MAX = 256; // a logged text is cut here
 constexpr std::int64_t NS_PER_MS = 1000000;
-constexpr unsigned char DEL = 0x7f;
 
 struct Log {
     bool opened = false;
@@ -54,20 +53,7 @@ FILE* log_file() {
 
 // A text from the program's memory, bounded and escaped, in quotes.
 std::string quoted(std::uint64_t addr, std::size_t len) {
-    static const char HEX[] = "0123456789abcdef";
-    std::string out = "\"";
-    const char* p = reinterpret_cast<const char*>(addr);
-    for (std::size_t i = 0; p && i < len; ++i) {
-        auto c = static_cast<unsigned char>(p[i]);
-        if (c < ' ' || c >= DEL || c == '"' || c == '\\') {
-            out += "\\x";
-            out += HEX[c >> 4];
-            out += HEX[c & 0xF];
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
+    return servicelog::quoted(reinterpret_cast<const char*>(addr), len);
 }
 
 std::string c_text(std::uint64_t addr) {
@@ -75,15 +61,7 @@ std::string c_text(std::uint64_t addr) {
     return quoted(addr, p ? strnlen(p, TEXT_MAX) : 0);
 }
 
-std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* f, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, f);
-    std::vsnprintf(buf, sizeof buf, f, ap);
-    va_end(ap);
-    return buf;
-}
+using servicelog::fmt;
 
 std::string xy(const char* a, const char* b, std::uint64_t word, bool is_signed) {
     int hi, lo;

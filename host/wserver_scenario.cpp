@@ -31,7 +31,8 @@ constexpr std::int64_t HOLD_MAX_MS = 60000;
 constexpr std::int64_t HALF_MAX = std::int64_t(kabi::HALF_MASK);
 // "window - ...": a window without an app name.
 constexpr const char* NO_APP = "-";
-// "window-server resize-fails N": the N-th call at most this far out.
+// "window-server resize-fails N" and "create-fails N": the N-th call at
+// most this far out.
 constexpr std::int64_t NTH_CALL_MAX = 1000000;
 
 // The text after `prefix` when s starts with it.
@@ -172,41 +173,90 @@ bool setup_tray_plug(const scenario::Words& w, std::string* err) {
     return true;
 }
 
-// tray-plug NAME, tray-unplug NAME.
+bool setup_tray_plug_empty(const scenario::Words& w, std::string* err) {
+    if (!scenario::expect_words(w, 2, err)) return false;
+    if (!empty_tray_plug(w[1])) {
+        *err = "no tray plug '" + w[1] + "'";
+        return false;
+    }
+    return true;
+}
+
+// tray-plug NAME, tray-unplug NAME, tray-plug-empty NAME.
 bool act_tray_plug(const scenario::Words& w, scenario::Action* out, std::string* err) {
     if (!scenario::expect_words(w, 2, err)) return false;
     std::string name = w[1];
     if (w[0] == "tray-plug")
         *out = [name] { add_tray_plug(name); };
+    else if (w[0] == "tray-plug-empty")
+        *out = [name] { empty_tray_plug(name); };
     else
         *out = [name] { remove_tray_plug(name); };
     return true;
 }
 
-bool setup_switch(const scenario::Words& w, std::string* err) {
-    Switches& s = g.switches;
+// "window-server SWITCH [N]" into a copy of the switches; `count_from_now`
+// is set when a call count starts again (resize-fails N, create-fails N).
+bool parse_switch(const scenario::Words& w, Switches* s, bool* resize_from_now, bool* create_from_now,
+                  std::string* err) {
+    *resize_from_now = *create_from_now = false;
     if (w.size() == 2 && w[1] == "create-fails")
-        s.create_fails = true;
+        s->create_fails = true;
+    else if (w.size() == 3 && w[1] == "create-fails" &&
+             parse_int_in(w[2], 1, NTH_CALL_MAX, &s->create_fails_nth))
+        *create_from_now = true; // the N-th window made from now
     else if (w.size() == 2 && w[1] == "create-zero")
-        s.create_zero = true;
+        s->create_zero = true;
     else if (w.size() == 2 && w[1] == "surface-refused")
-        s.surface_refused = true;
+        s->surface_refused = true;
     else if (w.size() == 2 && w[1] == "commit-fails")
-        s.commit_fails = true;
+        s->commit_fails = true;
     else if (w.size() == 2 && w[1] == "layer2-refused")
-        s.layer2_refused = true;
+        s->layer2_refused = true;
     else if (w.size() == 2 && w[1] == "caret-steady")
-        s.caret_steady = true;
-    else if (w.size() == 3 && w[1] == "attr-fails" && parse_int_in(w[2], 0, ATTR_NUMBER_MAX, &s.attr_fails)) {
+        s->caret_steady = true;
+    else if (w.size() == 3 && w[1] == "attr-fails" &&
+             parse_int_in(w[2], 0, ATTR_NUMBER_MAX, &s->attr_fails)) {
     } else if (w.size() == 2 && w[1] == "resize-fails") {
-        s.resize_fails = 0;
+        s->resize_fails = 0;
     } else if (w.size() == 3 && w[1] == "resize-fails" &&
-               parse_int_in(w[2], 1, NTH_CALL_MAX, &s.resize_fails)) {
-        g.resize_calls = 0; // the N-th call from now
+               parse_int_in(w[2], 1, NTH_CALL_MAX, &s->resize_fails)) {
+        *resize_from_now = true; // the N-th call from now
     } else {
         *err = "unknown window-server switch";
         return false;
     }
+    return true;
+}
+
+void apply_switches(const Switches& s, bool resize_from_now, bool create_from_now) {
+    g.switches = s;
+    if (resize_from_now) g.resize_calls = 0;
+    if (create_from_now) g.create_calls = 0;
+}
+
+bool setup_switch(const scenario::Words& w, std::string* err) {
+    Switches s = g.switches;
+    bool resize_from_now, create_from_now;
+    if (!parse_switch(w, &s, &resize_from_now, &create_from_now, err)) return false;
+    apply_switches(s, resize_from_now, create_from_now);
+    return true;
+}
+
+// As an action the switch is thrown at its time, on the switches as they
+// are then: "at 2s window-server create-fails 1" refuses the next window.
+bool act_switch(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    Switches probe;
+    bool r, c;
+    if (!parse_switch(w, &probe, &r, &c, err)) return false;
+    scenario::Words words = w;
+    *out = [words] {
+        Switches s = g.switches;
+        bool resize_from_now, create_from_now;
+        std::string ignored;
+        if (parse_switch(words, &s, &resize_from_now, &create_from_now, &ignored))
+            apply_switches(s, resize_from_now, create_from_now);
+    };
     return true;
 }
 
@@ -393,6 +443,7 @@ namespace detail {
 bool install_scenario() {
     return scenario::add_setup("window", setup_window) && scenario::add_setup("tray-plug", setup_tray_plug) &&
            scenario::add_setup("window-server", setup_switch) &&
+           scenario::add_action("window-server", act_switch) &&
            scenario::add_action("open-window", act_open_window) &&
            scenario::add_action("close-window", act_close_window) && scenario::add_action("move", act_move) &&
            scenario::add_action("press", act_button) && scenario::add_action("release", act_button) &&
@@ -403,7 +454,9 @@ bool install_scenario() {
            scenario::add_action("minimise", act_other_state) &&
            scenario::add_action("focus", act_other_state) &&
            scenario::add_action("tray-plug", act_tray_plug) &&
-           scenario::add_action("tray-unplug", act_tray_plug);
+           scenario::add_action("tray-unplug", act_tray_plug) &&
+           scenario::add_setup("tray-plug-empty", setup_tray_plug_empty) &&
+           scenario::add_action("tray-plug-empty", act_tray_plug);
 }
 
 } // namespace detail

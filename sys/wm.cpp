@@ -99,6 +99,14 @@ std::int64_t sys_window_destroy(std::uint64_t window) {
     return kcall::call(SYS_WINDOW_DESTROY, window);
 }
 
+std::int64_t sys_window_fill(std::uint64_t window, std::int64_t w, std::int64_t h, std::uint32_t colour) {
+    return kcall::call(SYS_WINDOW_FILL, window, 0, pack(w, h), colour, 0);
+}
+
+std::int64_t sys_window_show(std::uint64_t window) {
+    return kcall::call(SYS_WINDOW_SHOW, window);
+}
+
 std::int64_t window_entry(std::uint64_t slot, WindowListEntry* out) {
     return kcall::call(SYS_WINDOW_LIST_ENTRY, slot, kcall::ptr(out), sizeof(WindowListEntry));
 }

@@ -18,13 +18,8 @@ namespace wm {
 
 // The window server's numbers and records are shared with the stand-in
 // (abi/calls.h, abi/wserver.h); this module uses them under its own name.
-// Create, fill, poll, show, destroy and resize are made directly by their
-// callers:
-//   SYS_WINDOW_CREATE (x<<16|y, w<<16|h, title, style 0, buffer descriptor + 1
-//        or 0) -> window id; an error or 0 = failed
-//   SYS_WINDOW_FILL (window, 0, w<<16|h, 0xRRGGBB, 0)
+// Poll and resize are made directly by their callers:
 //   SYS_WINDOW_POLL_EVENT (window, InputEvent*) -> 1 when an event was written
-//   SYS_WINDOW_SHOW (window), SYS_WINDOW_DESTROY (window),
 //   SYS_WINDOW_RESIZE (window, w<<16|h)
 using kabi::Attr, kabi::Layer, kabi::Query, kabi::Request, kabi::Edge, kabi::EventType;
 using kabi::SYS_WINDOW_CREATE, kabi::SYS_WINDOW_FILL, kabi::SYS_WINDOW_POLL_EVENT, kabi::SYS_WINDOW_QUERY,
@@ -63,6 +58,18 @@ std::int64_t set_attr(std::uint64_t window, std::uint64_t attr, std::uint64_t va
 std::int64_t sys_window_create(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
                                const char* title, std::uint64_t style, std::uint64_t buffer_fd_plus_1);
 std::int64_t sys_window_destroy(std::uint64_t window);
+// Fill (2101) and show (2105), raw: a bare window without a shared buffer
+// (an outline line, a plain block) is one colour, 0xRRGGBB, over w x h from
+// its corner, and stays hidden until shown.
+//
+//   std::int64_t id = wm::sys_window_create(x, y, w, h, "preview", 0, 0);
+//   if (!kcall::is_error(id) && id != 0) {
+//       wm::set_attr(id, wm::ATTR_FRAME, 0);
+//       wm::sys_window_fill(id, w, h, colour);
+//       wm::sys_window_show(id);
+//   }
+std::int64_t sys_window_fill(std::uint64_t window, std::int64_t w, std::int64_t h, std::uint32_t colour);
+std::int64_t sys_window_show(std::uint64_t window);
 
 // Slot 0..31 of the window list into a 128-byte record: 1 when it holds a
 // window, another non-error value when empty, an error past the list's end.

@@ -8,7 +8,10 @@ theme's window-text colour).
 Each picture is a few simple shapes tested at the pixel centres, so that
 the tracked root holds only text and this tool.
 
-Usage: tools/make_demo_images.py ROOT
+Usage: tools/make_demo_images.py [--apps NAME,NAME...] ROOT
+
+Without --apps the demo's apps get their symbols; with it, the apps named
+(the end-to-end root's set).
 """
 import os
 import struct
@@ -127,7 +130,13 @@ SYMBOLS = {
                                          box(8, 23, 17, 25)])],
     "browser": [plate(0x8F5902), (WHITE, [ring(16, 16, 8.5, 10.5), stroke(16, 6, 16, 26, 2),
                                           stroke(6, 16, 26, 16, 2)])],
+    "mail": [plate(0x204A87), (WHITE, [box(7, 10, 25, 23)]), (lit(0x204A87), [stroke(8, 11, 16, 17, 1.6),
+                                                                               stroke(24, 11, 16, 17, 1.6)])],
+    "alpha": [plate(0xA40000), (WHITE, [triangle((16, 6), (25, 26), (7, 26))])],
+    "beta": [plate(0x5C3566), (WHITE, [disc(16, 16, 8)])],
+    "gamma": [plate(0xCE5C00), (WHITE, [box(8, 8, 24, 24)])],
 }
+DEMO_APPS = ["launcher", "files", "terminal", "editor", "browser"]
 
 
 def write(path, data):
@@ -139,13 +148,18 @@ def write(path, data):
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    apps = DEMO_APPS
+    if len(args) == 3 and args[0] == "--apps":
+        apps = args[1].split(",")
+        args = args[2:]
+    if len(args) != 1 or any(a not in SYMBOLS for a in apps):
         sys.exit(__doc__)
-    root = sys.argv[1]
+    root = args[0]
     for name, data in NETVIEW.items():
         write(os.path.join(root, "etc", "netview", name), data)
-    for app, layers in SYMBOLS.items():
-        write(os.path.join(root, "apps", app + ".apb", "symbol"), picture(SYMBOL, layers))
+    for app in apps:
+        write(os.path.join(root, "apps", app + ".apb", "symbol"), picture(SYMBOL, SYMBOLS[app]))
 
 
 if __name__ == "__main__":

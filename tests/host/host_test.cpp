@@ -110,6 +110,11 @@ TEST(Install, NumbersAndKeywordsTakenTwiceAreRefusedLoudly) {
          "host: scenario set-up keyword 'screen' registered twice\n"},
         {[] { return host::scenario::add_action("quit", action_nothing); },
          "host: scenario action keyword 'quit' registered twice\n"},
+        // Staged set-up lines share the set-up keywords' names both ways.
+        {[] { return host::scenario::add_staged_setup("screen", action_nothing); },
+         "host: scenario set-up keyword 'screen' registered twice\n"},
+        {[] { return host::scenario::add_setup("write-file", setup_nothing); },
+         "host: scenario set-up keyword 'write-file' registered twice\n"},
         // Installing the whole stand-in again stops at its first keyword.
         {[] { return host::install(); }, "host: scenario set-up keyword 'clock' registered twice\n"},
     };

@@ -12,20 +12,26 @@
 #include <string>
 #include <vector>
 
+#include "../support/e2e_root.h"
 #include "../support/temp_root.h"
 #include "abi/calls.h"
 #include "abi/errors.h"
 #include "abi/services.h"
+#include "abi/symbol.h"
 #include "abi/wserver.h"
 #include "host/host.h"
 #include "host/programs.h"
 #include "host/scenario.h"
 #include "host/screen.h"
+#include "host/servicelog.h"
 #include "host/services.h"
 #include "host/wserver.h"
 #include "runtime/kcall.h"
 #include "runtime/lx.h"
 #include "sys/i18n.h"
+#include "sys/kernel.h"
+#include "sys/net.h"
+#include "sys/sys.h"
 #include "sys/wm.h"
 
 namespace {
@@ -156,6 +162,109 @@ TEST(MachineScenario, FilesChangeUnderTheRootOnTheTimeline) {
     host::set_root(TEST_DEMO_ROOT);
 }
 
+// As set-up lines the files are in place when the load returns, before
+// the program's first read, in the order of the lines; a scenario refused
+// at a later line leaves them alone.
+TEST(MachineScenario, FilesSetUpBeforeTheProgramStarts) {
+    testsupport::TempRoot root;
+    ASSERT_TRUE(root.make("machine", {"/etc"}));
+    host::set_root(root.dir().c_str());
+    root.put("/etc/old.conf", "x\n");
+    root.put("/etc/twice", "x\n");
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("s",
+                                          "write-file /etc/uitrace 1\n"
+                                          "write-file /etc/taskbar.conf edge=top\\nheight=32\n"
+                                          "delete-file /etc/old.conf\n"
+                                          "delete-file /etc/absent\n"
+                                          "delete-file /etc/twice\n"
+                                          "write-file /etc/twice back\n"
+                                          "write-file /etc/gone y\n"
+                                          "delete-file /etc/gone\n",
+                                          &err))
+        << err;
+    EXPECT_EQ(0u, host::scenario::pending()); // nothing waits for the clock
+    EXPECT_EQ("1\n", root.get("/etc/uitrace"));
+    EXPECT_EQ("edge=top\nheight=32\n", root.get("/etc/taskbar.conf"));
+    EXPECT_FALSE(root.exists("/etc/old.conf"));
+    EXPECT_EQ("back\n", root.get("/etc/twice"));
+    EXPECT_FALSE(root.exists("/etc/gone"));
+
+    EXPECT_FALSE(host::scenario::load_text("s",
+                                           "write-file /etc/taskbar.conf edge=left\n"
+                                           "delete-file /etc/uitrace\n"
+                                           "screen 0 0\n",
+                                           &err));
+    EXPECT_EQ("s:3: ", err.substr(0, 5));
+    EXPECT_EQ("edge=top\nheight=32\n", root.get("/etc/taskbar.conf"));
+    EXPECT_TRUE(root.exists("/etc/uitrace"));
+    for (const char* bad : {"write-file etc/x y\n", "write-file /etc/../x y\n", "delete-file /etc/a b\n"})
+        EXPECT_FALSE(host::scenario::load_text("s", bad, &err)) << bad;
+    host::set_root(TEST_DEMO_ROOT);
+}
+
+// "create-fails N" refuses only the N-th window made from the switch on; as
+// an action it counts from its time.
+TEST(MachineScenario, CreateFailsOnlyTheNthWindowFromNow) {
+    auto make = [] {
+        return kcall::call(kabi::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(40, 3), kcall::ptr("preview"), 0,
+                           0);
+    };
+    std::vector<std::int64_t> made;
+    made.push_back(make()); // before the switch: not counted
+    run("window-server create-fails 2\n");
+    for (int i = 0; i < 3; ++i)
+        made.push_back(make());
+    EXPECT_GT(made[0], 0);
+    EXPECT_GT(made[1], 0);
+    EXPECT_EQ(kabi::E_IO, made[2]);
+    EXPECT_GT(made[3], 0);
+
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("s", "at 10ms window-server create-fails 1\n", &err)) << err;
+    made.push_back(make()); // the action has not run yet
+    EXPECT_GT(made.back(), 0);
+    host::scenario::run_all();
+    EXPECT_EQ(kabi::E_IO, make());
+    EXPECT_GT(make(), 0);
+    for (const char* bad : {"window-server create-fails 0\n", "window-server create-fails x\n",
+                            "at 1ms window-server create-fails 1 2\n", "at 1ms window-server nonsense\n"})
+        EXPECT_FALSE(host::scenario::load_text("s", bad, &err)) << bad;
+    for (std::int64_t id : made)
+        if (id > 0) kcall::call(kabi::SYS_WINDOW_DESTROY, std::uint64_t(id));
+}
+
+// A plug's name is cut to the caller's room (the call answers what it
+// wrote); an emptied plug keeps its slot and answers no name.
+TEST(MachineScenario, TrayPlugNamesLongAndEmptied) {
+    const std::string long_name = "a-plug-name-that-runs-well-past-the-room";
+    run("tray-plug " + long_name + "\ntray-plug vpn\ntray-plug-empty vpn\nat 10ms tray-plug-empty " +
+        long_name + "\n");
+    ASSERT_EQ(2, kcall::call(kabi::SYS_TRAY_PLUG_COUNT, 0, 1));
+    char name[32];
+    std::memset(name, '#', sizeof name);
+    // The scenario ran whole: both are emptied now.
+    EXPECT_EQ(0, kcall::call(kabi::SYS_TRAY_PLUG_NAME, 0, kcall::ptr(name), 31, 0));
+    EXPECT_EQ(0, kcall::call(kabi::SYS_TRAY_PLUG_NAME, 1, kcall::ptr(name), 31, 0));
+    EXPECT_EQ('#', name[0]); // nothing written
+
+    host::wserver::reset();
+    run("tray-plug " + long_name + "\ntray-plug clock\n");
+    EXPECT_EQ(31, kcall::call(kabi::SYS_TRAY_PLUG_NAME, 0, kcall::ptr(name), 31, 0));
+    EXPECT_EQ(long_name.substr(0, 31), std::string(name, 31));
+    EXPECT_EQ('#', name[31]); // never past the room
+    EXPECT_EQ(5, kcall::call(kabi::SYS_TRAY_PLUG_NAME, 1, kcall::ptr(name), 31, 0));
+    EXPECT_EQ("clock", std::string(name, 5));
+    run("at 10ms tray-plug-empty clock\nat 10ms tray-plug-empty nobody\n");
+    EXPECT_EQ(2, kcall::call(kabi::SYS_TRAY_PLUG_COUNT, 0, 1)); // the slot stays
+    EXPECT_EQ(0, kcall::call(kabi::SYS_TRAY_PLUG_NAME, 1, kcall::ptr(name), 31, 0));
+    run("at 20ms tray-unplug clock\n"); // still unplugged by its name
+    EXPECT_EQ(1, kcall::call(kabi::SYS_TRAY_PLUG_COUNT, 0, 1));
+    std::string err;
+    EXPECT_FALSE(host::scenario::load_text("s", "tray-plug-empty nobody\n", &err));
+    EXPECT_FALSE(host::scenario::load_text("s", "at 1ms tray-plug-empty\n", &err));
+}
+
 TEST(MachineScenario, FailureSwitchesHitTheNthCall) {
     std::uint64_t win = std::uint64_t(
         kcall::call(kabi::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(100, 40), kcall::ptr("w"), 0, 0));
@@ -269,6 +378,83 @@ TEST(RequestLog, OneDecodedLinePerWindowServerCall) {
     std::filesystem::remove(path);
 }
 
+// Calls that change the machine, made through the product's own wrappers,
+// one decoded line each; calls that only ask write nothing.
+TEST(ServiceLog, OneDecodedLinePerChangeOfTheMachine) {
+    const std::string path = std::string(TEST_BINARY_DIR) + "/service-log-test.log";
+    host::servicelog::set_path(path.c_str());
+    const char note[] = "Disk \"full\"\n\x1b[2J";
+    sys::notify_post(2, note, sizeof note - 1);
+    sys::notify_dismiss(0, nullptr, 1);
+    sys::notify_dismiss(7, nullptr, 1); // none: refused, logged with its error
+    sys::sys_audio_set_volume(40);
+    sys::sys_audio_set_mute(1);
+    sys::sys_mic_set_mute(1);
+    sys::sys_display_set_brightness(120);
+    sys::sys_power_set_profile(2);
+    sys::sys_tile_switch_toggle();
+    net::ipv4_configure(0x0A000005u, 0xFFFFFF00u, 0x0A000001u);
+    net::ipv4_clear();
+    net::set_fallback_mode(1);
+    sys::clipboard_write("secret", 6);
+    sys::drag_end();
+    // Asking changes nothing.
+    sys::sys_audio_volume();
+    sys::notify_count();
+    sys::drag_active();
+    net::ipv4_address();
+    const char* argv[] = {"/apps/editor.apb/start", "a\tb"};
+    const std::int64_t pid = sys::sys_spawn(argv[0], argv, 2);
+    host::programs::set_spawn_fails(1);
+    sys::sys_spawn("/bin/taskmgr", nullptr, 0);
+    host::programs::set_spawn_fails(-1);
+    host::servicelog::set_path(nullptr);
+    sys::sys_audio_set_volume(10); // after the log ends
+
+    std::istringstream in(file_text(path));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_EQ(std::string::npos, line.find("secret"));
+        lines.push_back(line.substr(line.find(' ') + 1)); // past the time
+    }
+    const std::vector<std::string> want = {
+        "notify-post level=2 text=\"Disk \\x22full\\x22\\x0a\\x1b[2J\" = 0",
+        "notify-dismiss index=0 = 0",
+        "notify-dismiss index=7 = " + std::to_string(kabi::E_INVAL),
+        "volume value=40 = 0",
+        "mute value=1 = 0",
+        "mic-mute value=1 = 0",
+        "brightness level=120 = 0",
+        "profile value=2 = 0",
+        "tile-toggle = 0",
+        "net-configure address=10.0.0.5 netmask=255.255.255.0 gateway=10.0.0.1 = 0",
+        "net-configure address=0.0.0.0 netmask=0.0.0.0 gateway=0.0.0.0 = 0",
+        "fallback mode=1 = 0",
+        "clipboard-write slot=small bytes=6 = 0",
+        "drag-end = 0",
+        "start path=\"/apps/editor.apb/start\" arg=\"/apps/editor.apb/start\" arg=\"a\\x09b\" flags=0x0 = " +
+            std::to_string(pid),
+        "start path=\"/bin/taskmgr\" flags=0x0 = " + std::to_string(kabi::E_IO),
+    };
+    EXPECT_EQ(want, lines);
+    std::filesystem::remove(path);
+    host::programs::clear();
+}
+
+// A symbol bitmap within the reader's buffer of cap bytes, with ink.
+void expect_symbol(const std::string& b, std::size_t cap, const std::string& what) {
+    ASSERT_GT(b.size(), kabi::SYMBOL_HEADER) << what;
+    EXPECT_LE(b.size(), cap) << what;
+    EXPECT_EQ(0, std::memcmp(b.data(), kabi::SYMBOL_MAGIC, sizeof kabi::SYMBOL_MAGIC)) << what;
+    kabi::SymbolHeader h;
+    std::memcpy(&h, b.data(), sizeof h);
+    EXPECT_EQ(kabi::SYMBOL_HEADER + 4u * h.width * h.height, b.size()) << what;
+    int ink = 0;
+    for (std::size_t i = kabi::SYMBOL_HEADER; i + 4 <= b.size(); i += 4)
+        ink += b[i + 3] != 0;
+    EXPECT_GT(ink, 8) << what;
+}
+
 // The demo root that every run and test uses is a scratch copy in the
 // build tree, with what the bar reads.
 TEST(DemoRoot, ScratchCopyWithTheBarsData) {
@@ -298,17 +484,7 @@ TEST(DemoRoot, ScratchCopyWithTheBarsData) {
     std::vector<std::string> seen;
     for (const Image& im : images) {
         std::string b = file_text(root + im.path);
-        ASSERT_GT(b.size(), 12u) << im.path;
-        EXPECT_LE(b.size(), im.cap) << im.path;
-        EXPECT_EQ("ZIMG", b.substr(0, 4)) << im.path;
-        std::uint32_t w, h;
-        std::memcpy(&w, b.data() + 4, 4);
-        std::memcpy(&h, b.data() + 8, 4);
-        EXPECT_EQ(12u + 4u * w * h, b.size()) << im.path;
-        int ink = 0;
-        for (std::size_t i = 12; i + 4 <= b.size(); i += 4)
-            ink += b[i + 3] != 0;
-        EXPECT_GT(ink, 8) << im.path;
+        expect_symbol(b, im.cap, im.path);
         seen.push_back(b);
     }
     for (std::size_t i = 0; i < seen.size(); ++i)
@@ -380,6 +556,10 @@ TEST(DemoRoot, ScratchCopyWithTheBarsData) {
     auto count = [](const char* s, char c) { return std::count(s, s + std::strlen(s), c); };
     EXPECT_EQ(2, count(i18n::tr("taskbar.context"), '\n'));
     EXPECT_EQ(0, count(i18n::tr("taskbar.pinctx"), '\n'));
+    // The entries say what choosing them does: another instance, minimise,
+    // a trace line only; the pin's starts its app again.
+    EXPECT_STREQ("Open new window\nMinimise\nWrite trace line", i18n::tr("taskbar.context"));
+    EXPECT_STREQ("Open new window", i18n::tr("taskbar.pinctx"));
     EXPECT_EQ(6, count(i18n::tr("cal.days"), '|'));
     EXPECT_EQ(11, count(i18n::tr("cal.months"), '|'));
 
@@ -404,3 +584,48 @@ TEST(DemoRoot, ScratchCopyWithTheBarsData) {
 }
 
 } // namespace
+
+// The end-to-end root is the machine of the bar's worked examples: no bar
+// settings, the default theme, apps with start files and symbols, the
+// fonts and the catalogue. Each test gets a private copy that the stand-in
+// and the runtime both use, and that goes away with the test.
+TEST(E2eRoot, PrivateCopyOfTheExamplesMachine) {
+    std::string dir;
+    {
+        testsupport::E2eRoot root;
+        ASSERT_TRUE(root.make("machine"));
+        dir = root.dir();
+        EXPECT_EQ(dir, host::root());
+        EXPECT_EQ(dir, lx::root());
+        for (const char* absent : {"/etc/taskbar.conf", "/etc/theme.conf", "/etc/time.conf",
+                                   "/etc/tray.items", "/etc/uitrace", "/etc/schemas", "/etc/shapes"})
+            EXPECT_FALSE(root.exists(absent)) << absent;
+        EXPECT_TRUE(std::filesystem::is_directory(dir + "/etc"));
+        for (const char* app : {"editor", "files", "mail", "alpha", "beta", "gamma"})
+            EXPECT_TRUE(root.exists(std::string("/apps/") + app + ".apb/start")) << app;
+        for (const char* app : {"launcher", "editor", "files", "mail", "alpha", "beta", "gamma"}) {
+            const std::string path = std::string("/apps/") + app + ".apb/symbol";
+            expect_symbol(root.get(path), 4108, path);
+        }
+        EXPECT_TRUE(root.exists("/lib/icons.ttf"));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir + "/lib/icons.ttf")); // linked, never copied
+        if (std::filesystem::exists(std::string(TEST_DEMO_ROOT) + "/lib/sans.ttf")) {
+            EXPECT_TRUE(root.exists("/lib/sans.ttf")); // the demo root's fonts
+        }
+        EXPECT_TRUE(root.exists("/etc/netview/state-online"));
+        ASSERT_GT(i18n::init(), 0);
+        EXPECT_STREQ("Start", i18n::tr("taskbar.start"));
+
+        // A scenario's set-up writes into the copy, never into the shared root.
+        run("write-file /etc/taskbar.conf edge=top\n");
+        EXPECT_EQ("edge=top\n", root.get("/etc/taskbar.conf"));
+        EXPECT_FALSE(std::filesystem::exists(testsupport::e2e_root() + "/etc/taskbar.conf"));
+        // Starting an app opens its window, as the bar's clicks expect.
+        const char* path = "/apps/alpha.apb/start";
+        ASSERT_GT(kcall::call(kabi::SYS_SPAWN, kcall::ptr(path), 0, 0), 0);
+        EXPECT_NE(nullptr, find_app(window_list(), "alpha"));
+        host::programs::clear();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir));
+    EXPECT_EQ(std::string(TEST_DEMO_ROOT), host::root());
+}

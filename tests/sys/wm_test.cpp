@@ -88,6 +88,38 @@ TEST(Wm, StrutReservedOnlyAfterSuccess) {
     EXPECT_TRUE(wm::strut_reserved());
 }
 
+// A bare window as the bar's drag outline makes one: no buffer, one colour,
+// frameless on the top layer, hidden until shown; gone when destroyed.
+TEST(Wm, BareWindowFilledShownAndDestroyed) {
+    host::gateway::log_enable(true);
+    std::int64_t id = wm::sys_window_create(40, 1000, 300, 3, "preview", 0, 0);
+    ASSERT_FALSE(kcall::is_error(id));
+    ASSERT_NE(0, id);
+    const std::uint64_t win = std::uint64_t(id);
+    EXPECT_EQ(0, wm::set_attr(win, wm::ATTR_FRAME, 0));
+    EXPECT_EQ(0, wm::set_attr(win, wm::ATTR_LAYER, wm::LAYER_TOP));
+    EXPECT_EQ(0, wm::set_attr(win, wm::ATTR_HIDDEN, 1));
+    EXPECT_EQ(0, wm::sys_window_fill(win, 300, 3, 0x3399FF));
+    EXPECT_TRUE(host::wserver::info(win).hidden);
+    EXPECT_EQ(0, wm::sys_window_show(win));
+    host::wserver::Info i = host::wserver::info(win);
+    EXPECT_FALSE(i.hidden);
+    EXPECT_FALSE(i.frame);
+    EXPECT_EQ(40, i.x);
+    EXPECT_EQ(1000, i.y);
+    for (int x : {0, 150, 299})
+        for (int y : {0, 2})
+            EXPECT_EQ(0x3399FFu, host::wserver::pixel(win, x, y)) << x << "," << y;
+    auto fill = calls(kabi::SYS_WINDOW_FILL);
+    ASSERT_EQ(1u, fill.size());
+    EXPECT_EQ(0u, fill[0].a[1]);
+    EXPECT_EQ(300u << 16 | 3u, fill[0].a[2]);
+    EXPECT_EQ(0u, fill[0].a[4]);
+    // A window that is gone: the server's error, passed through.
+    EXPECT_EQ(0, wm::sys_window_destroy(win));
+    EXPECT_TRUE(kcall::is_error(wm::sys_window_fill(win, 300, 3, 0)));
+    EXPECT_TRUE(kcall::is_error(wm::sys_window_show(win)));
+}
 int open_fds() {
     int n = 0;
     DIR* d = opendir("/proc/self/fd");
