@@ -9,7 +9,6 @@
 #include "sys/screen.h"
 #include "sys/theme.h"
 #include "taskbar/taskbar_internal.h"
-#include "taskbar/taskbar_paint_temp.h" // TEMP until merged
 #include "wlib/icon.h"
 #include "wlib/wlib.h"
 
@@ -278,7 +277,7 @@ void draw_running(u64 x, u64 y, u64 w, u64 h, bool active) {
     length = min2(length, w - PILL_ROOM);
     u64 px = x + ((w - length) >> 1);
     if (active && r.label_w != 0 && r.label_w == length) px = r.label_x; // the pill lies under the label
-    const u64 py = edge() == EDGE_TOP ? y : y + h - PILL_H;
+    const u64 py = config().edge == EDGE_TOP ? y : y + h - PILL_H;
     wlib::draw_pill(px, py, length, PILL_H, colour);
     r.pill_x = px;
     r.pill_y = py;

@@ -14,7 +14,6 @@
 #include "sys/theme.h"
 #include "sys/utf8.h"
 #include "taskbar/taskbar_internal.h"
-#include "taskbar/taskbar_paint_temp.h" // TEMP until merged
 #include "wlib/icon.h"
 
 namespace taskbar {
@@ -217,7 +216,7 @@ bool hover_tips() {
     tip_clear();
     s.hover_field = NO_FIELD;
     const i64 px = screen::pointer_x(), py = screen::pointer_y();
-    const Rect& bar = bar_rect();
+    const Rect bar = bar_rect();
     const bool in_bar = px >= bar.x && px < bar.x + bar.w && py >= bar.y && py < bar.y + bar.h; // TEMP: in_bar
     if (in_bar) {
         const u64 x = u64(px - bar.x), y = u64(py - bar.y);

@@ -13,7 +13,6 @@
 #include "sys/utf8.h"
 #include "sys/wm.h"
 #include "taskbar/taskbar_internal.h"
-#include "taskbar/taskbar_paint_temp.h" // TEMP until merged
 #include "wlib/icon.h"
 #include "wlib/wlib.h"
 
@@ -84,13 +83,13 @@ void shortened(char* out, const char* text, u64 width, u64 room) {
 // ---- the elements ------------------------------------------------------------
 
 void paint_start(bool traced, u64* label) {
-    const Rect& r = start_rect();
+    const Box r = start_rect();
     const bool labelled = config().labels != LABELS_NEVER;
     const char* text = labelled ? tr_or("taskbar.start", "Start") : "";
     const Image symbol = labelled ? app_symbol("launcher") : Image{};
     *label = draw_button(u64(r.x), u64(r.y), u64(r.w), u64(r.h), text, false, false, Image{}, symbol);
     if (labelled || draw_mark(u64(r.x), u64(r.y), u64(r.w), u64(r.h), traced)) return;
-    if (!have_glyphs() || r.w < i64(LOGO_GLYPH_MARGIN) || r.h < i64(LOGO_GLYPH_MARGIN)) return;
+    if (!have_glyphs() || r.w < LOGO_GLYPH_MARGIN || r.h < LOGO_GLYPH_MARGIN) return;
     const u64 m = min2(u64(r.w) - LOGO_GLYPH_MARGIN, u64(r.h) - LOGO_GLYPH_MARGIN);
     if (wlib::icon_glyph_draw(LOGO_GLYPH, u64(r.x) + ((u64(r.w) - m) >> 1), u64(r.y) + ((u64(r.h) - m) >> 1), m,
                               slot(SLOT_TEXT)) &&
@@ -101,7 +100,7 @@ void paint_start(bool traced, u64* label) {
 }
 
 void paint_taskview_and_chevron(bool traced) {
-    const Rect& tv = taskview_rect();
+    const Box tv = taskview_rect();
     if (tv.w != 0) {
         const u64 h = u64(tv.h);
         draw_symbol_button(u64(tv.x), u64(tv.y), u64(tv.w), h, TASKVIEW_GLYPH,
@@ -114,7 +113,7 @@ void paint_taskview_and_chevron(bool traced) {
             trace_end();
         }
     }
-    const Rect& ch = chevron_rect();
+    const Box ch = chevron_rect();
     if (ch.w != 0) {
         const bool open = chevron_open();
         draw_symbol_button(u64(ch.x), u64(ch.y), u64(ch.w), u64(ch.h), open ? CHEVRON_OPEN_GLYPH : CHEVRON_CLOSED_GLYPH,
@@ -137,17 +136,17 @@ void paint_pins(bool traced) {
         if (pn.w == 0) continue;
         const bool running = pn.running < MAX_BUTTONS;
         const TaskButton* b = running ? task_button(pn.running) : nullptr;
-        const Image symbol = app_symbol(pn.app);
+        const Image symbol = app_symbol(pn.name);
         draw_button(pn.x, pn.y, pn.w, pn.h, "", b && b->focused, false, Image{}, symbol);
         if (b) {
             draw_running(pn.x, pn.y, pn.w, pn.h, b->focused != 0);
             draw_group_dots(b->window_count);
-            const u64 count = app_window_count(pn.app);
+            const u64 count = app_window_count(pn.name);
             if (badges != 0 && count >= badges) draw_badge(pn.x, pn.y, pn.w, count, traced);
         }
         if (!traced) continue;
         trace("taskbar: pin ");
-        trace_outside(pn.app, strnlen(pn.app, APP_BYTES));
+        trace_outside(pn.name, strnlen(pn.name, APP_BYTES));
         trace_rect(pn.x, pn.y, pn.w, pn.h);
         key_num(" sym=", symbol ? 1 : 0);
         key_num(" laeuft=", running ? 1 : 0);
@@ -195,7 +194,7 @@ void trace_button(u64 i, const TaskButton& b, Image symbol, Image mark, u64 labe
 }
 
 void paint_task_buttons(bool traced, bool first_band) {
-    const Rect& bar = bar_rect();
+    const Rect bar = bar_rect();
     for (u64 i = 0; i < task_count() && i < MAX_BUTTONS; ++i) {
         const TaskButton& b = *task_button(i);
         if (b.w == 0) continue;
@@ -365,7 +364,7 @@ void paint_hover(u64 y0, u64 rows, u64 bar_w, bool traced) {
     if (!hover_on() || vertical()) return;
     const u64 a = buttons_end(), b = tray_start();
     if (b <= a + HOVER_MIN_ROOM) return;
-    const Rect& st = start_rect();
+    const Box st = start_rect();
     const u64 bs = button_size();
     screen::set_clip(i64(a), i64(y0), i64(b), i64(y0 + rows));
     wlib::draw_panel(a, u64(st.y), b - a, bs, wlib::RADIUS_BUTTON, 0, contrast_if_glass(slot(SLOT_PANEL)), 0);
@@ -382,7 +381,7 @@ void paint_hover(u64 y0, u64 rows, u64 bar_w, bool traced) {
 }
 
 void trace_start(u64 label) {
-    const Rect& r = start_rect();
+    const Box r = start_rect();
     key_num("taskbar: start x=", r.x);
     key_num(" y=", r.y);
     key_num(" w=", r.w);
@@ -406,13 +405,13 @@ u64 bar_ascent() {
 }
 
 void paint_band(u64 y0, u64 rows, bool traced) {
-    const Rect& win = window_rect();
+    const Rect win = window_rect();
     const u64 w = u64(win.w), h = u64(win.h);
     screen::set_strip_origin_row(i64(y0));
     screen::set_clip(0, i64(y0), i64(w), i64(y0 + rows));
     wlib::fill_rect(0, y0, w, rows, slot(SLOT_BAR));
     const u32 line = slot(SLOT_BORDER);
-    switch (edge()) {
+    switch (config().edge) {
     case EDGE_TOP:
         if (h) wlib::hline(0, h - 1, w, line);
         break;
@@ -432,7 +431,7 @@ void paint_band(u64 y0, u64 rows, bool traced) {
         paint_taskview_and_chevron(traced);
         paint_pins(traced);
         paint_task_buttons(traced, y0 == 0);
-        const Rect& qa = quick_area();
+        const Box qa = quick_area();
         if (qa.w != 0) {
             if (hover_field() <= FIELD_QUICK_LAST)
                 wlib::draw_panel(u64(qa.x), u64(start_rect().y), u64(qa.w), button_size(), wlib::RADIUS_BUTTON, 0,
@@ -467,7 +466,7 @@ void paint(bool traced) {
 }
 
 u64 buttons_end() {
-    const Rect& st = start_rect();
+    const Box st = start_rect();
     u64 end = u64(st.x + st.w) + gap();
     for (u64 i = 0; i < task_count() && i < MAX_BUTTONS; ++i) {
         const TaskButton& b = *task_button(i);

@@ -8,7 +8,6 @@
 #include "runtime/lx.h"
 #include "sys/screen.h"
 #include "taskbar/taskbar_internal.h"
-#include "taskbar/taskbar_paint_temp.h" // TEMP until merged
 #include "zel/app/zel.h"
 
 namespace taskbar {
@@ -59,7 +58,7 @@ void copy(void* dst, const void* src, std::size_t n) {
 
 u64 band_store(u64 row, u64 count) {
     const MainState& m = g.main;
-    const Rect& win = window_rect();
+    const Rect win = window_rect();
     const u64 w = u64(win.w), h = u64(win.h);
     const i64 origin = screen::strip_origin_row(), rows = screen::strip_rows();
     if (!m.pixels || count == 0 || w == 0 || i64(row) < origin || row >= h) return 0;
@@ -88,7 +87,7 @@ void on_present() {
     if (!dst || !m.pixels) return;
     const u64 cw = u64(zel::scale_px(i64(zel::logical_width())));
     const u64 ch = u64(zel::scale_px(i64(zel::logical_height())));
-    const Rect& win = window_rect();
+    const Rect win = window_rect();
     const u64 w = u64(win.w), h = u64(win.h);
     if (cw != w) return; // the window has not taken the bar's size yet
     const u64 n = (ch < h ? ch : h) * w * PIXEL;
