@@ -667,16 +667,15 @@ inline constexpr u64 NO_FIELD = 255;
 struct NetviewCounts {
     u64 states, marks, faking, files, smallest;
 };
+// Also installs the layout's network images (set_network_images).
 void netview_load_all();
 std::size_t netview_load(const char* name, std::uint8_t* buffer, std::size_t capacity);
 const char* nth_name(const char* list, std::size_t n);
 const NetviewCounts& netview_counts();
 Image net_state_image(u64 state);
 Image mark_image(u64 mark);
-Image faking_image();
-// The network field's image: the state's image while the icon font lacks
-// the status symbols, else none.
-Image net_image();
+// "sys-faking" while the fallback answers in place of the network.
+Image fallback_image();
 bool hover_tips();
 u64 field_at(u64 x, u64 y);
 void tip_clear();

@@ -420,4 +420,13 @@ void set_network_images(ImageFn state_image, ImageFn faking) {
     g.layout.faking_image = faking;
 }
 
+Image net_image() {
+    if (have_glyphs() || !g.layout.net_state_image) return Image{};
+    return g.layout.net_state_image();
+}
+
+Image faking_image() {
+    return g.layout.faking_image ? g.layout.faking_image() : Image{};
+}
+
 } // namespace taskbar
