@@ -22,7 +22,6 @@
 #include "host/wserver.h"
 #include "runtime/lx.h"
 #include "runtime/start.h"
-#include "sys/i18n.h"
 #include "sys/screen.h"
 #include "taskbar/taskbar.h"
 #include "taskbar/taskbar_internal.h"
@@ -61,9 +60,6 @@ class Program : public ::testing::Test {
         host::wserver::set_request_log(nullptr);
         if (taskbar::pixels()) lx::munmap(taskbar::pixels(), taskbar::pixels_bytes());
         fresh();
-        // The catalogue as a new process has it: empty.
-        testsupport::TempRoot empty;
-        if (empty.make("mainloop-empty")) i18n::init();
     }
     static void fresh() {
         zel::reset();
