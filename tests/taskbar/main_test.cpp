@@ -17,6 +17,7 @@
 
 #include "../support/demo_fonts.h"
 #include "../support/e2e_root.h"
+#include "../support/png_read.h"
 #include "host/clock.h"
 #include "host/scenario.h"
 #include "host/wserver.h"
@@ -305,6 +306,25 @@ TEST_F(Program, OddScreenSizesRunTheirFrames) {
     load("screen 1001 613\nwindow editor 10 10 300 200 Notes\nat 400ms quit\n");
     EXPECT_EQ(0, run({}));
     EXPECT_FALSE(times_of(" commit ").empty() && times_of(" blit ").empty());
+}
+
+// The bar reaches the screen: the screenshot's bottom band is the bar's
+// pixels (its colour, not the desktop's), the desktop above it is not.
+TEST_F(Program, TheBarIsOnTheScreen) {
+    const std::string shot = root_.dir() + "/shot.png";
+    load(std::string(MACHINE) + "at 300ms screenshot " + shot + "\nat 400ms quit\n");
+    EXPECT_EQ(0, run({}));
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(testsupport::read_png(shot, &px, &w, &h));
+    ASSERT_EQ(1280, w);
+    ASSERT_EQ(800, h);
+    const std::uint32_t desktop = px[std::size_t(700 * w + 1000)] & 0xFFFFFF;
+    const std::uint32_t bar = px[std::size_t(795 * w + 700)] & 0xFFFFFF; // between buttons and tray
+    EXPECT_NE(desktop, bar);
+    const std::uint32_t* buf = taskbar::pixels();
+    ASSERT_NE(nullptr, buf);
+    EXPECT_EQ(buf[25 * 1280 + 700] & 0xFFFFFF, bar); // bar row 25 of 30 is screen row 795
 }
 
 TEST_F(Program, ClosingTheBarWindowEndsTheLoopWithZero) {
