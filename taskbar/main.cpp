@@ -1,10 +1,8 @@
-// The taskbar program's main, run by the runtime's process entry.
-#include "runtime/lx.h"
+// The taskbar program's main, run by the runtime's process entry: the
+// process exits with the bar's status (0, or 1 when start-up failed).
 #include "runtime/start.h"
+#include "taskbar/taskbar.h"
 
 int start::program_main(const start::StartupArgs* args) {
-    (void)args;
-    // Started programs are reaped by the kernel.
-    lx::rt_sigaction_ignore(lx::sig_chld);
-    return 0;
+    return taskbar::main(args);
 }

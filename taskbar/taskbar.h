@@ -689,8 +689,91 @@ bool hover_on();
 u64 hover_field();
 
 // ---- Input, menus, drags and tips ----------------------------------------
+//
+// What the main loop and the bar window's event hook hand on to the click
+// dispatch, the drags and auto-hide, the context menus, the tooltips and
+// toasts, and the screens. Each entry answers as a bar without that piece
+// would (nothing clicked, nothing dragged, no menu, no screen change) until
+// its module fills it in place.
+
+// Clicks, hover, hot keys and program starts.
+void click(u64 x, u64 y);
+void hover();
+void hotkeys();
+bool dnd_raise(); // true when the bar's look changed
+u64 clicks();     // clicks on the bar so far
+u64 acts();       // actions those clicks started
+
+// Drags and auto-hide. pin_at answers pin_count() where no pin lies.
+u64 pin_at(u64 x, u64 y);
+// A press on pin i at (x, y) waits for the pin drag to decide.
+void pin_press_arm(u64 i, u64 x, u64 y);
+bool pin_pressed();
+void pin_drag();
+bool edge_drag_on();
+void edge_drag();
+void autohide();
+
+// Context menus: a secondary press at bar pixels (x, y); the menu's answer,
+// looked at once per turn; a key while a menu may be open.
+void context_menu(u64 x, u64 y);
+void context_result();
+void menu_key(u64 key);
+
+// Tooltips and toasts, once per turn.
+void toast_poll();
+
+// Screens: "--head n" asks for screen n (0..7); head_select chooses the
+// bar's screen at start-up (head_rect); start_instances starts the bars of
+// the further screens once this bar stands (so a start-up that fails
+// leaves no child behind); follow_screen follows a change of the screen;
+// screen_lost is set when a "--head" instance's screen is gone.
+inline constexpr u64 HEAD_MAX = 7;
+void set_head(u64 n);
+bool head_given();
+u64 head();
+void head_select();
+void start_instances();
+void follow_screen();
+bool screen_lost();
 
 // ---- Start-up and main loop ----------------------------------------------
+//
+// The program: start-up, then one turn of the main loop every 25 ms (50 ms
+// after more than QUIET_TURNS quiet turns) until the bar window is closed.
+// The bar window's toolkit frame runs first in a turn (input_poll); its
+// event hook takes every button and motion event of the bar:
+//
+//     return taskbar::main(args);   // the program's entry: 0 or 1
+//
+// Keyboard mode lets the keys reach the bar's scene, whose focus moves over
+// the automation elements; it ends on Esc, an activation or a fresh press.
+
+// Schedule marks in counts of about 25 ms each.
+inline constexpr u64 EVERY_FOLLOW = 8, EVERY_WINDOWS = 5, EVERY_PERIODIC = 10;
+inline constexpr u64 STATS_EVERY = 200;
+// More quiet turns in a row than this double the sleep and the count.
+inline constexpr u64 QUIET_TURNS = 80;
+inline constexpr std::int64_t TURN_MS = 25, QUIET_TURN_MS = 50;
+// A turn's activity flags ("qw=" of the statistics line).
+inline constexpr u64 ACT_CHANGED = 1, ACT_POPUP = 2, ACT_DRAG = 4, ACT_POWER = 8, ACT_POINTER = 16;
+
+int main(const start::StartupArgs* args);
+// Start-up alone: 0 when the bar stands (the loop may follow), else the
+// exit status 1. The once flag comes back in *once.
+int start_up(const start::StartupArgs* args, bool* once);
+// One turn of the main loop; false once the loop is to end after it.
+bool turn();
+u64 idle_turns();
+u64 schedule_count();
+
+// Per turn, first thing: the window library's frame and the bar window's.
+void input_poll();
+// The bar window's event hook (kind as AppEvent's; bar pixels).
+void on_event(u64 kind, i64 x, i64 y, i64 flags, u64 key);
+void keys_mode(bool on);
+void keys_watch();
+bool keys_on();
 
 // The bar's pixel buffer: rows packed at the width of the bar window's
 // rectangle, sized once for the largest bar the screen can carry, never

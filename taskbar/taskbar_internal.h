@@ -142,15 +142,38 @@ struct PaintState {
 
 // ---- Input, menus, drags and tips ----------------------------------------
 
-struct InputState {};
+struct InputState {
+    // A pin press waiting for the pin drag (bar pixels).
+    bool pin_press;
+    u64 pin_dragged, pin_press_x, pin_press_y;
+    // The screen asked for with "--head".
+    bool head_given;
+    u64 head;
+};
 
 // ---- Start-up and main loop ----------------------------------------------
+
+// The main loop's first marks (then each moves on by its period).
+inline constexpr u64 FIRST_FOLLOW = EVERY_FOLLOW, FIRST_WINDOWS = EVERY_WINDOWS, FIRST_PERIODIC = EVERY_PERIODIC;
 
 struct MainState {
     std::uint32_t* pixels; // the bar's pixel buffer, never freed
     u64 pixels_bytes;
-    bool pixels_ready; // the buffer exists and both hooks are installed
-    bool text_trace;   // every drawn text is traced (/etc/uitrace)
+    bool pixels_ready;     // the buffer exists and both hooks are installed
+    bool text_trace;       // every drawn text is traced (/etc/uitrace)
+    bool keys_on;          // keyboard mode
+    bool keys_button;      // the primary button was down at the last look
+    u64 idle_turns;        // quiet turns in a row
+    // The loop.
+    bool keep_running = true;
+    u64 count; // the schedule count
+    u64 next_follow = FIRST_FOLLOW, next_windows = FIRST_WINDOWS, next_periodic = FIRST_PERIODIC;
+    i64 last_px, last_py; // the pointer at the end of the last turn
+    u64 theme_hash;       // at the last periodic look
+    // The statistics line.
+    u64 stat_turn, next_stat_turn;
+    u64 every10, tray_changes, power_events;
+    u64 flags_seen; // activity flags since the last statistics line
 };
 
 // --------------------------------------------------------------------------

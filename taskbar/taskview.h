@@ -1,0 +1,20 @@
+// Task view popup: a card of the open windows, opened from the task-view button.
+//
+// Created hidden at the bar's start-up; the bar's main loop polls it once
+// per turn. Until its window and scene are built, init answers true and
+// the popup never opens (every call is a no-op).
+//
+//     if (!taskview::init()) taskbar::trace("taskbar: ...");
+//     bool acted = taskview::poll();
+#pragma once
+#include <cstdint>
+
+namespace taskview {
+
+// Creates the popup's window, hidden; false when it could not be made.
+bool init();
+// Runs the popup's frame; true only when it acted in this call (opened,
+// closed, handled a control or a key, changed its view).
+bool poll();
+
+} // namespace taskview
