@@ -214,6 +214,65 @@ std::size_t put_dec(char* buf, std::size_t pos, u64 v);           // digits, NUL
 std::size_t append(char* buf, std::size_t pos, const char* text); // text, NUL; new end
 
 // ---- Geometry and screens ------------------------------------------------
+//
+// Where the bar lies: a band of the configured thickness along one edge of
+// its screen (head_rect), the rectangle its window takes now (the whole bar,
+// or a 2-pixel strip while auto-hidden), and applying that to the window
+// server: size, position, the reserved edge (strut), the layer, and the work
+// area handed on to quick settings and the notification centre. Device
+// pixels, screen coordinates.
+//
+//     taskbar::geometry_update();   // after the settings or the screen changed
+//     taskbar::geometry_apply();    // resize, move, strut, layer, work area
+//     taskbar::Rect r = taskbar::bar_rect();
+
+// The side of the auto-hidden strip and its strut.
+inline constexpr u64 HIDDEN_STRIP = 2;
+
+// The configured thickness for an edge: the width setting for left and
+// right, the height setting for bottom and top.
+u64 thickness_of(u64 edge);
+// A band of thickness t along the edge of head_rect; an edge other than
+// top, left and right is the bottom.
+Rect edge_rect(u64 edge, u64 t);
+// Thickness, vertical flag and bar rectangle from the settings.
+void geometry_update();
+// The window rectangle from the shown flag.
+void visible_rect();
+// visible_rect, then resize (resize_failed keeps the answer), move, strut,
+// layer, and the work area to the two sinks below, in this order.
+void geometry_apply();
+// "taskbar: geom ..." and "taskbar: work  ..." (tracing only).
+void trace_geom();
+// a - b, or 0 when b > a.
+u64 sub_sat(u64 a, u64 b);
+
+u64 thickness();
+bool vertical();
+Rect bar_rect();    // the whole bar at its edge
+Rect window_rect(); // what the bar window takes now; its w, h are the bar's pixel size
+bool shown();
+void set_shown(bool on);
+// The bar's screen: the whole screen until set (screens and bar instances
+// set it from the chosen monitor).
+Rect head_rect();
+void set_head_rect(Rect r);
+// The last resize of geometry_apply failed (retried by screen following).
+bool resize_failed();
+// The window-server handle of the bar window every call above works on.
+u64 window_id();
+void set_window_id(u64 id);
+// Resizes the bar's toolkit window (slot 0) to w x h device pixels; true
+// when that FAILED.
+bool resize_surface(u64 w, u64 h);
+// The work area the server reports for the bar window now.
+WorkArea work_area();
+// Where geometry_apply hands the work area: quick settings' anchor and the
+// notification centre's bar geometry. Until installed (null again by
+// reset), nowhere.
+using WorkAreaFn = void (*)(const WorkArea& area);
+void set_qs_anchor(WorkAreaFn fn);
+void set_notifc_geometry(WorkAreaFn fn);
 
 // ---- Tray fields ---------------------------------------------------------
 //
@@ -422,6 +481,95 @@ void set_symbol_width(SymbolWidthFn fn);
 void set_mark_image(MarkImageFn fn);
 
 // ---- Layout and automation -----------------------------------------------
+//
+// layout() gives every element of the bar its rectangle in bar pixels
+// (relative to the bar's top left; bar_rect()'s x and y make them screen
+// coordinates): the start button, task view, pins, task buttons, the seven
+// tray fields, the plugs, the chevron and the quick area, on a horizontal
+// or a vertical bar. It also splits the field texts into lines and fits the
+// buttons' titles. An element of width 0 is not shown and cannot be hit;
+// every shown element lies inside the bar and no two overlap.
+//
+// The automation elements mirror the last layout as invisible hit areas of
+// the bar window's scene (a11y_build is its scene builder); a11y_activate
+// clicks the centre of the element with an id, as the user would:
+//
+//     taskbar::layout();
+//     if (taskbar::chevron_rect().w) ...
+//     zel::open_layer_window(..., {taskbar::a11y_build_closure, nullptr});
+//     if (u64 r = zel::run_window(0)) taskbar::a11y_activate(r);
+
+// A rectangle of the layout, bar pixels.
+struct Box {
+    u64 x, y, w, h;
+};
+
+// A pinned app, in the order of the "pins" setting.
+struct Pin {
+    char name[PIN_BYTES];
+    u64 running; // the first task button of the app (by app_eq), MAX_BUTTONS when none
+    u64 x, y, w, h;
+};
+
+void layout();
+// The room task view takes in a horizontal row: the button and its gap;
+// 0 when it is off or the bar is vertical.
+u64 taskview_size();
+// "tray_group" on and the chevron closed: network and volume collapse to
+// bare symbols.
+bool tray_collapsed();
+Box start_rect();
+Box taskview_rect();
+Box chevron_rect();
+// The grouped network, volume and battery fields ("tray_group", horizontal
+// bar only); its y and h are the start button's row.
+Box quick_area();
+u64 pin_count();
+Pin* pin(std::size_t p); // null at or past MAX_PINS
+// Flipped by a click on the chevron; while closed with "tray_chevron" on,
+// the plugs are hidden.
+bool chevron_open();
+void set_chevron_open(bool open);
+// The network field's image while the icon font cannot draw the status
+// symbols (none otherwise), and the faking image beside it. The network
+// images module installs both; until then (and after reset) there are none.
+using ImageFn = Image (*)();
+void set_network_images(ImageFn state_image, ImageFn faking_image);
+Image net_image();
+Image faking_image();
+
+// Automation ids (user keys of the scene's hit areas).
+inline constexpr u64 A11Y_START = 1, A11Y_TASKVIEW = 2, A11Y_CHEVRON = 3, A11Y_PIN = 10, A11Y_BUTTON = 30,
+                     A11Y_FIELD = 60, A11Y_PLUG = 80;
+inline constexpr std::size_t A11Y_MAX = 48;
+inline constexpr std::size_t A11Y_KEY_BYTES = 44; // "taskbar.pin." and a pin's name
+
+struct A11yElement {
+    u64 x, y, w, h;
+    u64 id;
+    const char* label; // a constant text or one of the bar's buffers, not a copy
+};
+
+// Appends an element; one of width or height 0, or past A11Y_MAX, is skipped.
+void a11y_add(u64 x, u64 y, u64 w, u64 h, u64 id, const char* label);
+// The bar's shown elements in reading order.
+void a11y_collect();
+u64 a11y_count();
+const A11yElement* a11y_at(std::size_t k); // k-th in reading order; null past the count
+const char* field_name(std::size_t field);
+// b comes before a in reading order: higher up, or on the same row further left.
+bool a11y_before(const A11yElement& a, const A11yElement& b);
+// The element's automation id text, or null.
+const char* a11y_key(u64 id);
+// The scene builder of the bar window, and the same as a closure function.
+void a11y_build();
+void a11y_build_closure(void* env);
+// Clicks the centre of the element with that id; an unknown id does nothing.
+void a11y_activate(u64 id);
+// The bar's click handler (bar pixels), which the input module installs;
+// until then (and after reset) a click does nothing.
+using ClickFn = void (*)(u64 x, u64 y);
+void set_click_handler(ClickFn fn);
 
 // ---- Painting --------------------------------------------------------------
 

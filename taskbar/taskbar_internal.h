@@ -28,7 +28,23 @@ struct TraceState {
 
 // ---- Geometry and screens ------------------------------------------------
 
-struct GeometryState {};
+// The geometry's start values, replaced at start-up.
+inline constexpr u64 START_THICKNESS = 28, START_BAR_W = 800;
+
+struct GeometryState {
+    u64 thickness = START_THICKNESS;
+    bool vertical = false;
+    Rect bar = {0, 0, i64(START_BAR_W), i64(START_THICKNESS)};
+    Rect window = {0, 0, i64(START_BAR_W), i64(START_THICKNESS)};
+    bool shown = true;
+    // The bar's screen; w or h 0 (the start): the whole screen, as
+    // head_rect() reports it.
+    Rect head = {0, 0, 0, 0};
+    bool resize_failed = false;
+    u64 window_id = 0;
+    WorkAreaFn qs_anchor = nullptr;
+    WorkAreaFn notifc_geometry = nullptr;
+};
 
 // ---- Tray fields ---------------------------------------------------------
 
@@ -81,7 +97,19 @@ struct PlugsState {
 
 // ---- Layout and automation -----------------------------------------------
 
-struct LayoutState {};
+struct LayoutState {
+    Box start, taskview, chevron, quick;
+    Pin pin[MAX_PINS];
+    u64 pin_count;
+    bool chevron_open;
+    ImageFn net_state_image, faking_image; // null: none
+    // The automation elements of the last scene build, and their reading order.
+    A11yElement a11y[A11Y_MAX];
+    std::size_t a11y_order[A11Y_MAX];
+    u64 a11y_count;
+    char pin_key[MAX_PINS][A11Y_KEY_BYTES];
+    ClickFn click;
+};
 
 // ---- Painting --------------------------------------------------------------
 

@@ -50,15 +50,6 @@ u64 scale() {
     return u64(screen::ui_scale());
 }
 
-// TEMP until merged: the bar's thickness and direction belong to the
-// geometry; until it is here, the configured thickness of the edge.
-bool bar_vertical() {
-    return g.config.conf.edge >= EDGE_LEFT;
-}
-u64 bar_thickness() {
-    return bar_vertical() ? g.config.conf.width : g.config.conf.height;
-}
-
 } // namespace
 
 // ---- element sizes ---------------------------------------------------------
@@ -92,7 +83,7 @@ u64 button_size_for(u64 thickness, bool vertical) {
 }
 
 u64 button_size() {
-    return button_size_for(bar_thickness(), bar_vertical());
+    return button_size_for(thickness(), vertical());
 }
 
 u64 font_ascent() {

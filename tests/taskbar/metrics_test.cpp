@@ -37,6 +37,7 @@ class Metrics : public ::testing::Test {
         theme::detail::g = theme::detail::State{};
         theme::load(false);
         taskbar::config_defaults();
+        taskbar::geometry_update();
     }
     // A theme with this control height and smallest spacing (unscaled).
     void with_metrics(u64 ctrl_h, u64 spacing_xs) {
@@ -94,6 +95,7 @@ TEST_F(Metrics, ButtonSizeByThicknessAndDirection) {
     // The bar as configured: a left bar of the width setting.
     with_metrics(24, 4);
     taskbar::config().edge = taskbar::EDGE_LEFT;
+    taskbar::geometry_update();
     EXPECT_EQ(24u, taskbar::button_size());
     at_scale(2);
     with_metrics(24, 4);

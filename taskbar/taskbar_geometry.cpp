@@ -1,0 +1,187 @@
+// Bar geometry and placement: the band along the bar's edge of its screen,
+// the rectangle the window takes (the 2-pixel strip while auto-hidden), and
+// applying it to the window server in a fixed order: size, position, the
+// reserved edge, the layer, then the work area to the popups that place
+// themselves against it.
+#include "sys/screen.h"
+#include "sys/wm.h"
+#include "taskbar/taskbar_internal.h"
+#include "zel/app/zel.h"
+
+namespace taskbar {
+
+namespace {
+
+// The bar window is the first toolkit window of the process.
+constexpr u64 BAR_SLOT = 0;
+
+Rect whole_screen() {
+    return {0, 0, screen::width(), screen::height()};
+}
+
+void trace_pair(const char* name, i64 v) {
+    trace(name);
+    trace_num(v);
+}
+
+} // namespace
+
+// ---- computing ---------------------------------------------------------------
+
+u64 thickness_of(u64 edge) {
+    const TaskbarConfig& c = config();
+    return edge == EDGE_LEFT || edge == EDGE_RIGHT ? c.width : c.height;
+}
+
+Rect edge_rect(u64 edge, u64 t) {
+    const Rect h = head_rect();
+    const i64 ti = i64(t);
+    switch (edge) {
+    case EDGE_TOP:
+        return {h.x, h.y, h.w, ti};
+    case EDGE_LEFT:
+        return {h.x, h.y, ti, h.h};
+    case EDGE_RIGHT:
+        return {h.x + h.w - ti, h.y, ti, h.h};
+    default:
+        return {h.x, h.y + h.h - ti, h.w, ti};
+    }
+}
+
+void geometry_update() {
+    GeometryState& s = g.geometry;
+    const u64 edge = config().edge;
+    s.thickness = thickness_of(edge);
+    s.vertical = edge == EDGE_LEFT || edge == EDGE_RIGHT;
+    s.bar = edge_rect(edge, s.thickness);
+}
+
+void visible_rect() {
+    GeometryState& s = g.geometry;
+    s.window = s.shown ? s.bar : edge_rect(config().edge, HIDDEN_STRIP);
+}
+
+u64 sub_sat(u64 a, u64 b) {
+    return b > a ? 0 : a - b;
+}
+
+// ---- applying ----------------------------------------------------------------
+
+bool resize_surface(u64 w, u64 h) {
+    if (!zel::select_window(BAR_SLOT)) return true;
+    return !zel::resize_window(w, h);
+}
+
+WorkArea work_area() {
+    const u64 win = window_id();
+    return {config().edge, wm::work_x(win), wm::work_y(win), wm::work_w(win), wm::work_h(win)};
+}
+
+void geometry_apply() {
+    GeometryState& s = g.geometry;
+    const TaskbarConfig& c = config();
+    visible_rect();
+    const Rect r = s.window;
+
+    s.resize_failed = resize_surface(u64(r.w), u64(r.h));
+    trace_pair("taskbar: size w=", r.w);
+    trace_pair(" h=", r.h);
+    trace_pair(" rc=", s.resize_failed ? 1 : 0);
+    trace_end();
+
+    wm::move(s.window_id, r.x, r.y);
+
+    // With auto-hide the strut stays the strip's, shown or not, so windows
+    // may lie under the shown bar.
+    const u64 strut = c.autohide ? HIDDEN_STRIP : s.thickness;
+    const i64 rc = wm::set_strut(s.window_id, c.edge, strut);
+    trace("taskbar: strut ");
+    trace_pair("edge=", i64(c.edge));
+    trace_pair(" size=", i64(strut));
+    trace_pair(" rc=", rc);
+    trace_end();
+
+    wm::set_attr(s.window_id, wm::ATTR_LAYER, ontop_in_effect() ? wm::LAYER_TOP : wm::LAYER_NORMAL);
+
+    // Each sink gets the area as the server reports it at its own turn.
+    if (s.qs_anchor) s.qs_anchor(work_area());
+    if (s.notifc_geometry) s.notifc_geometry(work_area());
+}
+
+void trace_geom() {
+    const GeometryState& s = g.geometry;
+    trace("taskbar: geom ");
+    trace_pair("edge=", i64(config().edge));
+    trace_pair(" x=", s.window.x);
+    trace_pair(" y=", s.window.y);
+    trace_pair(" w=", s.window.w);
+    trace_pair(" h=", s.window.h);
+    trace_pair(" vertical=", s.vertical ? 1 : 0);
+    trace_pair(" thick=", i64(s.thickness));
+    trace_pair(" shown=", s.shown ? 1 : 0);
+    trace_end();
+    const WorkArea a = work_area();
+    trace("taskbar: work ");
+    trace_pair(" x=", a.x);
+    trace_pair(" y=", a.y);
+    trace_pair(" w=", a.w);
+    trace_pair(" h=", a.h);
+    trace_end();
+}
+
+// ---- state -------------------------------------------------------------------
+
+u64 thickness() {
+    return g.geometry.thickness;
+}
+
+bool vertical() {
+    return g.geometry.vertical;
+}
+
+Rect bar_rect() {
+    return g.geometry.bar;
+}
+
+Rect window_rect() {
+    return g.geometry.window;
+}
+
+bool shown() {
+    return g.geometry.shown;
+}
+
+void set_shown(bool on) {
+    g.geometry.shown = on;
+}
+
+Rect head_rect() {
+    const Rect h = g.geometry.head;
+    return h.w > 0 && h.h > 0 ? h : whole_screen();
+}
+
+void set_head_rect(Rect r) {
+    g.geometry.head = r;
+}
+
+bool resize_failed() {
+    return g.geometry.resize_failed;
+}
+
+u64 window_id() {
+    return g.geometry.window_id;
+}
+
+void set_window_id(u64 id) {
+    g.geometry.window_id = id;
+}
+
+void set_qs_anchor(WorkAreaFn fn) {
+    g.geometry.qs_anchor = fn;
+}
+
+void set_notifc_geometry(WorkAreaFn fn) {
+    g.geometry.notifc_geometry = fn;
+}
+
+} // namespace taskbar

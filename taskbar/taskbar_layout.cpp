@@ -1,0 +1,432 @@
+// The bar's layout: every element's rectangle in bar pixels, on a
+// horizontal bar (start button, task view, pins and task buttons from the
+// left; tray fields, plugs and chevron from the right) or a vertical one
+// (start button and task buttons from the top, tray fields from the
+// bottom). All arithmetic is unsigned and every subtraction saturates, so a
+// bar too small for its elements leaves some out rather than wrapping: tray
+// fields stop being placed once one would pass the start button, and the
+// row's own elements stop where the tray begins or the bar ends.
+#include <cstring>
+#include <initializer_list>
+
+#include "sys/screen.h"
+#include "sys/theme.h"
+#include "taskbar/taskbar_internal.h"
+#include "wlib/icon.h"
+
+namespace taskbar {
+
+namespace {
+
+// Tray fields from the bar's end inwards.
+constexpr std::size_t FIELD_ORDER[TRAY_FIELDS] = {FIELD_CLOCK,    FIELD_BATTERY, FIELD_VOLUME, FIELD_NETWORK,
+                                                  FIELD_LANGUAGE, FIELD_NOTIFY,  FIELD_REMOTE};
+
+// A square button's extra width (task view; buttons without labels).
+constexpr u64 BUTTON_PAD = 8;
+// Task buttons: the least width without labels ("labels" never), the
+// widest slot, the least width that carries a label, the least width shown.
+constexpr u64 ICON_BUTTON_MIN = 28, SLOT_MAX = 132, LABEL_MIN = 48, BUTTON_MIN = 12;
+// A field's width beside its text (clock and language: 2 x size6).
+constexpr u64 FIELD_PAD = 10;
+// An image's width beside the network field's symbol, and the faking
+// image's beside that.
+constexpr u64 IMAGE_PAD = 2;
+// A vertical field: the column's inset of its text and the box's extra height.
+constexpr u64 FIELD_V_INSET = 8, FIELD_V_PAD = 4;
+// A plug's width beside its name; the least space between tray and plugs.
+constexpr u64 PLUG_PAD = 10, PLUG_SPACE_MIN = 8;
+// The horizontal text room of a field is this part of the bar's width;
+// a plug's width at most this part.
+constexpr u64 FIELD_ROOM_PART = 4, PLUG_PART = 3;
+// A horizontal bar this thick (times the scale) keeps more room at its end.
+constexpr u64 THICK_BAR_UNITS = 48;
+// The quick area's left edge before the first field is seen.
+constexpr u64 FAR_LEFT = 100000;
+
+u64 scale() {
+    return u64(screen::ui_scale());
+}
+
+u64 max_of(u64 a, u64 b) {
+    return a > b ? a : b;
+}
+
+u64 min_of(u64 a, u64 b) {
+    return a < b ? a : b;
+}
+
+bool empty(const char* text) {
+    return !text || text[0] == '\0';
+}
+
+// The symbol's width beside a field's text. On a vertical bar a network
+// image counts as a symbol of the icon size whatever its ink.
+u64 symbol_width(std::size_t i, bool vert) {
+    const bool glyphs = have_glyphs();
+    if (i == FIELD_VOLUME || i == FIELD_BATTERY) return glyphs ? icon_box_inner() : 0;
+    if (i != FIELD_NETWORK) return 0;
+    u64 s = glyphs ? icon_box_inner() : 0;
+    if (const Image img = net_image()) {
+        const u64 ink = vert ? 0 : icon::symbol_ink_width(img.bytes, img.len);
+        s = (ink ? ink : size16()) + IMAGE_PAD;
+    }
+    if (faking_image()) s += size12() + IMAGE_PAD;
+    return s;
+}
+
+void field_hide(TrayField& f, u64 x, u64 y) {
+    f.x = i64(x);
+    f.y = i64(y);
+    f.w = 0;
+    f.h = 0;
+    f.line_count = 0;
+}
+
+// A field's width on a horizontal bar, its lines split for the room.
+u64 field_width_h(std::size_t i, u64 bar_w, u64 s) {
+    field_lines(i, sub_sat(bar_w / FIELD_ROOM_PART, s));
+    const TrayField& f = *tray_field(i);
+    const u64 p = i == FIELD_CLOCK || i == FIELD_LANGUAGE ? 2 * size6() : FIELD_PAD;
+    u64 w = text_width(f.line[0]) + p + s;
+    if (f.line_count == 2) w = max_of(w, text_width(f.line[1]) + p + s);
+    return theme::ceil_to_grid(w);
+}
+
+// The shared sizes of one layout run.
+struct Run {
+    u64 bar_w, bar_h;
+    u64 gs, g, bs;
+    u64 n; // task buttons
+};
+
+// Places the tray fields leftwards from r; answers the new r. tray_left
+// becomes the leftmost placed field's x.
+u64 fields_h(const Run& run, u64 y, u64 r, u64& tray_left) {
+    const Box& start = g.layout.start;
+    const u64 start_end = start.x + start.w;
+    bool stopped = false;
+    for (std::size_t i : FIELD_ORDER) {
+        TrayField& f = *tray_field(i);
+        const u64 s = symbol_width(i, false);
+        if (empty(f.text)) {
+            field_hide(f, r, y);
+            continue;
+        }
+        u64 w;
+        if (tray_collapsed() && (i == FIELD_NETWORK || i == FIELD_VOLUME) && s != 0) {
+            w = icon_box();
+            f.line_count = 0;
+        } else {
+            w = field_width_h(i, run.bar_w, s);
+        }
+        stopped = stopped || w > r || r - w < start_end;
+        if (stopped) {
+            field_hide(f, r, y);
+            continue;
+        }
+        f.x = i64(r - w);
+        f.y = i64(y);
+        f.w = i64(w);
+        f.h = i64(run.bs);
+        tray_left = r - w;
+        r = sub_sat(r - w, run.g);
+    }
+    return r;
+}
+
+void quick_area_h(u64 y, u64 bs) {
+    u64 left = FAR_LEFT, right = 0;
+    for (std::size_t i : {FIELD_NETWORK, FIELD_VOLUME, FIELD_BATTERY}) {
+        const TrayField& f = *tray_field(i);
+        if (f.w == 0) continue;
+        left = min_of(left, u64(f.x));
+        right = max_of(right, u64(f.x + f.w));
+    }
+    if (left < right) g.layout.quick = {left, y, right - left, bs};
+}
+
+u64 plugs_h(const Run& run, u64 y, u64 r, u64& tray_left) {
+    const TaskbarConfig& c = config();
+    if (c.tray_chevron && !g.layout.chevron_open) return r;
+    bool any = false;
+    for (std::size_t i = 0; i < PLUG_SLOTS; ++i)
+        any = any || !empty(tray_plug(i)->name);
+    const u64 space = max_of(run.g, PLUG_SPACE_MIN);
+    if (any && space - run.g < r) r -= space - run.g;
+    const u64 least = g.layout.start.x + g.layout.start.w + 2 * run.g;
+    for (std::size_t i = 0; i < PLUG_SLOTS; ++i) {
+        TrayPlug& p = *tray_plug(i);
+        if (empty(p.name)) continue;
+        const u64 w = min_of(theme::ceil_to_grid(text_width(p.name) + PLUG_PAD), run.bar_w / PLUG_PART);
+        if (least + w >= r) continue; // too wide here; a narrower later plug may fit
+        p.x = r - w;
+        p.y = y;
+        p.w = w;
+        p.h = run.bs;
+        tray_left = p.x;
+        r = p.x - run.g;
+    }
+    return r;
+}
+
+// Task buttons' width W on a horizontal bar with room a.
+u64 button_width(const Run& run, u64 a) {
+    const u64 n = run.n;
+    const u64 labels = config().labels;
+    u64 share = 0;
+    if (n > 0 && a > (n - 1) * run.g) share = (a - (n - 1) * run.g) / n;
+    u64 slot;
+    if (labels == LABELS_NEVER)
+        slot = max_of(run.bs + BUTTON_PAD, ICON_BUTTON_MIN);
+    else
+        slot = n == 0 ? SLOT_MAX : min_of(share, SLOT_MAX);
+    if (labels == LABELS_ROOM && n > 0 && slot < LABEL_MIN) slot = run.bs + BUTTON_PAD;
+    return n == 0 ? slot : min_of(share, slot);
+}
+
+// "align" center: the start button moves into the middle of the free span
+// between the bar's left margin and the tray's leftmost element.
+void centre_h(const Run& run, u64 r, u64 w) {
+    Box& start = g.layout.start;
+    const u64 tvs = taskview_size();
+    const u64 l = sub_sat(r + run.g, run.gs);
+    if (run.n > 0 && w >= LABEL_MIN) {
+        const u64 t = start.w + run.g + tvs + run.n * w + (run.n - 1) * run.g;
+        if (t < l) start.x = run.gs + (l - t) / 2;
+    } else if (start.w + tvs < l) {
+        start.x = run.gs + (l - start.w - tvs) / 2;
+    }
+    // The span reaches a gap past the last margin; a start button nearly as
+    // wide as the bar stays inside it.
+    if (start.x + start.w > run.bar_w) start.x = run.bar_w - start.w;
+}
+
+// An element of the row that would reach past the limit is not shown.
+void clip(u64 x, u64& w, u64 limit) {
+    if (x + w > limit) w = 0;
+}
+
+void row_h(const Run& run, u64 y, u64 w, u64 limit) {
+    LayoutState& s = g.layout;
+    const TaskbarConfig& c = config();
+    u64 x = s.start.x + s.start.w + run.g;
+    if (taskview_size() != 0) {
+        s.taskview = {x, y, run.bs + BUTTON_PAD, run.bs};
+        clip(x, s.taskview.w, limit);
+        x += run.bs + BUTTON_PAD + run.g;
+    }
+    for (u64 p = 0; p < s.pin_count; ++p) {
+        Pin& pin = s.pin[p];
+        pin.x = x;
+        pin.y = y;
+        pin.w = run.bs;
+        pin.h = run.bs;
+        clip(x, pin.w, limit);
+        x += run.bs + run.g;
+    }
+    const u64 row = x;
+    u64 k = 0;
+    for (u64 i = 0; i < run.n; ++i) {
+        TaskButton& b = *task_button(i);
+        const Pin* merged = nullptr;
+        for (u64 p = 0; p < s.pin_count && !merged; ++p)
+            if (s.pin[p].running == i) merged = &s.pin[p];
+        if (merged) { // the pin stands for the app's button
+            b.x = merged->x;
+            b.y = merged->y;
+            b.h = merged->h;
+            b.w = 0;
+            continue;
+        }
+        b.x = row + k * (w + run.g);
+        b.y = y;
+        b.h = run.bs;
+        ++k;
+        if (c.labels == LABELS_NEVER || w < LABEL_MIN) {
+            b.w = w < BUTTON_MIN ? 0 : w;
+            b.fitted[0] = '\0';
+        } else {
+            b.w = w;
+            fit_title(i, w);
+        }
+        clip(b.x, b.w, limit);
+    }
+}
+
+void running_buttons(u64 n) {
+    LayoutState& s = g.layout;
+    for (u64 p = 0; p < s.pin_count; ++p) {
+        s.pin[p].running = MAX_BUTTONS;
+        for (u64 i = 0; i < n; ++i) {
+            if (app_eq(task_button(i)->app, s.pin[p].name)) {
+                s.pin[p].running = i;
+                break;
+            }
+        }
+    }
+}
+
+void horizontal(const Run& run) {
+    LayoutState& s = g.layout;
+    const TaskbarConfig& c = config();
+    const u64 y = sub_sat(run.bar_h, run.bs) / 2;
+    const u64 start_w = c.labels == LABELS_NEVER ? run.bs + BUTTON_PAD : start_width();
+    s.start = {run.gs, y, min_of(start_w, sub_sat(run.bar_w, run.gs)), run.bs};
+
+    u64 r = sub_sat(run.bar_w, run.gs);
+    if (thickness() >= THICK_BAR_UNITS * scale() && 2 * run.gs < r) r -= 2 * run.gs;
+    u64 tray_left = run.bar_w;
+    r = fields_h(run, y, r, tray_left);
+    if (c.tray_group) quick_area_h(y, run.bs);
+    r = plugs_h(run, y, r, tray_left);
+
+    const u64 tvs = taskview_size();
+    const u64 start_end = s.start.x + s.start.w;
+    if (c.tray_chevron) {
+        const u64 cw = min_of(icon_box(), run.bs);
+        if (start_end + 2 * run.g + cw + tvs < r) {
+            s.chevron = {r - cw, y, cw, run.bs};
+            tray_left = s.chevron.x;
+            r = s.chevron.x - run.g;
+        }
+    }
+    // Pins take no room from the buttons' share.
+    const u64 used = start_end + run.g + tvs;
+    const u64 w = button_width(run, used < r ? r - used : 0);
+    if (c.align == ALIGN_CENTER) centre_h(run, r, w);
+    running_buttons(run.n);
+    row_h(run, y, w, min_of(tray_left, run.bar_w));
+}
+
+void vertical_path(const Run& run) {
+    LayoutState& s = g.layout;
+    const u64 inner = sub_sat(thickness(), 2 * run.gs);
+    s.start = {run.gs, run.gs, inner, run.bs};
+    const u64 start_end = s.start.y + s.start.h;
+
+    u64 b = sub_sat(run.bar_h, run.gs);
+    bool stopped = false;
+    for (std::size_t i : FIELD_ORDER) {
+        TrayField& f = *tray_field(i);
+        if (empty(f.text)) {
+            field_hide(f, run.gs, b);
+            continue;
+        }
+        field_lines(i, sub_sat(sub_sat(inner, FIELD_V_INSET), symbol_width(i, true)));
+        const u64 h = f.line_count * font_ascent() + FIELD_V_PAD;
+        stopped = stopped || h > b || b - h < start_end;
+        if (stopped) {
+            field_hide(f, run.gs, b);
+            continue;
+        }
+        f.x = i64(run.gs);
+        f.y = i64(b - h);
+        f.w = i64(inner);
+        f.h = i64(h);
+        b = sub_sat(b - h, run.g);
+    }
+
+    const u64 top = start_end + run.g;
+    const u64 limit = top < b ? b : top;
+    if (config().align == ALIGN_CENTER) {
+        u64 t = s.start.h;
+        if (run.n > 0) t += run.g + run.n * run.bs + (run.n - 1) * run.g;
+        const u64 l = sub_sat(b + run.g, run.gs);
+        if (t < l) s.start.y = run.gs + (l - t) / 2;
+    }
+    for (u64 i = 0; i < run.n; ++i) {
+        TaskButton& btn = *task_button(i);
+        btn.x = run.gs;
+        btn.y = s.start.y + s.start.h + run.g + i * (run.bs + run.g);
+        btn.h = run.bs;
+        btn.w = 0;
+        if (btn.y + run.bs > limit) continue;
+        btn.w = inner;
+        fit_title(i, inner);
+    }
+}
+
+} // namespace
+
+void layout() {
+    LayoutState& s = g.layout;
+    const TaskbarConfig& c = config();
+    s.taskview.w = 0;
+    s.chevron.w = 0;
+    s.quick.w = 0;
+    for (std::size_t i = 0; i < PLUG_SLOTS; ++i)
+        tray_plug(i)->w = 0;
+    s.pin_count = c.pin_count < MAX_PINS ? c.pin_count : MAX_PINS;
+    for (std::size_t p = 0; p < MAX_PINS; ++p) {
+        s.pin[p].w = 0;
+        if (p < s.pin_count) copy_n(s.pin[p].name, c.pins[p], strnlen(c.pins[p], PIN_BYTES - 1));
+    }
+    const u64 n = task_count() < MAX_BUTTONS ? task_count() : MAX_BUTTONS;
+    for (u64 i = n; i < MAX_BUTTONS; ++i)
+        task_button(i)->w = 0;
+
+    const Rect win = window_rect();
+    const Run run{
+        u64(win.w > 0 ? win.w : 0), u64(win.h > 0 ? win.h : 0), gap_small(), gap(), button_size(), n};
+    if (vertical())
+        vertical_path(run);
+    else
+        horizontal(run);
+}
+
+u64 taskview_size() {
+    return config().taskview && !vertical() ? button_size() + BUTTON_PAD + gap() : 0;
+}
+
+bool tray_collapsed() {
+    return config().tray_group && !g.layout.chevron_open;
+}
+
+Box start_rect() {
+    return g.layout.start;
+}
+
+Box taskview_rect() {
+    return g.layout.taskview;
+}
+
+Box chevron_rect() {
+    return g.layout.chevron;
+}
+
+Box quick_area() {
+    return g.layout.quick;
+}
+
+u64 pin_count() {
+    return g.layout.pin_count;
+}
+
+Pin* pin(std::size_t p) {
+    return p < MAX_PINS ? &g.layout.pin[p] : nullptr;
+}
+
+bool chevron_open() {
+    return g.layout.chevron_open;
+}
+
+void set_chevron_open(bool open) {
+    g.layout.chevron_open = open;
+}
+
+void set_network_images(ImageFn state_image, ImageFn faking) {
+    g.layout.net_state_image = state_image;
+    g.layout.faking_image = faking;
+}
+
+Image net_image() {
+    if (have_glyphs() || !g.layout.net_state_image) return Image{};
+    return g.layout.net_state_image();
+}
+
+Image faking_image() {
+    return g.layout.faking_image ? g.layout.faking_image() : Image{};
+}
+
+} // namespace taskbar
