@@ -46,6 +46,15 @@ struct GeometryState {
     WorkAreaFn notifc_geometry = nullptr;
 };
 
+struct ScreensState {
+    u64 head;          // the monitor served, 0..HEAD_MAX
+    bool head_given;   // started with a valid "--head"
+    bool head_on;      // geometry.head is a connected monitor's rectangle
+    u64 heads_started; // primary only: bit n, an instance for monitor n was started
+    bool quit;         // a "--head" instance's monitor is gone
+    u64 resize_retries;
+};
+
 // ---- Tray fields ---------------------------------------------------------
 
 // The first reading of each file: no bucket was read yet.
@@ -129,6 +138,7 @@ struct State {
     ConfigState config;
     TraceState trace;
     GeometryState geometry;
+    ScreensState screens;
     FieldsState fields;
     TasksState tasks;
     PlugsState plugs;
