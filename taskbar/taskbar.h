@@ -275,6 +275,50 @@ using WorkAreaFn = void (*)(const WorkArea& area);
 void set_qs_anchor(WorkAreaFn fn);
 void set_notifc_geometry(WorkAreaFn fn);
 
+// Screens and bar instances. Every monitor gets a bar of its own, each in
+// its own process: the primary instance (started without "--head") serves
+// the first connected monitor and starts "/bin/taskbar --head n" for every
+// other connected monitor n; an instance started with "--head n" serves
+// monitor n alone and ends when it is disconnected. The main loop calls
+// follow_screen every 8 schedule counts and ends after the turn
+// in which screen_lost() became true:
+//
+//     taskbar::set_head(3);              // "--head 3" at start-up
+//     taskbar::head_select();            // start-up: head_rect from the monitor
+//     taskbar::follow_screen();          // every 8 counts of the main loop
+//     if (taskbar::screen_lost()) { /* end the loop after this turn */ }
+
+inline constexpr u64 HEAD_MAX = 7; // monitors 0..7
+inline constexpr u64 MONITORS = HEAD_MAX + 1;
+// A failed resize of the bar window is retried at most this often after a
+// change of the screen.
+inline constexpr u64 RESIZE_RETRIES_MAX = 30;
+
+// "--head n": this instance serves monitor n (0..HEAD_MAX; others ignored).
+void set_head(u64 n);
+bool head_given();
+u64 head();     // the monitor served: the given one, or the first connected
+bool head_on(); // head_rect comes from a connected monitor, not the whole screen
+// Re-reads the screen and the monitors, sets head_rect (and the working
+// screen the popups place themselves in) to the chosen monitor, or the
+// whole screen when it is not usable; true when the rectangle or the "on"
+// flag changed.
+bool head_select();
+// Starts "/bin/taskbar --head n"; the process id or the system's error.
+i64 spawn_head(u64 n);
+// Primary only: starts a bar for every other connected monitor that has
+// none yet (a failed start is tried again by the next follow).
+void start_instances();
+// Follows the monitors: a "--head" instance whose monitor is gone asks to
+// quit; the primary starts an instance for every newly connected monitor;
+// a changed screen re-places, lays out and repaints the bar; a failed
+// resize is retried up to RESIZE_RETRIES_MAX times.
+void follow_screen();
+// The monitor of this "--head" instance is gone: the loop ends.
+bool screen_lost();
+u64 heads_started(); // bit n: an instance for monitor n runs (primary only)
+u64 resize_retries();
+
 // ---- Tray fields ---------------------------------------------------------
 //
 // The seven status fields at the bar's right end and the system state
@@ -722,20 +766,6 @@ void menu_key(u64 key);
 
 // Tooltips and toasts, once per turn.
 void toast_poll();
-
-// Screens: "--head n" asks for screen n (0..7); head_select chooses the
-// bar's screen at start-up (head_rect); start_instances starts the bars of
-// the further screens once this bar stands (so a start-up that fails
-// leaves no child behind); follow_screen follows a change of the screen;
-// screen_lost is set when a "--head" instance's screen is gone.
-inline constexpr u64 HEAD_MAX = 7;
-void set_head(u64 n);
-bool head_given();
-u64 head();
-void head_select();
-void start_instances();
-void follow_screen();
-bool screen_lost();
 
 // ---- Start-up and main loop ----------------------------------------------
 //

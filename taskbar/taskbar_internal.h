@@ -46,6 +46,15 @@ struct GeometryState {
     WorkAreaFn notifc_geometry = nullptr;
 };
 
+struct ScreensState {
+    u64 head;          // the monitor served, 0..HEAD_MAX
+    bool head_given;   // started with a valid "--head"
+    bool head_on;      // geometry.head is a connected monitor's rectangle
+    u64 heads_started; // primary only: bit n, an instance for monitor n was started
+    bool quit;         // a "--head" instance's monitor is gone
+    u64 resize_retries;
+};
+
 // ---- Tray fields ---------------------------------------------------------
 
 // The first reading of each file: no bucket was read yet.
@@ -146,24 +155,22 @@ struct InputState {
     // A pin press waiting for the pin drag (bar pixels).
     bool pin_press;
     u64 pin_dragged, pin_press_x, pin_press_y;
-    // The screen asked for with "--head".
-    bool head_given;
-    u64 head;
 };
 
 // ---- Start-up and main loop ----------------------------------------------
 
 // The main loop's first marks (then each moves on by its period).
-inline constexpr u64 FIRST_FOLLOW = EVERY_FOLLOW, FIRST_WINDOWS = EVERY_WINDOWS, FIRST_PERIODIC = EVERY_PERIODIC;
+inline constexpr u64 FIRST_FOLLOW = EVERY_FOLLOW, FIRST_WINDOWS = EVERY_WINDOWS,
+                     FIRST_PERIODIC = EVERY_PERIODIC;
 
 struct MainState {
     std::uint32_t* pixels; // the bar's pixel buffer, never freed
     u64 pixels_bytes;
-    bool pixels_ready;     // the buffer exists and both hooks are installed
-    bool text_trace;       // every drawn text is traced (/etc/uitrace)
-    bool keys_on;          // keyboard mode
-    bool keys_button;      // the primary button was down at the last look
-    u64 idle_turns;        // quiet turns in a row
+    bool pixels_ready; // the buffer exists and both hooks are installed
+    bool text_trace;   // every drawn text is traced (/etc/uitrace)
+    bool keys_on;      // keyboard mode
+    bool keys_button;  // the primary button was down at the last look
+    u64 idle_turns;    // quiet turns in a row
     // The loop.
     bool keep_running = true;
     u64 count; // the schedule count
@@ -182,6 +189,7 @@ struct State {
     ConfigState config;
     TraceState trace;
     GeometryState geometry;
+    ScreensState screens;
     FieldsState fields;
     TasksState tasks;
     PlugsState plugs;
