@@ -11,6 +11,7 @@
 #include "sys/i18n.h"
 #include "sys/kernel.h"
 #include "sys/screen.h"
+#include "sys/theme.h"
 #include "sys/wm.h"
 #include "taskbar/taskbar.h"
 #include "wlib/frame.h"
@@ -65,6 +66,11 @@ void out_date(Date d) {
 }
 void out_end() {
     out("\n");
+}
+
+// A theme slot's colour as 0xRRGGBB for the painters.
+u32 slot_rgb(u64 slot) {
+    return u32(theme::colour(int(slot)));
 }
 
 u64 scale() {
@@ -122,21 +128,21 @@ void paint_cell(u64 key, i64 x, i64 y, i64 w, i64 h, void*) {
     if (key >= KEY_HEAD && key < KEY_HEAD + WEEKDAYS) {
         char field[FIELD_KEEP + 1];
         if (pick_field(i18n::tr("cal.days"), key - KEY_HEAD, field))
-            centred(field, false, zel::theme_colour(SLOT_MUTED));
+            centred(field, false, slot_rgb(SLOT_MUTED));
         return;
     }
     if (key < KEY_CELL || key >= KEY_CELL + CELLS) return;
     const Date d = cell_date(key - KEY_CELL);
     const i64 side = w < h ? w : h;
     const i64 sx = x + (w - side) / 2, sy = y + (h - side) / 2;
-    u32 colour = zel::theme_colour(d.m == s.shown.m && d.y == s.shown.y ? SLOT_TEXT : SLOT_MUTED);
+    u32 colour = slot_rgb(d.m == s.shown.m && d.y == s.shown.y ? SLOT_TEXT : SLOT_MUTED);
     const bool today = d.y == s.today.y && d.m == s.today.m && d.d == s.today.d;
     if (today) {
-        zel::fill_round_rect_rgb(sx, sy, side, side, side / 2, zel::theme_colour(SLOT_ACCENT));
-        colour = zel::theme_colour(SLOT_SELECT_TEXT);
+        zel::fill_round_rect_rgb(sx, sy, side, side, side / 2, slot_rgb(SLOT_ACCENT));
+        colour = slot_rgb(SLOT_SELECT_TEXT);
     }
     if (d.y == s.picked.y && d.m == s.picked.m && d.d == s.picked.d)
-        zel::stroke_round_rect_rgb(sx, sy, side, side, side / 2, RING_W, zel::theme_colour(SLOT_ACCENT));
+        zel::stroke_round_rect_rgb(sx, sy, side, side, side / 2, RING_W, slot_rgb(SLOT_ACCENT));
     char num[12];
     std::snprintf(num, sizeof num, "%llu", static_cast<unsigned long long>(d.d % 10000000));
     centred(num, today, colour);

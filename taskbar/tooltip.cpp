@@ -30,6 +30,11 @@ struct State {
 };
 State s;
 
+// A theme slot's colour as 0xRRGGBB for the painters.
+u32 slot_rgb(u64 slot) {
+    return u32(theme::colour(int(slot)));
+}
+
 u64 ceil_div(u64 a, u64 b) {
     return b ? (a + b - 1) / b : a;
 }
@@ -45,7 +50,7 @@ void paint_text(i64 x, i64 y, i64 w, i64 h, i64 inset, const char* text) {
     const i64 room = w > 2 * inset * sc ? w - 2 * inset * sc : 0;
     if (room == 0) return;
     zel::draw_text_rgb(x + inset * sc, zel::baseline_y(y, h, size), room, text, size, false,
-                       zel::theme_colour(SLOT_TEXT));
+                       slot_rgb(SLOT_TEXT));
 }
 
 void paint_tip(i64 x, i64 y, i64 w, i64 h, void*) {
@@ -57,7 +62,7 @@ void paint_toast(i64 x, i64 y, i64 w, i64 h, void*) {
     paint_bubble(x, y, w, h);
     const i64 sc = i64(scale());
     zel::fill_round_rect_rgb(x, y, STRIPE_W * sc, h, 0,
-                             zel::theme_colour(s.level > 1 ? SLOT_ACCENT : SLOT_BORDER));
+                             slot_rgb(s.level > 1 ? SLOT_ACCENT : SLOT_BORDER));
     paint_text(x, y, w, h, TOAST_INSET, s.toast.text);
 }
 
@@ -161,7 +166,7 @@ u64 toast_slot() {
 }
 
 void paint_bubble(i64 x, i64 y, i64 w, i64 h) {
-    const u32 border = zel::theme_colour(SLOT_BORDER), bg = zel::theme_colour(SLOT_MENU_BG);
+    const u32 border = slot_rgb(SLOT_BORDER), bg = slot_rgb(SLOT_MENU_BG);
     if (theme::aa_old() || w < 3 || h < 3) {
         const i64 r = zel::radius_px();
         zel::fill_round_rect_rgb(x, y, w, h, r, bg);
