@@ -112,3 +112,31 @@ TEST(TipsRun, ClockTooltipThenCalendarThenEscape) {
 }
 
 } // namespace
+
+namespace {
+
+// Notifications from before the start are never toasted; a new one shows
+// 240 wide in the top-right corner for 400 ticks.
+TEST(TipsRun, ToastOfANewNotificationForFourSeconds) {
+    testsupport::E2eRoot root;
+    ASSERT_TRUE(root.make("toastrun"));
+    const std::string dir = root.dir();
+    const std::string scenario = dir + "/toast.scenario";
+    std::ofstream(scenario) << "screen 1920 1080\n"
+                               "write-file /etc/uitrace on\n"
+                               "notify 1 Old news\n"
+                               "at 1s notify 0 Hello\n"
+                               "at 7s quit\n";
+    const std::string out_path = dir + "/out.txt";
+    const std::string cmd = "cd '" + dir + "' && TASKBAR_ROOT='" + dir + "' TASKBAR_SCENARIO='" + scenario +
+                            "' '" + TEST_BINARY_DIR + "/taskbar' > '" + out_path + "' 2>/dev/null";
+    ASSERT_EQ(0, std::system(cmd.c_str()));
+    const std::string out = slurp(out_path);
+    EXPECT_EQ(std::string::npos, out.find("toast [Old news]"));
+    const auto shown = out.find("taskbar: toast [Hello] x=1668 y=12 w=240 ");
+    ASSERT_NE(std::string::npos, shown) << out;
+    EXPECT_NE(std::string::npos, out.find(" prio=1 n=1\n", shown));
+    EXPECT_NE(std::string::npos, out.find("taskbar: toast zu", shown));
+}
+
+} // namespace
