@@ -326,6 +326,10 @@ std::int64_t init() {
     return std::int64_t(g.count);
 }
 
+void reset() {
+    g = Catalogue{};
+}
+
 const char* current_lang() {
     return g.lang;
 }

@@ -17,6 +17,8 @@ std::int64_t init();
 // The value of key, or the very key pointer when the catalogue lacks it.
 const char* tr(const char* key);
 const char* current_lang();
+// No catalogue, as a new process has it (tests).
+void reset();
 // 0 default, 1 the user's file, 2 the system file.
 std::int64_t language_source();
 // 1 when another language was loaded, else 0.

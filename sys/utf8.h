@@ -59,7 +59,10 @@ constexpr std::uint64_t complete_length(const std::uint8_t* s, std::uint64_t n) 
     if (lead == n) return n;
     const std::uint8_t b = s[lead];
     // Lead bytes of two-, three- and four-byte characters (C0, C1 and F5 up never lead).
-    const std::uint64_t need = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    const std::uint64_t need = b >= 0xC2 && b <= 0xDF   ? 2
+                               : b >= 0xE0 && b <= 0xEF ? 3
+                               : b >= 0xF0 && b <= 0xF4 ? 4
+                                                        : 0;
     if (need == 0 || n - lead >= need) return n;
     if (n - lead >= 2) {
         // The second byte's range excludes overlong forms, surrogates and values past U+10FFFF.

@@ -375,8 +375,8 @@ i64 audio_query(u64 key);
 //     }
 
 inline constexpr std::size_t MAX_BUTTONS = 16;
-inline constexpr std::size_t GROUP_MAX = 8;   // window ids a button remembers
-inline constexpr std::size_t APP_BYTES = 24;  // app names: 23 bytes and a NUL
+inline constexpr std::size_t GROUP_MAX = 8;  // window ids a button remembers
+inline constexpr std::size_t APP_BYTES = 24; // app names: 23 bytes and a NUL
 inline constexpr std::size_t TITLE_BYTES = 40;
 inline constexpr std::size_t TITLE_KEEP = 31; // bytes of a title that are kept
 inline constexpr std::size_t SYMBOL_SLOTS = 28;
@@ -395,14 +395,14 @@ struct Image {
 };
 
 struct TaskButton {
-    char app[APP_BYTES]; // the grouping key; empty for a window without an app name
-    u64 x, y, w, h;      // bar coordinates, written by the layout; w = 0: not shown
-    u64 window_id;       // the window the button stands for
-    u64 minimised;       // that window's minimised bit
-    u64 focused;         // that window's focused flag
-    u64 window_count;    // listed windows of the app; may exceed GROUP_MAX
-    u64 group[GROUP_MAX]; // the app's first GROUP_MAX windows, in list order
-    u64 net_mark;        // 0 none, 1..3 the mark images
+    char app[APP_BYTES];      // the grouping key; empty for a window without an app name
+    u64 x, y, w, h;           // bar coordinates, written by the layout; w = 0: not shown
+    u64 window_id;            // the window the button stands for
+    u64 minimised;            // that window's minimised bit
+    u64 focused;              // that window's focused flag
+    u64 window_count;         // listed windows of the app; may exceed GROUP_MAX
+    u64 group[GROUP_MAX];     // the app's first GROUP_MAX windows, in list order
+    u64 net_mark;             // 0 none, 1..3 the mark images
     char title[TITLE_BYTES];  // at most TITLE_KEEP bytes of the window's title
     char fitted[TITLE_BYTES]; // the title cut to the button (fit_title); may be empty
 };
@@ -454,7 +454,7 @@ struct TrayPlug {
 // Reads the plug names (the count only once, at the first call); true when
 // they changed.
 bool plugs_update();
-u64 plug_count(); // 0 before the first reading, 1..8, or PLUGS_OFF
+u64 plug_count();                   // 0 before the first reading, 1..8, or PLUGS_OFF
 TrayPlug* tray_plug(std::size_t i); // null at or past PLUG_SLOTS
 char* plug_name(std::size_t i);     // the plug's 32-byte name buffer
 // Copies n bytes and a NUL after them.
@@ -667,16 +667,15 @@ inline constexpr u64 NO_FIELD = 255;
 struct NetviewCounts {
     u64 states, marks, faking, files, smallest;
 };
+// Also installs the layout's network images (set_network_images).
 void netview_load_all();
 std::size_t netview_load(const char* name, std::uint8_t* buffer, std::size_t capacity);
 const char* nth_name(const char* list, std::size_t n);
 const NetviewCounts& netview_counts();
 Image net_state_image(u64 state);
 Image mark_image(u64 mark);
-Image faking_image();
-// The network field's image: the state's image while the icon font lacks
-// the status symbols, else none.
-Image net_image();
+// "sys-faking" while the fallback answers in place of the network.
+Image fallback_image();
 bool hover_tips();
 u64 field_at(u64 x, u64 y);
 void tip_clear();

@@ -67,7 +67,8 @@ void a11y_collect() {
     }
     // Insertion sort: equal places keep their collection order.
     for (std::size_t k = 1; k < s.a11y_count; ++k) {
-        for (std::size_t j = k; j > 0 && a11y_before(s.a11y[s.a11y_order[j - 1]], s.a11y[s.a11y_order[j]]); --j) {
+        for (std::size_t j = k; j > 0 && a11y_before(s.a11y[s.a11y_order[j - 1]], s.a11y[s.a11y_order[j]]);
+             --j) {
             const std::size_t t = s.a11y_order[j];
             s.a11y_order[j] = s.a11y_order[j - 1];
             s.a11y_order[j - 1] = t;

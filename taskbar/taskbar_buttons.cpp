@@ -71,7 +71,8 @@ u64 centred(u64 start, u64 room, u64 length) {
 
 // The pointer over a bar rectangle (screen coordinates against the bar's).
 bool pointer_over(u64 x, u64 y, u64 w, u64 h) {
-    const i64 px = screen::pointer_x() - bar_rect().x, py = screen::pointer_y() - bar_rect().y;
+    const Rect bar = bar_rect();
+    const i64 px = screen::pointer_x() - bar.x, py = screen::pointer_y() - bar.y;
     return px >= i64(x) && px < i64(x + w) && py >= i64(y) && py < i64(y + h);
 }
 

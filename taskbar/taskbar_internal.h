@@ -77,11 +77,11 @@ inline constexpr u64 SYM_READY = 1, SYM_LOADING = 2;
 
 struct TasksState {
     TaskButton button[MAX_BUTTONS];
-    u64 count;                // buttons in use
-    u64 hash;                 // change hash of the last reading
+    u64 count; // buttons in use
+    u64 hash;  // change hash of the last reading
     SymbolSlot sym[SYMBOL_SLOTS];
-    u64 sym_count;            // cache slots in use
-    u64 sym_misses;           // "sym miss" calls so far
+    u64 sym_count;              // cache slots in use
+    u64 sym_misses;             // "sym miss" calls so far
     WindowIdFn qs_window_sysid; // null: no quick-settings window
 };
 
@@ -89,8 +89,8 @@ struct TasksState {
 
 struct PlugsState {
     TrayPlug plug[PLUG_SLOTS];
-    u64 count; // 0 before the first reading, 1..PLUG_SLOTS, or PLUGS_OFF
-    u64 hash;  // of the last reading
+    u64 count;                  // 0 before the first reading, 1..PLUG_SLOTS, or PLUGS_OFF
+    u64 hash;                   // of the last reading
     SymbolWidthFn symbol_width; // null: the symbol's width field x the UI scale
     MarkImageFn mark_image;     // null: no mark has an image
 };
@@ -130,10 +130,10 @@ struct NetviewState {
 };
 
 struct PaintState {
-    bool tray_text;   // a tray field line is being drawn
-    u64 plates;       // plates since the end of the last paint
+    bool tray_text; // a tray field line is being drawn
+    u64 plates;     // plates since the end of the last paint
     u64 paints, copied, expected, empty_bands;
-    u64 ascent;       // the bar font's ascent; 0 until measured
+    u64 ascent; // the bar font's ascent; 0 until measured
     ButtonRecords rec;
     u64 traced_fallback = NOT_TRACED; // the fallback value last traced
     u64 traced_state = NOT_TRACED;    // the network state whose image was last traced

@@ -19,8 +19,8 @@ namespace taskbar {
 namespace {
 
 // Tray fields from the bar's end inwards.
-constexpr std::size_t FIELD_ORDER[TRAY_FIELDS] = {FIELD_CLOCK,   FIELD_BATTERY,  FIELD_VOLUME, FIELD_NETWORK,
-                                                  FIELD_LANGUAGE, FIELD_NOTIFY, FIELD_REMOTE};
+constexpr std::size_t FIELD_ORDER[TRAY_FIELDS] = {FIELD_CLOCK,    FIELD_BATTERY, FIELD_VOLUME, FIELD_NETWORK,
+                                                  FIELD_LANGUAGE, FIELD_NOTIFY,  FIELD_REMOTE};
 
 // A square button's extra width (task view; buttons without labels).
 constexpr u64 BUTTON_PAD = 8;
@@ -197,6 +197,9 @@ void centre_h(const Run& run, u64 r, u64 w) {
     } else if (start.w + tvs < l) {
         start.x = run.gs + (l - start.w - tvs) / 2;
     }
+    // The span reaches a gap past the last margin; a start button nearly as
+    // wide as the bar stays inside it.
+    if (start.x + start.w > run.bar_w) start.x = run.bar_w - start.w;
 }
 
 // An element of the row that would reach past the limit is not shown.
@@ -364,7 +367,8 @@ void layout() {
         task_button(i)->w = 0;
 
     const Rect win = window_rect();
-    const Run run{u64(win.w > 0 ? win.w : 0), u64(win.h > 0 ? win.h : 0), gap_small(), gap(), button_size(), n};
+    const Run run{
+        u64(win.w > 0 ? win.w : 0), u64(win.h > 0 ? win.h : 0), gap_small(), gap(), button_size(), n};
     if (vertical())
         vertical_path(run);
     else
@@ -414,6 +418,15 @@ void set_chevron_open(bool open) {
 void set_network_images(ImageFn state_image, ImageFn faking) {
     g.layout.net_state_image = state_image;
     g.layout.faking_image = faking;
+}
+
+Image net_image() {
+    if (have_glyphs() || !g.layout.net_state_image) return Image{};
+    return g.layout.net_state_image();
+}
+
+Image faking_image() {
+    return g.layout.faking_image ? g.layout.faking_image() : Image{};
 }
 
 } // namespace taskbar

@@ -28,9 +28,9 @@ constexpr char FAKING_NAME[] = "sys-faking";
 // An image counts as loaded above its header's size.
 constexpr std::size_t LOADED_ABOVE = kabi::SYMBOL_HEADER;
 
-// The hover text: what tip_set keeps, the last position tip_append writes
-// before its NUL, and the room of the state's text.
-constexpr std::size_t TIP_SET_KEEP = 94, TIP_END = HOVER_BYTES - 1, STATE_TEXT_KEEP = 39;
+// The hover text: what tip_set keeps, the most it ever holds before its
+// NUL, and the room of the state's text.
+constexpr std::size_t TIP_SET_KEEP = 94, TIP_END = HOVER_BYTES - 2, STATE_TEXT_KEEP = 39;
 constexpr u64 FALLBACK_ALWAYS = 2;
 constexpr u64 HOVER_MIX = 55;
 
@@ -63,6 +63,10 @@ std::size_t load_counted(const char* name, std::uint8_t* buffer, std::size_t cap
     if (n > LOADED_ABOVE) ++*loaded;
     trace_broken(name, buffer, n);
     return n;
+}
+
+Image state_image_now() {
+    return net_state_image(tray_status().net_state);
 }
 
 const char* tr_key(const char* key) {
@@ -101,12 +105,14 @@ void netview_load_all() {
     NetviewState& s = nv();
     s.counts = NetviewCounts{};
     for (std::size_t i = 0; i < NET_STATES; ++i)
-        s.state_len[i] = load_counted(nth_name(STATE_NAMES, i), s.state[i], STATE_IMAGE_BYTES, &s.counts.states);
+        s.state_len[i] =
+            load_counted(nth_name(STATE_NAMES, i), s.state[i], STATE_IMAGE_BYTES, &s.counts.states);
     for (std::size_t i = 0; i < NET_MARKS; ++i)
         s.mark_len[i] = load_counted(nth_name(MARK_NAMES, i), s.mark[i], MARK_IMAGE_BYTES, &s.counts.marks);
     u64 faking = 0;
     s.faking_len = load_counted(FAKING_NAME, s.faking, MARK_IMAGE_BYTES, &faking);
     s.counts.faking = faking;
+    set_network_images(state_image_now, fallback_image);
 }
 
 const NetviewCounts& netview_counts() {
@@ -125,14 +131,10 @@ Image mark_image(u64 mark) {
     return usable(s.mark[mark - 1], s.mark_len[mark - 1]);
 }
 
-Image faking_image() {
+Image fallback_image() {
     const NetviewState& s = nv();
     if (tray_status().fallback_active != 1 || s.counts.faking == 0) return {};
     return usable(s.faking, s.faking_len);
-}
-
-Image net_image() {
-    return have_glyphs() ? Image{} : net_state_image(tray_status().net_state);
 }
 
 // ---- hover text --------------------------------------------------------------
@@ -217,7 +219,8 @@ bool hover_tips() {
     s.hover_field = NO_FIELD;
     const i64 px = screen::pointer_x(), py = screen::pointer_y();
     const Rect bar = bar_rect();
-    const bool in_bar = px >= bar.x && px < bar.x + bar.w && py >= bar.y && py < bar.y + bar.h; // TEMP: in_bar
+    // TEMP until merged: in_bar of the drags and auto-hide.
+    const bool in_bar = px >= bar.x && px < bar.x + bar.w && py >= bar.y && py < bar.y + bar.h;
     if (in_bar) {
         const u64 x = u64(px - bar.x), y = u64(py - bar.y);
         s.hover_field = field_at(x, y);

@@ -87,11 +87,11 @@ void paint_start(bool traced, u64* label) {
     const bool labelled = config().labels != LABELS_NEVER;
     const char* text = labelled ? tr_or("taskbar.start", "Start") : "";
     const Image symbol = labelled ? app_symbol("launcher") : Image{};
-    *label = draw_button(u64(r.x), u64(r.y), u64(r.w), u64(r.h), text, false, false, Image{}, symbol);
-    if (labelled || draw_mark(u64(r.x), u64(r.y), u64(r.w), u64(r.h), traced)) return;
+    *label = draw_button(r.x, r.y, r.w, r.h, text, false, false, Image{}, symbol);
+    if (labelled || draw_mark(r.x, r.y, r.w, r.h, traced)) return;
     if (!have_glyphs() || r.w < LOGO_GLYPH_MARGIN || r.h < LOGO_GLYPH_MARGIN) return;
-    const u64 m = min2(u64(r.w) - LOGO_GLYPH_MARGIN, u64(r.h) - LOGO_GLYPH_MARGIN);
-    if (wlib::icon_glyph_draw(LOGO_GLYPH, u64(r.x) + ((u64(r.w) - m) >> 1), u64(r.y) + ((u64(r.h) - m) >> 1), m,
+    const u64 m = min2(r.w - LOGO_GLYPH_MARGIN, r.h - LOGO_GLYPH_MARGIN);
+    if (wlib::icon_glyph_draw(LOGO_GLYPH, r.x + ((r.w - m) >> 1), r.y + ((r.h - m) >> 1), m,
                               slot(SLOT_TEXT)) &&
         traced) {
         key_num("taskbar: marke vektor px=", i64(m));
@@ -102,27 +102,27 @@ void paint_start(bool traced, u64* label) {
 void paint_taskview_and_chevron(bool traced) {
     const Box tv = taskview_rect();
     if (tv.w != 0) {
-        const u64 h = u64(tv.h);
-        draw_symbol_button(u64(tv.x), u64(tv.y), u64(tv.w), h, TASKVIEW_GLYPH,
+        const u64 h = tv.h;
+        draw_symbol_button(tv.x, tv.y, tv.w, h, TASKVIEW_GLYPH,
                            h > TASKVIEW_GLYPH_MARGIN ? h - TASKVIEW_GLYPH_MARGIN : 0);
         if (traced) {
-            key_num("taskbar: taskview x=", tv.x);
-            key_num(" y=", tv.y);
-            key_num(" w=", tv.w);
-            key_num(" h=", tv.h);
+            key_num("taskbar: taskview x=", i64(tv.x));
+            key_num(" y=", i64(tv.y));
+            key_num(" w=", i64(tv.w));
+            key_num(" h=", i64(tv.h));
             trace_end();
         }
     }
     const Box ch = chevron_rect();
     if (ch.w != 0) {
         const bool open = chevron_open();
-        draw_symbol_button(u64(ch.x), u64(ch.y), u64(ch.w), u64(ch.h), open ? CHEVRON_OPEN_GLYPH : CHEVRON_CLOSED_GLYPH,
+        draw_symbol_button(ch.x, ch.y, ch.w, ch.h, open ? CHEVRON_OPEN_GLYPH : CHEVRON_CLOSED_GLYPH,
                            size16());
         if (traced) {
-            key_num("taskbar: chevron x=", ch.x);
-            key_num(" y=", ch.y);
-            key_num(" w=", ch.w);
-            key_num(" h=", ch.h);
+            key_num("taskbar: chevron x=", i64(ch.x));
+            key_num(" y=", i64(ch.y));
+            key_num(" w=", i64(ch.w));
+            key_num(" h=", i64(ch.h));
             key_num(" open=", open ? 1 : 0);
             trace_end();
         }
@@ -199,7 +199,8 @@ void paint_task_buttons(bool traced, bool first_band) {
         const TaskButton& b = *task_button(i);
         if (b.w == 0) continue;
         const Image mark = mark_image(b.net_mark), symbol = app_symbol(b.app);
-        const u64 at = draw_button(b.x, b.y, b.w, b.h, b.fitted, b.focused != 0, b.minimised != 0, mark, symbol);
+        const u64 at =
+            draw_button(b.x, b.y, b.w, b.h, b.fitted, b.focused != 0, b.minimised != 0, mark, symbol);
         draw_running(b.x, b.y, b.w, b.h, b.focused != 0);
         draw_group_dots(b.window_count);
         // The window server learns where the window's button is once per paint.
@@ -264,12 +265,13 @@ u64 network_symbols(const TrayField& f, bool traced) {
     const Image image = net_image();
     if (!image) {
         if (have_glyphs())
-            iw += status_glyph(0, net_glyph(st.net_state), net_colour(st.net_state), x + SYMBOL_X_UNITS * s + iw, y,
-                               h, traced);
+            iw += status_glyph(0, net_glyph(st.net_state), net_colour(st.net_state),
+                               x + SYMBOL_X_UNITS * s + iw, y, h, traced);
         return iw;
     }
     // Aligned by its inked part.
-    const u64 t0 = icon::symbol_ink_top(image.bytes, image.len), ih = icon::symbol_ink_height(image.bytes, image.len);
+    const u64 t0 = icon::symbol_ink_top(image.bytes, image.len),
+              ih = icon::symbol_ink_height(image.bytes, image.len);
     const u64 l0 = icon::symbol_ink_left(image.bytes, image.len);
     u64 iwk = icon::symbol_ink_width(image.bytes, image.len);
     if (iwk == 0) iwk = icon::symbol_scaled_width(image.bytes, image.len);
@@ -306,8 +308,8 @@ void paint_field(u64 i, bool traced) {
         iw = status_glyph(2, battery_glyph(present, st.battery_level, charging, ac),
                           battery_colour(present, st.battery_level, charging, ac), box_x, y, h, traced);
     } else if (i == FIELD_VOLUME) {
-        iw = status_glyph(1, volume_glyph(st.muted != 0, st.volume), volume_colour(st.muted != 0), box_x, y, h,
-                          traced);
+        iw = status_glyph(1, volume_glyph(st.muted != 0, st.volume), volume_colour(st.muted != 0), box_x, y,
+                          h, traced);
     } else if (i == FIELD_NETWORK) {
         iw = network_symbols(f, traced);
     }
@@ -367,10 +369,10 @@ void paint_hover(u64 y0, u64 rows, u64 bar_w, bool traced) {
     const Box st = start_rect();
     const u64 bs = button_size();
     screen::set_clip(i64(a), i64(y0), i64(b), i64(y0 + rows));
-    wlib::draw_panel(a, u64(st.y), b - a, bs, wlib::RADIUS_BUTTON, 0, contrast_if_glass(slot(SLOT_PANEL)), 0);
+    wlib::draw_panel(a, st.y, b - a, bs, wlib::RADIUS_BUTTON, 0, contrast_if_glass(slot(SLOT_PANEL)), 0);
     char text[TEXT_BYTES];
     shortened(text, hover_text(), b - a, HOVER_ROOM);
-    const u64 base = u64(st.y) + ((bs + bar_ascent()) >> 1) - 1;
+    const u64 base = st.y + ((bs + bar_ascent()) >> 1) - 1;
     wlib::draw_text_sized(a + HOVER_TEXT_X, base, text, str_len(text), slot(SLOT_MUTED), theme::TEXT_BODY);
     screen::set_clip(0, i64(y0), i64(bar_w), i64(y0 + rows));
     if (!traced) return;
@@ -382,10 +384,10 @@ void paint_hover(u64 y0, u64 rows, u64 bar_w, bool traced) {
 
 void trace_start(u64 label) {
     const Box r = start_rect();
-    key_num("taskbar: start x=", r.x);
-    key_num(" y=", r.y);
-    key_num(" w=", r.w);
-    key_num(" h=", r.h);
+    key_num("taskbar: start x=", i64(r.x));
+    key_num(" y=", i64(r.y));
+    key_num(" w=", i64(r.w));
+    key_num(" h=", i64(r.h));
     key_text(" align=", align_name(config().align));
     trace_end();
     const char* text = config().labels != LABELS_NEVER ? tr_or("taskbar.start", "Start") : "";
@@ -434,11 +436,11 @@ void paint_band(u64 y0, u64 rows, bool traced) {
         const Box qa = quick_area();
         if (qa.w != 0) {
             if (hover_field() <= FIELD_QUICK_LAST)
-                wlib::draw_panel(u64(qa.x), u64(start_rect().y), u64(qa.w), button_size(), wlib::RADIUS_BUTTON, 0,
+                wlib::draw_panel(qa.x, u64(start_rect().y), qa.w, button_size(), wlib::RADIUS_BUTTON, 0,
                                  hover_colour(), 0);
             if (traced) {
-                key_num("taskbar: group x=", qa.x);
-                key_num(" w=", qa.w);
+                key_num("taskbar: group x=", i64(qa.x));
+                key_num(" w=", i64(qa.w));
                 trace_end();
             }
         }

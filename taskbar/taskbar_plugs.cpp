@@ -26,8 +26,9 @@ bool plugs_update() {
         const i64 r = wm::tray_plug_name(i, name, wm::PLUG_NAME_CAP);
         std::size_t n = 0;
         if (!kcall::is_error(r) && r > 0) {
-            // A longer name arrives cut at the room, maybe inside a character.
-            n = std::min<std::size_t>(std::size_t(r), wm::PLUG_NAME_CAP);
+            // The name ends at a NUL; a longer one arrives cut at the room,
+            // maybe inside a character, which then goes.
+            n = strnlen(name, std::min<std::size_t>(std::size_t(r), wm::PLUG_NAME_CAP));
             n = std::size_t(utf8::complete_length(reinterpret_cast<const std::uint8_t*>(name), n));
         }
         name[n] = '\0';

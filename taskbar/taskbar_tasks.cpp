@@ -27,10 +27,11 @@ const std::uint8_t* bytes_of(const char* s) {
 }
 
 // A text field of cap bytes (NUL-terminated unless full) into dst: at most
-// keep bytes, ending at a character's end, and a NUL.
+// keep bytes, never ending inside a character (where we cut or the sender
+// did), and a NUL.
 void copy_text_field(char* dst, const char* src, std::size_t cap, std::size_t keep) {
-    const std::size_t len = strnlen(src, cap);
-    copy_n(dst, src, std::size_t(utf8::cut_length(bytes_of(src), len, keep)));
+    const std::size_t n = std::size_t(utf8::cut_length(bytes_of(src), strnlen(src, cap), keep));
+    copy_n(dst, src, std::size_t(utf8::complete_length(bytes_of(src), n)));
 }
 
 u64 qs_sysid() {
@@ -69,7 +70,8 @@ bool windows_update() {
         c.net_mark = e.net_mark;
         copy_text_field(c.title, e.title, sizeof e.title, TITLE_KEEP);
         copy_n(c.app, e.app, strnlen(e.app, APP_BYTES - 1));
-        hash = (hash ^ (c.window_id * HASH_ID + c.minimised * HASH_MINIMISED + c.focused + c.net_mark * HASH_MARK)) *
+        hash = (hash ^
+                (c.window_id * HASH_ID + c.minimised * HASH_MINIMISED + c.focused + c.net_mark * HASH_MARK)) *
                CHANGE_HASH_PRIME;
 
         const u64 k = group_of(j);
@@ -186,7 +188,8 @@ Image app_symbol(const char* app) {
 }
 
 u64 symbol_opaque_count(Image symbol) {
-    const u64 w = icon::symbol_width(symbol.bytes, symbol.len), h = icon::symbol_height(symbol.bytes, symbol.len);
+    const u64 w = icon::symbol_width(symbol.bytes, symbol.len),
+              h = icon::symbol_height(symbol.bytes, symbol.len);
     if (w == 0 || h == 0) return 0;
     constexpr std::size_t PIXEL = 4, TOP_BYTE = 3;
     const u64 held = (symbol.len - kabi::SYMBOL_HEADER) / PIXEL;

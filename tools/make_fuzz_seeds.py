@@ -82,6 +82,14 @@ def main():
                                                           (4, (41 << 32) | (13 << 16)), (9, 0xFFFF)))
     write("records", "demo", listing + SECTION + events)
 
+    # The task buttons' readers: a symbol file, the window list, plug names.
+    symbol = (root / "apps/files.apb/symbol").read_bytes()
+    apps = b"".join(entry(20 + i, 1, i & 1, int(i == 3), "Fenster \u4e2d\u6587 {}".format(i).encode(), i % 4,
+                          b"editor" if i % 3 == 0 else b"files") for i in range(6))
+    plugs = "updater\nvpn\n" + "n" * 30 + "\u00e9\n\u0645\u0631\u062d\u0628\u0627"
+    write("tasks", "demo", symbol + SECTION + apps + SECTION + plugs.encode())
+    write("tasks", "short-symbol", symbol[:11] + SECTION + listing + SECTION + b"")
+
     bar = read("sysroot/etc/taskbar.conf")
     write("taskbarconf", "demo-root", bar)
     write("taskbarconf", "crlf-pins", bar.replace(b"\n", b"\r\n") + b"pins= a b ,,../x,c\x01,d..e\r\nheight=1a2\r\n")

@@ -199,6 +199,14 @@ struct Bridge {
     // One bullet per UTF-8 character while it fits; the bytes written. The
     // default writes nothing, so a secret never shows.
     u64 (*mask_password)(const char* text, u64 length, char* out, u64 capacity);
+    // Text that needs shaping (a right-to-left or joining script) measured
+    // and drawn by the toolkit's text layer, in visual order with its joined
+    // forms; the glyph cache cannot shape. Only texts with a byte above
+    // 0x7F are offered. False declines, and the text goes character by
+    // character through the glyph cache; the defaults decline.
+    bool (*shaped_width)(u64 font, u64 size, const char* text, u64 n, u64* width);
+    bool (*shaped_draw)(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 n, u32 colour,
+                        u64* end);
 };
 
 // Installs the toolkit's calls; null restores the software painter whole.

@@ -52,6 +52,12 @@ void no_switch(bool) {}
 u64 mask_nothing(const char*, u64, char*, u64) {
     return 0;
 }
+bool decline_width(u64, u64, const char*, u64, u64*) {
+    return false;
+}
+bool decline_draw(u64, u64, u64, u64, const char*, u64, u32, u64*) {
+    return false;
+}
 
 constexpr Bridge SOFTWARE = {
     .fill_panel = soft_panel,
@@ -72,6 +78,8 @@ constexpr Bridge SOFTWARE = {
     .set_icon_highlight = no_switch,
     .set_radius_log = no_switch,
     .mask_password = mask_nothing,
+    .shaped_width = decline_width,
+    .shaped_draw = decline_draw,
 };
 
 struct State {
@@ -109,6 +117,8 @@ void set_bridge(const Bridge* calls) {
     take(b.set_icon_highlight, calls->set_icon_highlight, SOFTWARE.set_icon_highlight);
     take(b.set_radius_log, calls->set_radius_log, SOFTWARE.set_radius_log);
     take(b.mask_password, calls->mask_password, SOFTWARE.mask_password);
+    take(b.shaped_width, calls->shaped_width, SOFTWARE.shaped_width);
+    take(b.shaped_draw, calls->shaped_draw, SOFTWARE.shaped_draw);
 }
 
 const Bridge& bridge() {

@@ -205,12 +205,31 @@ u32 utf8_decode(const char* text, u64 n, u64 i, u64* len) {
     return utf8::decode(reinterpret_cast<const std::uint8_t*>(text), n, i, len);
 }
 
+namespace {
+
+// A text the toolkit may have to shape: a byte above ASCII before the end
+// or a NUL.
+bool maybe_shaped(const char* text, u64 n) {
+    for (u64 i = 0; text && i < n && text[i] != '\0'; ++i)
+        if (std::uint8_t(text[i]) > 0x7F) return true;
+    return false;
+}
+
+} // namespace
+
 u64 text_draw(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 n, u32 colour) {
-    u64 pen = walk(font, size, text, n, x << 6, [&](u64, u32, i64 slot, u64* p) {
-        if (slot >= 0) glyph_blit(slot, u64(px_of(*p)), baseline, colour);
-        return true;
-    });
-    i64 end = px_of(pen);
+    u64 shaped_end = 0;
+    i64 end = 0;
+    if (maybe_shaped(text, n) &&
+        bridge().shaped_draw(font, size, x, baseline, text, n, colour, &shaped_end)) {
+        end = i64(shaped_end);
+    } else {
+        u64 pen = walk(font, size, text, n, x << 6, [&](u64, u32, i64 slot, u64* p) {
+            if (slot >= 0) glyph_blit(slot, u64(px_of(*p)), baseline, colour);
+            return true;
+        });
+        end = px_of(pen);
+    }
     if (end > i64(x)) {
         u64 ascent = text_ascent(font, size);
         u64 top = baseline > ascent + 1 ? baseline - ascent - 1 : 0;
@@ -220,6 +239,8 @@ u64 text_draw(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 n, 
 }
 
 u64 text_width(u64 font, u64 size, const char* text, u64 n) {
+    u64 shaped = 0;
+    if (maybe_shaped(text, n) && bridge().shaped_width(font, size, text, n, &shaped)) return shaped;
     i64 w = px_of(walk(font, size, text, n, 0, [](u64, u32, i64, u64*) { return true; }));
     return w > 0 ? u64(w) : 0;
 }

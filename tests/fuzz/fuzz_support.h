@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "abi/errors.h"
+#include "abi/wserver.h"
 #include "sys/utf8.h"
 #include "tests/support/temp_root.h"
 
@@ -57,6 +60,23 @@ inline testsupport::TempRoot* run_root(std::initializer_list<const char*> folder
     }
     if (!root->make("fuzz-roots", folders)) std::abort();
     return root;
+}
+
+// Answers the window-list call (slot, record, its size; a[0..2]) from
+// records laid out slot by slot: an all-zero record is an empty slot, and
+// past the records the list ends.
+inline std::int64_t list_answer(std::string_view list, const std::uint64_t* a) {
+    constexpr std::size_t ENTRY = sizeof(kabi::WindowListEntry);
+    constexpr std::int64_t EMPTY_SLOT = 0, HELD_SLOT = 1;
+    if (a[2] < ENTRY) return kabi::E_INVAL;
+    if (a[0] >= list.size() / ENTRY) return kabi::E_NOENT;
+    const char* rec = list.data() + a[0] * ENTRY;
+    bool empty = true;
+    for (std::size_t i = 0; i < ENTRY; ++i)
+        empty = empty && rec[i] == 0;
+    if (empty) return EMPTY_SLOT;
+    std::memcpy(reinterpret_cast<void*>(a[1]), rec, ENTRY);
+    return HELD_SLOT;
 }
 
 // Well-formed UTF-8 by the system's strict decoder (a real U+FFFD passes).

@@ -27,19 +27,11 @@ std::string_view g_list, g_events;
 std::size_t g_next_event;
 
 constexpr std::size_t ENTRY = sizeof(kabi::WindowListEntry), EVENT = sizeof(kabi::InputEvent);
-constexpr std::int64_t LIST_EMPTY_SLOT = 0, LIST_HELD_SLOT = 1;
+constexpr std::int64_t LIST_HELD_SLOT = 1;
 
 // A slot of all zero bytes is an empty one; past the records the list ends.
 std::int64_t answer_list(const std::uint64_t a[host::gateway::CALL_WORDS]) {
-    if (a[2] < ENTRY) return kabi::E_INVAL;
-    if (a[0] >= g_list.size() / ENTRY) return kabi::E_NOENT;
-    const char* rec = g_list.data() + a[0] * ENTRY;
-    bool empty = true;
-    for (std::size_t i = 0; i < ENTRY; ++i)
-        empty = empty && rec[i] == 0;
-    if (empty) return LIST_EMPTY_SLOT;
-    std::memcpy(reinterpret_cast<void*>(a[1]), rec, ENTRY);
-    return LIST_HELD_SLOT;
+    return fuzzsupport::list_answer(g_list, a);
 }
 
 std::int64_t answer_poll(const std::uint64_t a[host::gateway::CALL_WORDS]) {

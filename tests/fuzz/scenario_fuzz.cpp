@@ -1,7 +1,7 @@
 // libFuzzer target: the stand-in's scenario files. An input is one
 // scenario, loaded with every keyword the stand-in registers; its set-up
-// lines take effect, its timeline is parsed but never run (an action may
-// write files). Properties: a refused file says why as "FILE:LINE: reason",
+// lines take effect (files only in the target's own root), its timeline is
+// parsed but never run. Properties: a refused file says why as "FILE:LINE: reason",
 // LINE one of its lines, and a loaded one leaves the error text alone.
 #include <cstdint>
 #include <cstdlib>

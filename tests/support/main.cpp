@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "runtime/lx.h"
+#include "sys/i18n.h"
 #include "sys/screen.h"
 #include "sys/wm.h"
 #include "taskbar/taskbar.h"
@@ -19,6 +20,7 @@ class FreshMachine : public testing::EmptyTestEventListener {
         taskbar::reset();
         wlib::reset(); // destroys the windows a test left, while the server still has them
         screen::reset();
+        i18n::reset();
         wm::reset();
         host::reset();
         for (int op = 0; op < int(lx::Op::Count); ++op)

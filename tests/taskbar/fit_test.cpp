@@ -124,7 +124,8 @@ TEST_F(Fitting, FieldLinesTable) {
         // Line 1 is the rest, its blank included.
         {taskbar::FIELD_BATTERY, "Akku 45%. Laden", room, 2, "Akku 45%.", " Laden"},
         {taskbar::FIELD_BATTERY, "Akku 45%. Laden", 0, 2, "A", " "},
-        {taskbar::FIELD_NOTIFY, "Netz aus.", std::max(width_of("Netz "), width_of("aus.")), 2, "Netz ", "aus."},
+        {taskbar::FIELD_NOTIFY, "Netz aus.", std::max(width_of("Netz "), width_of("aus.")), 2, "Netz ",
+         "aus."},
         {taskbar::FIELD_NOTIFY, "Benachrichtigungen", width_of("Bena"), 1, "Bena", ""},
     };
     for (const auto& c : cases) {
@@ -187,7 +188,8 @@ TEST_F(Fitting, TitleRoomBesideSymbolAndMark) {
     testsupport::TempRoot root;
     ASSERT_TRUE(root.make("taskbar_fit", {"/apps/files.apb"}));
     // A 16 x 16 symbol, 16 x scale wide until the button painter says otherwise.
-    std::string sym = std::string("ZIMG") + std::string("\x10\0\0\0\x10\0\0\0", 8) + std::string(16 * 16 * 4, '\xff');
+    std::string sym =
+        std::string("ZIMG") + std::string("\x10\0\0\0\x10\0\0\0", 8) + std::string(16 * 16 * 4, '\xff');
     root.put("/apps/files.apb/symbol", sym);
     const u64 s = u64(screen::ui_scale());
     static std::vector<std::uint8_t> mark(12 + 4, 0); // any image: only whether it exists counts

@@ -110,7 +110,9 @@ TEST(TrayPlugs, NamesAreCutAtTheRoomAndAtACharacter) {
         {"a two-byte character across the room", std::string(30, 'n') + "\xc3\xa9", std::string(30, 'n')},
         {"CJK across the room", "ab" + cjk, "ab" + cjk9},
         {"Arabic across the room", arabic, arabic15},
-        {"a whole character at the end", std::string(29, 'n') + "\xc3\xa9", std::string(29, 'n') + "\xc3\xa9"},
+        {"a whole character at the end", std::string(29, 'n') + "\xc3\xa9",
+         std::string(29, 'n') + "\xc3\xa9"},
+        {"a NUL after a character cut short", std::string("ab\xd9\0cd", 6), "ab"},
     };
     for (const auto& c : cases)
         ws::add_tray_plug(c.name);

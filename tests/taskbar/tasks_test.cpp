@@ -97,6 +97,9 @@ std::vector<GroupCase> group_cases() {
         if (i < 10) cjk10 += "\xe4\xb8\xad";
     }
     cases.push_back({"a title is cut at a character's end", {{"notes", cjk}}, {{"notes", 1, {0}, 0, cjk10}}});
+    cases.push_back({"a title that its sender cut inside a character",
+                     {{"notes", "ab\xe4\xb8"}},
+                     {{"notes", 1, {0}, 0, "ab"}}});
     return cases;
 }
 
@@ -183,9 +186,8 @@ TEST(TaskButtons, AppNamesCompareOver24Bytes) {
         const char *a, *b;
         bool eq;
     } cases[] = {
-        {"files", "files", true},   {"files", "file", false},         {"", "", true},
-        {"a", "b", false},          {a24.c_str(), a24.c_str(), true}, {"ab\0x", "ab\0y", true},
-        {nullptr, "a", false},
+        {"files", "files", true},         {"files", "file", false}, {"", "", true},        {"a", "b", false},
+        {a24.c_str(), a24.c_str(), true}, {"ab\0x", "ab\0y", true}, {nullptr, "a", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.eq, taskbar::app_eq(c.a, c.b)) << (c.a ? c.a : "null") << " / " << c.b;
@@ -220,7 +222,8 @@ class Symbols : public ::testing::Test {
         taskbar::g.trace.on = true;
     }
     void put_symbol(const std::string& app, const std::string& bytes) {
-        std::filesystem::create_directories(root.dir() + symbol_path(app).substr(0, symbol_path(app).rfind('/')));
+        std::filesystem::create_directories(root.dir() +
+                                            symbol_path(app).substr(0, symbol_path(app).rfind('/')));
         root.put(symbol_path(app), bytes);
     }
     // app_symbol with what it traced.
@@ -238,7 +241,7 @@ TEST_F(Symbols, ReasonsTable) {
     const struct {
         std::string what, app;
         std::optional<std::string> file;
-        std::size_t len;             // of a valid symbol; 0 for none
+        std::size_t len; // of a valid symbol; 0 for none
         u64 why;
         bool read_fails = false;
     } cases[] = {
@@ -335,8 +338,8 @@ TEST_F(Symbols, FailuresAreKeptAndOnlyEightLinesWritten) {
 }
 
 TEST(SymbolPixels, OpaqueCountStaysInTheBytesHeld) {
-    std::string s = std::string("ZIMG") + le32(2) + le32(2) + le32(0) + le32(0xFF112233u) + le32(0x02000000u) +
-                    le32(0x00FFFFFFu);
+    std::string s = std::string("ZIMG") + le32(2) + le32(2) + le32(0) + le32(0xFF112233u) +
+                    le32(0x02000000u) + le32(0x00FFFFFFu);
     const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
     EXPECT_EQ(2u, taskbar::symbol_opaque_count({p, s.size()}));
     // A header that claims 4 x 4: only the four pixels held are looked at.

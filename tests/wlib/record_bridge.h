@@ -109,6 +109,8 @@ class RecordBridge {
             .set_icon_highlight = nullptr,
             .set_radius_log = [](bool on) { recorder().radius_log.push_back(on); },
             .mask_password = nullptr,
+            .shaped_width = nullptr,
+            .shaped_draw = nullptr,
         };
         wlib::set_bridge(&calls);
     }

@@ -1,6 +1,9 @@
 // The bridge: the window library's drawing calls on the toolkit's canvas.
 #include "zel/draw/bridge.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "runtime/rt.h"
 #include "runtime/trace.h"
 #include "sys/screen.h"
@@ -16,6 +19,7 @@
 #include "zel/scene/uictx.h"
 #include "zel/scene/widget.h"
 #include "zel/text/glyph.h"
+#include "zel/text/shape.h"
 #include "zel/text/text.h"
 
 namespace bridge {
@@ -122,6 +126,8 @@ void install() {
         .set_icon_highlight = set_icon_highlight,
         .set_radius_log = set_radius_log,
         .mask_password = mask_password,
+        .shaped_width = shaped_width,
+        .shaped_draw = shaped_draw,
     };
     wlib::set_bridge(&CALLS);
 }
@@ -597,6 +603,67 @@ u64 fallback_reasons() {
     for (u64 i = 0; i < REASONS; ++i)
         packed += g.reasons[i] * REASON_PLACE[i];
     return packed;
+}
+
+// ---- shaped text -------------------------------------------------------------------------
+
+namespace {
+
+// The window painter in the library font's face, its own face given back
+// when the scope ends; null when the font has no face or no canvas exists.
+class FacedPainter {
+  public:
+    FacedPainter(u64 font) {
+        const u64 style = font == wlib::FONT_UI     ? glyph::STYLE_SANS
+                          : font == wlib::FONT_MONO ? glyph::STYLE_MONO
+                                                    : NO_STYLE;
+        ttf::FontFace* face = style == NO_STYLE ? nullptr : glyph::font_for_style(style);
+        if (!face || !usable()) return;
+        p_ = &g.window_painter;
+        before_ = painter::font(p_);
+        painter::set_font(p_, face);
+    }
+    ~FacedPainter() {
+        if (p_) painter::set_font(p_, before_);
+    }
+    painter::Painter* get() const { return p_; }
+
+  private:
+    static constexpr u64 NO_STYLE = ~u64(0);
+    painter::Painter* p_ = nullptr;
+    ttf::FontFace* before_ = nullptr;
+};
+
+u64 whole_px(double v) {
+    return v > 0.0 ? u64(std::lround(v)) : 0;
+}
+
+} // namespace
+
+bool shaped_width(u64 font, u64 size, const char* text, u64 n, u64* width) {
+    FacedPainter fp(font);
+    painter::Painter* p = fp.get();
+    if (!p || !text) return false;
+    n = strnlen(text, n);
+    const text::TextStyle st = text::style_init(double(size));
+    const u64 count = shape::shape_text(p, &st, text, n);
+    if (count == 0) return false;
+    *width = whole_px(shape::run_width(p, &st, 0, count));
+    return true;
+}
+
+bool shaped_draw(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 n, u32 colour, u64* end) {
+    FacedPainter fp(font);
+    painter::Painter* p = fp.get();
+    if (!p || !text) return false;
+    n = strnlen(text, n);
+    const text::TextStyle st = text::style_init(double(size));
+    if (shape::shape_text(p, &st, text, n) == 0) return false;
+    clip_to_band();
+    const double pen = text::draw(p, &st, colour_alpha(colour, ALPHA_MAX), text, n, text::ALIGN_LEFT,
+                                  double(x), band_y(baseline), 0.0);
+    *end = whole_px(pen);
+    return true;
 }
 
 // ---- wrappers ----------------------------------------------------------------------------

@@ -129,6 +129,14 @@ bool icon_element_kind(u64 kind, u32* element_kind);
 u64 radius_half_clamp(u64 r, u64 w, u64 h);
 u64 radius_clamp24(u64 r, u64 w, u64 h);
 
+// Texts that need shaping, for the window library's text calls: measured
+// and drawn by the text layer on the window painter in the face of the
+// library's font (0 sans, 1 mono) at size pixels, x and baseline in window
+// pixels. False declines (no canvas, another font, or a text the shaper
+// passes on), and the library draws the text itself.
+bool shaped_width(u64 font, u64 size, const char* text, u64 n, u64* width);
+bool shaped_draw(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 n, u32 colour, u64* end);
+
 // ---- diagnostics -------------------------------------------------------------------
 
 void set_radius_log(bool on);

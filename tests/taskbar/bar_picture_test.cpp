@@ -1,0 +1,236 @@
+// Pictures of whole bars for people to look at (build/bar-*.png), each with
+// a few of its pixels checked: the demo bar, labels never, a left bar, a
+// top bar in the dark scheme, scale 2, Arabic titles and catalogue, high
+// contrast, and a 1366-wide screen.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "paint_fixture.h"
+#include "sys/utf8.h"
+#include "zel/text/text.h"
+
+namespace {
+
+using namespace painttest;
+
+class BarPicture : public Bar {
+  protected:
+    // The demo's bar: pins, four running apps (one minimised, one focused,
+    // one grouped), a plug and the usual tray.
+    void demo_bar() {
+        pins({"files", "terminal"});
+        add_button("files", "Documents", false, 2);
+        add_button("editor", "notes.txt - Editor", true);
+        add_button("browser", "Welcome page", false, 3);
+        taskbar::TaskButton& t = add_button("terminal", "Terminal", false);
+        t.minimised = 1;
+        add_button("viewer", "holiday.png", false);
+        usual_tray();
+        plug(0, "VPN");
+    }
+    const taskbar::TaskButton& button(u64 i) { return *taskbar::task_button(i); }
+    // A shown button's centre row, just inside its left edge: its face.
+    u32 face_of(u64 i) { return px(button(i).x + 2, button(i).y + button(i).h / 2); }
+};
+
+TEST_F(BarPicture, DemoBar) {
+    start(1920, 1080);
+    demo_bar();
+    paint_bar();
+    write_png("bar-default.png");
+    ASSERT_EQ(1920u, bar_w());
+    EXPECT_EQ(slot(taskbar::SLOT_BORDER), px(900, 0)) << "the edge line along the top";
+    EXPECT_EQ(slot(taskbar::SLOT_BAR), px(1000, 2));
+    // The focused button's face and its accent pill; the others draw no face.
+    EXPECT_EQ(slot(taskbar::SLOT_HOVER), face_of(1));
+    EXPECT_EQ(slot(taskbar::SLOT_BAR), face_of(2));
+    const taskbar::TaskButton& ed = button(1);
+    EXPECT_GT(count_in(ed.x, ed.y + ed.h - 3, ed.w, 3, slot(taskbar::SLOT_ACCENT)), 20u);
+    // The label is drawn (ink inside the button beyond its face).
+    EXPECT_GT(count_not(ed.x, ed.y, ed.w, ed.h, slot(taskbar::SLOT_HOVER)), 100u);
+    // The clock's two lines, right-aligned in their field.
+    const taskbar::TrayField& clock = *taskbar::tray_field(taskbar::FIELD_CLOCK);
+    ASSERT_EQ(2u, clock.line_count);
+    EXPECT_GT(count_not(u64(clock.x), u64(clock.y), u64(clock.w), u64(clock.h), slot(taskbar::SLOT_BAR)),
+              50u);
+}
+
+TEST_F(BarPicture, LabelsNever) {
+    start(1920, 1080);
+    demo_bar();
+    taskbar::config().labels = taskbar::LABELS_NEVER;
+    paint_bar();
+    write_png("bar-labels-never.png");
+    // The start button shows the logo: some of its pixels are the logo's colours.
+    const taskbar::Box st = taskbar::start_rect();
+    EXPECT_GT(count_not(st.x, st.y, st.w, st.h, slot(taskbar::SLOT_BAR)), 100u);
+    EXPECT_EQ(st.w, taskbar::button_size() + 8);
+    // Buttons without labels: an active pill 45 % of the button.
+    const taskbar::TaskButton& ed = button(1);
+    EXPECT_EQ(0, ed.fitted[0]);
+    EXPECT_NEAR(double(ed.w * 45 / 100),
+                double(count_in(ed.x, ed.y + ed.h - 2, ed.w, 1, slot(taskbar::SLOT_ACCENT))), 2.0)
+        << "the pill's middle row";
+}
+
+TEST_F(BarPicture, VerticalLeft) {
+    start(1920, 1080);
+    demo_bar();
+    taskbar::config().edge = taskbar::EDGE_LEFT;
+    paint_bar();
+    write_png("bar-vertical-left.png");
+    ASSERT_EQ(taskbar::WIDTH_DEFAULT, bar_w());
+    ASSERT_EQ(1080u, bar_h());
+    EXPECT_EQ(slot(taskbar::SLOT_BORDER), px(bar_w() - 1, 700)) << "the edge line down the right column";
+    EXPECT_EQ(slot(taskbar::SLOT_HOVER), face_of(1));
+    // The clock sits at the bottom.
+    const taskbar::TrayField& clock = *taskbar::tray_field(taskbar::FIELD_CLOCK);
+    EXPECT_GT(u64(clock.y), 1000u);
+    EXPECT_GT(count_not(u64(clock.x), u64(clock.y), u64(clock.w), u64(clock.h), slot(taskbar::SLOT_BAR)),
+              30u);
+}
+
+TEST_F(BarPicture, TopDark) {
+    root_.put("/etc/theme.conf", "mode=dark\nscheme=slate\nshape=rounded\ntransparency=off\n");
+    start(1920, 1080);
+    ASSERT_TRUE(theme::dark_active());
+    demo_bar();
+    taskbar::config().edge = taskbar::EDGE_TOP;
+    paint_bar();
+    write_png("bar-top-dark.png");
+    const u32 bg = slot(taskbar::SLOT_BAR);
+    EXPECT_LT((bg >> 16 & 0xFF) + (bg >> 8 & 0xFF) + (bg & 0xFF), 3u * 96) << "a dark bar";
+    EXPECT_EQ(slot(taskbar::SLOT_BORDER), px(900, bar_h() - 1)) << "the edge line along the bottom";
+    EXPECT_EQ(bg, px(900, 0));
+    // At the top edge the pill runs along the button's first rows.
+    const taskbar::TaskButton& ed = button(1);
+    EXPECT_GT(count_in(ed.x, ed.y, ed.w, 3, slot(taskbar::SLOT_ACCENT)), 20u);
+    EXPECT_EQ(0u, count_in(ed.x, ed.y + ed.h - 3, ed.w, 3, slot(taskbar::SLOT_ACCENT)));
+}
+
+TEST_F(BarPicture, ScaleTwo) {
+    start(3840, 2160, 2);
+    demo_bar();
+    taskbar::config().height = 48 * 2;
+    paint_bar();
+    write_png("bar-scale2.png");
+    ASSERT_EQ(96u, bar_h());
+    EXPECT_GT(taskbar::band_rows(), 0u);
+    EXPECT_EQ(taskbar::copied_pixels(), 3840u * 96u) << "every band stored";
+    EXPECT_EQ(slot(taskbar::SLOT_HOVER), face_of(1));
+    const taskbar::TaskButton& ed = button(1);
+    EXPECT_GT(ed.h, 70u);
+}
+
+TEST_F(BarPicture, HighContrast) {
+    root_.put("/etc/schemas/contrast", "name=Contrast\nmode=dark\ncontrast=high\n");
+    root_.put("/etc/theme.conf", "mode=dark\nscheme=contrast\nshape=rounded\ntransparency=off\n");
+    start(1920, 1080);
+    ASSERT_TRUE(theme::contrast_flag());
+    demo_bar();
+    paint_bar();
+    write_png("bar-high-contrast.png");
+    // The texts stand out: their colour is far from the bar's background.
+    const u32 bg = slot(taskbar::SLOT_BAR), ink = slot(taskbar::SLOT_TEXT);
+    EXPECT_GE(theme::contrast_ratio(bg, ink), 700u) << "7:1 at least";
+    const taskbar::TaskButton& b = button(2);
+    EXPECT_GT(count_in(b.x, b.y, b.w, b.h, ink), 10u) << "the label in the text colour";
+}
+
+TEST_F(BarPicture, Screen1366) {
+    start(1366, 768);
+    demo_bar();
+    add_button("music", "Playlist", false);
+    add_button("mail", "Inbox (3)", false);
+    paint_bar();
+    write_png("bar-1366.png");
+    ASSERT_EQ(1366u, bar_w());
+    // Every shown button lies inside the bar and before the tray.
+    for (u64 i = 0; i < taskbar::task_count(); ++i) {
+        const taskbar::TaskButton& b = button(i);
+        if (b.w == 0) continue;
+        EXPECT_LE(b.x + b.w, taskbar::tray_start()) << i;
+    }
+    EXPECT_EQ(slot(taskbar::SLOT_HOVER), face_of(1));
+}
+
+// Arabic: a catalogue of our own and Arabic window titles. Every label is
+// shaped (joined forms, not the isolated letters) and runs right to left
+// inside its box.
+TEST_F(BarPicture, Arabic) {
+    std::ifstream in(std::string(TEST_SOURCE_DIR) + "/tests/taskbar/fixtures/ar.messages", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::filesystem::create_directories(root_.dir() + "/usr/share/locale/ar");
+    root_.put("/usr/share/locale/ar/messages", std::string(std::istreambuf_iterator<char>(in), {}));
+    root_.put("/etc/locale.conf", "lang=ar\n");
+    start(1920, 1080);
+    ASSERT_STREQ("ar", i18n::current_lang());
+    const char* start_text = taskbar::tr_or("taskbar.start", "Start");
+    ASSERT_STRNE("Start", start_text);
+    pins({"files"});
+    add_button("editor", "\xd9\x85\xd9\x84\xd8\xa7\xd8\xad\xd8\xb8\xd8\xa7\xd8\xaa", true); // ملاحظات
+    add_button("browser", "\xd8\xa7\xd9\x84\xd8\xb5\xd9\x81\xd8\xad\xd8\xa9", false);       // الصفحة
+    add_button("viewer",
+               "\xd8\xb5\xd9\x88\xd8\xb1 \xd8\xa7\xd9\x84\xd9\x85\xd9\x87\xd8\xb1\xd8\xac\xd8\xa7\xd9\x86",
+               false); // صور المهرجان
+    usual_tray();
+    paint_bar();
+    write_png("bar-arabic.png");
+
+    // Shaped: the bar measures each label as the toolkit's shaper lays it
+    // out, narrower than its letters side by side in their isolated forms.
+    for (u64 i = 0; i < 3; ++i) {
+        const taskbar::TaskButton& b = button(i);
+        ASSERT_NE(0, b.fitted[0]) << i;
+        const u64 shaped = taskbar::text_width(b.fitted);
+        u64 isolated = 0;
+        for (std::size_t p = 0, n = std::strlen(b.fitted); p < n;) {
+            std::uint64_t len = 1;
+            utf8::decode(reinterpret_cast<const std::uint8_t*>(b.fitted), n, p, &len);
+            char one[8] = {};
+            std::memcpy(one, b.fitted + p, len);
+            isolated += taskbar::text_width(one);
+            p += len;
+        }
+        EXPECT_LT(shaped, isolated) << "label " << i << " is joined";
+    }
+    // Right to left: in "صور المهرجان" the first word stands right of the
+    // blank, so the blank lies one second word's width from the left end
+    // (and not one first word's width, as left to right would put it).
+    const char* first = "\xd8\xb5\xd9\x88\xd8\xb1";                                          // صور
+    const char* second = "\xd8\xa7\xd9\x84\xd9\x85\xd9\x87\xd8\xb1\xd8\xac\xd8\xa7\xd9\x86"; // المهرجان
+    const char* phrase = button(2).fitted;
+    ASSERT_EQ(std::string(first) + " " + second, phrase);
+    const u64 w1 = taskbar::text_width(first), w2 = taskbar::text_width(second);
+    ASSERT_GT(w1 > w2 ? w1 - w2 : w2 - w1, 4u) << "words of clearly different widths";
+    strip_canvas(0xFFFFFF);
+    const u64 x = 10, base = 40;
+    const u64 end = wlib::draw_text_sized(x, base, phrase, std::strlen(phrase), 0x000000, theme::TEXT_BODY);
+    ASSERT_GT(end, x + w1 + w2);
+    // The widest run of blank columns inside the phrase is the space.
+    u64 run = 0, best = 0, best_mid = 0;
+    for (u64 xx = x + 2; xx + 2 < end; ++xx) {
+        bool blank = true;
+        for (u64 yy = base - 20; yy < base + 8 && blank; ++yy)
+            blank = strip_px(xx, yy) == 0xFFFFFF;
+        run = blank ? run + 1 : 0;
+        if (run > best) {
+            best = run;
+            best_mid = xx - run / 2;
+        }
+    }
+    ASSERT_GT(best, 1u);
+    const u64 rtl_gap = x + w2, ltr_gap = x + w1;
+    EXPECT_LT(best_mid > rtl_gap ? best_mid - rtl_gap : rtl_gap - best_mid,
+              best_mid > ltr_gap ? best_mid - ltr_gap : ltr_gap - best_mid)
+        << "the second word is drawn on the left";
+    // Every label fits its button.
+    for (u64 i = 0; i < 3; ++i)
+        EXPECT_LE(taskbar::text_width(button(i).fitted) + 8, button(i).w) << i;
+    // The start box holds its translated label beside the symbol.
+    EXPECT_LT(taskbar::text_width(start_text) + taskbar::button_size(), taskbar::start_rect().w);
+}
+
+} // namespace

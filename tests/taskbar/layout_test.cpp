@@ -1,0 +1,491 @@
+// The bar's layout: cases worked out by hand on the default theme at scale
+// 1 (gap_small 2, gap 6, button 26, start button 84, icon box 24, line 16,
+// synthetic text 9 px a character), and an oracle over thousands of random
+// bars: every shown element inside the bar, no two overlapping, in the
+// order the bar shows them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bar_fixture.h"
+
+namespace {
+
+using bartest::i64;
+using bartest::u64;
+using taskbar::Box;
+
+struct Want {
+    u64 x, y, w, h;
+};
+
+std::string str(u64 x, u64 y, u64 w, u64 h) {
+    return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h);
+}
+
+::testing::AssertionResult at(const Want& want, u64 x, u64 y, u64 w, u64 h) {
+    if (want.x == x && want.y == y && want.w == w && want.h == h) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "want " << str(want.x, want.y, want.w, want.h) << " got " << str(x, y, w, h);
+}
+::testing::AssertionResult at(const Want& want, const Box& b) {
+    return at(want, b.x, b.y, b.w, b.h);
+}
+::testing::AssertionResult field_at(const Want& want, std::size_t i) {
+    const taskbar::TrayField& f = *taskbar::tray_field(i);
+    return at(want, u64(f.x), u64(f.y), u64(f.w), u64(f.h));
+}
+::testing::AssertionResult button_at(const Want& want, std::size_t i) {
+    const taskbar::TaskButton& b = *taskbar::task_button(i);
+    return at(want, b.x, b.y, b.w, b.h);
+}
+::testing::AssertionResult plug_at(const Want& want, std::size_t i) {
+    const taskbar::TrayPlug& p = *taskbar::tray_plug(i);
+    return at(want, p.x, p.y, p.w, p.h);
+}
+::testing::AssertionResult pin_at(const Want& want, std::size_t i) {
+    const taskbar::Pin& p = *taskbar::pin(i);
+    return at(want, p.x, p.y, p.w, p.h);
+}
+
+class Layout : public bartest::Bar {
+  protected:
+    // A bottom bar w pixels wide (its own screen of w x 1080).
+    static void bar_width(i64 w) {
+        taskbar::set_head_rect({0, 0, w, 1080});
+        bar_at(taskbar::EDGE_BOTTOM);
+    }
+};
+
+TEST_F(Layout, OneButtonAndTheClock) {
+    buttons({"editor"});
+    field(taskbar::FIELD_CLOCK, "12:30");
+    taskbar::layout();
+    EXPECT_TRUE(at({2, 2, 84, 26}, taskbar::start_rect()));
+    // The clock: 45 + 2 x 6, on the 4-pixel grid, at the right margin.
+    EXPECT_TRUE(field_at({1858, 2, 60, 26}, taskbar::FIELD_CLOCK));
+    EXPECT_EQ(1u, taskbar::tray_field(taskbar::FIELD_CLOCK)->line_count);
+    // The widest slot, with the title fitted to it.
+    EXPECT_TRUE(button_at({92, 2, 132, 26}, 0));
+    EXPECT_STREQ("editor window", taskbar::task_button(0)->fitted);
+    for (std::size_t i : {0, 1, 2, 4, 5, 6})
+        EXPECT_EQ(0, taskbar::tray_field(i)->w) << i;
+    EXPECT_EQ(0u, taskbar::taskview_rect().w);
+    EXPECT_EQ(0u, taskbar::chevron_rect().w);
+    EXPECT_EQ(0u, taskbar::quick_area().w);
+}
+
+TEST_F(Layout, ButtonWidthsByLabelsSetting) {
+    // The clock ("xx": 18 + 12 -> 32, and its gap) and the margin take 40
+    // pixels; the row starts after the start button and a gap: the room
+    // for the buttons is the bar's width - 48 - the start button's width.
+    struct Case {
+        const char* what;
+        u64 labels;
+        u64 room, n;
+        u64 start_w, w; // the start button's and each button's width (0: hidden)
+        bool titled;
+    };
+    const Case cases[] = {
+        {"never: bs + 8", taskbar::LABELS_NEVER, 1800, 3, 34, 34, false},
+        {"never, shared by many", taskbar::LABELS_NEVER, 3 * 20 + 2 * 6, 3, 34, 20, false},
+        {"always, share 40", taskbar::LABELS_ALWAYS, 3 * 40 + 2 * 6, 3, 84, 40, false},
+        {"always, share 10", taskbar::LABELS_ALWAYS, 3 * 10 + 2 * 6, 3, 84, 0, false},
+        {"room, share 40", taskbar::LABELS_ROOM, 3 * 40 + 2 * 6, 3, 84, 34, false},
+        {"room, share 200", taskbar::LABELS_ROOM, 3 * 200 + 2 * 6, 3, 84, 132, true},
+        {"room, share 48", taskbar::LABELS_ROOM, 2 * 48 + 6, 2, 84, 48, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        taskbar::config().labels = c.labels;
+        buttons({"a", "b", "c"});
+        taskbar::g.tasks.count = c.n;
+        bar_width(i64(c.room + c.start_w + 48));
+        field(taskbar::FIELD_CLOCK, "xx");
+        taskbar::layout();
+        const taskbar::TrayField& clock = *taskbar::tray_field(taskbar::FIELD_CLOCK);
+        ASSERT_EQ(32, clock.w);
+        EXPECT_EQ(c.start_w, taskbar::start_rect().w);
+        const u64 first = 2 + c.start_w + 6;
+        for (u64 i = 0; i < c.n; ++i) {
+            const taskbar::TaskButton& b = *taskbar::task_button(i);
+            EXPECT_EQ(c.w, b.w) << i;
+            if (c.w) {
+                EXPECT_EQ(first + i * (c.w + 6), b.x) << i;
+            }
+            EXPECT_EQ(c.titled, b.fitted[0] != '\0') << i;
+            if (b.w) {
+                EXPECT_LE(b.x + b.w, u64(clock.x)) << i;
+            }
+        }
+    }
+}
+
+TEST_F(Layout, CentreAlignment) {
+    taskbar::config().align = taskbar::ALIGN_CENTER;
+    // No buttons: the start button in the middle of the free span (1922).
+    taskbar::layout();
+    EXPECT_TRUE(at({921, 2, 84, 26}, taskbar::start_rect()));
+    // With task view, both together.
+    taskbar::config().taskview = 1;
+    taskbar::layout();
+    EXPECT_TRUE(at({901, 2, 84, 26}, taskbar::start_rect()));
+    EXPECT_TRUE(at({991, 2, 34, 26}, taskbar::taskview_rect()));
+    // Two labelled buttons: the whole row, 84 + 6 + 40 + 2 x 132 + 6.
+    buttons({"a", "b"});
+    taskbar::layout();
+    EXPECT_TRUE(at({763, 2, 84, 26}, taskbar::start_rect()));
+    EXPECT_TRUE(at({853, 2, 34, 26}, taskbar::taskview_rect()));
+    EXPECT_TRUE(button_at({893, 2, 132, 26}, 0));
+    EXPECT_TRUE(button_at({1031, 2, 132, 26}, 1));
+    // Buttons too narrow for labels: only start and task view count.
+    taskbar::config().labels = taskbar::LABELS_NEVER;
+    taskbar::layout();
+    EXPECT_TRUE(at({2 + (1922 - 34 - 40) / 2, 2, 34, 26}, taskbar::start_rect()));
+}
+
+TEST_F(Layout, PinsTakeTheirRunningApps) {
+    pins({"browser", "editor", "editor"});
+    buttons({"editor", "mail", "browser"});
+    taskbar::layout();
+    EXPECT_EQ(2u, taskbar::pin(0)->running);
+    EXPECT_EQ(0u, taskbar::pin(1)->running);
+    EXPECT_EQ(0u, taskbar::pin(2)->running); // pinned twice: the first pin shows it
+    EXPECT_TRUE(pin_at({92, 2, 26, 26}, 0));
+    EXPECT_TRUE(pin_at({124, 2, 26, 26}, 1));
+    EXPECT_TRUE(pin_at({156, 2, 26, 26}, 2));
+    // Merged buttons: no width, the pin's place.
+    EXPECT_TRUE(button_at({124, 2, 0, 26}, 0));
+    EXPECT_TRUE(button_at({92, 2, 0, 26}, 2));
+    // The others follow the pins, sized as if the pins took no room:
+    // (1918 - 92 - 2 x 6) / 3 -> the widest slot.
+    EXPECT_TRUE(button_at({188, 2, 132, 26}, 1));
+    // An app that runs no more: the pin stands alone.
+    buttons({"mail"});
+    taskbar::layout();
+    EXPECT_EQ(taskbar::MAX_BUTTONS, taskbar::pin(0)->running);
+    EXPECT_TRUE(button_at({188, 2, 132, 26}, 0));
+}
+
+TEST_F(Layout, GroupedTrayChevronAndPlugs) {
+    taskbar::config().tray_group = 1;
+    taskbar::config().tray_chevron = 1;
+    field(taskbar::FIELD_NETWORK, "Online");
+    field(taskbar::FIELD_VOLUME, "50%");
+    field(taskbar::FIELD_BATTERY, "80%");
+    field(taskbar::FIELD_CLOCK, "12:30");
+    plug(0, "VPN");
+    plug(1, "Sync");
+    // Closed: network and volume are bare symbols, no plug, the chevron.
+    taskbar::layout();
+    EXPECT_TRUE(field_at({1858, 2, 60, 26}, taskbar::FIELD_CLOCK));
+    EXPECT_TRUE(field_at({1792, 2, 60, 26}, taskbar::FIELD_BATTERY)); // 27 + 10 + symbol 20
+    EXPECT_TRUE(field_at({1762, 2, 24, 26}, taskbar::FIELD_VOLUME));
+    EXPECT_TRUE(field_at({1732, 2, 24, 26}, taskbar::FIELD_NETWORK));
+    EXPECT_EQ(0u, taskbar::tray_field(taskbar::FIELD_VOLUME)->line_count);
+    EXPECT_TRUE(at({1732, 2, 120, 26}, taskbar::quick_area()));
+    EXPECT_EQ(0u, taskbar::tray_plug(0)->w);
+    EXPECT_EQ(0u, taskbar::tray_plug(1)->w);
+    EXPECT_TRUE(at({1702, 2, 24, 26}, taskbar::chevron_rect()));
+    // Open: texts and plugs again, 8 pixels between the tray and the plugs.
+    taskbar::set_chevron_open(true);
+    taskbar::layout();
+    EXPECT_TRUE(field_at({1726, 2, 60, 26}, taskbar::FIELD_VOLUME));
+    EXPECT_TRUE(field_at({1688, 2, 32, 26}, taskbar::FIELD_NETWORK)); // no text lines: 10 + 20
+    EXPECT_TRUE(at({1688, 2, 164, 26}, taskbar::quick_area()));
+    EXPECT_TRUE(plug_at({1640, 2, 40, 26}, 0));
+    EXPECT_TRUE(plug_at({1586, 2, 48, 26}, 1));
+    EXPECT_TRUE(at({1556, 2, 24, 26}, taskbar::chevron_rect()));
+    // Without grouping there is no quick area.
+    taskbar::config().tray_group = 0;
+    taskbar::layout();
+    EXPECT_EQ(0u, taskbar::quick_area().w);
+}
+
+TEST_F(Layout, PlugsThatDoNotFitAreLeftOutOneByOne) {
+    bar_width(500);
+    field(taskbar::FIELD_CLOCK, "12:30");
+    const std::string wide(30, 'W'); // 280: a third of the bar, 166
+    plug(0, wide.c_str());
+    plug(1, wide.c_str());
+    plug(2, "Net");
+    taskbar::layout();
+    EXPECT_TRUE(field_at({438, 2, 60, 26}, taskbar::FIELD_CLOCK));
+    EXPECT_TRUE(plug_at({264, 2, 166, 26}, 0));
+    EXPECT_EQ(0u, taskbar::tray_plug(1)->w);
+    EXPECT_TRUE(plug_at({218, 2, 40, 26}, 2));
+}
+
+TEST_F(Layout, ABar200PixelsWide) {
+    bar_width(200);
+    taskbar::config().tray_chevron = 1;
+    taskbar::set_chevron_open(true);
+    buttons({"editor"});
+    field(taskbar::FIELD_NETWORK, "x");
+    field(taskbar::FIELD_VOLUME, "50%");
+    field(taskbar::FIELD_BATTERY, "80%");
+    field(taskbar::FIELD_CLOCK, "12:30");
+    plug(0, "VPN");
+    taskbar::layout();
+    // The clock fits; the battery would pass the start button, so it and
+    // every field after it are left out.
+    EXPECT_TRUE(at({2, 2, 84, 26}, taskbar::start_rect()));
+    EXPECT_TRUE(field_at({138, 2, 60, 26}, taskbar::FIELD_CLOCK));
+    for (std::size_t i : {0, 1, 2, 4, 5, 6})
+        EXPECT_EQ(0, taskbar::tray_field(i)->w) << i;
+    // No room for the plug (40) and then none for the button beside the
+    // chevron.
+    EXPECT_EQ(0u, taskbar::tray_plug(0)->w);
+    EXPECT_TRUE(at({106, 2, 24, 26}, taskbar::chevron_rect()));
+    EXPECT_EQ(0u, taskbar::task_button(0)->w);
+    // Without the chevron the button gets the room, too little for a label.
+    taskbar::config().tray_chevron = 0;
+    taskbar::layout();
+    EXPECT_EQ(0u, taskbar::chevron_rect().w);
+    EXPECT_TRUE(button_at({92, 2, 34, 26}, 0));
+    EXPECT_STREQ("", taskbar::task_button(0)->fitted);
+}
+
+TEST_F(Layout, RowElementsStopWhereTheTrayBegins) {
+    // Ten pins and labelled buttons sized as if the pins took no room: what
+    // would run into the clock is not shown.
+    pins({"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9"});
+    buttons({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m"});
+    field(taskbar::FIELD_CLOCK, "12:30");
+    taskbar::layout();
+    const i64 clock_x = taskbar::tray_field(taskbar::FIELD_CLOCK)->x;
+    u64 shown = 0;
+    for (u64 i = 0; i < taskbar::task_count(); ++i) {
+        const taskbar::TaskButton& b = *taskbar::task_button(i);
+        if (b.w == 0) continue;
+        ++shown;
+        EXPECT_LE(i64(b.x + b.w), clock_x) << i;
+    }
+    EXPECT_EQ(10u, shown); // (1852 - 92 - 12 x 6) / 13 = 129 each, pushed 320 on by the pins
+}
+
+TEST_F(Layout, VerticalBar) {
+    bar_at(taskbar::EDGE_LEFT);
+    taskbar::config().taskview = 1;
+    taskbar::config().tray_chevron = 1;
+    pins({"editor"});
+    buttons({"editor", "mail", "browser"});
+    field(taskbar::FIELD_NETWORK, "x");
+    field(taskbar::FIELD_VOLUME, "50%");
+    field(taskbar::FIELD_BATTERY, "80%");
+    field(taskbar::FIELD_CLOCK, "12:30");
+    plug(0, "VPN");
+    taskbar::layout();
+    EXPECT_TRUE(at({2, 2, 100, 26}, taskbar::start_rect()));
+    // Fields from the bottom: one line of 16 and 4, the network a bare 4.
+    EXPECT_TRUE(field_at({2, 1058, 100, 20}, taskbar::FIELD_CLOCK));
+    EXPECT_TRUE(field_at({2, 1032, 100, 20}, taskbar::FIELD_BATTERY));
+    EXPECT_TRUE(field_at({2, 1006, 100, 20}, taskbar::FIELD_VOLUME));
+    EXPECT_TRUE(field_at({2, 996, 100, 4}, taskbar::FIELD_NETWORK));
+    // Buttons under the start button; none merged into a pin.
+    EXPECT_TRUE(button_at({2, 34, 100, 26}, 0));
+    EXPECT_TRUE(button_at({2, 66, 100, 26}, 1));
+    EXPECT_TRUE(button_at({2, 98, 100, 26}, 2));
+    // The title cut to the column: 100 less its 10 of room.
+    const std::string fitted = taskbar::task_button(0)->fitted;
+    EXPECT_FALSE(fitted.empty());
+    EXPECT_EQ(0u, std::string("editor window").find(fitted));
+    EXPECT_LE(taskbar::text_width(fitted.c_str()) + 10, 100u);
+    // No pins, task view, chevron, plugs or quick area.
+    EXPECT_EQ(0u, taskbar::pin(0)->w);
+    EXPECT_EQ(0u, taskbar::taskview_rect().w);
+    EXPECT_EQ(0u, taskbar::chevron_rect().w);
+    EXPECT_EQ(0u, taskbar::tray_plug(0)->w);
+    EXPECT_EQ(0u, taskbar::quick_area().w);
+
+    // Centred between the top margin and the lowest field: 26 + 6 + 3 x 26 + 2 x 6.
+    taskbar::config().align = taskbar::ALIGN_CENTER;
+    taskbar::layout();
+    EXPECT_TRUE(at({2, 438, 100, 26}, taskbar::start_rect()));
+    EXPECT_TRUE(button_at({2, 470, 100, 26}, 0));
+    EXPECT_TRUE(button_at({2, 534, 100, 26}, 2));
+
+    // A short bar: buttons that would pass the lowest field are hidden.
+    taskbar::config().align = taskbar::ALIGN_LEFT;
+    taskbar::set_head_rect({0, 0, 1920, 200});
+    bar_at(taskbar::EDGE_LEFT);
+    buttons({"a", "b", "c", "d"});
+    taskbar::layout();
+    EXPECT_TRUE(field_at({2, 116, 100, 4}, taskbar::FIELD_NETWORK));
+    EXPECT_TRUE(button_at({2, 66, 100, 26}, 1));
+    EXPECT_EQ(0u, taskbar::task_button(2)->w);
+    EXPECT_EQ(0u, taskbar::task_button(3)->w);
+}
+
+TEST_F(Layout, NetworkImagesWidenTheNetworkField) {
+    // No symbol font: the network image's ink (16 columns at scale 1 when
+    // it has none) and the faking image beside it.
+    static const std::uint8_t no_ink[12 + 4 * 4 * 4] = {'Z', 'I', 'M', 'G', 4, 0, 0, 0, 4, 0, 0, 0};
+    taskbar::set_network_images(
+        [] {
+            return taskbar::Image{no_ink, sizeof no_ink};
+        },
+        [] {
+            return taskbar::Image{no_ink, sizeof no_ink};
+        });
+    field(taskbar::FIELD_NETWORK, "x");
+    taskbar::layout();
+    const u64 glyphs_w = u64(taskbar::tray_field(taskbar::FIELD_NETWORK)->w);
+    // With the symbol font the image is not used: 20 + 10 + the faking 14.
+    EXPECT_EQ(44u, glyphs_w);
+    EXPECT_FALSE(taskbar::net_image());
+    EXPECT_TRUE(taskbar::faking_image());
+}
+
+// ---- The oracle -----------------------------------------------------------
+
+struct Elem {
+    std::string what;
+    u64 x, y, w, h;
+};
+
+// The shown elements in the order the bar shows them: left to right on a
+// horizontal bar, top to bottom on a vertical one.
+std::vector<Elem> shown_in_order(bool vertical) {
+    std::vector<Elem> out;
+    auto add = [&](const std::string& what, u64 x, u64 y, u64 w, u64 h) {
+        if (w != 0) out.push_back({what, x, y, w, h});
+    };
+    const Box s = taskbar::start_rect();
+    add("start", s.x, s.y, s.w, s.h);
+    const Box t = taskbar::taskview_rect();
+    add("taskview", t.x, t.y, t.w, t.h);
+    for (u64 p = 0; p < taskbar::pin_count(); ++p) {
+        const taskbar::Pin& pin = *taskbar::pin(p);
+        add("pin" + std::to_string(p), pin.x, pin.y, pin.w, pin.h);
+    }
+    for (u64 i = 0; i < taskbar::task_count(); ++i) {
+        const taskbar::TaskButton& b = *taskbar::task_button(i);
+        add("button" + std::to_string(i), b.x, b.y, b.w, b.h);
+    }
+    const Box c = taskbar::chevron_rect();
+    add("chevron", c.x, c.y, c.w, c.h);
+    for (std::size_t i = taskbar::PLUG_SLOTS; i-- > 0;) {
+        const taskbar::TrayPlug& p = *taskbar::tray_plug(i);
+        add("plug" + std::to_string(i), p.x, p.y, p.w, p.h);
+    }
+    for (std::size_t i : {6, 4, 5, 0, 1, 2, 3}) {
+        const taskbar::TrayField& f = *taskbar::tray_field(i);
+        if (f.w < 0 || f.x < 0 || f.y < 0 || f.h < 0) {
+            out.push_back({"negative field" + std::to_string(i), 0, 0, 1, 1});
+            continue;
+        }
+        add("field" + std::to_string(i), u64(f.x), u64(f.y), u64(f.w), u64(f.h));
+    }
+    (void)vertical;
+    return out;
+}
+
+std::string random_text(std::mt19937& rng, std::size_t max_len) {
+    static const char* const words[] = {
+        "12:30", "Mo 14:05 05.01.26",  "50%",  "80% charging", "DE", "3", "Remote",
+        "x",     "Benachrichtigungen", "a.b c"};
+    std::uniform_int_distribution<int> pick(0, 12);
+    const int k = pick(rng);
+    std::string s = k < 10 ? words[k] : k == 10 ? "" : std::string(std::size_t(rng() % max_len), 'm');
+    return s.substr(0, max_len);
+}
+
+TEST_F(Layout, OracleOverRandomBars) {
+    std::mt19937 rng(20240611);
+    static const char* const apps[] = {"editor", "mail", "browser", "files", "term", "music"};
+    const i64 widths[] = {200, 320, 640, 1024, 1280, 1366, 1920, 2560, 3840};
+    // How often each kind of element was shown: the oracle must see them all.
+    std::map<std::string, int> seen;
+    for (int round = 0; round < 3000; ++round) {
+        if (round % 750 == 0) machine(3840, 2160, 1 + round / 750);
+        taskbar::TaskbarConfig& c = taskbar::config();
+        const u64 edge = rng() % 4;
+        c.height =
+            taskbar::min_thickness() + rng() % (taskbar::max_thickness() - taskbar::min_thickness() + 1);
+        c.width = taskbar::WIDTH_MIN + rng() % (taskbar::WIDTH_MAX - taskbar::WIDTH_MIN + 1);
+        c.labels = rng() % 3;
+        c.align = rng() % 2;
+        c.taskview = rng() % 2;
+        c.tray_chevron = rng() % 2;
+        c.tray_group = rng() % 2;
+        taskbar::set_chevron_open(rng() % 2);
+        c.pin_count = rng() % (taskbar::MAX_PINS + 1);
+        for (u64 p = 0; p < c.pin_count; ++p)
+            std::strcpy(c.pins[p], apps[rng() % 6]);
+        const u64 n = rng() % (taskbar::MAX_BUTTONS + 1);
+        taskbar::g.tasks.count = n;
+        for (u64 i = 0; i < n; ++i) {
+            taskbar::TaskButton& b = taskbar::g.tasks.button[i];
+            b = taskbar::TaskButton{};
+            std::strcpy(b.app, apps[rng() % 6]);
+            const std::string title = random_text(rng, 31);
+            std::strcpy(b.title, title.c_str());
+        }
+        for (std::size_t i = 0; i < taskbar::TRAY_FIELDS; ++i)
+            field(i, random_text(rng, 31).c_str());
+        for (std::size_t i = 0; i < taskbar::PLUG_SLOTS; ++i)
+            plug(i, rng() % 3 ? "" : random_text(rng, 31).c_str());
+        const i64 len = edge >= taskbar::EDGE_LEFT ? 200 + i64(rng() % 1900) : widths[rng() % 9];
+        taskbar::set_head_rect(edge >= taskbar::EDGE_LEFT ? taskbar::Rect{0, 0, 1920, len}
+                                                          : taskbar::Rect{0, 0, len, 1080});
+        bar_at(edge);
+        taskbar::layout();
+
+        const taskbar::Rect bar = taskbar::window_rect();
+        const bool vert = taskbar::vertical();
+        const std::vector<Elem> e = shown_in_order(vert);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_FALSE(e.empty());
+        ASSERT_EQ("start", e[0].what);
+        for (std::size_t k = 0; k < e.size(); ++k) {
+            ASSERT_LE(e[k].x + e[k].w, u64(bar.w)) << e[k].what;
+            ASSERT_LE(e[k].y + e[k].h, u64(bar.h)) << e[k].what;
+            if (k == 0) continue;
+            // Each follows the one before it without overlapping.
+            const Elem& a = e[k - 1];
+            if (vert)
+                ASSERT_LE(a.y + a.h, e[k].y) << a.what << " / " << e[k].what;
+            else
+                ASSERT_LE(a.x + a.w, e[k].x) << a.what << " / " << e[k].what;
+        }
+        // The quick area covers exactly the shown network, volume and battery.
+        const Box q = taskbar::quick_area();
+        if (q.w) {
+            ASSERT_FALSE(vert);
+            ASSERT_TRUE(c.tray_group);
+            for (std::size_t i : {0, 1, 2}) {
+                const taskbar::TrayField& f = *taskbar::tray_field(i);
+                if (f.w) {
+                    ASSERT_TRUE(u64(f.x) >= q.x && u64(f.x + f.w) <= q.x + q.w);
+                }
+            }
+        }
+        // A pin shows the first button of its app; that button is merged.
+        if (!vert) {
+            for (u64 p = 0; p < taskbar::pin_count(); ++p) {
+                const taskbar::Pin& pin = *taskbar::pin(p);
+                u64 first = taskbar::MAX_BUTTONS;
+                for (u64 i = n; i-- > 0;)
+                    if (std::strcmp(taskbar::task_button(i)->app, pin.name) == 0) first = i;
+                ASSERT_EQ(first, pin.running);
+                if (first < n) {
+                    ASSERT_EQ(0u, taskbar::task_button(first)->w);
+                }
+            }
+        }
+        for (const Elem& el : e)
+            ++seen[el.what.substr(0, el.what.find_first_of("0123456789"))];
+        seen[vert ? "vertical bar" : "horizontal bar"] += 1;
+        seen["merged"] += !vert && taskbar::pin_count() && taskbar::pin(0)->running < n;
+    }
+    for (const char* kind : {"taskview", "pin", "button", "chevron", "plug", "field", "vertical bar",
+                             "horizontal bar", "merged"})
+        EXPECT_GT(seen[kind], 100) << kind;
+}
+
+} // namespace

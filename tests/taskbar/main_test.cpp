@@ -1,0 +1,368 @@
+// The taskbar program in this process: start-up against the stand-in
+// (the window-server requests it makes, against a golden log), its exit
+// status on "once" and on every start-up failure, the main loop's schedule
+// and back-off on the virtual clock, the statistics line, the exit when the
+// bar window is closed, and the band store and present hook held to the
+// pixel buffer.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/demo_fonts.h"
+#include "../support/e2e_root.h"
+#include "../support/png_read.h"
+#include "host/clock.h"
+#include "host/scenario.h"
+#include "host/wserver.h"
+#include "runtime/lx.h"
+#include "runtime/start.h"
+#include "sys/screen.h"
+#include "taskbar/taskbar.h"
+#include "taskbar/taskbar_internal.h"
+#include "wlib/lib.h"
+#include "wlib/wlib.h"
+#include "zel/app/app.h"
+#include "zel/app/zel.h"
+#include "zel/scene/widget.h"
+
+namespace {
+
+using taskbar::u64;
+
+constexpr std::int64_t NS_PER_MS = 1'000'000;
+// The golden start-up log; TASKBAR_UPDATE_GOLDEN=1 writes it anew.
+const std::string GOLDEN = std::string(TEST_SOURCE_DIR) + "/tests/taskbar/golden/startup_requests.log";
+
+// An argument block as the runtime hands it over.
+struct Args {
+    u64 count;
+    const char* arg[8];
+    const start::StartupArgs* get() const { return reinterpret_cast<const start::StartupArgs*>(this); }
+};
+
+class Program : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (u64 id : host::wserver::own_windows())
+            host::wserver::close(id);
+        fresh();
+        ASSERT_TRUE(root_.make("mainloop"));
+        log_ = root_.dir() + "/requests.log";
+        host::wserver::set_request_log(log_.c_str());
+    }
+    void TearDown() override {
+        host::wserver::set_request_log(nullptr);
+        if (taskbar::pixels()) lx::munmap(taskbar::pixels(), taskbar::pixels_bytes());
+        fresh();
+    }
+    static void fresh() {
+        zel::reset();
+        app::reset();
+        wlib::reset();
+        wlib::set_bridge(nullptr);
+        wlib::set_glyph_installer(nullptr);
+        widget::set_painter(nullptr);
+        textsupport::reset_text_state();
+    }
+
+    void load(const std::string& scenario) {
+        std::string err;
+        ASSERT_TRUE(host::scenario::load_text("main", scenario, &err)) << err;
+    }
+
+    // Runs the program with the arguments; its status and trace output.
+    int run(std::vector<const char*> extra, std::string* out = nullptr) {
+        Args a{};
+        a.arg[a.count++] = "/bin/taskbar";
+        for (const char* e : extra)
+            a.arg[a.count++] = e;
+        testing::internal::CaptureStdout();
+        const int rc = taskbar::main(a.get());
+        const std::string text = testing::internal::GetCapturedStdout();
+        if (out) *out = text;
+        return rc;
+    }
+
+    std::vector<std::string> requests() const {
+        std::ifstream f(log_);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(f, l);)
+            lines.push_back(l);
+        return lines;
+    }
+
+    // The request log without its times and with window ids as the order
+    // they were made in, so that the golden file holds across id schemes.
+    std::string normalised() const {
+        std::ostringstream os;
+        std::map<std::string, std::string> ids;
+        const std::regex hex("0x[0-9a-f]+");
+        for (const std::string& l : requests()) {
+            std::string rest = l.substr(l.find(' ') + 1), out;
+            std::sregex_iterator it(rest.begin(), rest.end(), hex), end;
+            std::size_t pos = 0;
+            for (; it != end; ++it) {
+                const std::string id = it->str();
+                if (!ids.count(id)) ids[id] = "W" + std::to_string(ids.size());
+                out += rest.substr(pos, std::size_t(it->position()) - pos) + ids[id];
+                pos = std::size_t(it->position() + it->length());
+            }
+            os << out << rest.substr(pos) << "\n";
+        }
+        return os.str();
+    }
+
+    // The times (ms) of the request lines that contain the text.
+    std::vector<std::int64_t> times_of(const std::string& text) const {
+        std::vector<std::int64_t> t;
+        for (const std::string& l : requests())
+            if (l.find(text) != std::string::npos) t.push_back(std::stoll(l.substr(0, l.find(' '))));
+        return t;
+    }
+
+    static std::vector<std::string> lines_with(const std::string& out, const std::string& prefix) {
+        std::vector<std::string> v;
+        std::istringstream in(out);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(prefix, 0) == 0) v.push_back(l);
+        return v;
+    }
+
+    testsupport::E2eRoot root_;
+    std::string log_;
+};
+
+const char* const MACHINE = "screen 1280 800\n"
+                            "clock 2026-03-02 10:00:00\n"
+                            "battery 80\n"
+                            "power off\n"
+                            "volume 40\n"
+                            "network up 10.0.2.15 255.255.255.0 10.0.2.2\n"
+                            "window editor 100 100 400 300 focus Notes\n"
+                            "window files 200 150 400 300 Home\n";
+
+TEST_F(Program, StartUpMakesTheGoldenRequestsAndOnceEndsBeforeAnyTurn) {
+    load(std::string(MACHINE) + "at 5s quit\n");
+    std::string out;
+    EXPECT_EQ(0, run({"once", "debug"}, &out));
+    // No turn ran: no statistics line.
+    EXPECT_TRUE(lines_with(out, "taskbar: round=").empty()) << out;
+    EXPECT_EQ(std::string::npos, out.find("taskbar: no "));
+    EXPECT_EQ(1u, lines_with(out, "taskbar: STEHT x=0 y=770 w=1280 h=30").size()) << out;
+    EXPECT_EQ(1u, lines_with(out, "taskbar: deko n=11  form n=21").size()) << out;
+    const std::string got = normalised();
+    if (std::getenv("TASKBAR_UPDATE_GOLDEN")) std::ofstream(GOLDEN) << got;
+    std::ifstream f(GOLDEN);
+    std::stringstream want;
+    want << f.rdbuf();
+    EXPECT_EQ(want.str(), got);
+}
+
+TEST_F(Program, TracingOffWritesNothingAndOnceStillEndsWithZero) {
+    load(std::string(MACHINE));
+    std::string out;
+    EXPECT_EQ(0, run({"once"}, &out));
+    EXPECT_EQ(std::string::npos, out.find("taskbar: ")) << out;
+}
+
+// Each start-up failure the program names ends it with 1 and leaves no
+// window of its own behind; a refused layer 2 only moves the bar down.
+struct Failure {
+    const char* switch_line;
+    int rc;
+    const char* line;
+};
+
+class StartUpFailure : public Program, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(StartUpFailure, EndsWithItsStatusAndLeavesNoWindow) {
+    const Failure& c = GetParam();
+    load(std::string(MACHINE) + c.switch_line + "\n");
+    std::string out;
+    EXPECT_EQ(c.rc, run({"once", "debug"}, &out));
+    EXPECT_EQ(1u, lines_with(out, c.line).size()) << out;
+    if (c.rc == 1) {
+        EXPECT_TRUE(host::wserver::own_windows().empty());
+        std::size_t made = 0;
+        for (const std::string& l : requests())
+            if (l.find(" create ") != std::string::npos && l.find(" = -") == std::string::npos &&
+                l.substr(l.size() - 4) != " = 0")
+                ++made;
+        EXPECT_EQ(made, times_of(" destroy ").size());
+        EXPECT_TRUE(lines_with(out, "taskbar: STEHT").empty());
+    } else {
+        EXPECT_EQ(0u, taskbar::ontop_in_effect());
+        EXPECT_EQ(1u, taskbar::config().ontop); // in memory only: a later write keeps the user's choice
+        EXPECT_FALSE(times_of("attr=0 value=1").empty());
+        EXPECT_EQ(1u, host::wserver::own_windows().size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartUpFailure,
+                         ::testing::Values(Failure{"window-server create-fails", 1, "taskbar: no surface"},
+                                           Failure{"window-server create-zero", 1, "taskbar: no surface"},
+                                           Failure{"window-server attr-fails 2", 1, "taskbar: no surface"},
+                                           Failure{"window-server layer2-refused", 0,
+                                                   "taskbar: no layer 2 -- not root?"}));
+
+TEST_F(Program, ThePixelBufferThatCannotBeMadeIsRefused) {
+    lx::fail_next(lx::Op::Mmap, -12);
+    EXPECT_FALSE(taskbar::pixels_alloc(1280, 800));
+    EXPECT_EQ(nullptr, taskbar::pixels());
+    EXPECT_TRUE(taskbar::pixels_alloc(1280, 800));
+}
+
+// The loop's marks on the virtual clock: the window list every 5 counts
+// (125 ms), the settings file every 10 (250 ms); one count per 25-ms turn.
+TEST_F(Program, ScheduleMarksHoldOnTheVirtualClock) {
+    load(std::string(MACHINE) + "at 1010ms write-file /etc/taskbar.conf edge=top\nat 1700ms quit\n");
+    std::string out;
+    EXPECT_EQ(0, run({"debug"}, &out));
+    const std::vector<std::int64_t> lists = times_of("list-entry slot=0 ");
+    ASSERT_GE(lists.size(), 10u);
+    const std::int64_t t0 = times_of(" create ").at(0); // start-up runs when the scenario is loaded
+    // The first reading is the start-up's; the loop's follow every 125 ms.
+    for (std::size_t i = 2; i < lists.size(); ++i)
+        EXPECT_EQ(125, lists[i] - lists[i - 1]) << i;
+    // The loop's first list reading is at count 5, its first periodic look
+    // at count 10, 125 ms later; the new edge is taken at the first
+    // periodic look after the file changed.
+    const std::int64_t first_periodic = lists[1] + 125;
+    const std::vector<std::int64_t> moves = times_of(" move ");
+    ASSERT_FALSE(moves.empty());
+    const std::int64_t moved = moves.back();
+    EXPECT_GE(moved, t0 + 1010);
+    EXPECT_LT(moved, t0 + 1010 + 250);
+    EXPECT_EQ(0, (moved - first_periodic) % 250) << moved << " " << first_periodic;
+    EXPECT_EQ(1u, lines_with(out, "taskbar: geom edge=1 x=0 y=0 w=1280 h=30").size()) << out;
+}
+
+// The statistics line comes in turn 1 and then every 200 turns; "qw="
+// gathers the flags of the turns in between. After 81 quiet turns the loop
+// sleeps 50 ms and counts twice; the first activity brings 25 ms back.
+TEST_F(Program, StatisticsEvery200TurnsAndTheQuietBackOff) {
+    load(std::string(MACHINE) + "at 4500ms move 640 400\nat 4600ms move 100 100\n");
+    bool once = false;
+    testing::internal::CaptureStdout();
+    Args a{2, {"/bin/taskbar", "debug"}};
+    ASSERT_EQ(0, taskbar::start_up(a.get(), &once));
+    testing::internal::GetCapturedStdout();
+    taskbar::g.main.theme_hash = 0; // taken by main before the loop
+    std::vector<std::int64_t> sleep_ms;
+    std::vector<u64> counts;
+    testing::internal::CaptureStdout();
+    for (int t = 0; t < 401; ++t) {
+        const std::int64_t before = host::clock::monotonic_ns();
+        ASSERT_TRUE(taskbar::turn());
+        sleep_ms.push_back((host::clock::monotonic_ns() - before) / NS_PER_MS);
+        counts.push_back(taskbar::schedule_count());
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::vector<std::string> stats = lines_with(out, "taskbar: round=");
+    ASSERT_EQ(3u, stats.size()) << out;
+    EXPECT_EQ(0u, stats[0].find("taskbar: round=1 "));
+    EXPECT_EQ(0u, stats[1].find("taskbar: round=201 "));
+    EXPECT_EQ(0u, stats[2].find("taskbar: round=401 "));
+    EXPECT_NE(std::string::npos, stats[0].find(" qw=0 ")) << stats[0];
+    // Quiet turns: the first look at the theme and the clock's minute
+    // changed the bar early, the pointer moved at 4.5 s.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(stats[1], m, std::regex(" qw=([0-9]+) q=([0-9]+)$")));
+    EXPECT_NE(0, std::stoi(m[1]) & int(taskbar::ACT_CHANGED));
+    // Find the first 50-ms turn: it follows 81 quiet turns.
+    std::size_t first_long = sleep_ms.size();
+    for (std::size_t i = 0; i < sleep_ms.size(); ++i)
+        if (sleep_ms[i] == 50) {
+            first_long = i;
+            break;
+        }
+    ASSERT_LT(first_long, sleep_ms.size());
+    for (std::size_t i = 0; i < first_long; ++i)
+        EXPECT_EQ(25, sleep_ms[i]) << i;
+    for (std::size_t i = first_long > 80 ? first_long - 80 : 0; i < first_long; ++i)
+        EXPECT_EQ(counts[i], (i ? counts[i - 1] : counts[i] - 1) + 1) << i;
+    EXPECT_EQ(counts[first_long], counts[first_long - 1] + 2);
+    // The pointer's move at 4.5 s ends the back-off in that turn.
+    std::size_t moved = 0;
+    std::int64_t at = 0;
+    for (std::size_t i = 0; i < sleep_ms.size() && !moved; ++i) {
+        at += sleep_ms[i];
+        if (i > first_long && sleep_ms[i] == 25) moved = i;
+    }
+    ASSERT_NE(0u, moved);
+    EXPECT_EQ(50, sleep_ms[moved - 1]);
+}
+
+// A bar of odd sizes runs its frames: the present hook copies the buffer
+// over the canvas (under ASan: nothing past either).
+TEST_F(Program, OddScreenSizesRunTheirFrames) {
+    load("screen 1001 613\nwindow editor 10 10 300 200 Notes\nat 400ms quit\n");
+    EXPECT_EQ(0, run({}));
+    EXPECT_FALSE(times_of(" commit ").empty() && times_of(" blit ").empty());
+}
+
+// The bar reaches the screen: the screenshot's bottom band is the bar's
+// pixels (its colour, not the desktop's), the desktop above it is not.
+TEST_F(Program, TheBarIsOnTheScreen) {
+    const std::string shot = root_.dir() + "/shot.png";
+    load(std::string(MACHINE) + "at 300ms screenshot " + shot + "\nat 400ms quit\n");
+    EXPECT_EQ(0, run({}));
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(testsupport::read_png(shot, &px, &w, &h));
+    ASSERT_EQ(1280, w);
+    ASSERT_EQ(800, h);
+    const std::uint32_t desktop = px[std::size_t(700 * w + 1000)] & 0xFFFFFF;
+    const std::uint32_t bar = px[std::size_t(795 * w + 700)] & 0xFFFFFF; // between buttons and tray
+    EXPECT_NE(desktop, bar);
+    const std::uint32_t* buf = taskbar::pixels();
+    ASSERT_NE(nullptr, buf);
+    EXPECT_EQ(buf[25 * 1280 + 700] & 0xFFFFFF, bar); // bar row 25 of 30 is screen row 795
+}
+
+TEST_F(Program, ClosingTheBarWindowEndsTheLoopWithZero) {
+    load(std::string(MACHINE) + "at 600ms close own\nat 30s quit\n");
+    EXPECT_EQ(0, run({}));
+    EXPECT_LT(host::clock::monotonic_ns() / NS_PER_MS, 2000);
+}
+
+// Band store and present hook: whatever the sizes, nothing is copied past
+// the buffer, and a bar larger than the buffer is not stored at all.
+TEST_F(Program, BandStoreAndPresentStayWithinTheBuffer) {
+    screen::set_strip_origin_row(0);
+    ASSERT_TRUE(taskbar::pixels_alloc(37, 11)); // odd: 37 x rows
+    const u64 bytes = taskbar::pixels_bytes();
+    ASSERT_EQ(37 * taskbar::pixel_rows(37, 11) * 4, bytes);
+    struct Case {
+        std::int64_t w, h;
+        u64 row, count;
+    } cases[] = {
+        {37, 9, 0, 9},      {37, 9, 5, 100},        {37, 9, 9, 1},  {1, 1, 0, 1},
+        {37, 200000, 0, 80}, {9999, 7, 0, 7},       {0, 7, 0, 7},   {37, 9, 0, 0},
+        {31, 3, 2, 5},      {37, 1000000, 999990, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " row " + std::to_string(c.row));
+        taskbar::g.geometry.window = {0, 0, c.w, c.h};
+        const std::int64_t rows = screen::strip_rows();
+        screen::set_strip_origin_row(std::int64_t(c.row));
+        const u64 n = taskbar::band_store(c.row, c.count);
+        if (n == 0) continue;
+        const u64 stored = n / u64(c.w);
+        EXPECT_LE((c.row + stored) * u64(c.w) * 4, bytes);
+        EXPECT_LE(stored, c.count);
+        EXPECT_LE(std::int64_t(stored), rows);
+        EXPECT_LE(c.row + stored, u64(c.h));
+    }
+    // A present with no canvas copies nothing.
+    taskbar::on_present();
+}
+
+} // namespace
