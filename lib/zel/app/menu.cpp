@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "zel/app/zel_internal.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/element.h"
-#include "zel/scene/palette.h"
 #include "zel/scene/style.h"
 #include "zel/scene/widget.h"
 

@@ -1,5 +1,5 @@
 // Text shaping: the Unicode character table, bidirectional ordering, Arabic
-// joining and the shaping arena that a painter owns.
+// joining and the shaping scratch that the text engine keeps on a painter.
 //
 //     shape::UnicodeTable* t = shape::unicode_table_create();   // once
 //     shape::BidiWork w;
@@ -328,6 +328,21 @@ struct ShapingArena {
     double x_positions[SHAPE_MAX_CHARS]; // from the line start
     alignas(8) std::uint8_t bidi_scratch[bidi_scratch_size(SHAPE_MAX_CHARS)];
 };
+
+// A painter's shaping scratch: the character table, the arena of the last
+// shaped text and the substitution plan of the last face shaped with.
+struct Shaping {
+    UnicodeTable* unicode_table;
+    ShapingArena* arena;
+    std::uint64_t shaped_count;
+    std::uint8_t paragraph_rtl;
+    std::uint64_t visual_count;
+    GsubPlan gsub_plan;
+    ttf::FontFace* gsub_face;
+};
+// The painter's shaping scratch, made on its first use; null (text then
+// takes the simple path) while it cannot be had.
+Shaping* shaping(painter::Painter* p);
 
 // ---- Shaped text runs ----
 // The text module offers every text here first; a text that needs no

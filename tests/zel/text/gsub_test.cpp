@@ -325,11 +325,11 @@ TEST_P(RealFaces, ArabicWordsMatchHarfBuzz) {
         ASSERT_GT(n, 0u) << w;
         std::vector<std::uint32_t> ours;
         for (std::uint64_t i = 0; i < n; ++i)
-            if (!s.p.arena->consumed[i]) ours.push_back(s.p.arena->glyphs[i]);
+            if (!s.p.shaping->arena->consumed[i]) ours.push_back(s.p.shaping->arena->glyphs[i]);
         EXPECT_EQ(ours, harfbuzz_glyphs(font.bytes, w)) << w;
     }
-    EXPECT_TRUE(shape::gsub_ready(&s.p.gsub_plan));
-    EXPECT_GT(shape::gsub_lookup_count(&s.p.gsub_plan), 0u);
+    EXPECT_TRUE(shape::gsub_ready(&s.p.shaping->gsub_plan));
+    EXPECT_GT(shape::gsub_lookup_count(&s.p.shaping->gsub_plan), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gsub, RealFaces,
