@@ -247,11 +247,21 @@ inline constexpr std::uint32_t LOOKUP_SINGLE = 1, LOOKUP_LIGATURE = 4, LOOKUP_EX
 inline constexpr std::uint32_t LOOKUP_FLAG_IGNORE_MARKS = 0x0008;
 inline constexpr std::uint32_t GDEF_CLASS_MARK = 3;
 // Work limits: features visited and lookup indices read while planning,
-// and steps (a subtable tried, a ligature compared) of one shaped text.
+// and steps (a subtable tried, a ligature compared) of one substitution
+// call without a budget of its caller.
 inline constexpr std::uint32_t GSUB_MAX_FEATURES = 64;
 inline constexpr std::uint32_t GSUB_MAX_LANGSYS_READS = 1024;
 inline constexpr std::uint32_t GSUB_MAX_LOOKUP_READS = 1u << 14;
 inline constexpr std::uint64_t GSUB_MAX_STEPS = 1u << 20;
+// The steps of one shaped text grow with its length: real Arabic fonts
+// spend under ten a character, so this leaves room for long ligature sets
+// while a crafted font costs a short text no more than a few thousand.
+inline constexpr std::uint64_t GSUB_TEXT_STEPS = 4096, GSUB_STEPS_PER_CHAR = 64;
+constexpr std::uint64_t gsub_budget(std::uint64_t count) {
+    return count < (GSUB_MAX_STEPS - GSUB_TEXT_STEPS) / GSUB_STEPS_PER_CHAR
+               ? GSUB_TEXT_STEPS + GSUB_STEPS_PER_CHAR * count
+               : GSUB_MAX_STEPS;
+}
 // Further components of a ligature the shaping driver accepts.
 inline constexpr std::uint64_t LIGATURE_MAX_PARTS = 16;
 

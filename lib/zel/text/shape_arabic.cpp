@@ -25,7 +25,7 @@ std::uint8_t neighbour_type(const UnicodeTable* t, const std::uint32_t* cps, std
 void apply_gsub(ttf::FontFace* face, const GsubPlan* plan, std::uint64_t count, std::uint32_t* glyphs,
                 std::uint8_t* consumed, const std::uint8_t* char_forms, std::uint32_t* lig_components) {
     // One shaped text spends at most this many steps, whatever the font.
-    std::uint64_t budget = GSUB_MAX_STEPS;
+    std::uint64_t budget = gsub_budget(count);
     const std::uint64_t lookups = gsub_lookup_count(plan);
     for (std::uint64_t k = 0; k < lookups && budget > 0; ++k) {
         const std::uint32_t type = gsub_lookup_type(face, plan, k);

@@ -190,6 +190,28 @@ TEST(GsubBudget, EndlessLigatureLookupStops) {
     EXPECT_EQ(d.glyphs.back(), G_BEH_INIT);
 }
 
+// The budget grows with the text: one letter may not spend the 20,001 steps
+// of a ligature set crafted to be long, so the plain lookup after it never
+// runs; without that lookup in the way the letter takes the substitution.
+TEST(GsubBudget, ShortTextSpendsAShortBudget) {
+    Plan p("gsub_long_set.ttf");
+    ASSERT_EQ(shape::gsub_lookup_count(&p.plan), 2u);
+    EXPECT_EQ(shape::gsub_budget(1), shape::GSUB_TEXT_STEPS + shape::GSUB_STEPS_PER_CHAR);
+    EXPECT_EQ(shape::gsub_budget(~std::uint64_t(0)), shape::GSUB_MAX_STEPS);
+    Driver d;
+    for (std::uint64_t n : {std::uint64_t(1), std::uint64_t(200)}) {
+        ASSERT_LT(shape::gsub_budget(n), 20001u);
+        d.run(&p.font.face, &p.plan, std::vector<std::uint32_t>(n, BEH));
+        EXPECT_EQ(d.glyphs[0], G_BEH) << n;
+    }
+    shape::GsubPlan only = p.plan;
+    only.count = 1;
+    only.lookups[0] = 1;
+    only.masks[0] = shape::FEATURE_RLIG;
+    d.run(&p.font.face, &only, {BEH});
+    EXPECT_EQ(d.glyphs[0], G_BEH_INIT);
+}
+
 TEST(ArabicJoining, Forms) {
     Driver d;
     struct Case {
