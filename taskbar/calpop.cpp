@@ -1,4 +1,5 @@
-// The calpop popup module; what it does is said in calpop.h. The entries answer as a popup that never opens until it is built here.
+// The calpop popup module (see calpop.h). Until its window is built here, the
+// entries answer as a popup that never opens.
 #include "taskbar/calpop.h"
 
 namespace calpop {

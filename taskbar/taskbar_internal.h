@@ -154,16 +154,17 @@ struct InputState {
 // ---- Start-up and main loop ----------------------------------------------
 
 // The main loop's first marks (then each moves on by its period).
-inline constexpr u64 FIRST_FOLLOW = EVERY_FOLLOW, FIRST_WINDOWS = EVERY_WINDOWS, FIRST_PERIODIC = EVERY_PERIODIC;
+inline constexpr u64 FIRST_FOLLOW = EVERY_FOLLOW, FIRST_WINDOWS = EVERY_WINDOWS,
+                     FIRST_PERIODIC = EVERY_PERIODIC;
 
 struct MainState {
     std::uint32_t* pixels; // the bar's pixel buffer, never freed
     u64 pixels_bytes;
-    bool pixels_ready;     // the buffer exists and both hooks are installed
-    bool text_trace;       // every drawn text is traced (/etc/uitrace)
-    bool keys_on;          // keyboard mode
-    bool keys_button;      // the primary button was down at the last look
-    u64 idle_turns;        // quiet turns in a row
+    bool pixels_ready; // the buffer exists and both hooks are installed
+    bool text_trace;   // every drawn text is traced (/etc/uitrace)
+    bool keys_on;      // keyboard mode
+    bool keys_button;  // the primary button was down at the last look
+    u64 idle_turns;    // quiet turns in a row
     // The loop.
     bool keep_running = true;
     u64 count; // the schedule count

@@ -1,4 +1,5 @@
-// The tooltip popup module; what it does is said in tooltip.h. The entries answer as a popup that never opens until it is built here.
+// The tooltip popup module (see tooltip.h). Until its window is built here, the
+// entries answer as a popup that never opens.
 #include "taskbar/tooltip.h"
 
 namespace tooltip {

@@ -1,4 +1,5 @@
-// Tooltip and toast windows: the tip naming the bar element under the pointer, and notifications shown as toasts.
+// Tooltip and toast windows: the tip naming the bar element under the
+// pointer, and notifications shown as toasts.
 //
 // Both windows are created hidden at the bar's start-up; the bar's tip and
 // toast driving shows them. Until they are built, init answers true and
