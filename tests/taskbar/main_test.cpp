@@ -6,11 +6,11 @@
 // pixel buffer.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,16 +103,18 @@ class Program : public ::testing::Test {
     std::string normalised() const {
         std::ostringstream os;
         std::map<std::string, std::string> ids;
-        const std::regex hex("0x[0-9a-f]+");
         for (const std::string& l : requests()) {
-            std::string rest = l.substr(l.find(' ') + 1), out;
-            std::sregex_iterator it(rest.begin(), rest.end(), hex), end;
+            const std::string rest = l.substr(l.find(' ') + 1);
+            std::string out;
             std::size_t pos = 0;
-            for (; it != end; ++it) {
-                const std::string id = it->str();
+            for (std::size_t at; (at = rest.find("0x", pos)) != std::string::npos;) {
+                std::size_t end = at + 2;
+                while (end < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[end])))
+                    ++end;
+                const std::string id = rest.substr(at, end - at);
                 if (!ids.count(id)) ids[id] = "W" + std::to_string(ids.size());
-                out += rest.substr(pos, std::size_t(it->position()) - pos) + ids[id];
-                pos = std::size_t(it->position() + it->length());
+                out += rest.substr(pos, at - pos) + ids[id];
+                pos = end;
             }
             os << out << rest.substr(pos) << "\n";
         }
@@ -273,9 +275,9 @@ TEST_F(Program, StatisticsEvery200TurnsAndTheQuietBackOff) {
     EXPECT_NE(std::string::npos, stats[0].find(" qw=0 ")) << stats[0];
     // Quiet turns: the first look at the theme and the clock's minute
     // changed the bar early, the pointer moved at 4.5 s.
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(stats[1], m, std::regex(" qw=([0-9]+) q=([0-9]+)$")));
-    EXPECT_NE(0, std::stoi(m[1]) & int(taskbar::ACT_CHANGED));
+    const std::size_t qw = stats[1].find(" qw=");
+    ASSERT_NE(std::string::npos, qw);
+    EXPECT_NE(0, std::stoi(stats[1].substr(qw + 4)) & int(taskbar::ACT_CHANGED));
     // Find the first 50-ms turn: it follows 81 quiet turns.
     std::size_t first_long = sleep_ms.size();
     for (std::size_t i = 0; i < sleep_ms.size(); ++i)
