@@ -329,6 +329,38 @@ TEST_F(Program, TheBarIsOnTheScreen) {
     EXPECT_EQ(buf[25 * 1280 + 700] & 0xFFFFFF, bar); // bar row 25 of 30 is screen row 795
 }
 
+// Keyboard mode: the bar window takes keys and focuses the start button;
+// Esc leaves it, and so does a fresh press of the primary button, but not
+// one already held when the mode came on.
+TEST_F(Program, KeyboardModeEndsOnEscOrAFreshPress) {
+    load(std::string(MACHINE) + "at 100ms press 600 300\nat 200ms release 600 300\nat 300ms press 600 300\n"
+                                "at 400ms key Escape\n");
+    bool once = false;
+    Args a{2, {"/bin/taskbar", "debug"}};
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(0, taskbar::start_up(a.get(), &once));
+    auto turns_until = [](std::int64_t ms) {
+        const std::int64_t end = host::clock::monotonic_ns() + ms * NS_PER_MS;
+        while (host::clock::monotonic_ns() < end)
+            taskbar::turn();
+    };
+    turns_until(150); // the button is down
+    taskbar::keys_mode(true);
+    EXPECT_TRUE(taskbar::keys_on());
+    turns_until(100); // held since before: the mode stays; then released
+    EXPECT_TRUE(taskbar::keys_on());
+    turns_until(100); // a fresh press
+    EXPECT_FALSE(taskbar::keys_on());
+    taskbar::keys_mode(true);
+    turns_until(150); // Esc
+    EXPECT_FALSE(taskbar::keys_on());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(2u, lines_with(out, "taskbar: keys on").size()) << out;
+    EXPECT_EQ(2u, lines_with(out, "taskbar: keys off ").size()) << out;
+    EXPECT_EQ(1u, lines_with(out, "taskbar: key n=27").size()) << out;
+    EXPECT_EQ(2u, times_of("attr=4 value=1").size());
+}
+
 TEST_F(Program, ClosingTheBarWindowEndsTheLoopWithZero) {
     load(std::string(MACHINE) + "at 600ms close own\nat 30s quit\n");
     EXPECT_EQ(0, run({}));
