@@ -1,5 +1,5 @@
-// The notifc popup module; what it does is said in notifc.h. The entries answer as a popup that never opens
-// until it is built here.
+// The notifc popup module (see notifc.h). Until its window is built here, the
+// entries answer as a popup that never opens.
 #include "taskbar/notifc.h"
 
 namespace notifc {

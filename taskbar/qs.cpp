@@ -1,5 +1,5 @@
-// The qs popup module; what it does is said in qs.h. The entries answer as a popup that never opens until it
-// is built here.
+// The qs popup module (see qs.h). Until its window is built here, the
+// entries answer as a popup that never opens.
 #include "taskbar/qs.h"
 
 namespace qs {

@@ -1,5 +1,5 @@
-// The taskview popup module; what it does is said in taskview.h. The entries answer as a popup that never
-// opens until it is built here.
+// The taskview popup module (see taskview.h). Until its window is built here, the
+// entries answer as a popup that never opens.
 #include "taskbar/taskview.h"
 
 namespace taskview {

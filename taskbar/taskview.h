@@ -1,4 +1,5 @@
-// Task view popup: a card of the open windows, opened from the task-view button.
+// Task view popup: a card of the open windows, opened from the task-view
+// button.
 //
 // Created hidden at the bar's start-up; the bar's main loop polls it once
 // per turn. Until its window and scene are built, init answers true and

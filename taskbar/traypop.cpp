@@ -1,5 +1,5 @@
-// The traypop popup module; what it does is said in traypop.h. The entries answer as a popup that never opens
-// until it is built here.
+// The traypop popup module (see traypop.h). Until its window is built here, the
+// entries answer as a popup that never opens.
 #include "taskbar/traypop.h"
 
 namespace traypop {

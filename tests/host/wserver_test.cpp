@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -583,9 +585,20 @@ TEST_F(WindowServer, MonitorsFromTheTimeline) {
 TEST_F(WindowServer, TaskbarRunsAScenarioWithOtherProgramsWindows) {
     std::string dir = std::string(TEST_BINARY_DIR) + "/wserver_cli";
     std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cd '" + dir +
-                      "' && TASKBAR_SCENARIO='" + TEST_SOURCE_DIR + "/tests/host/other_windows.scenario' '" +
-                      TEST_BINARY_DIR + "/taskbar' 2>stderr.txt";
+                      "' && TASKBAR_REQUEST_LOG=requests.log TASKBAR_SCENARIO='" + TEST_SOURCE_DIR +
+                      "/tests/host/other_windows.scenario' '" + TEST_BINARY_DIR + "/taskbar' 2>stderr.txt";
     ASSERT_EQ(0, std::system(cmd.c_str()));
+    // The frames take the decoration colours the taskbar published (the
+    // stand-in's own until then).
+    std::uint32_t frame = ws::FRAME_COLOUR, title = ws::TITLE_COLOUR;
+    std::ifstream log(dir + "/requests.log");
+    for (std::string l; std::getline(log, l);) {
+        const std::size_t at = l.find(" colour=#");
+        if (at == std::string::npos) continue;
+        const std::uint32_t c = std::uint32_t(std::stoul(l.substr(at + 9, 6), nullptr, 16));
+        if (l.find("deco-colour key=0 ") != std::string::npos) frame = c;
+        if (l.find("deco-colour key=4 ") != std::string::npos) title = c;
+    }
     std::vector<std::uint32_t> px;
     int w, h;
     ASSERT_TRUE(testsupport::read_png(dir + "/windows.png", &px, &w, &h));
@@ -593,8 +606,8 @@ TEST_F(WindowServer, TaskbarRunsAScenarioWithOtherProgramsWindows) {
     ASSERT_EQ(768, h);
     auto p = [&](int x, int y) { return px[std::size_t(y) * 1024 + std::size_t(x)]; };
     EXPECT_EQ(host::screen::DESKTOP, p(5, 5));
-    EXPECT_EQ(ws::FRAME_COLOUR, p(100, 100));                        // the editor's frame corner
-    EXPECT_EQ(ws::TITLE_COLOUR, p(150, 110));                        // its title bar
+    EXPECT_EQ(frame, p(100, 100));                                   // the editor's frame corner
+    EXPECT_EQ(title, p(150, 110));                                   // its title bar
     EXPECT_EQ(0xe0e0d0u, p(100 + ws::CLIENT_X, 100 + ws::CLIENT_Y)); // its client area
     EXPECT_EQ(0x3060a0u, p(450, 350));                               // the browser opened later, on top
     EXPECT_EQ(0xe0e0d0u, p(300, 300));

@@ -6,11 +6,11 @@
 // pixel buffer.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,16 +103,18 @@ class Program : public ::testing::Test {
     std::string normalised() const {
         std::ostringstream os;
         std::map<std::string, std::string> ids;
-        const std::regex hex("0x[0-9a-f]+");
         for (const std::string& l : requests()) {
-            std::string rest = l.substr(l.find(' ') + 1), out;
-            std::sregex_iterator it(rest.begin(), rest.end(), hex), end;
+            const std::string rest = l.substr(l.find(' ') + 1);
+            std::string out;
             std::size_t pos = 0;
-            for (; it != end; ++it) {
-                const std::string id = it->str();
+            for (std::size_t at; (at = rest.find("0x", pos)) != std::string::npos;) {
+                std::size_t end = at + 2;
+                while (end < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[end])))
+                    ++end;
+                const std::string id = rest.substr(at, end - at);
                 if (!ids.count(id)) ids[id] = "W" + std::to_string(ids.size());
-                out += rest.substr(pos, std::size_t(it->position()) - pos) + ids[id];
-                pos = std::size_t(it->position() + it->length());
+                out += rest.substr(pos, at - pos) + ids[id];
+                pos = end;
             }
             os << out << rest.substr(pos) << "\n";
         }
@@ -273,9 +275,9 @@ TEST_F(Program, StatisticsEvery200TurnsAndTheQuietBackOff) {
     EXPECT_NE(std::string::npos, stats[0].find(" qw=0 ")) << stats[0];
     // Quiet turns: the first look at the theme and the clock's minute
     // changed the bar early, the pointer moved at 4.5 s.
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(stats[1], m, std::regex(" qw=([0-9]+) q=([0-9]+)$")));
-    EXPECT_NE(0, std::stoi(m[1]) & int(taskbar::ACT_CHANGED));
+    const std::size_t qw = stats[1].find(" qw=");
+    ASSERT_NE(std::string::npos, qw);
+    EXPECT_NE(0, std::stoi(stats[1].substr(qw + 4)) & int(taskbar::ACT_CHANGED));
     // Find the first 50-ms turn: it follows 81 quiet turns.
     std::size_t first_long = sleep_ms.size();
     for (std::size_t i = 0; i < sleep_ms.size(); ++i)
@@ -325,6 +327,38 @@ TEST_F(Program, TheBarIsOnTheScreen) {
     const std::uint32_t* buf = taskbar::pixels();
     ASSERT_NE(nullptr, buf);
     EXPECT_EQ(buf[25 * 1280 + 700] & 0xFFFFFF, bar); // bar row 25 of 30 is screen row 795
+}
+
+// Keyboard mode: the bar window takes keys and focuses the start button;
+// Esc leaves it, and so does a fresh press of the primary button, but not
+// one already held when the mode came on.
+TEST_F(Program, KeyboardModeEndsOnEscOrAFreshPress) {
+    load(std::string(MACHINE) + "at 100ms press 600 300\nat 200ms release 600 300\nat 300ms press 600 300\n"
+                                "at 400ms key Escape\n");
+    bool once = false;
+    Args a{2, {"/bin/taskbar", "debug"}};
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(0, taskbar::start_up(a.get(), &once));
+    auto turns_until = [](std::int64_t ms) {
+        const std::int64_t end = host::clock::monotonic_ns() + ms * NS_PER_MS;
+        while (host::clock::monotonic_ns() < end)
+            taskbar::turn();
+    };
+    turns_until(150); // the button is down
+    taskbar::keys_mode(true);
+    EXPECT_TRUE(taskbar::keys_on());
+    turns_until(100); // held since before: the mode stays; then released
+    EXPECT_TRUE(taskbar::keys_on());
+    turns_until(100); // a fresh press
+    EXPECT_FALSE(taskbar::keys_on());
+    taskbar::keys_mode(true);
+    turns_until(150); // Esc
+    EXPECT_FALSE(taskbar::keys_on());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(2u, lines_with(out, "taskbar: keys on").size()) << out;
+    EXPECT_EQ(2u, lines_with(out, "taskbar: keys off ").size()) << out;
+    EXPECT_EQ(1u, lines_with(out, "taskbar: key n=27").size()) << out;
+    EXPECT_EQ(2u, times_of("attr=4 value=1").size());
 }
 
 TEST_F(Program, ClosingTheBarWindowEndsTheLoopWithZero) {
