@@ -2,6 +2,7 @@
 // and where; toasts of new notifications for a few seconds.
 #include <cstring>
 
+#include "lib/zel/draw/bridge.h"
 #include "sys/screen.h"
 #include "sys/sys.h"
 #include "sys/theme.h"
@@ -10,7 +11,6 @@
 #include "taskbar/taskbar_internal.h"
 #include "taskbar/tooltip.h"
 #include "wlib/wlib.h"
-#include "zel/app/bridge.h"
 
 namespace taskbar {
 
