@@ -5,7 +5,7 @@
 
 #include "sys/theme.h"
 #include "zel/app/editor_doc.h"
-#include "zel/draw/palette.h"
+#include "zel/scene/palette.h"
 
 namespace editor {
 namespace {

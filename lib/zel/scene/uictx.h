@@ -20,7 +20,7 @@
 #pragma once
 #include <cstdint>
 
-#include "zel/draw/palette.h"
+#include "zel/scene/palette.h"
 
 namespace painter {
 struct Painter;

@@ -1,4 +1,4 @@
-#include "zel/draw/palette.h"
+#include "zel/scene/palette.h"
 
 namespace palette {
 
