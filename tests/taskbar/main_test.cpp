@@ -378,9 +378,8 @@ TEST_F(Program, BandStoreAndPresentStayWithinTheBuffer) {
         std::int64_t w, h;
         u64 row, count;
     } cases[] = {
-        {37, 9, 0, 9},      {37, 9, 5, 100},        {37, 9, 9, 1},  {1, 1, 0, 1},
-        {37, 200000, 0, 80}, {9999, 7, 0, 7},       {0, 7, 0, 7},   {37, 9, 0, 0},
-        {31, 3, 2, 5},      {37, 1000000, 999990, 9},
+        {37, 9, 0, 9},   {37, 9, 5, 100}, {37, 9, 9, 1}, {1, 1, 0, 1},  {37, 200000, 0, 80},
+        {9999, 7, 0, 7}, {0, 7, 0, 7},    {37, 9, 0, 0}, {31, 3, 2, 5}, {37, 1000000, 999990, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " row " + std::to_string(c.row));
