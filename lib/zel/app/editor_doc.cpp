@@ -20,7 +20,6 @@ constexpr u64 LINE_STEP = 64;       // line capacity grows in these steps
 constexpr u64 SNAPSHOT_STEP = 4096; // snapshot capacity grows in these steps
 constexpr u64 SNAPSHOT_SLACK = 16;  // room a snapshot takes beyond the text
 constexpr u64 PASTE_MAX = GATHER_BYTES - 1;
-constexpr u64 TAB_DEFAULT = 4, TAB_MAX = 8;
 constexpr u64 BOX_PAD = 4;     // inner padding of an editor's box
 constexpr u64 GUTTER_PAD = 10; // gutter room beside the digits
 constexpr u64 GUTTER_MIN_DIGITS = 3, GUTTER_MAX_DIGITS = 7;
