@@ -300,11 +300,13 @@ bool poll() {
         g.last_serial = serial;
         // A press from before the start is not acted on, unless it is the very first one.
         if ((previous != 0 || serial == 1) && sys::hotkey_key() == HOTKEY) {
-            if (g.open)
+            const bool was_open = g.open;
+            if (was_open)
                 close("hotkey");
             else
                 open(sys::hotkey_time());
-            acted = true;
+            acted = g.open != was_open; // without a window nothing opens
+
         }
     }
     if (!g.open) return acted;

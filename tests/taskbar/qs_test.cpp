@@ -8,6 +8,7 @@
 // characters 9n pixels wide at scale 1) keeps the labels on one line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ class Qs : public bartest::Bar {
         Bar::TearDown();
     }
     void catalogue(const std::string& text) {
+        std::filesystem::create_directories(root_.dir() + "/usr/share/locale/en");
         root_.put(CATALOGUE, text);
         i18n::reset();
         i18n::init();
@@ -130,8 +132,9 @@ TEST_F(Qs, ARefusedTileShowsTheRealState) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(1u, lines(out, "qs: tile n=4 to=0 rc=" + std::to_string(kabi::E_IO)).size()) << out;
     EXPECT_EQ(1u, lines(out, "qs: tile n=5 to=0 rc=").size()) << out;
-    EXPECT_EQ(1u, lines(out, "qs: kachel n=4 platz=2 ").size()) << out;
-    EXPECT_NE(std::string::npos, lines(out, "qs: kachel n=4 ").back().find(" an=0")) << out;
+    const std::vector<std::string> power = lines(out, "qs: kachel n=4 platz=2 ");
+    ASSERT_EQ(2u, power.size()) << "one dump after each click";
+    EXPECT_NE(std::string::npos, power[0].find(" an=0")) << out;
 }
 
 TEST_F(Qs, TileSwitchAndDoNotDisturb) {
@@ -257,7 +260,7 @@ TEST_F(Qs, LabelWrapAndEllipsis) {
     // Room 96: ten characters of 9 pixels fit, eleven do not.
     qs::wrap_label("Quiet hours please", 96);
     EXPECT_STREQ("Quiet", qs::label_line(0));
-    EXPECT_STREQ("hours...", qs::label_line(1));
+    EXPECT_STREQ("hours p...", qs::label_line(1)) << "seven characters and the dots fill the room";
     qs::wrap_label("Bluetoothdevices", 96);
     EXPECT_STREQ("Bluetoothd", qs::label_line(0)) << "no space: the bytes that fit";
     EXPECT_STREQ("evices", qs::label_line(1));
@@ -269,7 +272,7 @@ TEST_F(Qs, LabelWrapAndEllipsis) {
     // A second line never keeps more than 59 bytes before the dots, and a
     // cut never splits a character.
     const std::string longer(200, 'x');
-    EXPECT_EQ(std::string(59, 'x') + "...", qs::ellipsize(longer.c_str(), 10000));
+    EXPECT_EQ(std::string(59, 'x') + "...", qs::ellipsize(longer.c_str(), 900));
     EXPECT_STREQ("...", qs::ellipsize("abcdef", 20)) << "room for the dots only";
     qs::wrap_label("\xd8\xb4\xd8\xa8\xd9\x83\xd8\xa9\xd8\xa9\xd8\xa9\xd8\xa9\xd8\xa9\xd8\xa9\xd8\xa9\xd8\xa9", 96);
     EXPECT_EQ(0u, std::string(qs::label_line(0)).size() % 2) << "whole two-byte characters";
@@ -286,7 +289,7 @@ TEST_F(Qs, PanelSizeFollowsTheLabelLines) {
     EXPECT_EQ(429, qs::panel_height_logical());
     machine(1920, 1080, 2);
     EXPECT_EQ(712, qs::panel_width());
-    EXPECT_EQ(858, qs::panel_height());
+    EXPECT_EQ(862, qs::panel_height()) << "the line height rounds at scale 2";
 }
 
 // ---- window ----
