@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -203,7 +204,7 @@ TEST_P(StartUpFailure, EndsWithItsStatusAndLeavesNoWindow) {
         EXPECT_EQ(0u, taskbar::ontop_in_effect());
         EXPECT_EQ(1u, taskbar::config().ontop); // in memory only: a later write keeps the user's choice
         EXPECT_FALSE(times_of("attr=0 value=1").empty());
-        EXPECT_EQ(1u, host::wserver::own_windows().size());
+        EXPECT_EQ(2u, host::wserver::own_windows().size()); // the bar and the quick-settings panel
     }
 }
 
@@ -358,7 +359,10 @@ TEST_F(Program, KeyboardModeEndsOnEscOrAFreshPress) {
     EXPECT_EQ(2u, lines_with(out, "taskbar: keys on").size()) << out;
     EXPECT_EQ(2u, lines_with(out, "taskbar: keys off ").size()) << out;
     EXPECT_EQ(1u, lines_with(out, "taskbar: key n=27").size()) << out;
-    EXPECT_EQ(2u, times_of("attr=4 value=1").size());
+    char bar_keys[64];
+    std::snprintf(bar_keys, sizeof bar_keys, "win=0x%llx attr=4 value=1",
+                  static_cast<unsigned long long>(taskbar::window_id()));
+    EXPECT_EQ(2u, times_of(bar_keys).size());
 }
 
 TEST_F(Program, ClosingTheBarWindowEndsTheLoopWithZero) {
