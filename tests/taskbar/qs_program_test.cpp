@@ -4,6 +4,7 @@
 // press on the bar outside the panel closes it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ class QsProgram : public ::testing::Test {
         ASSERT_TRUE(root_.make("qs-program"));
     }
     void TearDown() override {
+        if (capturing_) std::fprintf(stderr, "%s", testing::internal::GetCapturedStdout().c_str());
         if (taskbar::pixels()) lx::munmap(taskbar::pixels(), taskbar::pixels_bytes());
         fresh();
         qs::reset();
@@ -55,8 +57,9 @@ class QsProgram : public ::testing::Test {
         textsupport::reset_text_state();
         qs::reset();
     }
-    static void turns_until(std::int64_t ms) {
-        while (host::clock::monotonic_ns() < ms * NS_PER_MS)
+    // Turns until the scenario's clock (from the start-up) reaches ms.
+    void turns_until(std::int64_t ms) const {
+        while (host::clock::monotonic_ns() < start_ns_ + ms * NS_PER_MS)
             taskbar::turn();
     }
     static std::uint32_t bar_px() { return taskbar::pixels()[25 * 1280 + 700] & 0xFFFFFF; }
@@ -64,7 +67,17 @@ class QsProgram : public ::testing::Test {
     static std::uint32_t plate_px() {
         return host::wserver::pixel(u64(qs::window_sysid()), 16 + 100 + 12 + 6, 16 + 90 + 12 + 6) & 0xFFFFFF;
     }
+    void capture() {
+        testing::internal::CaptureStdout();
+        capturing_ = true;
+    }
+    std::string captured() {
+        capturing_ = false;
+        return testing::internal::GetCapturedStdout();
+    }
     testsupport::E2eRoot root_;
+    bool capturing_ = false;
+    std::int64_t start_ns_ = 0;
 };
 
 TEST_F(QsProgram, HotKeyOpensDarkTileRethemesAndAPressOnTheBarCloses) {
@@ -77,9 +90,11 @@ TEST_F(QsProgram, HotKeyOpensDarkTileRethemesAndAPressOnTheBarCloses) {
     std::string err;
     ASSERT_TRUE(host::scenario::load_text("qs", scenario, &err)) << err;
     root_.put("/etc/uitrace", "1\n");
+    root_.put("/etc/theme.conf", "mode=light\n");
     bool once = false;
     Args a{1, {"/bin/taskbar"}};
-    testing::internal::CaptureStdout();
+    capture();
+    start_ns_ = host::clock::monotonic_ns();
     ASSERT_EQ(0, taskbar::start_up(a.get(), &once));
     ASSERT_FALSE(theme::dark_active());
     turns_until(250);
@@ -99,7 +114,7 @@ TEST_F(QsProgram, HotKeyOpensDarkTileRethemesAndAPressOnTheBarCloses) {
 
     turns_until(1000);
     EXPECT_FALSE(qs::is_open());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured();
     EXPECT_NE(std::string::npos, out.find("qs: open x=920 y=337 w=356 h=429 edge=0 ")) << out;
     EXPECT_NE(std::string::npos, out.find("qs: tile n=3 to=1 rc=0\n")) << out;
     EXPECT_NE(std::string::npos, out.find("qs: closed by outside\n")) << out;
