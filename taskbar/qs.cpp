@@ -33,7 +33,8 @@ constexpr i64 NS_PER_US = 1000;
 constexpr u64 PRIMARY = 1;
 constexpr const char* TITLE = "Schnelleinst.";
 // The tile images are only counted: one that holds more than a header.
-constexpr const char* TILE_IMAGES[] = {"tile-fake", "tile-net", "tile-hide", "tile-dark", "tile-power", "tile-tile"};
+constexpr const char* TILE_IMAGES[] = {"tile-fake", "tile-net",   "tile-hide",
+                                       "tile-dark", "tile-power", "tile-tile"};
 constexpr std::size_t IMAGE_BYTES = 1100, IMAGE_HEADER = 12, PATH_BYTES = 48;
 constexpr char IMAGE_DIR[] = "/etc/netview/";
 
@@ -306,7 +307,6 @@ bool poll() {
             else
                 open(sys::hotkey_time());
             acted = g.open != was_open; // without a window nothing opens
-
         }
     }
     if (!g.open) return acted;

@@ -150,7 +150,8 @@ void dump_sliders() {
     static constexpr struct {
         const char* name;
         u32 key;
-    } ROWS_DUMPED[] = {{"qs: medien", KEY_MEDIA}, {"qs: regler hell", KEY_BRIGHT}, {"qs: regler vol", KEY_VOLUME}};
+    } ROWS_DUMPED[] = {
+        {"qs: medien", KEY_MEDIA}, {"qs: regler hell", KEY_BRIGHT}, {"qs: regler vol", KEY_VOLUME}};
     for (const auto& r : ROWS_DUMPED) {
         const u64 node = zel::find_node(r.key);
         if (node == zel::NONE) continue;
@@ -309,8 +310,8 @@ void build_scene(void*) {
     zel::set_size(battery, PANEL_W - FOOTER_ROOM, FOOTER_H);
     zel::add_canvas_node(battery, KEY_BATTERY, ICON_WIDGET, FOOTER_H, {paint_battery_icon, nullptr});
     zel::add_secondary_label(battery, battery_text());
-    zel::set_size(zel::add_icon_button(footer, ICON_TASKMGR, i18n::tr("qs.taskmgr"), KEY_TASKMGR), FOOTER_BUTTON,
-                  FOOTER_BUTTON);
+    zel::set_size(zel::add_icon_button(footer, ICON_TASKMGR, i18n::tr("qs.taskmgr"), KEY_TASKMGR),
+                  FOOTER_BUTTON, FOOTER_BUTTON);
     zel::set_size(zel::add_icon_button(footer, ICON_SETTINGS, i18n::tr("qs.settings"), KEY_SETTINGS),
                   FOOTER_BUTTON, FOOTER_BUTTON);
 }
@@ -325,7 +326,8 @@ void paint_tile(u64 value, i64 x, i64 y, i64 w, i64 h, u32 flags, void*) {
     const TileColours c = tile_colours(flags);
     const i64 band = tile_icon_band(), radius = RADIUS * s;
     zel::fill_round_rect_rgb(x, y, w, band, radius, c.plate);
-    if (!(flags & zel::state_bit::selected)) zel::stroke_round_rect_rgb(x, y, w, band, radius, 1, slot_rgb(theme::BORDER));
+    if (!(flags & zel::state_bit::selected))
+        zel::stroke_round_rect_rgb(x, y, w, band, radius, 1, slot_rgb(theme::BORDER));
     if (flags & zel::state_bit::focused)
         zel::stroke_round_rect_rgb(x, y, w, band, radius, FOCUS_LINE, slot_rgb(theme::FOCUS_RING));
     zel::draw_icon_rgb(tile_icon(type), x + (w - icon_px()) / 2, y + icon_offset(), icon_px(), c.icon);
@@ -347,14 +349,16 @@ void paint_tile(u64 value, i64 x, i64 y, i64 w, i64 h, u32 flags, void*) {
 void paint_media(i64 x, i64 y, i64 w, i64 h, u32 flags) {
     const i64 s = scale();
     const i64 radius = RADIUS * s;
-    zel::fill_round_rect_rgb(x, y, w, h, radius,
-                             slot_rgb(flags & zel::state_bit::hover ? theme::BUTTON_HOVER : theme::BUTTON_FACE));
+    zel::fill_round_rect_rgb(
+        x, y, w, h, radius,
+        slot_rgb(flags & zel::state_bit::hover ? theme::BUTTON_HOVER : theme::BUTTON_FACE));
     zel::stroke_round_rect_rgb(x, y, w, h, radius, 1, slot_rgb(theme::BORDER));
     zel::draw_icon_rgb(volume_icon(), x + MEDIA_ICON_X * s, y + (h - icon_px()) / 2, icon_px(),
                        slot_rgb(theme::TEXT_MUTED));
     const i64 tx = x + MEDIA_TEXT_X * s, clip = w - MEDIA_TEXT_RIGHT * s - 1;
     const i64 baseline = y + (h - 2 * line_height() - 1) / 2 + g.ascent;
-    zel::draw_text_rgb(tx, baseline, clip, i18n::tr("qs.media"), font_px(), false, slot_rgb(theme::WINDOW_TEXT));
+    zel::draw_text_rgb(tx, baseline, clip, i18n::tr("qs.media"), font_px(), false,
+                       slot_rgb(theme::WINDOW_TEXT));
     zel::draw_text_rgb(tx, baseline + line_height(), clip, i18n::tr("qs.nomedia"), font_px(), false,
                        slot_rgb(theme::TEXT_MUTED));
 }
@@ -414,7 +418,8 @@ const char* ellipsize(const char* text, i64 room) {
     if (width_of(text, n) <= room) return text;
     const i64 dots = width_of(DOTS, DOTS_LEN);
     u64 k = room > dots ? wlib::text_index_at(wlib::FONT_UI, u64(font_px()), text, n, u64(room - dots)) : 0;
-    k = utf8::cut_length(reinterpret_cast<const std::uint8_t*>(text), n, k < ELLIPSIS_KEEP ? k : ELLIPSIS_KEEP);
+    k = utf8::cut_length(reinterpret_cast<const std::uint8_t*>(text), n,
+                         k < ELLIPSIS_KEEP ? k : ELLIPSIS_KEEP);
     std::memcpy(g.ellipsis, text, k);
     std::memcpy(g.ellipsis + k, DOTS, DOTS_LEN + 1);
     return g.ellipsis;

@@ -22,8 +22,8 @@ constexpr u32 ICON_NET_ON = 0xE000, ICON_NET_OFF = 0xE001, ICON_DARK = 0xE0A0, I
               ICON_SWITCH = 0xE0A2, ICON_DND = 0xE004;
 constexpr u32 ICON_VOL_HIGH = 0xE010, ICON_VOL_LOW = 0xE011, ICON_VOL_ZERO = 0xE012, ICON_VOL_MUTED = 0xE013;
 constexpr u32 ICON_BRIGHT_HIGH = 0xE026, ICON_BRIGHT_LOW = 0xE027;
-constexpr u32 ICON_BATT_FULL = 0xE020, ICON_BATT_GOOD = 0xE021, ICON_BATT_LOW = 0xE022, ICON_BATT_EMPTY = 0xE023,
-              ICON_BATT_CHARGING = 0xE024, ICON_BATT_NONE = 0xE025;
+constexpr u32 ICON_BATT_FULL = 0xE020, ICON_BATT_GOOD = 0xE021, ICON_BATT_LOW = 0xE022,
+              ICON_BATT_EMPTY = 0xE023, ICON_BATT_CHARGING = 0xE024, ICON_BATT_NONE = 0xE025;
 
 constexpr i64 VOLUME_HALF = 50, BRIGHT_HIGH_FROM = 110;
 constexpr i64 BATT_FULL_FROM = 80, BATT_GOOD_FROM = 40, BATT_LOW_FROM = 15;
@@ -40,12 +40,18 @@ i64 zero_on_error(i64 r) {
 
 const char* label_key(u64 type) {
     switch (type) {
-    case TILE_NET: return "qs.net";
-    case TILE_DARK: return "qs.dark";
-    case TILE_POWER: return "qs.power";
-    case TILE_SWITCH: return "qs.tile";
-    case TILE_DND: return "qs.dnd";
-    default: return "";
+    case TILE_NET:
+        return "qs.net";
+    case TILE_DARK:
+        return "qs.dark";
+    case TILE_POWER:
+        return "qs.power";
+    case TILE_SWITCH:
+        return "qs.tile";
+    case TILE_DND:
+        return "qs.dnd";
+    default:
+        return "";
     }
 }
 
@@ -238,12 +244,18 @@ u64 tile_type_at(u64 place) {
 
 bool tile_state(u64 type) {
     switch (type) {
-    case TILE_NET: return zero_on_error(net::ipv4_address()) != 0;
-    case TILE_DARK: return theme::dark_active();
-    case TILE_POWER: return power_available() && power_query(kabi::power::PROFILE) != 0;
-    case TILE_SWITCH: return tiling_query(kabi::tile::QUERY) != 0;
-    case TILE_DND: return g.dnd;
-    default: return false;
+    case TILE_NET:
+        return zero_on_error(net::ipv4_address()) != 0;
+    case TILE_DARK:
+        return theme::dark_active();
+    case TILE_POWER:
+        return power_available() && power_query(kabi::power::PROFILE) != 0;
+    case TILE_SWITCH:
+        return tiling_query(kabi::tile::QUERY) != 0;
+    case TILE_DND:
+        return g.dnd;
+    default:
+        return false;
     }
 }
 
@@ -253,12 +265,18 @@ const char* tile_label(u64 type) {
 
 u32 tile_icon(u64 type) {
     switch (type) {
-    case TILE_NET: return tile_state(TILE_NET) ? ICON_NET_ON : ICON_NET_OFF;
-    case TILE_DARK: return ICON_DARK;
-    case TILE_POWER: return ICON_POWER;
-    case TILE_SWITCH: return ICON_SWITCH;
-    case TILE_DND: return ICON_DND;
-    default: return 0;
+    case TILE_NET:
+        return tile_state(TILE_NET) ? ICON_NET_ON : ICON_NET_OFF;
+    case TILE_DARK:
+        return ICON_DARK;
+    case TILE_POWER:
+        return ICON_POWER;
+    case TILE_SWITCH:
+        return ICON_SWITCH;
+    case TILE_DND:
+        return ICON_DND;
+    default:
+        return 0;
     }
 }
 
@@ -280,16 +298,21 @@ const char* tile_text(u64 type) {
 
 i64 tile_action(u64 type) {
     switch (type) {
-    case TILE_NET: return network_action();
-    case TILE_DARK: return dark_action();
-    case TILE_POWER: return power_action();
-    case TILE_SWITCH: return sys::sys_tile_switch_toggle();
+    case TILE_NET:
+        return network_action();
+    case TILE_DARK:
+        return dark_action();
+    case TILE_POWER:
+        return power_action();
+    case TILE_SWITCH:
+        return sys::sys_tile_switch_toggle();
     case TILE_DND:
         g.dnd = !g.dnd;
         trace_pair("qs: dnd = ", g.dnd ? 1 : 0);
         trace_end();
         return 0;
-    default: return CANNOT_ACT;
+    default:
+        return CANNOT_ACT;
     }
 }
 
@@ -320,8 +343,9 @@ const char* battery_text() {
     if (power_query(kabi::power::BATTERY_PRESENT) == 0)
         append(g.battery_text, 0, TEXT_BYTES, i18n::tr("qs.nobattery"));
     else
-        append(g.battery_text, append_num(g.battery_text, 0, TEXT_BYTES, power_query(kabi::power::BATTERY_LEVEL)),
-               TEXT_BYTES, " %");
+        append(g.battery_text,
+               append_num(g.battery_text, 0, TEXT_BYTES, power_query(kabi::power::BATTERY_LEVEL)), TEXT_BYTES,
+               " %");
     return g.battery_text;
 }
 
@@ -338,12 +362,18 @@ void spawn_app(const char* path) {
 void on_click(u64 key) {
     if (key >= KEY_TILE0 && key < KEY_TILE0 + TILE_PLACES) return tile_clicked(key);
     switch (key) {
-    case KEY_BRIGHT: return brightness_changed();
-    case KEY_MUTE: return mute_clicked();
-    case KEY_VOLUME: return volume_changed();
-    case KEY_TASKMGR: return spawn_app("/bin/taskmgr");
-    case KEY_SETTINGS: return spawn_app("/bin/settings");
-    default: return;
+    case KEY_BRIGHT:
+        return brightness_changed();
+    case KEY_MUTE:
+        return mute_clicked();
+    case KEY_VOLUME:
+        return volume_changed();
+    case KEY_TASKMGR:
+        return spawn_app("/bin/taskmgr");
+    case KEY_SETTINGS:
+        return spawn_app("/bin/settings");
+    default:
+        return;
     }
 }
 

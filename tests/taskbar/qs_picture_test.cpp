@@ -11,8 +11,8 @@
 
 #include "host/services.h"
 #include "host/wserver.h"
-#include "sys/wm.h"
 #include "paint_fixture.h"
+#include "sys/wm.h"
 #include "taskbar/qs.h"
 
 namespace {
@@ -53,7 +53,8 @@ class QsPicture : public Bar {
         s.px.resize(std::size_t(s.w * s.h));
         for (int y = 0; y < s.h; ++y)
             for (int x = 0; x < s.w; ++x)
-                s.px[std::size_t(y * s.w + x)] = host::wserver::pixel(u64(qs::window_sysid()), x, y) & 0xFFFFFF;
+                s.px[std::size_t(y * s.w + x)] =
+                    host::wserver::pixel(u64(qs::window_sysid()), x, y) & 0xFFFFFF;
         return s;
     }
     static u32 at(const Shot& s, int x, int y) { return s.px[std::size_t(y * s.w + x)]; }
@@ -83,7 +84,8 @@ TEST_F(QsPicture, LightDarkNoBatteryArabicAndScale2) {
     EXPECT_EQ(0xE025u, qs::battery_icon());
     power.battery = true;
 
-    std::ifstream in(std::string(TEST_SOURCE_DIR) + "/tests/taskbar/fixtures/qs-ar.messages", std::ios::binary);
+    std::ifstream in(std::string(TEST_SOURCE_DIR) + "/tests/taskbar/fixtures/qs-ar.messages",
+                     std::ios::binary);
     ASSERT_TRUE(in.good());
     std::filesystem::create_directories(root_.dir() + "/usr/share/locale/ar");
     root_.put("/usr/share/locale/ar/messages", std::string(std::istreambuf_iterator<char>(in), {}));

@@ -101,9 +101,7 @@ TEST_F(Qs, NetworkTileRestoresExactlyWhatItTookDown) {
 TEST_F(Qs, PowerTileCyclesThroughThreeProfiles) {
     host::power::State& p = host::power::state();
     p.profiles = true;
-    const struct {
-        i64 from, to;
-    } cases[] = {{0, 1}, {1, 2}, {2, 0}, {7, 0}};
+    const struct { i64 from, to; } cases[] = {{0, 1}, {1, 2}, {2, 0}, {7, 0}};
     for (const auto& c : cases) {
         p.profile = c.from;
         EXPECT_FALSE(kcall::is_error(qs::tile_action(qs::TILE_POWER)));
@@ -243,7 +241,7 @@ TEST_F(Qs, StatusIcons) {
         bool present, muted;
         i64 volume;
         qs::u32 icon;
-    } volume[] = {{false, false, 60, 0xE013}, {true, true, 60, 0xE013}, {true, false, 0, 0xE012},
+    } volume[] = {{false, false, 60, 0xE013}, {true, true, 60, 0xE013},  {true, false, 0, 0xE012},
                   {true, false, 49, 0xE011},  {true, false, 50, 0xE010}, {true, false, 250, 0xE010}};
     for (const auto& c : volume) {
         a.present = c.present;
@@ -274,7 +272,8 @@ TEST_F(Qs, LabelWrapAndEllipsis) {
     const std::string longer(200, 'x');
     EXPECT_EQ(std::string(59, 'x') + "...", qs::ellipsize(longer.c_str(), 900));
     EXPECT_STREQ("...", qs::ellipsize("abcdef", 20)) << "room for the dots only";
-    qs::wrap_label("\xd8\xb4\xd8\xa8\xd9\x83\xd8\xa9\xd8\xa9\xd8\xa9\xd8\xa9\xd8\xa9\xd8\xa9\xd8\xa9\xd8\xa9", 96);
+    qs::wrap_label("\xd8\xb4\xd8\xa8\xd9\x83\xd8\xa9\xd8\xa9\xd8\xa9\xd8\xa9\xd8\xa9\xd8\xa9\xd8\xa9\xd8\xa9",
+                   96);
     EXPECT_EQ(0u, std::string(qs::label_line(0)).size() % 2) << "whole two-byte characters";
 }
 
@@ -391,8 +390,9 @@ TEST_F(Qs, EscapeAndPressesClose) {
     qs::toggle();
     EXPECT_FALSE(qs::is_open());
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ((std::vector<std::string>{"qs: closed by outside", "qs: closed by escape", "qs: closed by hotkey"}),
-              lines(out, "qs: closed by "))
+    EXPECT_EQ(
+        (std::vector<std::string>{"qs: closed by outside", "qs: closed by escape", "qs: closed by hotkey"}),
+        lines(out, "qs: closed by "))
         << out;
     EXPECT_EQ(1u, lines(out, "qs: keyd=27").size()) << out;
 }
