@@ -60,21 +60,7 @@ u64 count_tile_images() {
 
 // "qs: win id=" goes out whether tracing is on or not, in one write.
 void write_window_id(i64 id) {
-    char line[64] = "qs: win id=";
-    std::size_t n = std::strlen(line);
-    char digits[24];
-    std::size_t k = 0;
-    u64 m = id < 0 ? u64(0) - u64(id) : u64(id);
-    do {
-        digits[k++] = char('0' + m % 10);
-        m /= 10;
-    } while (m != 0);
-    if (id < 0) line[n++] = '-';
-    while (k > 0)
-        line[n++] = digits[--k];
-    line[n++] = '\n';
-    line[n] = 0;
-    ::trace::put_text(line);
+    ::trace::Line("qs: win id=").num(id).emit();
 }
 
 void on_work_area(const taskbar::WorkArea& a) {

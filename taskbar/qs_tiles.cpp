@@ -1,11 +1,13 @@
 // Quick settings: what every tile and control shows and what it does.
 // Every state is read back from its service when the scene is rebuilt, so
 // a tile always shows what the system really did, never what was asked.
+#include <charconv>
 #include <cstring>
 
 #include "abi/calls.h"
 #include "abi/services.h"
 #include "runtime/kcall.h"
+#include "runtime/trace.h"
 #include "sys/i18n.h"
 #include "sys/kernel.h"
 #include "sys/net.h"
@@ -30,7 +32,6 @@ constexpr i64 BATT_FULL_FROM = 80, BATT_GOOD_FROM = 40, BATT_LOW_FROM = 15;
 constexpr u64 SLIDER_MAX = 1000, VOLUME_STEP = SLIDER_MAX / u64(kabi::audio::VOLUME_MAX);
 constexpr i64 BRIGHT_MIN = kabi::brightness::MIN, BRIGHT_SPAN = kabi::brightness::MAX - kabi::brightness::MIN;
 constexpr i64 CANNOT_ACT = -1;
-constexpr std::size_t TILE_LINE_BYTES = 80;
 
 constexpr u64 PLACE_TYPES[TILE_PLACES] = {TILE_NET, TILE_DARK, TILE_POWER, TILE_SWITCH, TILE_DND};
 
@@ -62,22 +63,6 @@ std::size_t append(char* buf, std::size_t pos, std::size_t cap, const char* text
     std::memcpy(buf + pos, text, n);
     buf[pos + n] = 0;
     return pos + n;
-}
-
-std::size_t append_num(char* buf, std::size_t pos, std::size_t cap, i64 v) {
-    char digits[24];
-    std::size_t n = 0;
-    u64 m = v < 0 ? u64(0) - u64(v) : u64(v);
-    do {
-        digits[n++] = char('0' + m % 10);
-        m /= 10;
-    } while (m != 0);
-    if (v < 0) digits[n++] = '-';
-    char text[24];
-    for (std::size_t i = 0; i < n; ++i)
-        text[i] = digits[n - 1 - i];
-    text[n] = 0;
-    return append(buf, pos, cap, text);
 }
 
 void trace_pair(const char* key, i64 v) {
@@ -121,17 +106,14 @@ i64 power_action() {
 void tile_clicked(u64 key) {
     const u64 type = tile_type_at(key - KEY_TILE0);
     const i64 rc = tile_action(type);
-    if (tracing()) {
-        char line[TILE_LINE_BYTES];
-        std::size_t n = append(line, 0, sizeof line, "qs: tile n=");
-        n = append_num(line, n, sizeof line, i64(type));
-        n = append(line, n, sizeof line, " to=");
-        n = append_num(line, n, sizeof line, tile_state(type) ? 1 : 0);
-        n = append(line, n, sizeof line, " rc=");
-        n = append_num(line, n, sizeof line, rc);
-        append(line, n, sizeof line, "\n");
-        trace(line);
-    }
+    if (tracing())
+        ::trace::Line("qs: tile n=")
+            .num(i64(type))
+            .put(" to=")
+            .num(tile_state(type) ? 1 : 0)
+            .put(" rc=")
+            .num(rc)
+            .emit();
     rebuild_and_show();
 }
 
@@ -342,10 +324,12 @@ u32 battery_icon() {
 const char* battery_text() {
     if (power_query(kabi::power::BATTERY_PRESENT) == 0)
         append(g.battery_text, 0, TEXT_BYTES, i18n::tr("qs.nobattery"));
-    else
-        append(g.battery_text,
-               append_num(g.battery_text, 0, TEXT_BYTES, power_query(kabi::power::BATTERY_LEVEL)), TEXT_BYTES,
-               " %");
+    else {
+        char* end = std::to_chars(g.battery_text, g.battery_text + TEXT_BYTES - 1,
+                                  power_query(kabi::power::BATTERY_LEVEL))
+                        .ptr;
+        append(g.battery_text, std::size_t(end - g.battery_text), TEXT_BYTES, " %");
+    }
     return g.battery_text;
 }
 
