@@ -144,6 +144,7 @@ void reset() {
 // ---- creation ----
 
 bool init() {
+    g = State{}; // one panel per process: everything as at its start
     init_trace();
     g.ascent = i64(wlib::text_ascent(wlib::FONT_UI, u64(font_px())));
     g.symbols = count_tile_images();

@@ -34,7 +34,7 @@ class QsPicture : public Bar {
         Bar::TearDown();
     }
     // The panel opened on a bar window over a 1920 x 1080 screen and its
-    // pixels read back from the server.
+    // canvas read back.
     Shot panel(int scale, bool dark) {
         Shot s;
         qs::reset();
@@ -50,11 +50,15 @@ class QsPicture : public Bar {
         s.w = int(qs::panel_width());
         s.h = int(qs::panel_height());
         s.tile_h = int(qs::tile_height()) * scale;
-        s.px.resize(std::size_t(s.w * s.h));
-        for (int y = 0; y < s.h; ++y)
-            for (int x = 0; x < s.w; ++x)
-                s.px[std::size_t(y * s.w + x)] =
-                    host::wserver::pixel(u64(qs::window_sysid()), x, y) & 0xFFFFFF;
+        // The canvas the server shows (stride = width).
+        qs::select_window();
+        const u32* canvas = zel::surface_pixels();
+        qs::select_bar();
+        EXPECT_NE(nullptr, canvas);
+        if (!canvas) return s;
+        s.px.assign(canvas, canvas + std::size_t(s.w * s.h));
+        for (u32& p : s.px)
+            p &= 0xFFFFFF;
         return s;
     }
     static u32 at(const Shot& s, int x, int y) { return s.px[std::size_t(y * s.w + x)]; }
