@@ -3,11 +3,13 @@
 // status on "once" and on every start-up failure, the main loop's schedule
 // and back-off on the virtual clock, the statistics line, the exit when the
 // bar window is closed, and the band store and present hook held to the
-// pixel buffer.
+// pixel buffer; the quick-settings panel through its hot key, a tile and a
+// press on the bar.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -24,6 +26,8 @@
 #include "runtime/lx.h"
 #include "runtime/start.h"
 #include "sys/screen.h"
+#include "sys/theme.h"
+#include "taskbar/qs.h"
 #include "taskbar/taskbar.h"
 #include "taskbar/taskbar_internal.h"
 #include "wlib/lib.h"
@@ -203,7 +207,7 @@ TEST_P(StartUpFailure, EndsWithItsStatusAndLeavesNoWindow) {
         EXPECT_EQ(0u, taskbar::ontop_in_effect());
         EXPECT_EQ(1u, taskbar::config().ontop); // in memory only: a later write keeps the user's choice
         EXPECT_FALSE(times_of("attr=0 value=1").empty());
-        EXPECT_EQ(1u, host::wserver::own_windows().size());
+        EXPECT_EQ(2u, host::wserver::own_windows().size()); // the bar and the quick-settings panel
     }
 }
 
@@ -358,7 +362,10 @@ TEST_F(Program, KeyboardModeEndsOnEscOrAFreshPress) {
     EXPECT_EQ(2u, lines_with(out, "taskbar: keys on").size()) << out;
     EXPECT_EQ(2u, lines_with(out, "taskbar: keys off ").size()) << out;
     EXPECT_EQ(1u, lines_with(out, "taskbar: key n=27").size()) << out;
-    EXPECT_EQ(2u, times_of("attr=4 value=1").size());
+    char bar_keys[64];
+    std::snprintf(bar_keys, sizeof bar_keys, "win=0x%llx attr=4 value=1",
+                  static_cast<unsigned long long>(taskbar::window_id()));
+    EXPECT_EQ(2u, times_of(bar_keys).size());
 }
 
 TEST_F(Program, ClosingTheBarWindowEndsTheLoopWithZero) {
@@ -396,6 +403,59 @@ TEST_F(Program, BandStoreAndPresentStayWithinTheBuffer) {
     }
     // A present with no canvas copies nothing.
     taskbar::on_present();
+}
+
+// Quick settings in the running program: the hot key opens the panel in the
+// work area's corner (356 x 429 with the English labels at 1280 - 356 - 4,
+// 770 - 429 - 4), a click on the dark-mode tile (its plate at 128..228,
+// 16..64 in the panel) turns the panel and the bar dark within 250 ms of
+// the click, and a press on the bar outside the panel closes it.
+TEST_F(Program, QuickSettingsHotKeyDarkTileAndAPressOnTheBar) {
+    load(std::string(MACHINE) + "at 100ms hotkey a\nat 300ms click 1098 377\n"
+                                "at 900ms press 100 790\nat 950ms release 100 790\n");
+    root_.put("/etc/theme.conf", "mode=light\n");
+    qs::reset();
+    bool once = false;
+    Args a{2, {"/bin/taskbar", "debug"}};
+    root_.put("/etc/uitrace", "1\n");
+    const std::int64_t start = host::clock::monotonic_ns();
+    auto turns_until = [start](std::int64_t ms) {
+        while (host::clock::monotonic_ns() < start + ms * NS_PER_MS)
+            taskbar::turn();
+    };
+    auto bar_px = [] { return taskbar::pixels()[25 * 1280 + 700] & 0xFFFFFF; };
+    // A pixel of the (off) do-not-disturb tile's plate.
+    auto plate_px = [] {
+        return host::wserver::pixel(u64(qs::window_sysid()), 16 + 100 + 12 + 6, 16 + 90 + 12 + 6) & 0xFFFFFF;
+    };
+    testing::internal::CaptureStdout();
+    const int rc = taskbar::start_up(a.get(), &once);
+    const bool light_at_start = !theme::dark_active();
+    turns_until(250);
+    const bool opened = qs::is_open();
+    const std::int64_t x = qs::panel_x(), y = qs::panel_y();
+    const std::uint32_t light_bar = bar_px(), light_plate = plate_px();
+    turns_until(600); // the click ended at 350 ms
+    const bool dark = theme::dark_active(), still_open = qs::is_open();
+    const std::uint32_t dark_bar = bar_px(), dark_plate = plate_px();
+    turns_until(1000);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(0, rc);
+    EXPECT_TRUE(light_at_start);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(920, x);
+    EXPECT_EQ(337, y);
+    EXPECT_TRUE(dark);
+    EXPECT_TRUE(still_open);
+    EXPECT_NE(light_bar, dark_bar);
+    EXPECT_NE(light_plate, dark_plate);
+    EXPECT_EQ(std::uint32_t(theme::colour(theme::BUTTON_FACE)), dark_plate);
+    EXPECT_FALSE(qs::is_open());
+    EXPECT_EQ(1u, lines_with(out, "qs: open x=920 y=337 w=356 h=429 edge=0 ").size()) << out;
+    EXPECT_EQ(1u, lines_with(out, "qs: tile n=3 to=1 rc=0").size()) << out;
+    EXPECT_EQ(1u, lines_with(out, "qs: closed by outside").size()) << out;
+    EXPECT_NE(std::string::npos, root_.get("/etc/theme.conf").find("mode=dark\n"));
+    qs::reset();
 }
 
 } // namespace
