@@ -1,0 +1,218 @@
+// The bar's input end to end: the program starts on the stand-in, its
+// trace gives the rectangles of the bar's elements, and a timeline of
+// clicks, holds, drags, keys and hot keys played through the stand-in's
+// input drives it. Each case checks what came out: the trace, the window
+// server's request log, the programs started and the settings file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/demo_fonts.h"
+#include "../support/e2e_root.h"
+#include "host/programs.h"
+#include "host/scenario.h"
+#include "host/wserver.h"
+#include "runtime/lx.h"
+#include "runtime/start.h"
+#include "taskbar/taskbar.h"
+#include "taskbar/taskbar_internal.h"
+#include "wlib/wlib.h"
+#include "zel/app/app.h"
+#include "zel/app/zel.h"
+#include "zel/scene/widget.h"
+
+namespace {
+
+using taskbar::i64;
+using taskbar::u64;
+
+constexpr int MAX_TURNS = 4000;
+
+struct Args {
+    u64 count;
+    const char* arg[4];
+    const start::StartupArgs* get() const { return reinterpret_cast<const start::StartupArgs*>(this); }
+};
+
+struct Box {
+    i64 x, y, w, h;
+    // The centre in screen pixels, on a bar at (bx, by).
+    std::string mid(i64 bx, i64 by, i64 dx = 0) const {
+        return std::to_string(bx + x + w / 2 + dx) + " " + std::to_string(by + y + h / 2);
+    }
+};
+
+i64 field_of(const std::string& line, const std::string& key) {
+    const std::size_t at = line.find(" " + key + "=");
+    if (at == std::string::npos) return -1;
+    return std::stoll(line.substr(at + key.size() + 2));
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        v.push_back(l);
+    return v;
+}
+
+class Input : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (u64 id : host::wserver::own_windows())
+            host::wserver::close(id);
+        fresh();
+        ASSERT_TRUE(root_.make("input"));
+        log_ = root_.dir() + "/requests.log";
+        host::wserver::set_request_log(log_.c_str());
+    }
+    void TearDown() override {
+        host::wserver::set_request_log(nullptr);
+        if (taskbar::pixels()) lx::munmap(taskbar::pixels(), taskbar::pixels_bytes());
+        fresh();
+    }
+    static void fresh() {
+        zel::reset();
+        app::reset();
+        wlib::reset();
+        wlib::set_bridge(nullptr);
+        wlib::set_glyph_installer(nullptr);
+        widget::set_painter(nullptr);
+        textsupport::reset_text_state();
+    }
+
+    // Sets up the machine and starts the bar with tracing on.
+    void boot(const std::string& machine) {
+        std::string err;
+        ASSERT_TRUE(host::scenario::load_text("machine", machine, &err)) << err;
+        bool once = false;
+        Args a{2, {"/bin/taskbar", "debug"}};
+        testing::internal::CaptureStdout();
+        const int rc = taskbar::start_up(a.get(), &once);
+        boot_ = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(0, rc) << boot_;
+        const std::string steht = line("taskbar: STEHT ");
+        bx_ = field_of(steht, "x");
+        by_ = field_of(steht, "y");
+    }
+
+    // The first start-up trace line that begins with the text.
+    std::string line(const std::string& prefix) const {
+        for (const std::string& l : lines_of(boot_))
+            if (l.rfind(prefix, 0) == 0) return l;
+        ADD_FAILURE() << "no line " << prefix << " in\n" << boot_;
+        return "";
+    }
+    Box box(const std::string& prefix) const {
+        const std::string l = line(prefix);
+        return {field_of(l, "x"), field_of(l, "y"), field_of(l, "w"), field_of(l, "h")};
+    }
+    // The centre of an element of the start-up trace, screen pixels.
+    std::string at(const std::string& prefix, i64 dx = 0) const { return box(prefix).mid(bx_, by_, dx); }
+
+    // Plays a timeline (times from now) through the main loop to its quit;
+    // the trace written meanwhile.
+    std::string play(const std::string& timeline) {
+        std::string err;
+        EXPECT_TRUE(host::scenario::load_text("timeline", timeline, &err)) << err;
+        testing::internal::CaptureStdout();
+        for (int n = 0; n < MAX_TURNS && taskbar::turn(); ++n) {
+        }
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::vector<std::string> requests(const std::string& text) const {
+        std::ifstream f(log_);
+        std::vector<std::string> v;
+        for (std::string l; std::getline(f, l);)
+            if (l.find(text) != std::string::npos) v.push_back(l.substr(l.find(' ') + 1));
+        return v;
+    }
+    static std::vector<std::string> traced(const std::string& out, const std::string& prefix) {
+        std::vector<std::string> v;
+        for (const std::string& l : lines_of(out))
+            if (l.rfind(prefix, 0) == 0) v.push_back(l);
+        return v;
+    }
+    static std::vector<std::string> start_paths() {
+        std::vector<std::string> v;
+        for (const host::programs::Start& s : host::programs::starts()) {
+            std::string p = s.path;
+            for (std::size_t i = 1; i < s.args.size(); ++i)
+                p += " " + s.args[i];
+            v.push_back(p);
+        }
+        return v;
+    }
+    std::string conf() const {
+        std::ifstream f(root_.dir() + "/etc/taskbar.conf");
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    std::string hex(u64 id) const {
+        std::ostringstream os;
+        os << "0x" << std::hex << id;
+        return os.str();
+    }
+
+    testsupport::E2eRoot root_;
+    std::string log_, boot_;
+    i64 bx_ = 0, by_ = 0;
+};
+
+const char* const MACHINE = "screen 1280 800\n"
+                            "battery 80\n"
+                            "volume 40\n"
+                            "network up 10.0.2.15 255.255.255.0 10.0.2.2\n"
+                            "window editor 100 100 400 300 focus Notes\n"
+                            "window files 200 150 400 300 Home\n"
+                            "window files 250 170 400 300 Home2\n";
+
+// Clicks on pins and task buttons: a pin whose app does not run starts it,
+// a running pin and an unfocused button toggle their window, the start
+// button starts the launcher and then toggles its window, empty space arms
+// the bar drag that a release in place ends without a write.
+TEST_F(Input, ClicksOnPinsButtonsStartAndEmptySpace) {
+    boot(std::string(MACHINE) + "write-file /etc/taskbar.conf pins=mail,editor\n");
+    const u64 editor = taskbar::task_button(0)->window_id, files = taskbar::task_button(1)->window_id;
+    ASSERT_STREQ("files", taskbar::task_button(1)->app);
+    const std::string out = play("at 100ms click " + at("taskbar: pin mail ") + "\n" + //
+                                 "at 300ms click " + at("taskbar: pin editor ") + "\n" +
+                                 "at 500ms click " + at("taskbar: btn i=1 ") + "\n" + //
+                                 "at 700ms click " + at("taskbar: start ") + "\n" +   //
+                                 "at 900ms click " + at("taskbar: start ") + "\n" +
+                                 "at 1100ms click 700 " + std::to_string(by_ + 5) + "\n" + "at 1400ms quit\n");
+    const std::vector<std::string> clicks = traced(out, "taskbar: click ");
+    ASSERT_EQ(6u, clicks.size()) << out;
+    EXPECT_EQ(std::string::npos, clicks[0].find("hits=")); // a pin has no word
+    EXPECT_NE(std::string::npos, clicks[2].find(" hits=window")) << clicks[2];
+    EXPECT_NE(std::string::npos, clicks[3].find(" hits=start")) << clicks[3];
+    EXPECT_NE(std::string::npos, clicks[5].find(" hits=none")) << clicks[5];
+
+    EXPECT_EQ(1u, traced(out, "taskbar: pin starte /apps/mail.apb/start pid=").size()) << out;
+    EXPECT_EQ(1u, traced(out, "taskbar: pin schalte editor rc=").size()) << out;
+    EXPECT_EQ(1u, traced(out, "taskbar: act id=" + std::to_string(files) + " was=2 rc=").size()) << out;
+    EXPECT_EQ(1u, traced(out, "taskbar: launcher pid=").size()) << out;
+    EXPECT_EQ(1u, traced(out, "taskbar: startmenue").size()) << out;
+    EXPECT_EQ(std::vector<std::string>({"/apps/mail.apb/start", "/bin/launcher"}), start_paths());
+    // The editor (focused, one window) and files toggle; the launcher's window too.
+    const std::vector<std::string> req = requests("request id=");
+    ASSERT_EQ(3u, req.size());
+    EXPECT_EQ("request id=" + hex(editor) + " op=2 = 0", req[0].substr(0, req[0].find(" = ") + 4));
+    EXPECT_EQ(0u, req[1].find("request id=" + hex(files) + " op=2"));
+    EXPECT_EQ(2u, taskbar::acts());
+    EXPECT_EQ(6u, taskbar::clicks());
+    // Empty space: the outline at the bar's own edge, gone again, no write.
+    EXPECT_EQ(1u, traced(out, "taskbar: drag start  x=700 y=5").size()) << out;
+    EXPECT_EQ(1u, traced(out, "taskbar: drag done edge=0 written=0").size()) << out;
+    EXPECT_EQ(4u, requests("title=\"preview\"").size());
+    EXPECT_EQ(0u, taskbar::config_writes());
+    EXPECT_FALSE(taskbar::edge_drag_on());
+}
+
+} // namespace
