@@ -14,6 +14,7 @@
 #include "../support/demo_fonts.h"
 #include "../support/e2e_root.h"
 #include "host/programs.h"
+#include "host/services.h"
 #include "host/scenario.h"
 #include "host/wserver.h"
 #include "runtime/lx.h"
@@ -213,6 +214,56 @@ TEST_F(Input, ClicksOnPinsButtonsStartAndEmptySpace) {
     EXPECT_EQ(4u, requests("title=\"preview\"").size());
     EXPECT_EQ(0u, taskbar::config_writes());
     EXPECT_FALSE(taskbar::edge_drag_on());
+}
+
+// Hot keys: presses made before the bar first looked are not replayed; each
+// key of the table starts its program or acts; 'd' twice brings back the
+// windows of the first press in their order, not one opened between; a
+// key whose query fails is no start key.
+TEST_F(Input, HotKeysActOnNewPressesOnly) {
+    for (int i = 0; i < 5; ++i)
+        host::hotkey::press('e'); // serial 5 before the first look
+    boot(MACHINE);
+    const u64 editor = taskbar::task_button(0)->window_id, files = taskbar::task_button(1)->window_id;
+    const std::string out = play("at 100ms hotkey E\n"
+                                 "at 150ms hotkey s\n"
+                                 "at 200ms hotkey S\n"
+                                 "at 250ms hotkey 336\n"
+                                 "at 300ms hotkey 1000\n"
+                                 "at 350ms hotkey a\n"
+                                 "at 400ms hotkey d\n"
+                                 "at 450ms open-window mail 300 300 200 200 focus Inbox\n"
+                                 "at 600ms hotkey D\n"
+                                 "at 650ms hotkey m\n"
+                                 "at 700ms hotkey start\n"
+                                 "at 750ms hotkey start\n"
+                                 "at 800ms hotkey-key-fails on\n"
+                                 "at 850ms hotkey start\n"
+                                 "at 900ms quit\n");
+    const std::vector<std::string> k = traced(out, "taskbar: klinke ");
+    ASSERT_EQ(8u, k.size()) << out; // at most eight lines in a life
+    EXPECT_EQ("taskbar: klinke seq=5  war=0  taste=101", k[0]);
+    EXPECT_EQ("taskbar: klinke seq=6  war=5  taste=69", k[1]);
+    EXPECT_EQ(std::vector<std::string>({"/apps/explorer.apb/start", "/bin/snip -r", "/bin/snip -q",
+                                        "/apps/taskmgr.apb/start", "/bin/launcher"}),
+              start_paths());
+    EXPECT_EQ(1u, traced(out, "taskbar: hk start /apps/explorer.apb/start pid=").size()) << out;
+    // Show desktop: minimise both buttons' windows, then raise exactly those.
+    const std::vector<std::string> req = requests("request id=");
+    ASSERT_LE(5u, req.size());
+    const std::vector<std::string> want = {"request id=" + hex(editor) + " op=1", "request id=" + hex(files) + " op=1",
+                                           "request id=" + hex(editor) + " op=0",
+                                           "request id=" + hex(files) + " op=0"};
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(0u, req[i].find(want[i])) << req[i];
+    EXPECT_EQ(2u, traced(out, "taskbar: hk desktop n=2").size()) << out;
+    EXPECT_FALSE(taskbar::desktop_shown());
+    EXPECT_EQ(1u, traced(out, "taskbar: hk mute on=1 rc=0").size()) << out;
+    EXPECT_EQ(1u, taskbar::tray_status().muted);
+    // The second start key toggles the launcher's window; the failed query
+    // makes the third none.
+    EXPECT_EQ(1u, traced(out, "taskbar: startmenue zu").size()) << out;
+    EXPECT_EQ(5u, req.size());
 }
 
 } // namespace
