@@ -9,7 +9,6 @@
 #include "sys/wm.h"
 #include "taskbar/taskbar_internal.h"
 #include "wlib/frame.h"
-#include "wlib/keys.h"
 #include "wlib/menu.h"
 
 namespace taskbar {
@@ -68,8 +67,10 @@ void context_menu(u64 x, u64 y) {
     trace_end();
 }
 
+// The bar's keys come decoded: they go to the menu as keys, not as bytes
+// for the decoder.
 void menu_key(u64 key) {
-    if (ms().open) wlib::inject_key(key);
+    if (ms().open) wlib::menu_key(key);
 }
 
 bool menu_waiting() {

@@ -266,4 +266,49 @@ TEST_F(Input, HotKeysActOnNewPressesOnly) {
     EXPECT_EQ(5u, req.size());
 }
 
+// Context menus: a second right-click while a menu is open closes it and
+// the pick acts on the second button; Escape does nothing; a button gone
+// before the pick makes it nothing; a pin's entry starts the app again, a
+// button's first entry another instance; the clock has no menu; a menu
+// the window library refuses leaves the bar waiting for nothing.
+TEST_F(Input, ContextMenusActOnTheButtonTheyWereOpenedFor) {
+    boot(std::string(MACHINE) + "window mail 300 300 200 200 Inbox\n" +
+         "write-file /etc/taskbar.conf pins=alpha\n");
+    ASSERT_EQ(3u, taskbar::task_count());
+    const u64 editor = taskbar::task_button(0)->window_id, files = taskbar::task_button(1)->window_id;
+    const std::string ed = at("taskbar: btn i=0 "), fi = at("taskbar: btn i=1 "), ma = at("taskbar: btn i=2 ");
+    const std::string out = play("at 100ms click " + ed + " secondary\n" + //
+                                 "at 200ms click " + fi + " secondary\n" + //
+                                 "at 300ms key Down\n" + "at 320ms key Down\n" + "at 350ms key Enter\n" +
+                                 "at 500ms click " + ed + " secondary\n" + "at 600ms key Escape\n" +
+                                 "at 700ms click " + ma + " secondary\n" + "at 750ms close-window mail\n" +
+                                 "at 950ms key Down\n" + "at 1000ms key Enter\n" + //
+                                 "at 1100ms click " + at("taskbar: pin alpha ") + " secondary\n" +
+                                 "at 1150ms key Down\n" + "at 1200ms key Enter\n" + //
+                                 "at 1300ms click " + ed + " secondary\n" + "at 1350ms key Down\n" + "at 1400ms key Enter\n" +
+                                 "at 1500ms click " + at("taskbar: field clock ") + " secondary\n" +
+                                 "at 1550ms window-server create-fails 1\n" + //
+                                 "at 1600ms click " + ed + " secondary\n" + "at 1700ms quit\n");
+    EXPECT_EQ(1u, traced(out, "taskbar: kontext refused").size()) << out;
+    EXPECT_EQ(std::vector<std::string>({"taskbar: kontext btn=1", "taskbar: kontext btn=2", "taskbar: kontext btn=1",
+                                        "taskbar: kontext btn=3", "taskbar: kontext btn=1"}),
+              traced(out, "taskbar: kontext btn="))
+        << out;
+    EXPECT_EQ(std::vector<std::string>({"taskbar: kontext w=1", "taskbar: kontext w=0"}),
+              traced(out, "taskbar: kontext w="))
+        << out;
+    const std::vector<std::string> req = requests("request id=");
+    ASSERT_EQ(1u, req.size());
+    EXPECT_EQ(0u, req[0].find("request id=" + hex(files) + " op=1")) << req[0];
+    EXPECT_EQ(1u, traced(out, "taskbar: pin neu starte").size()) << out;
+    EXPECT_EQ(std::vector<std::string>({"/apps/alpha.apb/start", "/apps/editor.apb/start"}), start_paths());
+    EXPECT_NE(editor, files);
+    EXPECT_FALSE(taskbar::menu_waiting());
+    // One menu window per menu opened: the second right-click closed the
+    // first menu before it made its own; the last one was refused.
+    const std::vector<std::string> menus = requests("title=\"Menu\"");
+    ASSERT_EQ(7u, menus.size());
+    EXPECT_NE(std::string::npos, menus[6].find("= -")) << menus[6];
+}
+
 } // namespace
