@@ -311,4 +311,89 @@ TEST_F(Input, ContextMenusActOnTheButtonTheyWereOpenedFor) {
     EXPECT_NE(std::string::npos, menus[6].find("= -")) << menus[6];
 }
 
+// The bar's drag: pressed on empty space and released near the top, it
+// shows its outline at each edge it passes, moves there and writes "edge";
+// dragged again to the edge it has, it writes nothing.
+TEST_F(Input, BarDragMovesToTheNearestEdgeAndWritesOnlyAChange) {
+    boot(MACHINE);
+    const std::string empty = "700 " + std::to_string(by_ + 5);
+    const std::string out = play("at 100ms press " + empty + "\n" + "at 200ms move 640 5\n" +
+                                 "at 300ms release 640 5\n" + "at 500ms press 700 5\n" +
+                                 "at 550ms move 690 40\n" + "at 600ms release 690 40\n" + "at 800ms quit\n");
+    EXPECT_EQ(std::vector<std::string>({"taskbar: drag edge=0 x=0 y=770 w=1280 h=30",
+                                        "taskbar: drag edge=1 x=0 y=0 w=1280 h=30",
+                                        "taskbar: drag edge=1 x=0 y=0 w=1280 h=30"}),
+              traced(out, "taskbar: drag edge="))
+        << out;
+    EXPECT_EQ(std::vector<std::string>({"taskbar: drag done edge=1 written=1", "taskbar: drag done edge=1 written=0"}),
+              traced(out, "taskbar: drag done "))
+        << out;
+    // Three outlines of four lines, each line made, filled, shown and gone.
+    const std::vector<std::string> made = requests("title=\"preview\"");
+    ASSERT_EQ(12u, made.size());
+    EXPECT_EQ(0u, made[4].find("create x=0 y=0 w=1280 h=3 ")) << made[4];
+    EXPECT_EQ(0u, made[5].find("create x=0 y=27 w=1280 h=3 ")) << made[5];
+    EXPECT_EQ(0u, made[6].find("create x=0 y=0 w=3 h=30 ")) << made[6];
+    EXPECT_EQ(0u, made[7].find("create x=1277 y=0 w=3 h=30 ")) << made[7];
+    EXPECT_EQ(12u, requests("destroy win=").size());
+    EXPECT_EQ(1u, taskbar::config_writes());
+    EXPECT_NE(std::string::npos, conf().find("\nedge=top\n")) << conf();
+    EXPECT_EQ(0, taskbar::bar_rect().y);
+}
+
+// Pins: a press released after 5 pixels is a click on the pin; 6 pixels
+// start a drag that reorders the pins as the pointer passes a cell's
+// middle, and the release writes the new order.
+TEST_F(Input, PinPressClicksOrDragsAndTheDropWritesTheOrder) {
+    boot(std::string(MACHINE) + "write-file /etc/taskbar.conf pins=alpha,beta,gamma\n");
+    const std::string out = play("at 100ms press " + at("taskbar: pin alpha ") + "\n" +
+                                 "at 150ms move " + at("taskbar: pin alpha ", 5) + "\n" +
+                                 "at 200ms release " + at("taskbar: pin alpha ", 5) + "\n" +
+                                 "at 400ms press " + at("taskbar: pin alpha ") + "\n" +
+                                 "at 450ms move " + at("taskbar: pin alpha ", 6) + "\n" +
+                                 "at 500ms move " + at("taskbar: pin beta ") + "\n" +
+                                 "at 600ms release " + at("taskbar: pin beta ") + "\n" + "at 800ms quit\n");
+    EXPECT_EQ(std::vector<std::string>({"/apps/alpha.apb/start"}), start_paths());
+    EXPECT_EQ(std::vector<std::string>({"taskbar: pin ziehe alpha dx=6"}), traced(out, "taskbar: pin ziehe "))
+        << out;
+    EXPECT_EQ(std::vector<std::string>({"taskbar: pin ziel=1"}), traced(out, "taskbar: pin ziel=")) << out;
+    EXPECT_EQ(std::vector<std::string>({"taskbar: pin folge beta,alpha,gamma written=1"}),
+              traced(out, "taskbar: pin folge "))
+        << out;
+    EXPECT_NE(std::string::npos, conf().find("\npins=beta,alpha,gamma\n")) << conf();
+    EXPECT_STREQ("beta", taskbar::pin(0)->name);
+    EXPECT_EQ(1u, taskbar::clicks());
+}
+
+// Auto-hide: the pointer off the bar hides it to the 2-pixel strip; the
+// bottom 3 rows of the screen bring it back; the strut stays 2 throughout.
+TEST_F(Input, AutoHideShrinksToTheStripAndTheEdgeRevealsIt) {
+    boot(std::string(MACHINE) + "write-file /etc/taskbar.conf autohide=1\n");
+    const std::string out = play("at 100ms move 640 400\n"
+                                 "at 200ms move 640 796\n"
+                                 "at 300ms move 640 797\n"
+                                 "at 400ms move 640 785\n"
+                                 "at 500ms move 640 700\n"
+                                 "at 600ms quit\n");
+    EXPECT_EQ(std::vector<std::string>({"taskbar: hide", "taskbar: show ms=0", "taskbar: hide"}),
+              [&] {
+                  std::vector<std::string> v;
+                  for (const std::string& l : lines_of(out))
+                      if (l == "taskbar: hide" || l.rfind("taskbar: show ", 0) == 0) v.push_back(l);
+                  return v;
+              }())
+        << out;
+    for (const std::string& l : requests("strut win="))
+        EXPECT_NE(std::string::npos, l.find(" size=2 ")) << l;
+    std::vector<std::string> sizes;
+    for (const std::string& l : requests("resize win="))
+        sizes.push_back(l.substr(l.find(" w=")));
+    // Start-up's two, then the strip, the whole bar and the strip again.
+    ASSERT_EQ(5u, sizes.size());
+    EXPECT_EQ(0u, sizes[2].find(" w=1280 h=2 ")) << sizes[2];
+    EXPECT_EQ(0u, sizes[3].find(" w=1280 h=30 ")) << sizes[3];
+    EXPECT_EQ(0u, sizes[4].find(" w=1280 h=2 ")) << sizes[4];
+    EXPECT_FALSE(taskbar::shown());
+}
+
 } // namespace
