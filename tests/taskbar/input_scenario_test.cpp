@@ -17,6 +17,7 @@
 #include "host/services.h"
 #include "host/scenario.h"
 #include "host/wserver.h"
+#include "abi/wserver.h"
 #include "runtime/lx.h"
 #include "runtime/start.h"
 #include "taskbar/taskbar.h"
@@ -32,6 +33,7 @@ using taskbar::i64;
 using taskbar::u64;
 
 constexpr int MAX_TURNS = 4000;
+constexpr std::int64_t NS_PER_MS = 1000000;
 
 struct Args {
     u64 count;
@@ -394,6 +396,42 @@ TEST_F(Input, AutoHideShrinksToTheStripAndTheEdgeRevealsIt) {
     EXPECT_EQ(0u, sizes[3].find(" w=1280 h=30 ")) << sizes[3];
     EXPECT_EQ(0u, sizes[4].find(" w=1280 h=2 ")) << sizes[4];
     EXPECT_FALSE(taskbar::shown());
+}
+
+// A drag-and-drop resting on a task button raises its window at 60 ticks,
+// not at 59, and once; while the bar is auto-hidden only its strip counts.
+TEST_F(Input, DragAndDropRaisesTheButtonsWindowAfterSixtyTicks) {
+    boot(MACHINE);
+    const u64 files = taskbar::task_button(1)->window_id;
+    const Box b = box("taskbar: btn i=1 ");
+    const int x = int(bx_ + b.x + b.w / 2), y = int(by_ + b.y + b.h / 2);
+    host::drag::set_active(true);
+    host::wserver::press(600, 500, kabi::PTR_PRIMARY); // the drag began on the desktop
+    host::wserver::pointer_move(x, y);
+    EXPECT_FALSE(taskbar::dnd_raise()); // the wait begins
+    lx::nanosleep(590 * NS_PER_MS);
+    EXPECT_FALSE(taskbar::dnd_raise());
+    EXPECT_TRUE(requests("request id=").empty());
+    lx::nanosleep(10 * NS_PER_MS);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(taskbar::dnd_raise());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1u, traced(out, "taskbar: dndraise id=" + std::to_string(files) + " rc=").size()) << out;
+    lx::nanosleep(2000 * NS_PER_MS);
+    EXPECT_FALSE(taskbar::dnd_raise());
+    const std::vector<std::string> req = requests("request id=");
+    ASSERT_EQ(1u, req.size());
+    EXPECT_EQ(0u, req[0].find("request id=" + hex(files) + " op=0")) << req[0];
+
+    // Hidden: the button's place is no longer the bar.
+    taskbar::set_shown(false);
+    taskbar::geometry_apply();
+    taskbar::g.input.click.drag_target = taskbar::g.input.click.drag_raised = 0;
+    EXPECT_FALSE(taskbar::dnd_raise());
+    lx::nanosleep(700 * NS_PER_MS);
+    EXPECT_FALSE(taskbar::dnd_raise());
+    EXPECT_EQ(0u, taskbar::g.input.click.drag_target);
+    host::wserver::release(x, y, kabi::PTR_PRIMARY);
 }
 
 } // namespace
