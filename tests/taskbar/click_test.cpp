@@ -3,8 +3,11 @@
 // screen pixels). The popups are fakes that write down their calls; pins
 // and task buttons are driven end to end in input_scenario_test.cpp.
 #include <string>
+#include <vector>
 
 #include "bar_fixture.h"
+#include "host/programs.h"
+#include "host/screen.h"
 
 namespace {
 
@@ -125,6 +128,53 @@ TEST_F(Click, ChevronTogglesTheTrayPopupAndFlipsItself) {
                             std::to_string(taskbar::tray_status().net_ok) + " " +
                             std::to_string(taskbar::tray_status().net_state) + ";";
     EXPECT_EQ(one + one, g_calls);
+}
+
+// Starts: names are checked before they join a path and cut to 23 bytes;
+// a refused name starts nothing and says so.
+TEST_F(Click, StartsBuildTheirPathFromPlainNamesOnly) {
+    taskbar::g.trace.on = true;
+    testing::internal::CaptureStdout();
+    taskbar::app_start("editor");
+    taskbar::app_start("abcdefghijklmnopqrstuvwxyz");
+    taskbar::start_app_named("settingsXYZ", 8);
+    taskbar::app_start("../bin/sh");
+    taskbar::app_start("");
+    taskbar::start_app_named("a/b", 3);
+    taskbar::snip(taskbar::SNIP_QUICK);
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::vector<std::string> got;
+    for (const host::programs::Start& st : host::programs::starts()) {
+        got.push_back(st.path);
+        for (std::size_t i = 1; i < st.args.size(); ++i)
+            got.back() += " " + st.args[i];
+    }
+    EXPECT_EQ(std::vector<std::string>({"/apps/editor.apb/start", "/apps/abcdefghijklmnopqrstuvw.apb/start",
+                                        "/apps/settings.apb/start", "/bin/snip -q"}),
+              got);
+    EXPECT_NE(std::string::npos, out.find("taskbar: start refused name=../bin/sh\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("taskbar: start refused name=\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("taskbar: start refused name=a/b\n")) << out;
+}
+
+// With two screens the pointer's screen decides; with one, always this bar.
+TEST_F(Click, ThePointersScreenIsThisBarsOnlyWhereThePointerIs) {
+    EXPECT_TRUE(taskbar::pointer_on_my_head());
+    ASSERT_TRUE(host::screen::add_monitor(0, 0, 1920, 1080));
+    ASSERT_TRUE(host::screen::add_monitor(1920, 0, 1280, 1024));
+    struct Case {
+        int x, y;
+        u64 head;
+        bool mine;
+    };
+    const Case cases[] = {
+        {2000, 10, 1, true}, {2000, 10, 0, false}, {10, 10, 0, true}, {5000, 5000, 0, true}, {5000, 5000, 1, false},
+    };
+    for (const Case& c : cases) {
+        host::wserver::pointer_move(c.x, c.y);
+        taskbar::set_head(c.head);
+        EXPECT_EQ(c.mine, taskbar::pointer_on_my_head()) << c.x << "," << c.y << " head " << c.head;
+    }
 }
 
 } // namespace

@@ -177,25 +177,29 @@ const char* const MACHINE = "screen 1280 800\n"
                             "window files 250 170 400 300 Home2\n";
 
 // Clicks on pins and task buttons: a pin whose app does not run starts it,
-// a running pin and an unfocused button toggle their window, the start
+// a running pin and an unfocused button toggle their window, a focused
+// group steps to its next window, the start
 // button starts the launcher and then toggles its window, empty space arms
 // the bar drag that a release in place ends without a write.
 TEST_F(Input, ClicksOnPinsButtonsStartAndEmptySpace) {
     boot(std::string(MACHINE) + "write-file /etc/taskbar.conf pins=mail,editor\n");
     const u64 editor = taskbar::task_button(0)->window_id, files = taskbar::task_button(1)->window_id;
     ASSERT_STREQ("files", taskbar::task_button(1)->app);
+    ASSERT_EQ(2u, taskbar::task_button(1)->window_count);
+    const u64 home = taskbar::task_button(1)->group[0];
     const std::string out = play("at 100ms click " + at("taskbar: pin mail ") + "\n" + //
                                  "at 300ms click " + at("taskbar: pin editor ") + "\n" +
                                  "at 500ms click " + at("taskbar: btn i=1 ") + "\n" + //
                                  "at 700ms click " + at("taskbar: start ") + "\n" +   //
                                  "at 900ms click " + at("taskbar: start ") + "\n" +
+                                 "at 950ms focus files\n" + "at 1000ms click " + at("taskbar: btn i=1 ") + "\n" +
                                  "at 1100ms click 700 " + std::to_string(by_ + 5) + "\n" + "at 1400ms quit\n");
     const std::vector<std::string> clicks = traced(out, "taskbar: click ");
-    ASSERT_EQ(6u, clicks.size()) << out;
+    ASSERT_EQ(7u, clicks.size()) << out;
     EXPECT_EQ(std::string::npos, clicks[0].find("hits=")); // a pin has no word
     EXPECT_NE(std::string::npos, clicks[2].find(" hits=window")) << clicks[2];
     EXPECT_NE(std::string::npos, clicks[3].find(" hits=start")) << clicks[3];
-    EXPECT_NE(std::string::npos, clicks[5].find(" hits=none")) << clicks[5];
+    EXPECT_NE(std::string::npos, clicks[6].find(" hits=none")) << clicks[6];
 
     EXPECT_EQ(1u, traced(out, "taskbar: pin starte /apps/mail.apb/start pid=").size()) << out;
     EXPECT_EQ(1u, traced(out, "taskbar: pin schalte editor rc=").size()) << out;
@@ -203,13 +207,15 @@ TEST_F(Input, ClicksOnPinsButtonsStartAndEmptySpace) {
     EXPECT_EQ(1u, traced(out, "taskbar: launcher pid=").size()) << out;
     EXPECT_EQ(1u, traced(out, "taskbar: startmenue").size()) << out;
     EXPECT_EQ(std::vector<std::string>({"/apps/mail.apb/start", "/bin/launcher"}), start_paths());
-    // The editor (focused, one window) and files toggle; the launcher's window too.
+    // The editor (focused, one window) and files toggle; the launcher's window
+    // too; once focused (its newest window), files steps to its other window.
     const std::vector<std::string> req = requests("request id=");
-    ASSERT_EQ(3u, req.size());
+    ASSERT_EQ(4u, req.size());
+    EXPECT_EQ(0u, req[3].find("request id=" + hex(home) + " op=0")) << req[3];
     EXPECT_EQ("request id=" + hex(editor) + " op=2 = 0", req[0].substr(0, req[0].find(" = ") + 4));
     EXPECT_EQ(0u, req[1].find("request id=" + hex(files) + " op=2"));
-    EXPECT_EQ(2u, taskbar::acts());
-    EXPECT_EQ(6u, taskbar::clicks());
+    EXPECT_EQ(3u, taskbar::acts());
+    EXPECT_EQ(7u, taskbar::clicks());
     // Empty space: the outline at the bar's own edge, gone again, no write.
     EXPECT_EQ(1u, traced(out, "taskbar: drag start  x=700 y=5").size()) << out;
     EXPECT_EQ(1u, traced(out, "taskbar: drag done edge=0 written=0").size()) << out;
