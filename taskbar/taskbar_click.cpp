@@ -114,8 +114,8 @@ void own_calpop_shut_toggle() {
 void own_notifc_toggle() {
     notifc::toggle();
 }
-constexpr PopupCalls OWN_POPUPS = {own_qs_toggle,           own_taskview_toggle,    own_traypop_toggle,
-                                   own_traypop_is_open,     own_traypop_shut_toggle, own_calpop_toggle,
+constexpr PopupCalls OWN_POPUPS = {own_qs_toggle,          own_taskview_toggle,     own_traypop_toggle,
+                                   own_traypop_is_open,    own_traypop_shut_toggle, own_calpop_toggle,
                                    own_calpop_shut_toggle, own_notifc_toggle};
 
 const PopupCalls& popups() {
@@ -286,7 +286,8 @@ void click(u64 x, u64 y) {
     const PopupCalls& pc = popups();
     const Box quick = quick_area();
     const Box start = start_rect();
-    if (quick.w != 0 && x >= quick.x && x - quick.x < quick.w && y >= start.y && y - start.y < button_size()) {
+    if (quick.w != 0 && x >= quick.x && x - quick.x < quick.w && y >= start.y &&
+        y - start.y < button_size()) {
         hits("quick");
         pc.qs_toggle();
         return;

@@ -168,7 +168,8 @@ TEST_F(Click, ThePointersScreenIsThisBarsOnlyWhereThePointerIs) {
         bool mine;
     };
     const Case cases[] = {
-        {2000, 10, 1, true}, {2000, 10, 0, false}, {10, 10, 0, true}, {5000, 5000, 0, true}, {5000, 5000, 1, false},
+        {2000, 10, 1, true},   {2000, 10, 0, false},   {10, 10, 0, true},
+        {5000, 5000, 0, true}, {5000, 5000, 1, false},
     };
     for (const Case& c : cases) {
         host::wserver::pointer_move(c.x, c.y);

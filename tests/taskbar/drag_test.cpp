@@ -19,9 +19,9 @@ TEST_F(Drag, NearestEdgeAndItsTies) {
         u64 edge;
     };
     const Case cases[] = {
-        {100, 540, taskbar::EDGE_LEFT},    {960, 1079, taskbar::EDGE_BOTTOM}, {959, 539, taskbar::EDGE_TOP},
-        {100, 100, taskbar::EDGE_LEFT},    {1819, 100, taskbar::EDGE_RIGHT},  {1900, 540, taskbar::EDGE_RIGHT},
-        {-50, 5000, taskbar::EDGE_LEFT},   {5000, 5000, taskbar::EDGE_RIGHT}, {960, -7, taskbar::EDGE_TOP},
+        {100, 540, taskbar::EDGE_LEFT},   {960, 1079, taskbar::EDGE_BOTTOM}, {959, 539, taskbar::EDGE_TOP},
+        {100, 100, taskbar::EDGE_LEFT},   {1819, 100, taskbar::EDGE_RIGHT},  {1900, 540, taskbar::EDGE_RIGHT},
+        {-50, 5000, taskbar::EDGE_LEFT},  {5000, 5000, taskbar::EDGE_RIGHT}, {960, -7, taskbar::EDGE_TOP},
         {960, 540, taskbar::EDGE_BOTTOM}, // 539 rows to the bottom, 540 to the top
     };
     for (const Case& c : cases)
@@ -39,7 +39,7 @@ TEST_F(Drag, RevealZoneIsTheThreeOuterLinesOfTheBarsSide) {
         bool in;
     };
     const Case cases[] = {
-        {taskbar::EDGE_BOTTOM, 500, 1077, true}, {taskbar::EDGE_BOTTOM, 500, 1076, false},
+        {taskbar::EDGE_BOTTOM, 500, 1077, true},  {taskbar::EDGE_BOTTOM, 500, 1076, false},
         {taskbar::EDGE_BOTTOM, 500, 1080, false}, {taskbar::EDGE_TOP, 500, 2, true},
         {taskbar::EDGE_TOP, 500, 3, false},       {taskbar::EDGE_LEFT, 2, 500, true},
         {taskbar::EDGE_LEFT, 3, 500, false},      {taskbar::EDGE_RIGHT, 1917, 500, true},

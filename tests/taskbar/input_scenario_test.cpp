@@ -13,11 +13,11 @@
 
 #include "../support/demo_fonts.h"
 #include "../support/e2e_root.h"
-#include "host/programs.h"
-#include "host/services.h"
-#include "host/scenario.h"
-#include "host/wserver.h"
 #include "abi/wserver.h"
+#include "host/programs.h"
+#include "host/scenario.h"
+#include "host/services.h"
+#include "host/wserver.h"
 #include "runtime/lx.h"
 #include "runtime/start.h"
 #include "taskbar/taskbar.h"
@@ -187,13 +187,14 @@ TEST_F(Input, ClicksOnPinsButtonsStartAndEmptySpace) {
     ASSERT_STREQ("files", taskbar::task_button(1)->app);
     ASSERT_EQ(2u, taskbar::task_button(1)->window_count);
     const u64 home = taskbar::task_button(1)->group[0];
-    const std::string out = play("at 100ms click " + at("taskbar: pin mail ") + "\n" + //
-                                 "at 300ms click " + at("taskbar: pin editor ") + "\n" +
-                                 "at 500ms click " + at("taskbar: btn i=1 ") + "\n" + //
-                                 "at 700ms click " + at("taskbar: start ") + "\n" +   //
-                                 "at 900ms click " + at("taskbar: start ") + "\n" +
-                                 "at 950ms focus files\n" + "at 1000ms click " + at("taskbar: btn i=1 ") + "\n" +
-                                 "at 1100ms click 700 " + std::to_string(by_ + 5) + "\n" + "at 1400ms quit\n");
+    const std::string out =
+        play("at 100ms click " + at("taskbar: pin mail ") + "\n" + //
+             "at 300ms click " + at("taskbar: pin editor ") + "\n" + "at 500ms click " +
+             at("taskbar: btn i=1 ") + "\n" +                   //
+             "at 700ms click " + at("taskbar: start ") + "\n" + //
+             "at 900ms click " + at("taskbar: start ") + "\n" + "at 950ms focus files\n" +
+             "at 1000ms click " + at("taskbar: btn i=1 ") + "\n" + "at 1100ms click 700 " +
+             std::to_string(by_ + 5) + "\n" + "at 1400ms quit\n");
     const std::vector<std::string> clicks = traced(out, "taskbar: click ");
     ASSERT_EQ(7u, clicks.size()) << out;
     EXPECT_EQ(std::string::npos, clicks[0].find("hits=")); // a pin has no word
@@ -259,9 +260,9 @@ TEST_F(Input, HotKeysActOnNewPressesOnly) {
     // Show desktop: minimise both buttons' windows, then raise exactly those.
     const std::vector<std::string> req = requests("request id=");
     ASSERT_LE(5u, req.size());
-    const std::vector<std::string> want = {"request id=" + hex(editor) + " op=1", "request id=" + hex(files) + " op=1",
-                                           "request id=" + hex(editor) + " op=0",
-                                           "request id=" + hex(files) + " op=0"};
+    const std::vector<std::string> want = {
+        "request id=" + hex(editor) + " op=1", "request id=" + hex(files) + " op=1",
+        "request id=" + hex(editor) + " op=0", "request id=" + hex(files) + " op=0"};
     for (std::size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(0u, req[i].find(want[i])) << req[i];
     EXPECT_EQ(2u, traced(out, "taskbar: hk desktop n=2").size()) << out;
@@ -284,22 +285,24 @@ TEST_F(Input, ContextMenusActOnTheButtonTheyWereOpenedFor) {
          "write-file /etc/taskbar.conf pins=alpha\n");
     ASSERT_EQ(3u, taskbar::task_count());
     const u64 editor = taskbar::task_button(0)->window_id, files = taskbar::task_button(1)->window_id;
-    const std::string ed = at("taskbar: btn i=0 "), fi = at("taskbar: btn i=1 "), ma = at("taskbar: btn i=2 ");
-    const std::string out = play("at 100ms click " + ed + " secondary\n" + //
-                                 "at 200ms click " + fi + " secondary\n" + //
-                                 "at 300ms key Down\n" + "at 320ms key Down\n" + "at 350ms key Enter\n" +
-                                 "at 500ms click " + ed + " secondary\n" + "at 600ms key Escape\n" +
-                                 "at 700ms click " + ma + " secondary\n" + "at 750ms close-window mail\n" +
-                                 "at 950ms key Down\n" + "at 1000ms key Enter\n" + //
-                                 "at 1100ms click " + at("taskbar: pin alpha ") + " secondary\n" +
-                                 "at 1150ms key Down\n" + "at 1200ms key Enter\n" + //
-                                 "at 1300ms click " + ed + " secondary\n" + "at 1350ms key Down\n" + "at 1400ms key Enter\n" +
-                                 "at 1500ms click " + at("taskbar: field clock ") + " secondary\n" +
-                                 "at 1550ms window-server create-fails 1\n" + //
-                                 "at 1600ms click " + ed + " secondary\n" + "at 1700ms quit\n");
+    const std::string ed = at("taskbar: btn i=0 "), fi = at("taskbar: btn i=1 "),
+                      ma = at("taskbar: btn i=2 ");
+    const std::string out =
+        play("at 100ms click " + ed + " secondary\n" + //
+             "at 200ms click " + fi + " secondary\n" + //
+             "at 300ms key Down\n" + "at 320ms key Down\n" + "at 350ms key Enter\n" + "at 500ms click " + ed +
+             " secondary\n" + "at 600ms key Escape\n" + "at 700ms click " + ma + " secondary\n" +
+             "at 750ms close-window mail\n" + "at 950ms key Down\n" + "at 1000ms key Enter\n" + //
+             "at 1100ms click " + at("taskbar: pin alpha ") + " secondary\n" + "at 1150ms key Down\n" +
+             "at 1200ms key Enter\n" + //
+             "at 1300ms click " + ed + " secondary\n" + "at 1350ms key Down\n" + "at 1400ms key Enter\n" +
+             "at 1500ms click " + at("taskbar: field clock ") + " secondary\n" +
+             "at 1550ms window-server create-fails 1\n" + //
+             "at 1600ms click " + ed + " secondary\n" + "at 1700ms quit\n");
     EXPECT_EQ(1u, traced(out, "taskbar: kontext refused").size()) << out;
-    EXPECT_EQ(std::vector<std::string>({"taskbar: kontext btn=1", "taskbar: kontext btn=2", "taskbar: kontext btn=1",
-                                        "taskbar: kontext btn=3", "taskbar: kontext btn=1"}),
+    EXPECT_EQ(std::vector<std::string>({"taskbar: kontext btn=1", "taskbar: kontext btn=2",
+                                        "taskbar: kontext btn=1", "taskbar: kontext btn=3",
+                                        "taskbar: kontext btn=1"}),
               traced(out, "taskbar: kontext btn="))
         << out;
     EXPECT_EQ(std::vector<std::string>({"taskbar: kontext w=1", "taskbar: kontext w=0"}),
@@ -333,7 +336,8 @@ TEST_F(Input, BarDragMovesToTheNearestEdgeAndWritesOnlyAChange) {
                                         "taskbar: drag edge=1 x=0 y=0 w=1280 h=30"}),
               traced(out, "taskbar: drag edge="))
         << out;
-    EXPECT_EQ(std::vector<std::string>({"taskbar: drag done edge=1 written=1", "taskbar: drag done edge=1 written=0"}),
+    EXPECT_EQ(std::vector<std::string>(
+                  {"taskbar: drag done edge=1 written=1", "taskbar: drag done edge=1 written=0"}),
               traced(out, "taskbar: drag done "))
         << out;
     // Three outlines of four lines, each line made, filled, shown and gone.
@@ -354,13 +358,12 @@ TEST_F(Input, BarDragMovesToTheNearestEdgeAndWritesOnlyAChange) {
 // middle, and the release writes the new order.
 TEST_F(Input, PinPressClicksOrDragsAndTheDropWritesTheOrder) {
     boot(std::string(MACHINE) + "write-file /etc/taskbar.conf pins=alpha,beta,gamma\n");
-    const std::string out = play("at 100ms press " + at("taskbar: pin alpha ") + "\n" +
-                                 "at 150ms move " + at("taskbar: pin alpha ", 5) + "\n" +
-                                 "at 200ms release " + at("taskbar: pin alpha ", 5) + "\n" +
-                                 "at 400ms press " + at("taskbar: pin alpha ") + "\n" +
-                                 "at 450ms move " + at("taskbar: pin alpha ", 6) + "\n" +
-                                 "at 500ms move " + at("taskbar: pin beta ") + "\n" +
-                                 "at 600ms release " + at("taskbar: pin beta ") + "\n" + "at 800ms quit\n");
+    const std::string out =
+        play("at 100ms press " + at("taskbar: pin alpha ") + "\n" + "at 150ms move " +
+             at("taskbar: pin alpha ", 5) + "\n" + "at 200ms release " + at("taskbar: pin alpha ", 5) + "\n" +
+             "at 400ms press " + at("taskbar: pin alpha ") + "\n" + "at 450ms move " +
+             at("taskbar: pin alpha ", 6) + "\n" + "at 500ms move " + at("taskbar: pin beta ") + "\n" +
+             "at 600ms release " + at("taskbar: pin beta ") + "\n" + "at 800ms quit\n");
     EXPECT_EQ(std::vector<std::string>({"/apps/alpha.apb/start"}), start_paths());
     EXPECT_EQ(std::vector<std::string>({"taskbar: pin ziehe alpha dx=6"}), traced(out, "taskbar: pin ziehe "))
         << out;
@@ -383,14 +386,12 @@ TEST_F(Input, AutoHideShrinksToTheStripAndTheEdgeRevealsIt) {
                                  "at 400ms move 640 785\n"
                                  "at 500ms move 640 700\n"
                                  "at 600ms quit\n");
-    EXPECT_EQ(std::vector<std::string>({"taskbar: hide", "taskbar: show ms=0", "taskbar: hide"}),
-              [&] {
-                  std::vector<std::string> v;
-                  for (const std::string& l : lines_of(out))
-                      if (l == "taskbar: hide" || l.rfind("taskbar: show ", 0) == 0) v.push_back(l);
-                  return v;
-              }())
-        << out;
+    EXPECT_EQ(std::vector<std::string>({"taskbar: hide", "taskbar: show ms=0", "taskbar: hide"}), [&] {
+        std::vector<std::string> v;
+        for (const std::string& l : lines_of(out))
+            if (l == "taskbar: hide" || l.rfind("taskbar: show ", 0) == 0) v.push_back(l);
+        return v;
+    }()) << out;
     for (const std::string& l : requests("strut win="))
         EXPECT_NE(std::string::npos, l.find(" size=2 ")) << l;
     std::vector<std::string> sizes;
