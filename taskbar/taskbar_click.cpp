@@ -368,7 +368,11 @@ u64 acts() {
 
 void hotkeys() {
     ClickState& s = cs();
-    const u64 n = u64(sys::hotkey_serial());
+    // A failed query is no new serial: taken for 0, it would make the next
+    // good answer look new and act on the last key again.
+    const i64 serial = sys::sys_hotkey_query(kabi::hotkey::Q_PRESSES);
+    if (kcall::is_error(serial)) return;
+    const u64 n = u64(serial);
     if (n == s.hotkey_seen) return;
     const u64 p = s.hotkey_seen;
     s.hotkey_seen = n;

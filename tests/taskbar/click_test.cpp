@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "abi/calls.h"
+#include "abi/errors.h"
+#include "abi/services.h"
 #include "bar_fixture.h"
 #include "host/programs.h"
 #include "host/screen.h"
+#include "host/services.h"
 
 namespace {
 
@@ -176,6 +180,23 @@ TEST_F(Click, ThePointersScreenIsThisBarsOnlyWhereThePointerIs) {
         taskbar::set_head(c.head);
         EXPECT_EQ(c.mine, taskbar::pointer_on_my_head()) << c.x << "," << c.y << " head " << c.head;
     }
+}
+
+// A hot-key query that fails is no press: neither a failed serial (which
+// would make the next good one look new) nor a failed key (which would
+// pass for the start key).
+TEST_F(Click, FailedHotKeyQueriesActOnNothing) {
+    host::hotkey::press('e');
+    taskbar::hotkeys(); // serial 1: the first press counts
+    host::gateway::inject(kabi::SYS_HOTKEY_QUERY, kabi::E_IO, 1, kabi::hotkey::Q_PRESSES, 1);
+    taskbar::hotkeys();
+    taskbar::hotkeys();
+    host::hotkey::press(taskbar::HOTKEY_START);
+    host::gateway::inject(kabi::SYS_HOTKEY_QUERY, kabi::E_IO, 1, kabi::hotkey::Q_KEY, 1);
+    taskbar::hotkeys();
+    ASSERT_EQ(1u, host::programs::starts().size());
+    EXPECT_EQ("/apps/explorer.apb/start", host::programs::starts()[0].path);
+    EXPECT_EQ(2u, taskbar::g.input.click.hotkey_seen);
 }
 
 } // namespace
