@@ -28,6 +28,7 @@ struct Services {
     std::uint64_t presses = 0;
     std::int64_t last_key = 0;
     std::int64_t last_press_ns = 0;
+    bool key_fails = false; // the key query answers E_IO
 };
 
 Services& sv() {
@@ -125,7 +126,7 @@ std::int64_t hotkey_query(const std::uint64_t a[6]) {
     case kabi::hotkey::Q_PRESSES:
         return std::int64_t(s.presses);
     case kabi::hotkey::Q_KEY:
-        return s.last_key;
+        return s.key_fails ? kabi::E_IO : s.last_key;
     case kabi::hotkey::Q_TIME:
         return s.last_press_ns;
     default:
@@ -227,6 +228,13 @@ bool act_hotkey(const Words& w, Action* out, std::string* err) {
     return true;
 }
 
+bool act_hotkey_key_fails(const Words& w, Action* out, std::string* err) {
+    bool on;
+    if (!scenario::expect_words(w, 2, err) || !parse_on_off(w[1], &on, err)) return false;
+    *out = [on] { hotkey::set_key_fails(on); };
+    return true;
+}
+
 } // namespace
 
 namespace services {
@@ -244,7 +252,8 @@ bool install() {
            scenario::add_action("drag", act_drag) && scenario::add_setup("notify", setup_notify) &&
            scenario::add_action("notify", act_notify) &&
            scenario::add_action("notify-dismiss", act_notify_dismiss) &&
-           scenario::add_action("hotkey", act_hotkey);
+           scenario::add_action("hotkey", act_hotkey) &&
+           scenario::add_action("hotkey-key-fails", act_hotkey_key_fails);
 }
 } // namespace services
 
@@ -308,6 +317,9 @@ void press(std::int64_t key) {
     ++s.presses;
     s.last_key = key;
     s.last_press_ns = clock::monotonic_ns();
+}
+void set_key_fails(bool on) {
+    sv().key_fails = on;
 }
 std::uint64_t presses() {
     return sv().presses;

@@ -57,6 +57,8 @@ namespace host::hotkey {
 // Keys: START_MENU, printable characters by code, 336 and 1000.
 inline constexpr std::int64_t START_MENU = 0;
 void press(std::int64_t key);
+// The key query answers E_IO while on (the press count still answers).
+void set_key_fails(bool on);
 std::uint64_t presses();
 } // namespace host::hotkey
 

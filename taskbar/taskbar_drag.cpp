@@ -1,34 +1,314 @@
-// Drags and auto-hide: the pin drag, the bar's drag to another edge and the
-// auto-hidden bar. Until they are built here, no press waits for a pin
-// drag (pin_at finds no pin), no drag runs and the bar stays shown.
+// Drags and auto-hide, each polled once per turn from the pointer rather
+// than from events: the bar's drag to the nearest screen edge with an
+// outline of four thin server windows where it would land, the pin press
+// that becomes a click or a drag reordering the pins, and the auto-hidden
+// bar that shrinks to a strip when the pointer leaves it and comes back
+// when the pointer touches the screen's edge. A changed edge or pin order
+// is written to the settings file.
+#include <cstring>
+
+#include "runtime/kcall.h"
+#include "sys/screen.h"
+#include "sys/theme.h"
+#include "sys/wm.h"
 #include "taskbar/taskbar_internal.h"
 
 namespace taskbar {
+namespace {
 
-u64 pin_at(u64, u64) {
-    return pin_count();
+constexpr i64 PRIMARY_BUTTON = 1;
+constexpr const char PREVIEW_TITLE[] = "preview";
+// The outline lines, in the order they are made.
+constexpr std::size_t LINE_TOP = 0, LINE_BOTTOM = 1, LINE_LEFT = 2, LINE_RIGHT = 3;
+constexpr u64 MS_PER_TICK = 10;
+
+DragState& ds() {
+    return g.input.drag;
+}
+
+bool released() {
+    return (screen::pointer_buttons() & PRIMARY_BUTTON) == 0;
+}
+
+bool in_rect(const Rect& r, i64 x, i64 y) {
+    return x >= r.x && y >= r.y && x - r.x < r.w && y - r.y < r.h;
+}
+
+void trace_pair(const char* key, i64 v) {
+    trace(key);
+    trace_num(v);
+}
+
+bool pins_held() {
+    return ds().pin_press != PIN_IDLE;
+}
+
+void refresh_bar() {
+    windows_update();
+    layout();
+    paint(true);
+}
+
+// The pointer's x in bar pixels; 0 left of the bar.
+u64 pointer_bar_x() {
+    const i64 x = screen::pointer_x() - bar_rect().x;
+    return x < 0 ? 0 : u64(x);
+}
+
+} // namespace
+
+// ---- the bar's drag to another edge -----------------------------------------
+
+u64 nearest_edge(i64 px, i64 py) {
+    const Rect h = head_rect();
+    i64 lx = px <= h.x ? 0 : px - h.x;
+    i64 ly = py <= h.y ? 0 : py - h.y;
+    if (lx > h.w - 1) lx = h.w - 1;
+    if (ly > h.h - 1) ly = h.h - 1;
+    u64 best = EDGE_LEFT;
+    i64 distance = lx;
+    if (h.w - 1 - lx < distance) {
+        best = EDGE_RIGHT;
+        distance = h.w - 1 - lx;
+    }
+    if (ly < distance) {
+        best = EDGE_TOP;
+        distance = ly;
+    }
+    if (h.h - 1 - ly < distance) best = EDGE_BOTTOM;
+    return best;
+}
+
+void edge_drag_arm() {
+    ds().edge_drag_on = true;
+    ds().preview_edge = EDGE_NONE;
+}
+
+bool edge_drag_on() {
+    return ds().edge_drag_on;
+}
+
+void edge_drag() {
+    DragState& s = ds();
+    const u64 e = nearest_edge(screen::pointer_x(), screen::pointer_y());
+    preview_show(e);
+    if (!released()) return;
+    s.edge_drag_on = false;
+    preview_close();
+    bool written = false;
+    if (e != config().edge) {
+        config().edge = e;
+        written = config_write();
+        geometry_update();
+        geometry_apply();
+        windows_update();
+        layout();
+        paint(true);
+        trace_geom();
+    }
+    trace("taskbar: drag done ");
+    trace_pair("edge=", i64(e));
+    trace_pair(" written=", written ? 1 : 0);
+    trace_end();
+}
+
+u64 preview_window(i64 x, i64 y, i64 w, i64 h) {
+    const i64 id = wm::sys_window_create(x, y, w, h, PREVIEW_TITLE, 0, 0);
+    if (kcall::is_error(id) || id == 0) return 0;
+    const u64 win = u64(id);
+    wm::set_attr(win, wm::ATTR_FRAME, 0);
+    wm::set_attr(win, wm::ATTR_LAYER, wm::LAYER_TOP);
+    wm::sys_window_fill(win, w, h, std::uint32_t(theme::colour(SLOT_SELECT)));
+    wm::sys_window_show(win);
+    return win;
+}
+
+void preview_show(u64 edge) {
+    DragState& s = ds();
+    if (s.preview_shown && s.preview_edge == edge) return;
+    preview_close();
+    const Rect r = edge_rect(edge, thickness_of(edge));
+    const i64 line = i64(PREVIEW_LINE);
+    s.preview[LINE_TOP] = preview_window(r.x, r.y, r.w, line);
+    s.preview[LINE_BOTTOM] = preview_window(r.x, r.y + r.h - line, r.w, line);
+    s.preview[LINE_LEFT] = preview_window(r.x, r.y, line, r.h);
+    s.preview[LINE_RIGHT] = preview_window(r.x + r.w - line, r.y, line, r.h);
+    s.preview_shown = true;
+    s.preview_edge = edge;
+    trace_pair("taskbar: drag edge=", i64(edge));
+    trace_pair(" x=", r.x);
+    trace_pair(" y=", r.y);
+    trace_pair(" w=", r.w);
+    trace_pair(" h=", r.h);
+    trace_end();
+}
+
+void preview_close() {
+    DragState& s = ds();
+    for (u64& id : s.preview) {
+        if (id != 0) wm::sys_window_destroy(id);
+        id = 0;
+    }
+    s.preview_shown = false;
+    s.preview_edge = EDGE_NONE;
+}
+
+u64 preview_edge() {
+    return ds().preview_edge;
+}
+
+u64 preview_id(std::size_t line) {
+    return line < PREVIEW_LINES ? ds().preview[line] : 0;
+}
+
+// ---- pin press and pin drag --------------------------------------------------
+
+u64 pin_at(u64 x, u64 y) {
+    const u64 n = pin_count();
+    for (u64 i = 0; i < n; ++i) {
+        const Pin& p = *pin(i);
+        if (p.w != 0 && x >= p.x && x - p.x < p.w && y >= p.y && y - p.y < p.h) return i;
+    }
+    return n;
 }
 
 void pin_press_arm(u64 i, u64 x, u64 y) {
-    InputState& s = g.input;
-    s.pin_press = true;
+    DragState& s = ds();
+    s.pin_press = PIN_PRESSED;
     s.pin_dragged = i;
     s.pin_press_x = x;
     s.pin_press_y = y;
+    set_pins_held(pins_held); // re-reads of the settings leave the pins alone meanwhile
 }
 
 bool pin_pressed() {
-    return g.input.pin_press;
+    return ds().pin_press != PIN_IDLE;
 }
 
-void pin_drag() {}
-
-bool edge_drag_on() {
-    return false;
+u64 pin_state() {
+    return ds().pin_press;
 }
 
-void edge_drag() {}
+u64 pin_slot(u64 x) {
+    const u64 n = pin_count();
+    if (n == 0) return 0;
+    const u64 pitch = pin(0)->w + gap();
+    u64 start = pin(0)->x;
+    if (x < start) return 0;
+    for (u64 i = 0; i < n; ++i) {
+        if (x < start + (pitch >> 1)) return i;
+        start += pitch;
+    }
+    return n - 1;
+}
 
-void autohide() {}
+void pin_move(u64 a, u64 b) {
+    TaskbarConfig& c = config();
+    const u64 n = c.pin_count < MAX_PINS ? c.pin_count : MAX_PINS;
+    if (a == b || a >= n || b >= n) return;
+    char taken[PIN_BYTES];
+    std::memcpy(taken, c.pins[a], PIN_BYTES);
+    if (a < b)
+        std::memmove(c.pins[a], c.pins[a + 1], (b - a) * PIN_BYTES);
+    else
+        std::memmove(c.pins[b + 1], c.pins[b], (a - b) * PIN_BYTES);
+    std::memcpy(c.pins[b], taken, PIN_BYTES);
+}
+
+void pin_drag() {
+    DragState& s = ds();
+    const u64 px = pointer_bar_x();
+    const bool up = released();
+    if (s.pin_press == PIN_PRESSED) {
+        const u64 dx = px > s.pin_press_x ? px - s.pin_press_x : s.pin_press_x - px;
+        if (up) {
+            s.pin_press = PIN_IDLE;
+            click(s.pin_press_x, s.pin_press_y); // a press released in place
+            return;
+        }
+        if (dx < size6()) return;
+        s.pin_press = PIN_DRAGGING;
+        s.pin_target = s.pin_dragged;
+        trace("taskbar: pin ziehe ");
+        if (const Pin* p = pin(s.pin_dragged)) trace_outside(p->name, strnlen(p->name, PIN_BYTES));
+        trace_pair(" dx=", i64(dx));
+        trace_end();
+        return;
+    }
+    if (s.pin_press != PIN_DRAGGING) return;
+    const u64 slot = pin_slot(px);
+    if (slot != s.pin_target) {
+        s.pin_target = slot;
+        pin_move(s.pin_dragged, slot);
+        s.pin_dragged = slot;
+        refresh_bar();
+        trace_pair("taskbar: pin ziel=", i64(slot));
+        trace_end();
+    }
+    if (!up) return;
+    s.pin_press = PIN_IDLE;
+    const bool written = config_write();
+    trace("taskbar: pin folge ");
+    const TaskbarConfig& c = config();
+    for (u64 i = 0; i < c.pin_count && i < MAX_PINS; ++i) {
+        if (i != 0) trace(",");
+        trace_outside(c.pins[i], strnlen(c.pins[i], PIN_BYTES));
+    }
+    trace_pair(" written=", written ? 1 : 0);
+    trace_end();
+    refresh_bar();
+}
+
+// ---- auto-hide ---------------------------------------------------------------
+
+bool in_bar(i64 x, i64 y) {
+    return in_rect(bar_rect(), x, y);
+}
+
+bool in_visible_bar(i64 x, i64 y) {
+    return in_bar(x, y) && (shown() || in_rect(window_rect(), x, y));
+}
+
+bool in_reveal_zone(i64 x, i64 y) {
+    const Rect h = head_rect();
+    if (!in_rect(h, x, y)) return false;
+    const i64 lx = x - h.x, ly = y - h.y, zone = i64(REVEAL_ZONE);
+    switch (config().edge) {
+    case EDGE_TOP:
+        return ly < zone;
+    case EDGE_LEFT:
+        return lx < zone;
+    case EDGE_RIGHT:
+        return lx + zone >= h.w;
+    default:
+        return ly + zone >= h.h;
+    }
+}
+
+void autohide() {
+    if (!config().autohide) return;
+    const i64 px = screen::pointer_x(), py = screen::pointer_y();
+    if (shown()) {
+        if (edge_drag_on() || in_bar(px, py)) return;
+        set_shown(false);
+        geometry_apply();
+        paint(false);
+        trace("taskbar: hide");
+        trace_end();
+        return;
+    }
+    if (!in_reveal_zone(px, py)) return;
+    DragState& s = ds();
+    if (s.reveal_start == 0) s.reveal_start = now_ticks();
+    set_shown(true);
+    geometry_apply();
+    layout();
+    paint(false);
+    trace("taskbar: show");
+    trace_pair(" ms=", i64((now_ticks() - s.reveal_start) * MS_PER_TICK));
+    trace_end();
+    s.reveal_start = 0;
+    paint(true);
+}
 
 } // namespace taskbar

@@ -151,10 +151,39 @@ struct PaintState {
 
 // ---- Input, menus, drags and tips ----------------------------------------
 
-struct InputState {
+struct ClickState {
+    u64 clicks, acts;
+    u64 hotkey_seen;   // the hot-key serial seen last
+    u64 hotkey_traced; // hot-key lines written, at most HOTKEY_TRACES
+    bool desktop_shown;
+    u64 desktop_windows[DESKTOP_MAX];
+    u64 desktop_count;
+    bool start_menu_open;
+    u64 drag_target, drag_since, drag_raised; // the drag-and-drop raise
+    const PopupCalls* popups;                 // null: the popup modules
+};
+
+struct DragState {
     // A pin press waiting for the pin drag (bar pixels).
-    bool pin_press;
-    u64 pin_dragged, pin_press_x, pin_press_y;
+    u64 pin_press; // PIN_IDLE, PIN_PRESSED or PIN_DRAGGING
+    u64 pin_dragged, pin_press_x, pin_press_y, pin_target;
+    bool edge_drag_on;
+    u64 preview[PREVIEW_LINES]; // top, bottom, left, right line; 0 none
+    bool preview_shown;
+    u64 preview_edge = EDGE_NONE;
+    u64 reveal_start; // ticks when the reveal began, 0 none
+};
+
+struct MenuState {
+    bool open;  // waiting for the menu's result
+    u64 pin;    // pin index + 1, 0 for a task button's menu
+    u64 button; // task-button slot + 1, 0 for a pin's menu
+};
+
+struct InputState {
+    ClickState click;
+    DragState drag;
+    MenuState menu;
 };
 
 // ---- Start-up and main loop ----------------------------------------------
