@@ -23,7 +23,8 @@ inline constexpr u64 SLOTS = 32;
 inline constexpr u64 MENU_ENTRIES = 6;
 inline constexpr std::size_t OWNER_BYTES = 24, TIP_BYTES = 64, LABEL_BYTES = 24;
 // Texts keep at most this many bytes before their terminating NUL.
-inline constexpr std::size_t OWNER_MAX = OWNER_BYTES - 1, TIP_MAX = TIP_BYTES - 1, LABEL_MAX = LABEL_BYTES - 1;
+inline constexpr std::size_t OWNER_MAX = OWNER_BYTES - 1, TIP_MAX = TIP_BYTES - 1,
+                             LABEL_MAX = LABEL_BYTES - 1;
 enum Area : u64 { AREA_SYSTEM = 1, AREA_LISTED = 2, AREA_HIDDEN = 3 };
 enum Kind : u64 { KIND_NETWORK = 1, KIND_SOUND = 2, KIND_MIC = 3 };
 // The flags value of a menu entry that cannot be picked.

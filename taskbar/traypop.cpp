@@ -91,7 +91,8 @@ void build_list(u64 root) {
         zel::set_gap(row, ROW_GAP);
         zel::add_drawn_button(row, ICON_MIC, ICON, ICON, ICON_PAINTER);
         zel::add_label(row, mic_text());
-        if (g.mic_present) zel::add_button(row, tr(g.mic_muted != 0 ? "tray.unmute" : "tray.mute"), KEY_MIC_MUTE);
+        if (g.mic_present)
+            zel::add_button(row, tr(g.mic_muted != 0 ? "tray.unmute" : "tray.mute"), KEY_MIC_MUTE);
     }
 
     zel::add_secondary_label(root, tr("tray.more"));
@@ -100,8 +101,8 @@ void build_list(u64 root) {
         row = zel::add_box(root);
         zel::set_gap(row, ITEM_ROW_GAP);
         zel::add_drawn_button(row, u32(ICON_ITEM + i), ICON, ICON, ICON_PAINTER);
-        zel::set_size(zel::add_button(row, traymodel::item_tip(g.model, g.listed[i]), u32(KEY_ITEM + i)), ITEM_W,
-                      BUTTON_H);
+        zel::set_size(zel::add_button(row, traymodel::item_tip(g.model, g.listed[i]), u32(KEY_ITEM + i)),
+                      ITEM_W, BUTTON_H);
         zel::set_size(zel::add_button(row, tr("tray.options"), u32(KEY_OPTIONS + i)), OPTIONS_W, BUTTON_H);
     }
     if (g.gallery) zel::add_drawn_button(root, ICON_GALLERY, GALLERY_W, GALLERY_H, ICON_PAINTER);
@@ -206,7 +207,8 @@ void log_end() {
 bool init() {
     start_model();
     const u64 s = scale();
-    g.slot = zel::open_popup(0, 0, POPUP_W * s, POPUP_H_MAX * s, TITLE, wm::LAYER_POPUP, {build_scene, nullptr});
+    g.slot =
+        zel::open_popup(0, 0, POPUP_W * s, POPUP_H_MAX * s, TITLE, wm::LAYER_POPUP, {build_scene, nullptr});
     if (g.slot == zel::NONE) {
         g.slot = NO_SLOT;
         return false;

@@ -46,7 +46,8 @@ void fill_round_rect(u32 colour, double x, double y, double w, double h, double 
 }
 
 void stroke_round_rect(u32 colour, double x, double y, double w, double h, double radius, double width) {
-    if (painter::Painter* p = canvas_painter()) painter::stroke_round_rect(p, colour, x, y, w, h, radius, width);
+    if (painter::Painter* p = canvas_painter())
+        painter::stroke_round_rect(p, colour, x, y, w, h, radius, width);
 }
 
 // An icon's frame: a point (a, b) is (x + a s, y + b s).

@@ -36,7 +36,8 @@ constexpr std::size_t PROCESS_NAME_MAX = 16, NAME_HALF = 8;
 constexpr u64 BYTE_BITS = 8;
 // Logical heights of the popup's parts.
 constexpr u64 MENU_ROW = 40, MENU_EXTRA_ROWS = 4, MENU_PAD = 20;
-constexpr u64 LIST_TOP = 100, LIST_TOP_MIC = 140, NO_ITEMS = 56, ITEMS_TOP = 28, ITEM_ROW = 40, GALLERY_ROW = 130;
+constexpr u64 LIST_TOP = 100, LIST_TOP_MIC = 140, NO_ITEMS = 56, ITEMS_TOP = 28, ITEM_ROW = 40,
+              GALLERY_ROW = 130;
 
 bool is_error(std::int64_t r) {
     return r < 0 && r >= -4095;
@@ -219,7 +220,8 @@ void collect_items() {
 }
 
 u64 content_height() {
-    if (g.view == VIEW_MENU) return MENU_ROW * (traymodel::menu_count(g.model, g.menu_item) + MENU_EXTRA_ROWS) + MENU_PAD;
+    if (g.view == VIEW_MENU)
+        return MENU_ROW * (traymodel::menu_count(g.model, g.menu_item) + MENU_EXTRA_ROWS) + MENU_PAD;
     u64 h = mic_known() ? LIST_TOP_MIC : LIST_TOP;
     h += g.listed_count == 0 ? NO_ITEMS : ITEMS_TOP + ITEM_ROW * g.listed_count;
     if (g.gallery) h += GALLERY_ROW;

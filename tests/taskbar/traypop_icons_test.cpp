@@ -57,7 +57,8 @@ class TrayIcons : public painttest::Bar {
         return n;
     }
     static void ground(int x, int y, int w, int h, u32 rgb) {
-        painter::fill_rect(uictx::painter(app::ui_context()), traypop::rgba(rgb, traypop::OPAQUE), x, y, w, h);
+        painter::fill_rect(uictx::painter(app::ui_context()), traypop::rgba(rgb, traypop::OPAQUE), x, y, w,
+                           h);
     }
     int w_ = 0, h_ = 0;
 };
@@ -88,8 +89,8 @@ TEST_F(TrayIcons, SpeakerWavesFollowTheVolume) {
         u64 volume, muted, level;
         bool near_wave, far_wave, cross;
     } cases[] = {
-        {0, 0, 0, false, false, false},   {39, 0, 1, true, false, false}, {40, 0, 2, true, true, false},
-        {100, 0, 2, true, true, false},   {40, 1, 2, false, false, true}, {0, 1, 0, false, false, true},
+        {0, 0, 0, false, false, false}, {39, 0, 1, true, false, false}, {40, 0, 2, true, true, false},
+        {100, 0, 2, true, true, false}, {40, 1, 2, false, false, true}, {0, 1, 0, false, false, true},
     };
     for (const auto& c : cases) {
         ground(0, 0, 100, 100, bg);
@@ -166,7 +167,8 @@ TEST_F(TrayIcons, GalleryPicture) {
             int left = e, right = -1;
             for (int y = 0; y < e; ++y)
                 for (int x = 0; x < e; ++x)
-                    if (at(x0 + 3 * p + x, y0 + y) == fg) left = std::min(left, x), right = std::max(right, x);
+                    if (at(x0 + 3 * p + x, y0 + y) == fg)
+                        left = std::min(left, x), right = std::max(right, x);
             EXPECT_EQ(int(std::ceil(0.12 * e)), left);
             EXPECT_EQ(int(std::floor(0.88 * e)) - 1, right);
             EXPECT_EQ(bg, at(x0 + 4 * p + e / 2, y0 + e / 2)) << "the empty cell";
