@@ -203,7 +203,7 @@ TEST_P(StartUpFailure, EndsWithItsStatusAndLeavesNoWindow) {
         EXPECT_EQ(0u, taskbar::ontop_in_effect());
         EXPECT_EQ(1u, taskbar::config().ontop); // in memory only: a later write keeps the user's choice
         EXPECT_FALSE(times_of("attr=0 value=1").empty());
-        EXPECT_EQ(1u, host::wserver::own_windows().size());
+        EXPECT_EQ(2u, host::wserver::own_windows().size()) << "the bar and the tray popup";
     }
 }
 
@@ -358,7 +358,9 @@ TEST_F(Program, KeyboardModeEndsOnEscOrAFreshPress) {
     EXPECT_EQ(2u, lines_with(out, "taskbar: keys on").size()) << out;
     EXPECT_EQ(2u, lines_with(out, "taskbar: keys off ").size()) << out;
     EXPECT_EQ(1u, lines_with(out, "taskbar: key n=27").size()) << out;
-    EXPECT_EQ(2u, times_of("attr=4 value=1").size());
+    std::ostringstream bar_keys; // the popups' windows ask for keys too
+    bar_keys << "win=0x" << std::hex << taskbar::window_id() << " attr=4 value=1";
+    EXPECT_EQ(2u, times_of(bar_keys.str()).size()) << bar_keys.str();
 }
 
 TEST_F(Program, ClosingTheBarWindowEndsTheLoopWithZero) {
