@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Expected e = expected(file);
 
     std::vector<std::string> owners;
-    for (traymodel::u64 n = 0; traymodel::u64 id = traymodel::area_nth(g.model, traymodel::AREA_LISTED, n); ++n) {
+    for (traymodel::u64 n = 0; traymodel::u64 id = traymodel::area_nth(g.model, traymodel::AREA_LISTED, n);
+         ++n) {
         owners.emplace_back(traymodel::item_owner(g.model, id));
         FUZZ_CHECK(traymodel::menu_count(g.model, id) == DEFAULT_MENU);
         const char* tip = traymodel::item_tip(g.model, id);
