@@ -30,6 +30,9 @@ constexpr u32 BYTE = 0xFF, ALPHA_SHIFT = 24, BLUE_SHIFT = 16, GREEN_SHIFT = 8;
 constexpr u64 LOUD = 40;
 // Gallery: the icon side and the gap between icons at scale 1, columns.
 constexpr u64 GALLERY_ICON = 32, GALLERY_GAP = 8, GALLERY_COLUMNS = 6, GALLERY_ROWS = 3;
+// The network states and signal strengths the gallery shows (0 up).
+constexpr u64 GALLERY_NET_STATES = 4, GALLERY_STRENGTHS = 5;
+constexpr u64 SIGNAL_BARS = 4;
 constexpr i64 BADGE_FONT = 0; // the UI face
 
 painter::Painter* canvas_painter() {
@@ -125,7 +128,7 @@ void draw_net_icon(double x, double y, double s, u64 state, u32 fg, u32 mark, u3
 
 void draw_signal_icon(double x, double y, double s, u64 strength, u32 fg, u32 mark) {
     const Frame f{x, y, s};
-    for (u64 i = 0; i < 4; ++i) {
+    for (u64 i = 0; i < SIGNAL_BARS; ++i) {
         const double h = (0.22 + 0.19 * double(i)) * s;
         fill_round_rect(rgba(fg, strength > i ? OPAQUE : FAINT), f.px(0.1 + 0.2 * double(i)), f.py(0.9) - h,
                         0.15 * s, h, 0.05 * s);
@@ -201,17 +204,20 @@ void draw_gallery_scaled(double x, double y, u64 scale) {
     const double e = double(GALLERY_ICON * scale), p = double((GALLERY_ICON + GALLERY_GAP) * scale);
     const u32 fg = slot(SLOT_WINDOW_TEXT), bg = slot(SLOT_MENU_BG);
     const double r1 = y, r2 = y + p, r3 = y + 2 * p;
-    for (u64 c = 0; c < 4; ++c)
+    for (u64 c = 0; c < GALLERY_NET_STATES; ++c)
         draw_net_icon(x + double(c) * p, r1, e, c, fg, MARK_RED, bg);
-    for (u64 c = 0; c < 5; ++c)
+    for (u64 c = 0; c < GALLERY_STRENGTHS; ++c)
         draw_signal_icon(x + double(c) * p, r2, e, c, fg, MARK_RED);
+    // Speaker levels 0, 1 and 2, then level 2 muted.
     const u64 levels[] = {0, 1, 2, 2};
-    for (u64 c = 0; c < 4; ++c)
-        draw_speaker_icon(x + double(c) * p, r3, e, levels[c], c == 3, fg);
-    draw_mic_icon(x + 4 * p, r3, e, false, fg, MARK_RED);
-    draw_chevron(x + 5 * p, r1, e, false, fg);
-    draw_chevron(x + 5 * p, r2, e, true, fg);
-    draw_mic_icon(x + 5 * p, r3, e, true, fg, MARK_RED);
+    constexpr u64 MUTED_COLUMN = 3;
+    for (u64 c = 0; c <= MUTED_COLUMN; ++c)
+        draw_speaker_icon(x + double(c) * p, r3, e, levels[c], c == MUTED_COLUMN, fg);
+    constexpr double MIC_COLUMN = 4, LAST_COLUMN = 5;
+    draw_mic_icon(x + MIC_COLUMN * p, r3, e, false, fg, MARK_RED);
+    draw_chevron(x + LAST_COLUMN * p, r1, e, false, fg);
+    draw_chevron(x + LAST_COLUMN * p, r2, e, true, fg);
+    draw_mic_icon(x + LAST_COLUMN * p, r3, e, true, fg, MARK_RED);
 }
 
 void draw_gallery(double x, double y) {
