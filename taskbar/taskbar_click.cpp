@@ -11,22 +11,14 @@
 #include "sys/screen.h"
 #include "sys/sys.h"
 #include "sys/wm.h"
+#include "taskbar/qs.h"
+#include "taskbar/traypop.h"
 #include "taskbar/taskbar_internal.h"
 
 // TEMP until merged: the popups' toggles, which their modules are adding.
-namespace qs {
-void toggle() {}
-} // namespace qs
 namespace taskview {
 void toggle() {}
 } // namespace taskview
-namespace traypop {
-void toggle(taskbar::i64, taskbar::i64, taskbar::i64, taskbar::i64, taskbar::u64, taskbar::u64) {}
-bool is_open() {
-    return false;
-}
-void shut_toggle() {}
-} // namespace traypop
 namespace calpop {
 void toggle(taskbar::i64, taskbar::i64, taskbar::i64, taskbar::i64) {}
 void shut_toggle() {}
@@ -97,7 +89,7 @@ void own_taskview_toggle() {
     taskview::toggle();
 }
 void own_traypop_toggle(i64 x, i64 y, i64 w, i64 h, u64 ok, u64 state) {
-    traypop::toggle(x, y, w, h, ok, state);
+    traypop::toggle(x, y, w, h, ok != 0, state);
 }
 bool own_traypop_is_open() {
     return traypop::is_open();

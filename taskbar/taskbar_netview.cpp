@@ -219,9 +219,7 @@ bool hover_tips() {
     s.hover_field = NO_FIELD;
     const i64 px = screen::pointer_x(), py = screen::pointer_y();
     const Rect bar = bar_rect();
-    // TEMP until merged: in_bar of the drags and auto-hide.
-    const bool in_bar = px >= bar.x && px < bar.x + bar.w && py >= bar.y && py < bar.y + bar.h;
-    if (in_bar) {
+    if (in_visible_bar(px, py)) {
         const u64 x = u64(px - bar.x), y = u64(py - bar.y);
         s.hover_field = field_at(x, y);
         if (s.hover_field == FIELD_NETWORK) {

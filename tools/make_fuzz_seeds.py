@@ -100,6 +100,12 @@ def main():
     write("trayclock", "offset-not-set", b"offset=60\r\nrule=eu\n" + SECTION + b"F")
     write("trayclock", "negative-cut", b"\x3f" + b"#" * 1010 + b"\noffset=-5\noffset=1440" + SECTION + b"T")
 
+    # The tray popup's items file: the demo's, and one of every kind of line
+    # (gallery, microphone, a tip cut inside a character, owners too long).
+    write("trayitems", "demo-root", read("sysroot/etc/tray.items"))
+    write("trayitems", "every-line", b"stats\nmic|1|0\nmpd|1a2|Music|x\r\n|3|x\nx\na|\n" + b"o" * 23 + b"|1|t\n"
+          + b"long|7|" + b"t" * 61 + "\u00e9z\n".encode() + b"mail|7|New mail\nmail|7|again\n")
+
 
 if __name__ == "__main__":
     main()

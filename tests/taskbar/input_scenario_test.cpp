@@ -20,6 +20,7 @@
 #include "host/wserver.h"
 #include "runtime/lx.h"
 #include "runtime/start.h"
+#include "taskbar/qs.h"
 #include "taskbar/taskbar.h"
 #include "taskbar/taskbar_internal.h"
 #include "wlib/wlib.h"
@@ -234,6 +235,7 @@ TEST_F(Input, HotKeysActOnNewPressesOnly) {
         host::hotkey::press('e'); // serial 5 before the first look
     boot(MACHINE);
     const u64 editor = taskbar::task_button(0)->window_id, files = taskbar::task_button(1)->window_id;
+    const u64 panel = u64(qs::window_sysid()); // hot key 'a' raises the quick-settings panel
     const std::string out = play("at 100ms hotkey E\n"
                                  "at 150ms hotkey s\n"
                                  "at 200ms hotkey S\n"
@@ -258,7 +260,10 @@ TEST_F(Input, HotKeysActOnNewPressesOnly) {
               start_paths());
     EXPECT_EQ(1u, traced(out, "taskbar: hk start /apps/explorer.apb/start pid=").size()) << out;
     // Show desktop: minimise both buttons' windows, then raise exactly those.
-    const std::vector<std::string> req = requests("request id=");
+    // Other programs' windows only.
+    std::vector<std::string> req;
+    for (const std::string& r : requests("request id="))
+        if (r.find("request id=" + hex(panel) + " ") != 0) req.push_back(r);
     ASSERT_LE(5u, req.size());
     const std::vector<std::string> want = {
         "request id=" + hex(editor) + " op=1", "request id=" + hex(files) + " op=1",
