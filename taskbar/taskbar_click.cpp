@@ -12,8 +12,8 @@
 #include "sys/sys.h"
 #include "sys/wm.h"
 #include "taskbar/qs.h"
-#include "taskbar/traypop.h"
 #include "taskbar/taskbar_internal.h"
+#include "taskbar/traypop.h"
 
 // TEMP until merged: the popups' toggles, which their modules are adding.
 namespace taskview {

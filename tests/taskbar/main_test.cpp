@@ -207,7 +207,8 @@ TEST_P(StartUpFailure, EndsWithItsStatusAndLeavesNoWindow) {
         EXPECT_EQ(0u, taskbar::ontop_in_effect());
         EXPECT_EQ(1u, taskbar::config().ontop); // in memory only: a later write keeps the user's choice
         EXPECT_FALSE(times_of("attr=0 value=1").empty());
-        EXPECT_EQ(3u, host::wserver::own_windows().size()) << "the bar, the quick-settings panel, the tray popup";
+        EXPECT_EQ(3u, host::wserver::own_windows().size())
+            << "the bar, the quick-settings panel, the tray popup";
     }
 }
 
