@@ -1,0 +1,95 @@
+// The calendar's date helpers against the standard library's calendar,
+// its grid and its placement against the clock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "taskbar/calpop.h"
+
+namespace {
+
+namespace chr = std::chrono;
+
+TEST(Calpop, DateHelpersAgreeWithTheStandardCalendarEveryMonth) {
+    for (unsigned y = calpop::YEAR_MIN - 1; y <= calpop::YEAR_MAX; ++y) {
+        EXPECT_EQ(chr::year(int(y)).is_leap(), calpop::is_leap_year(y)) << y;
+        for (unsigned m = 1; m <= 12; ++m) {
+            const chr::year_month_day_last last{chr::year(int(y)), chr::month_day_last{chr::month(m)}};
+            ASSERT_EQ(unsigned(last.day()), calpop::days_in_month(y, m)) << y << "-" << m;
+            for (unsigned d : {1u, 15u, unsigned(last.day())}) {
+                const chr::weekday w{chr::sys_days{chr::year(int(y)) / chr::month(m) / chr::day(d)}};
+                ASSERT_EQ(w.iso_encoding() - 1, calpop::weekday(y, m, d)) << y << "-" << m << "-" << d;
+            }
+        }
+    }
+}
+
+TEST(Calpop, BadDatesGiveMonday) {
+    EXPECT_EQ(0u, calpop::weekday(0, 1, 1));
+    EXPECT_EQ(0u, calpop::weekday(2026, 0, 1));
+    EXPECT_EQ(0u, calpop::weekday(2026, 13, 1));
+    EXPECT_EQ(0u, calpop::weekday(2026, 1, 0));
+}
+
+TEST(Calpop, GridSpillsIntoTheNeighbouringMonths) {
+    struct Case {
+        unsigned y, m, cell;
+        calpop::Date want;
+    };
+    const Case cases[] = {
+        {2026, 3, 0, {2026, 2, 23}},  {2026, 3, 5, {2026, 2, 28}},  {2026, 3, 6, {2026, 3, 1}},
+        {2026, 3, 36, {2026, 3, 31}}, {2026, 3, 37, {2026, 4, 1}},  {2026, 3, 41, {2026, 4, 5}},
+        {2024, 2, 3, {2024, 2, 1}},   {2024, 2, 31, {2024, 2, 29}}, {2024, 2, 32, {2024, 3, 1}},
+        {2100, 2, 27, {2100, 2, 28}}, {2100, 2, 28, {2100, 3, 1}},  {2000, 2, 29, {2000, 2, 29}},
+        {2000, 2, 30, {2000, 3, 1}},  {2027, 1, 0, {2026, 12, 28}}, {2026, 12, 41, {2027, 1, 10}},
+    };
+    for (const Case& c : cases) {
+        const calpop::Date d = calpop::cell_date_of(c.y, c.m, c.cell);
+        EXPECT_EQ(c.want.y, d.y) << c.y << "-" << c.m << " cell " << c.cell;
+        EXPECT_EQ(c.want.m, d.m) << c.y << "-" << c.m << " cell " << c.cell;
+        EXPECT_EQ(c.want.d, d.d) << c.y << "-" << c.m << " cell " << c.cell;
+    }
+}
+
+TEST(Calpop, PickFieldCutsAListAtItsBars) {
+    char buf[64];
+    EXPECT_TRUE(calpop::pick_field("Jan|Feb|Mar", 1, buf));
+    EXPECT_STREQ("Feb", buf);
+    EXPECT_TRUE(calpop::pick_field("Jan|Feb|Mar", 2, buf));
+    EXPECT_STREQ("Mar", buf);
+    EXPECT_FALSE(calpop::pick_field("Jan|Feb|Mar", 3, buf));
+    EXPECT_FALSE(calpop::pick_field("Jan||Mar", 1, buf));
+    EXPECT_TRUE(calpop::pick_field("cal.months", 0, buf));
+    EXPECT_STREQ("cal.months", buf);
+    const std::string longer(80, 'x');
+    EXPECT_TRUE(calpop::pick_field(longer.c_str(), 0, buf));
+    EXPECT_EQ(46u, std::string(buf).size());
+}
+
+TEST(Calpop, PlacementNeverCoversTheBar) {
+    struct Case {
+        const char* name;
+        long ax, ay, aw, ah;
+        unsigned edge, scale;
+        long x, y;
+    };
+    // A 1920-wide screen, the calendar 296 x 350 times the scale.
+    const Case cases[] = {
+        {"bottom: right edges aligned, 8 above", 1814, 1040, 100, 40, 0, 1, 1618, 682},
+        {"bottom: near the left edge", 0, 1040, 100, 40, 0, 1, 0, 682},
+        {"bottom: no room above", 1814, 300, 100, 40, 0, 1, 1618, 0},
+        {"bottom at scale 2", 1700, 1000, 200, 80, 0, 2, 1308, 284},
+        {"top: below the anchor", 1814, 2, 100, 44, 1, 1, 1618, 54},
+        {"left: beside the anchor", 2, 1000, 44, 40, 2, 1, 54, 690},
+        {"right: beside the anchor", 1874, 1000, 44, 40, 3, 1, 1570, 690},
+    };
+    for (const Case& c : cases) {
+        long x = -1, y = -1;
+        calpop::place(c.ax, c.ay, c.aw, c.ah, 296 * c.scale, 350 * c.scale, 0, 1920, c.edge, c.scale, &x, &y);
+        EXPECT_EQ(c.x, x) << c.name;
+        EXPECT_EQ(c.y, y) << c.name;
+    }
+}
+
+} // namespace
