@@ -12,6 +12,7 @@
 #include "sys/kernel.h"
 #include "sys/screen.h"
 #include "sys/theme.h"
+#include "sys/utf8.h"
 #include "sys/wm.h"
 #include "taskbar/taskbar.h"
 #include "wlib/frame.h"
@@ -106,7 +107,7 @@ void make_title() {
     u64 p = 0;
     char name[FIELD_KEEP + 1];
     if (pick_field(i18n::tr("cal.months"), s.shown.m - 1, name)) {
-        const u64 n = std::strlen(name) < NAME_KEEP ? std::strlen(name) : NAME_KEEP;
+        const u64 n = utf8::cut_length_cstr(name, NAME_KEEP);
         std::memcpy(s.title, name, n);
         p = n;
     } else {
@@ -336,9 +337,10 @@ bool pick_field(const char* list, u64 n, char* buf) {
         if (!p) return false;
         ++p;
     }
-    u64 len = 0;
-    while (p[len] && p[len] != '|' && len < FIELD_KEEP)
-        ++len;
+    u64 whole = 0;
+    while (p[whole] && p[whole] != '|' && whole <= FIELD_KEEP)
+        ++whole;
+    const u64 len = utf8::cut_length(reinterpret_cast<const std::uint8_t*>(p), whole, FIELD_KEEP);
     std::memcpy(buf, p, len);
     buf[len] = 0;
     return len > 0;
@@ -378,7 +380,6 @@ bool init() {
     s.handle = zel::window_handle();
     const i64 gid = wm::query(s.handle, kabi::Q_GLOBAL_ID);
     s.sys_id = gid < 0 ? 0 : u64(gid);
-    zel::set_keys_accepted(true);
     wm::set_attr(s.handle, kabi::ATTR_HIDDEN, 1);
     zel::select_window(0);
     return true;

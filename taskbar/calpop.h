@@ -46,7 +46,8 @@ u64 weekday(u64 year, u64 month, u64 day);
 // The date of grid cell i (0..41) of month (y, m).
 Date cell_date_of(u64 y, u64 m, u64 i);
 Date cell_date(u64 cell); // of the shown month
-// Field n of a '|'-separated list into buf (46 bytes and a NUL).
+// Field n of a '|'-separated list into buf: at most 46 bytes, cut at a
+// character boundary, and a NUL.
 bool pick_field(const char* list, u64 n, char* buf);
 
 // What the popup shows (tests and pictures).

@@ -6,6 +6,7 @@
 #include "sys/screen.h"
 #include "sys/sys.h"
 #include "sys/theme.h"
+#include "sys/utf8.h"
 #include "taskbar/battery.h"
 #include "taskbar/calpop.h"
 #include "taskbar/taskbar_internal.h"
@@ -184,7 +185,10 @@ void toast_poll() {
         s.toast_serial = n;
         const i64 got = sys::notify_text(0, s.toast_text, TOAST_TEXT_KEEP);
         if (got > 0) {
-            s.toast_text[u64(got) < TOAST_TEXT_KEEP ? u64(got) : TOAST_TEXT_KEEP] = 0;
+            // The store cuts a longer text at the room given, maybe inside a character.
+            const u64 kept = u64(got) < TOAST_TEXT_KEEP ? u64(got) : TOAST_TEXT_KEEP;
+            s.toast_text[utf8::complete_length(reinterpret_cast<const std::uint8_t*>(s.toast_text), kept)] =
+                0;
             i64 level = sys::notify_level(0);
             if (level <= 0) level = 1;
             if (!dnd_on()) toast_show(s.toast_text, u64(level));

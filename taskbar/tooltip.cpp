@@ -6,6 +6,7 @@
 #include "lib/zel/app/zel.h"
 #include "sys/screen.h"
 #include "sys/theme.h"
+#include "sys/utf8.h"
 #include "sys/wm.h"
 
 namespace tooltip {
@@ -98,7 +99,7 @@ bool open(Win& win, u64 w, u64 h, const char* title, zel::SceneBuilder builder) 
 
 u64 show_in(Win& win, u64 max_w, u64 max_h, i64 x, i64 y, u64 w, u64 h, const char* text) {
     if (win.slot == zel::NONE) return NO_WINDOW;
-    const u64 n = text ? strnlen(text, TEXT_KEEP) : 0;
+    const u64 n = text ? utf8::cut_length_cstr(text, TEXT_KEEP) : 0;
     if (n) std::memcpy(win.text, text, n);
     win.text[n] = 0;
     const u64 sc = scale();

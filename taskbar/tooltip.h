@@ -19,7 +19,7 @@ using u32 = std::uint32_t;
 
 // Answers of show and show_toast.
 inline constexpr u64 SHOWN = 0, NO_WINDOW = 1, RESIZE_FAILED = 2;
-// Text kept per window (bytes, a multi-byte character may be cut).
+// Text kept per window: at most these bytes, cut at a character boundary.
 inline constexpr u64 TEXT_KEEP = 98;
 // Created sizes and size limits, logical units.
 inline constexpr u64 TIP_W = 480, TIP_H = 40, TOAST_W = 640, TOAST_H = 64;

@@ -65,6 +65,13 @@ TEST(Calpop, PickFieldCutsAListAtItsBars) {
     const std::string longer(80, 'x');
     EXPECT_TRUE(calpop::pick_field(longer.c_str(), 0, buf));
     EXPECT_EQ(46u, std::string(buf).size());
+    // A character that does not fit whole stays out.
+    const std::string wide = std::string(45, 'x') + "\xC3\xA9|next";
+    EXPECT_TRUE(calpop::pick_field(wide.c_str(), 0, buf));
+    EXPECT_EQ(std::string(45, 'x'), buf);
+    const std::string fits = std::string(44, 'x') + "\xC3\xA9";
+    EXPECT_TRUE(calpop::pick_field(fits.c_str(), 0, buf));
+    EXPECT_EQ(fits, buf);
 }
 
 TEST(Calpop, PlacementNeverCoversTheBar) {

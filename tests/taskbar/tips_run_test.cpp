@@ -3,26 +3,71 @@
 // and log lines and the screenshots show it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/e2e_root.h"
-#include "tests/support/png_read.h"
+#include "../support/e2e_root.h"
+#include "../support/png_read.h"
+#include "host/clock.h"
+#include "host/scenario.h"
+#include "host/wserver.h"
+#include "runtime/lx.h"
+#include "runtime/start.h"
+#include "taskbar/taskbar.h"
+#include "wlib/lib.h"
+#include "wlib/wlib.h"
+#include "zel/app/app.h"
+#include "zel/app/zel.h"
+#include "zel/scene/widget.h"
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using taskbar::u64;
+
+// The program in this process on a scenario: its trace output.
+class TipsRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (u64 id : host::wserver::own_windows())
+            host::wserver::close(id);
+        fresh();
+        ASSERT_TRUE(root_.make("tipsrun"));
+        dir_ = root_.dir();
+    }
+    void TearDown() override {
+        if (taskbar::pixels()) lx::munmap(taskbar::pixels(), taskbar::pixels_bytes());
+        fresh();
+    }
+    static void fresh() {
+        zel::reset();
+        app::reset();
+        wlib::reset();
+        wlib::set_bridge(nullptr);
+        wlib::set_glyph_installer(nullptr);
+        widget::set_painter(nullptr);
+    }
+    std::string run(const std::string& scenario) {
+        std::string err;
+        EXPECT_TRUE(host::scenario::load_text("tips", "write-file /etc/uitrace on\n" + scenario, &err))
+            << err;
+        struct {
+            u64 count;
+            const char* arg[2];
+        } args{1, {"/bin/taskbar", nullptr}};
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(0, taskbar::main(reinterpret_cast<const start::StartupArgs*>(&args)));
+        return testing::internal::GetCapturedStdout();
+    }
+    std::string path(const char* name) const { return dir_ + "/" + name; }
+
+    testsupport::E2eRoot root_;
+    std::string dir_;
+};
 
 // The numbers of "key=" in the first line that starts with prefix.
 bool line_values(const std::string& out, const std::string& prefix, const char* keys[4], long v[4]) {
@@ -50,32 +95,45 @@ int blue(std::uint32_t c) {
     return int(c & 0xFF);
 }
 
-TEST(TipsRun, ClockTooltipThenCalendarThenEscape) {
-    testsupport::E2eRoot root;
-    ASSERT_TRUE(root.make("tipsrun"));
-    const std::string dir = root.dir();
-    const std::string scenario = dir + "/tips.scenario";
-    std::ofstream(scenario) << "screen 1920 1080\n"
-                               "clock 2026-03-14 10:00:00\n"
-                               "write-file /etc/uitrace on\n"
-                               "at 1s move 1890 1064\n"
-                               "at 1480ms screenshot "
-                            << dir
-                            << "/early.png\n"
-                               "at 1700ms screenshot "
-                            << dir
-                            << "/tip.png\n"
-                               "at 2s click 1890 1064\n"
-                               "at 2500ms screenshot "
-                            << dir
-                            << "/cal.png\n"
-                               "at 3s key Escape\n"
-                               "at 3500ms quit\n";
-    const std::string out_path = dir + "/out.txt";
-    const std::string cmd = "cd '" + dir + "' && TASKBAR_ROOT='" + dir + "' TASKBAR_SCENARIO='" + scenario +
-                            "' '" + TEST_BINARY_DIR + "/taskbar' > '" + out_path + "' 2>/dev/null";
-    ASSERT_EQ(0, std::system(cmd.c_str()));
-    const std::string out = slurp(out_path);
+// The times (ms) of the window-server requests that contain the text.
+std::vector<std::int64_t> times_of(const std::string& log, const std::string& text) {
+    std::vector<std::int64_t> t;
+    std::istringstream in(log);
+    for (std::string l; std::getline(in, l);)
+        if (l.find(text) != std::string::npos) t.push_back(std::stoll(l.substr(0, l.find(' '))));
+    return t;
+}
+
+// The window-server id, as the request log writes it, of the window made
+// with this title.
+std::string window_named(const std::string& log, const std::string& title) {
+    std::istringstream in(log);
+    for (std::string l; std::getline(in, l);)
+        if (l.find(" create ") != std::string::npos &&
+            l.find("title=\"" + title + "\"") != std::string::npos) {
+            std::ostringstream os;
+            os << "win=0x" << std::hex << std::stoull(l.substr(l.rfind(' ') + 1)) << " ";
+            return os.str();
+        }
+    return "?";
+}
+
+TEST_F(TipsRun, ClockTooltipThenCalendarThenEscape) {
+    const std::string out = run("screen 1920 1080\n"
+                                "clock 2026-03-14 10:00:00\n"
+                                "at 1s move 1890 1064\n"
+                                "at 1480ms screenshot " +
+                                path("early.png") +
+                                "\n"
+                                "at 1700ms screenshot " +
+                                path("tip.png") +
+                                "\n"
+                                "at 2s click 1890 1064\n"
+                                "at 2500ms screenshot " +
+                                path("cal.png") +
+                                "\n"
+                                "at 3s key Escape\n"
+                                "at 3400ms quit\n");
 
     // The clock's field, and the tip beside it, off the clock's span.
     const char* rect_keys[4] = {"x", "y", "w", "h"};
@@ -91,52 +149,69 @@ TEST(TipsRun, ClockTooltipThenCalendarThenEscape) {
     EXPECT_NE(std::string::npos, out.find("calpop: month 2026-3\ncalpop: grid first=6 days=31\n"));
     EXPECT_NE(std::string::npos, out.find("wlib: tip zu"));
     EXPECT_NE(std::string::npos, out.find("calpop: shut esc"));
+    // The pointer rests on the clock all along: no second tip while the
+    // calendar is open, and the wait starts afresh after it closed.
+    std::size_t tips = 0;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);)
+        tips += l.rfind("wlib: tip [", 0) == 0;
+    EXPECT_EQ(1u, tips) << out;
     // The day 15 cell; today (the 14th) sits left of it.
     ASSERT_TRUE(line_values(out, "calpop: rect name=cell", rect_keys, today_cell)) << out;
 
     std::vector<std::uint32_t> px;
     int w = 0, h = 0;
-    ASSERT_TRUE(testsupport::read_png(dir + "/early.png", &px, &w, &h));
+    ASSERT_TRUE(testsupport::read_png(path("early.png"), &px, &w, &h));
     const std::uint32_t desk = at(px, w, tip[0] + 3, tip[1] + tip[3] / 2);
-    ASSERT_TRUE(testsupport::read_png(dir + "/tip.png", &px, &w, &h));
+    ASSERT_TRUE(testsupport::read_png(path("tip.png"), &px, &w, &h));
     const std::uint32_t bubble = at(px, w, tip[0] + 3, tip[1] + tip[3] / 2);
     EXPECT_NE(desk, bubble); // no tip before 50 ticks, one after
-    ASSERT_TRUE(testsupport::read_png(dir + "/cal.png", &px, &w, &h));
+    ASSERT_TRUE(testsupport::read_png(path("cal.png"), &px, &w, &h));
     const long cx = today_cell[0] - today_cell[2] / 2, cy = today_cell[1] + today_cell[3] / 2;
     const std::uint32_t ring = at(px, w, cx - today_cell[3] / 2 + 4, cy);
     EXPECT_GT(blue(ring), red(ring) + 60); // today's accent disc
-    std::filesystem::copy_file(dir + "/cal.png", std::string(TEST_BINARY_DIR) + "/popup-calendar.png",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(dir + "/tip.png", std::string(TEST_BINARY_DIR) + "/popup-tooltip-toast.png",
-                               std::filesystem::copy_options::overwrite_existing);
 }
-
-} // namespace
-
-namespace {
 
 // Notifications from before the start are never toasted; a new one shows
 // 240 wide in the top-right corner for 400 ticks.
-TEST(TipsRun, ToastOfANewNotificationForFourSeconds) {
-    testsupport::E2eRoot root;
-    ASSERT_TRUE(root.make("toastrun"));
-    const std::string dir = root.dir();
-    const std::string scenario = dir + "/toast.scenario";
-    std::ofstream(scenario) << "screen 1920 1080\n"
-                               "write-file /etc/uitrace on\n"
-                               "notify 1 Old news\n"
-                               "at 1s notify 0 Hello\n"
-                               "at 7s quit\n";
-    const std::string out_path = dir + "/out.txt";
-    const std::string cmd = "cd '" + dir + "' && TASKBAR_ROOT='" + dir + "' TASKBAR_SCENARIO='" + scenario +
-                            "' '" + TEST_BINARY_DIR + "/taskbar' > '" + out_path + "' 2>/dev/null";
-    ASSERT_EQ(0, std::system(cmd.c_str()));
-    const std::string out = slurp(out_path);
+TEST_F(TipsRun, ToastOfANewNotificationForFourSeconds) {
+    const std::string log = path("requests.log");
+    host::wserver::set_request_log(log.c_str());
+    const std::string out = run("screen 1920 1080\n"
+                                "notify 1 Old news\n"
+                                "at 1s notify 0 Hello\n"
+                                "at 6s quit\n");
+    host::wserver::set_request_log(nullptr);
+    std::ifstream f(log);
+    const std::string requests((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string toast = window_named(requests, "toast");
     EXPECT_EQ(std::string::npos, out.find("toast [Old news]"));
     const auto shown = out.find("taskbar: toast [Hello] x=1668 y=12 w=240 ");
     ASSERT_NE(std::string::npos, shown) << out;
     EXPECT_NE(std::string::npos, out.find(" prio=1 n=1\n", shown));
     EXPECT_NE(std::string::npos, out.find("taskbar: toast zu", shown));
+    const std::vector<std::int64_t> on = times_of(requests, "set-attr " + toast + "attr=1 value=0");
+    const std::vector<std::int64_t> off = times_of(requests, "set-attr " + toast + "attr=1 value=1");
+    ASSERT_EQ(1u, on.size()) << requests;
+    ASSERT_EQ(2u, off.size()) << requests; // hidden at start-up, then after its time
+    EXPECT_GE(off[1] - on[0], 4000);
+    EXPECT_LT(off[1] - on[0], 4100);
+}
+
+// A notification that arrives under do-not-disturb is never toasted, not
+// even once do-not-disturb is off; a later one is.
+std::int64_t dnd_until_ns;
+
+TEST_F(TipsRun, DoNotDisturbSkipsANotificationForGood) {
+    dnd_until_ns = host::clock::monotonic_ns() + 2'000'000'000;
+    taskbar::set_dnd_source([] { return host::clock::monotonic_ns() < dnd_until_ns; });
+    const std::string out = run("screen 1920 1080\n"
+                                "at 1s notify 2 Quiet\n"
+                                "at 3s notify 2 Loud\n"
+                                "at 4s quit\n");
+    EXPECT_EQ(std::string::npos, out.find("toast [Quiet]")) << out;
+    EXPECT_NE(std::string::npos, out.find("taskbar: toast [Loud] ")) << out;
+    EXPECT_NE(std::string::npos, out.find(" prio=2 n=1\n")) << out;
 }
 
 } // namespace
