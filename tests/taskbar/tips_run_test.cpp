@@ -3,10 +3,11 @@
 // and log lines and the screenshots show it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,15 +15,21 @@
 #include "../support/e2e_root.h"
 #include "../support/png_read.h"
 #include "host/clock.h"
+#include "host/png.h"
 #include "host/scenario.h"
+#include "host/screen.h"
 #include "host/wserver.h"
 #include "runtime/lx.h"
 #include "runtime/start.h"
+#include "sys/screen.h"
+#include "sys/theme.h"
 #include "taskbar/taskbar.h"
+#include "taskbar/taskbar_internal.h"
 #include "wlib/lib.h"
 #include "wlib/wlib.h"
 #include "zel/app/app.h"
 #include "zel/app/zel.h"
+#include "zel/draw/bridge.h"
 #include "zel/scene/widget.h"
 
 namespace {
@@ -42,6 +49,8 @@ class TipsRun : public ::testing::Test {
     void TearDown() override {
         if (taskbar::pixels()) lx::munmap(taskbar::pixels(), taskbar::pixels_bytes());
         fresh();
+        host::screen::set_ui_scale(1);
+        screen::reset();
     }
     static void fresh() {
         zel::reset();
@@ -64,6 +73,13 @@ class TipsRun : public ::testing::Test {
         return testing::internal::GetCapturedStdout();
     }
     std::string path(const char* name) const { return dir_ + "/" + name; }
+    // Back to a machine before the program's start, for another run.
+    void again() {
+        TearDown();
+        for (u64 id : host::wserver::own_windows())
+            host::wserver::close(id);
+        taskbar::reset();
+    }
 
     testsupport::E2eRoot root_;
     std::string dir_;
@@ -75,10 +91,9 @@ bool line_values(const std::string& out, const std::string& prefix, const char* 
     for (std::string line; std::getline(in, line);) {
         if (line.rfind(prefix, 0) != 0) continue;
         for (int i = 0; i < 4; ++i) {
-            std::smatch m;
-            if (!std::regex_search(line, m, std::regex(std::string(" ") + keys[i] + "=(-?[0-9]+)")))
-                return false;
-            v[i] = std::stol(m[1]);
+            const std::size_t at = line.find(std::string(" ") + keys[i] + "=");
+            if (at == std::string::npos) return false;
+            v[i] = std::stol(line.substr(at + std::strlen(keys[i]) + 2));
         }
         return true;
     }
@@ -212,6 +227,111 @@ TEST_F(TipsRun, DoNotDisturbSkipsANotificationForGood) {
     EXPECT_EQ(std::string::npos, out.find("toast [Quiet]")) << out;
     EXPECT_NE(std::string::npos, out.find("taskbar: toast [Loud] ")) << out;
     EXPECT_NE(std::string::npos, out.find(" prio=2 n=1\n")) << out;
+}
+
+// Pictures for people: the calendar light and dark at scales 1 and 2 side
+// by side (build/popup-calendar.png), and a screen with the clock's tooltip
+// and a toast (build/popup-tooltip-toast.png).
+TEST_F(TipsRun, PictureOfTheCalendarLightAndDarkAtTwoScales) {
+    constexpr int MARGIN = 8;
+    constexpr std::uint32_t BACKDROP = 0x808080;
+    const char* rect_keys[4] = {"x", "y", "w", "h"};
+    // Screens just large enough, so that the runs stay quick.
+    struct Variant {
+        int scale;
+        bool dark;
+        int w, h;
+    };
+    const Variant variants[] = {
+        {1, false, 400, 400}, {1, true, 400, 400}, {2, false, 640, 780}, {2, true, 640, 780}};
+    std::vector<std::vector<std::uint32_t>> crops;
+    std::vector<long> sizes; // w, h of each crop
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(std::to_string(v.scale) + (v.dark ? " dark" : " light"));
+        again();
+        root_.put("/etc/theme.conf", std::string("mode=") + (v.dark ? "dark" : "light") +
+                                         "\nscheme=slate\nshape=rounded\ntransparency=off\n");
+        // The toolkit's colours are taken once per process: take this run's.
+        theme::load(false);
+        bridge::load_palette();
+        screen::reset(); // the scale is the scenario's
+        const std::string shot = path("cal.png");
+        const int W = v.w, H = v.h;
+        const std::string out = run("screen " + std::to_string(W) + " " + std::to_string(H) + "\nscale " +
+                                    std::to_string(v.scale) +
+                                    "\nclock 2026-03-14 10:00:00\n"
+                                    "at 500ms click " +
+                                    std::to_string(W - 30) + " " + std::to_string(H - 12) +
+                                    "\n"
+                                    "at 800ms screenshot " +
+                                    shot + "\nat 900ms quit\n");
+        long cal[4];
+        ASSERT_TRUE(line_values(out, "calpop: open today=2026-3-14", rect_keys, cal)) << out;
+        EXPECT_EQ(296 * v.scale, cal[2]);
+        EXPECT_EQ(350 * v.scale, cal[3]);
+        std::vector<std::uint32_t> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(testsupport::read_png(shot, &px, &w, &h));
+        ASSERT_LE(cal[0] + cal[2], w);
+        ASSERT_LE(cal[1] + cal[3], h);
+        // The bubble's inside is light or dark with the scheme.
+        const std::uint32_t inside = at(px, w, cal[0] + cal[2] / 2, cal[1] + cal[3] - 4 * v.scale);
+        const int sum = red(inside) + int(inside >> 8 & 0xFF) + blue(inside);
+        if (v.dark)
+            EXPECT_LT(sum, 3 * 96);
+        else
+            EXPECT_GT(sum, 3 * 160);
+        std::vector<std::uint32_t> crop(std::size_t(cal[2] * cal[3]));
+        for (long y = 0; y < cal[3]; ++y)
+            for (long x = 0; x < cal[2]; ++x)
+                crop[std::size_t(y * cal[2] + x)] = at(px, w, cal[0] + x, cal[1] + y);
+        crops.push_back(std::move(crop));
+        sizes.push_back(cal[2]);
+        sizes.push_back(cal[3]);
+    }
+    long sheet_w = MARGIN, sheet_h = 0;
+    for (std::size_t i = 0; i < crops.size(); ++i) {
+        sheet_w += sizes[2 * i] + MARGIN;
+        sheet_h = std::max(sheet_h, sizes[2 * i + 1] + 2 * MARGIN);
+    }
+    std::vector<std::uint32_t> sheet(std::size_t(sheet_w * sheet_h), BACKDROP);
+    long left = MARGIN;
+    for (std::size_t i = 0; i < crops.size(); ++i) {
+        const long cw = sizes[2 * i], ch = sizes[2 * i + 1];
+        for (long y = 0; y < ch; ++y)
+            for (long x = 0; x < cw; ++x)
+                sheet[std::size_t((MARGIN + y) * sheet_w + left + x)] = crops[i][std::size_t(y * cw + x)];
+        left += cw + MARGIN;
+    }
+    EXPECT_TRUE(host::png::write((std::string(TEST_BINARY_DIR) + "/popup-calendar.png").c_str(), sheet.data(),
+                                 int(sheet_w), int(sheet_h), int(sheet_w)));
+}
+
+// The tooltip over the clock and a toast at once.
+TEST_F(TipsRun, PictureOfTheTooltipAndAToast) {
+    constexpr int W = 800, H = 300;
+    const char* rect_keys[4] = {"x", "y", "w", "h"};
+    const std::string shot = path("tips.png");
+    const std::string out = run("screen " + std::to_string(W) + " " + std::to_string(H) +
+                                "\nclock 2026-03-14 10:00:00\n"
+                                "at 300ms move " +
+                                std::to_string(W - 30) + " " + std::to_string(H - 12) +
+                                "\n"
+                                "at 500ms notify 2 Backup finished: 12 files in \xC3\xA9t\xC3\xA9 photos\n"
+                                "at 1200ms screenshot " +
+                                shot + "\nat 1300ms quit\n");
+    long tip[4], toast[4];
+    ASSERT_TRUE(line_values(out, "wlib: tip [10:00]", rect_keys, tip)) << out;
+    ASSERT_TRUE(line_values(out, "taskbar: toast [Backup", rect_keys, toast)) << out;
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(testsupport::read_png(shot, &px, &w, &h));
+    // The toast's accent stripe of a level-2 notification, left of its text.
+    const std::uint32_t stripe = at(px, w, toast[0] + 1, toast[1] + toast[3] / 2);
+    EXPECT_GT(blue(stripe), red(stripe) + 60);
+    EXPECT_NE(at(px, w, tip[0] + 3, tip[1] + tip[3] / 2), at(px, w, tip[0] + 3, tip[1] - 6));
+    EXPECT_TRUE(host::png::write((std::string(TEST_BINARY_DIR) + "/popup-tooltip-toast.png").c_str(),
+                                 px.data(), w, h, w));
 }
 
 } // namespace
