@@ -1,6 +1,8 @@
-// The program under a scenario: resting on the clock brings its tooltip,
-// a click opens the calendar above the clock, Escape closes it; the trace
-// and log lines and the screenshots show it.
+// The program in this process under a scenario: resting on the clock
+// brings its tooltip, a click opens the calendar above the clock, Escape
+// closes it; toasts of new notifications, none under do-not-disturb; the
+// trace and log lines, the requests and the screenshots show it. Also the
+// pictures build/popup-calendar.png and build/popup-tooltip-toast.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
