@@ -831,18 +831,33 @@ void context_result();
 void menu_key(u64 key);
 bool menu_waiting();
 
-// TEMP until merged: the tips' element ids and lookup, which their module
-// declares.
+
+// Tooltips and toasts. Element ids of the bar (tooltips and context
+// menus): 0 none, 1..16 the task button in slot id - 1, then these.
 inline constexpr u64 ELEM_NONE = 0, ELEM_START = 900, ELEM_NETWORK = 901, ELEM_CLOCK = 902,
                      ELEM_BATTERY = 903;
-u64 element_at(u64 x, u64 y);
-const char* tip_text(u64 id);
+// Waits in 10-ms ticks: the pointer rests this long before a tip shows; a
+// toast stays this long.
+inline constexpr u64 TIP_DELAY = 50, TOAST_TICKS = 400;
+// The toast's text: 94 bytes and a NUL; the store is read every 10th turn.
+inline constexpr std::size_t TOAST_TEXT_KEEP = 94;
+inline constexpr u64 TOAST_EVERY = 10;
+inline constexpr std::size_t BATTERY_TIP_BYTES = 96;
+u64 element_at(u64 x, u64 y); // bar pixels
+const char* tip_text(u64 id); // null for none
+// The per-turn tip logic: the element under the pointer (screen px, py).
 void tip_hover(u64 id, const char* text, u64 px, u64 py);
+void tip_show(const char* text, u64 px, u64 py);
 void tip_hide();
+bool tip_shown();
 u64 tips_ticks();
-
-// Tooltips and toasts, once per turn.
 void toast_poll();
+void toast_show(const char* text, u64 level);
+void toast_hide();
+bool toast_shown();
+// Do-not-disturb as quick settings reports it; until it is installed, off.
+using DndFn = bool (*)();
+void set_dnd_source(DndFn fn);
 
 // ---- Start-up and main loop ----------------------------------------------
 //

@@ -11,6 +11,7 @@
 #include "sys/screen.h"
 #include "sys/sys.h"
 #include "sys/wm.h"
+#include "taskbar/calpop.h"
 #include "taskbar/qs.h"
 #include "taskbar/taskbar_internal.h"
 #include "taskbar/traypop.h"
@@ -19,47 +20,11 @@
 namespace taskview {
 void toggle() {}
 } // namespace taskview
-namespace calpop {
-void toggle(taskbar::i64, taskbar::i64, taskbar::i64, taskbar::i64) {}
-void shut_toggle() {}
-} // namespace calpop
 namespace notifc {
 void toggle() {}
 } // namespace notifc
 
 namespace taskbar {
-
-// TEMP until merged: the tips' element lookup and tip driving.
-namespace {
-bool temp_inside(u64 x, u64 y, u64 rx, u64 ry, u64 w, u64 h) {
-    return w != 0 && x >= rx && x < rx + w && y >= ry && y < ry + h;
-}
-bool temp_in_field(std::size_t i, u64 x, u64 y) {
-    const TrayField& f = *tray_field(i);
-    return f.w > 0 && f.x >= 0 && f.y >= 0 && temp_inside(x, y, u64(f.x), u64(f.y), u64(f.w), u64(f.h));
-}
-} // namespace
-u64 element_at(u64 x, u64 y) {
-    const Box st = start_rect();
-    if (temp_inside(x, y, st.x, st.y, st.w, st.h)) return ELEM_START;
-    if (temp_in_field(FIELD_NETWORK, x, y)) return ELEM_NETWORK;
-    if (temp_in_field(FIELD_CLOCK, x, y)) return ELEM_CLOCK;
-    if (tray_status().battery_present == 1 && temp_in_field(FIELD_BATTERY, x, y)) return ELEM_BATTERY;
-    for (std::size_t i = 0; i < MAX_BUTTONS; ++i) {
-        const TaskButton* b = task_button(i);
-        if (b && !b->minimised && temp_inside(x, y, b->x, b->y, b->w, b->h)) return i + 1;
-    }
-    return ELEM_NONE;
-}
-const char* tip_text(u64) {
-    return nullptr;
-}
-void tip_hover(u64, const char*, u64, u64) {}
-void tip_hide() {}
-u64 tips_ticks() {
-    return now_ticks();
-}
-// end TEMP
 
 namespace {
 

@@ -186,6 +186,21 @@ struct InputState {
     MenuState menu;
 };
 
+inline constexpr u64 NOT_SHOWN = ~u64(0);
+
+struct TipsState {
+    u64 tip_element, tip_since;
+    u64 tip_up = NOT_SHOWN;
+    u64 tip_count;
+    char battery[BATTERY_TIP_BYTES];
+    u64 toast_up = NOT_SHOWN;
+    u64 toast_since, toast_count, toast_serial;
+    u64 toast_primed = 1;
+    u64 toast_polls;
+    char toast_text[TOAST_TEXT_KEEP + 1];
+    DndFn dnd;
+};
+
 // ---- Start-up and main loop ----------------------------------------------
 
 // The main loop's first marks (then each moves on by its period).
@@ -225,6 +240,7 @@ struct State {
     LayoutState layout;
     PaintState paint;
     InputState input;
+    TipsState tips;
     MainState main;
 };
 

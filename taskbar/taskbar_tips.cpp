@@ -1,9 +1,257 @@
-// Tooltip and toast driving. Until it is built here, no tip or toast is
-// shown.
+// Tooltip and toast driving: which element a tip names and when it shows
+// and where; toasts of new notifications for a few seconds.
+#include <cstring>
+
+#include "lib/zel/draw/bridge.h"
+#include "sys/screen.h"
+#include "sys/sys.h"
+#include "sys/theme.h"
+#include "sys/utf8.h"
+#include "taskbar/battery.h"
+#include "taskbar/calpop.h"
 #include "taskbar/taskbar_internal.h"
+#include "taskbar/tooltip.h"
+#include "wlib/wlib.h"
 
 namespace taskbar {
 
-void toast_poll() {}
+namespace {
+
+// Font 0 at the body size measures both windows' texts.
+inline constexpr u64 TIP_FONT = 0;
+// Sizes in logical units (times the UI scale): the tip's gap and inset,
+// the toast's padding, least width and margin from the screen's corner.
+inline constexpr u64 TIP_GAP = 6, TOAST_PAD_W = 26, TOAST_PAD_H = 20, TOAST_MIN_W = 240, TOAST_MARGIN = 12;
+
+TipsState& t() {
+    return g.tips;
+}
+
+u64 ui_scale() {
+    const i64 v = screen::ui_scale();
+    return v > 0 ? u64(v) : 1;
+}
+
+bool inside(u64 x, u64 y, u64 rx, u64 ry, u64 rw, u64 rh) {
+    return rw && x >= rx && x < rx + rw && y >= ry && y < ry + rh;
+}
+
+bool in_field(std::size_t i, u64 x, u64 y) {
+    const TrayField* f = tray_field(i);
+    return f && f->w > 0 && inside(x, y, u64(f->x), u64(f->y), u64(f->w), u64(f->h));
+}
+
+u64 text_w(const char* text) {
+    return wlib::text_width(TIP_FONT, theme::font_px(theme::TEXT_BODY), text, std::strlen(text));
+}
+
+u64 line_h() {
+    return wlib::line_height(theme::font_px(theme::TEXT_BODY));
+}
+
+bool dnd_on() {
+    return t().dnd && t().dnd();
+}
+
+} // namespace
+
+void set_dnd_source(DndFn fn) {
+    t().dnd = fn;
+}
+
+u64 tips_ticks() {
+    return now_ticks();
+}
+
+u64 element_at(u64 x, u64 y) {
+    const Box st = start_rect();
+    if (inside(x, y, st.x, st.y, st.w, st.h)) return ELEM_START;
+    if (in_field(FIELD_NETWORK, x, y)) return ELEM_NETWORK;
+    if (in_field(FIELD_CLOCK, x, y)) return ELEM_CLOCK;
+    if (tray_status().battery_present == 1 && in_field(FIELD_BATTERY, x, y)) return ELEM_BATTERY;
+    for (std::size_t i = 0; i < MAX_BUTTONS; ++i) {
+        const TaskButton* b = task_button(i);
+        if (b && !b->minimised && inside(x, y, b->x, b->y, b->w, b->h)) return i + 1;
+    }
+    return ELEM_NONE;
+}
+
+const char* tip_text(u64 id) {
+    switch (id) {
+    case ELEM_NONE:
+        return nullptr;
+    case ELEM_START:
+        return tr_or("taskbar.start", "Start");
+    case ELEM_NETWORK:
+        return field_text(FIELD_NETWORK);
+    case ELEM_CLOCK:
+        return field_line(FIELD_CLOCK, 0);
+    case ELEM_BATTERY: {
+        const TrayStatus& st = tray_status();
+        battery::status_text(st.battery_present == 1, st.battery_level, st.charging == 1, st.on_ac == 1,
+                             t().battery, sizeof t().battery);
+        return t().battery;
+    }
+    default:
+        break;
+    }
+    if (id <= task_count() && id <= MAX_BUTTONS) return task_button(id - 1)->title;
+    return nullptr;
+}
+
+void tip_hover(u64 id, const char* text, u64 px, u64 py) {
+    TipsState& s = t();
+    const u64 now = tips_ticks();
+    if (id != s.tip_element) {
+        s.tip_element = id;
+        s.tip_since = now;
+        tip_hide();
+        return;
+    }
+    if (id == ELEM_NONE || tip_shown()) return;
+    if (calpop::is_open() || now < s.tip_since) {
+        s.tip_since = now;
+        return;
+    }
+    if (now - s.tip_since >= TIP_DELAY) tip_show(text, px, py);
+}
+
+void tip_show(const char* text, u64 px, u64 py) {
+    if (!text || !*text) return;
+    tip_hide();
+    const u64 sc = ui_scale(), gap = TIP_GAP * sc;
+    const u64 w = text_w(text) + 2 * gap + sc, h = line_h() + gap;
+    const Rect hr = head_rect(), bar = bar_rect();
+    const u64 hx = u64(hr.x), hy = u64(hr.y), bx = u64(bar.x), by = u64(bar.y);
+    u64 e0 = 0, e1 = 0;
+    const TrayField* clock = tray_field(FIELD_CLOCK);
+    if (clock && clock->w > 0) {
+        e0 = sub_sat(bx + u64(clock->x), hx);
+        e1 = sub_sat(bx + u64(clock->x) + u64(clock->w), hx);
+    }
+    i64 x = 0, y = 0;
+    bridge::place_tooltip(i64(sub_sat(px, hx)), i64(sub_sat(py, hy)), i64(w), i64(h), hr.w, hr.h,
+                          i64(sub_sat(by, hy)), i64(sub_sat(by + u64(bar.h), hy)), i64(e0), i64(e1), i64(gap),
+                          &x, &y);
+    x += hr.x;
+    y += hr.y;
+    if (tooltip::show(x, y, w, h, text) != tooltip::SHOWN) {
+        trace("wlib: tip kein Platz");
+        trace_end();
+        return;
+    }
+    TipsState& s = t();
+    s.tip_up = 1;
+    ++s.tip_count;
+    trace("wlib: tip [");
+    trace_outside(text, std::strlen(text));
+    trace("] x=");
+    trace_num(x);
+    trace(" y=");
+    trace_num(y);
+    trace(" n=");
+    trace_num(i64(s.tip_count));
+    trace(" w=");
+    trace_num(i64(w));
+    trace(" h=");
+    trace_num(i64(h));
+    trace_end();
+}
+
+void tip_hide() {
+    if (t().tip_up != 1) return;
+    t().tip_up = NOT_SHOWN;
+    tooltip::hide();
+    trace("wlib: tip zu");
+    trace_end();
+}
+
+bool tip_shown() {
+    return t().tip_up != NOT_SHOWN;
+}
+
+void toast_poll() {
+    TipsState& s = t();
+    ++s.toast_polls;
+    if (s.toast_polls % TOAST_EVERY != 0 && !toast_shown()) return;
+    const i64 serial = sys::notify_serial();
+    const u64 n = serial < 0 ? 0 : u64(serial);
+    if (s.toast_primed == 1) {
+        s.toast_primed = 0;
+        s.toast_serial = n;
+        return;
+    }
+    if (n > s.toast_serial) {
+        s.toast_serial = n;
+        const i64 got = sys::notify_text(0, s.toast_text, TOAST_TEXT_KEEP);
+        if (got > 0) {
+            // The store cuts a longer text at the room given, maybe inside a character.
+            const u64 kept = u64(got) < TOAST_TEXT_KEEP ? u64(got) : TOAST_TEXT_KEEP;
+            s.toast_text[utf8::complete_length(reinterpret_cast<const std::uint8_t*>(s.toast_text), kept)] =
+                0;
+            i64 level = sys::notify_level(0);
+            if (level <= 0) level = 1;
+            if (!dnd_on()) toast_show(s.toast_text, u64(level));
+        }
+    }
+    if (!toast_shown()) return;
+    const u64 now = tips_ticks();
+    if (now < s.toast_since)
+        s.toast_since = now;
+    else if (now - s.toast_since >= TOAST_TICKS)
+        toast_hide();
+}
+
+void toast_show(const char* text, u64 level) {
+    if (!text || !*text) return;
+    toast_hide();
+    const u64 sc = ui_scale();
+    const Rect hr = head_rect();
+    const u64 hw = u64(hr.w > 0 ? hr.w : 0);
+    u64 w = text_w(text) + TOAST_PAD_W * sc;
+    if (w < TOAST_MIN_W * sc) w = TOAST_MIN_W * sc;
+    if (w > hw / 2) w = hw / 2;
+    const u64 h = line_h() + TOAST_PAD_H * sc;
+    const u64 m = TOAST_MARGIN * sc;
+    const i64 x = hw > w + m ? hr.x + i64(hw - w - m) : hr.x;
+    i64 y = hr.y + i64(m);
+    if (config().edge == EDGE_TOP) y = hr.y + bar_rect().h + i64(m);
+    if (tooltip::show_toast(x, y, w, h, text, level) != tooltip::SHOWN) {
+        trace("taskbar: toast kein Platz");
+        trace_end();
+        return;
+    }
+    TipsState& s = t();
+    s.toast_up = 1;
+    s.toast_since = tips_ticks();
+    ++s.toast_count;
+    trace("taskbar: toast [");
+    trace_outside(text, std::strlen(text));
+    trace("] x=");
+    trace_num(x);
+    trace(" y=");
+    trace_num(y);
+    trace(" w=");
+    trace_num(i64(w));
+    trace(" h=");
+    trace_num(i64(h));
+    trace(" prio=");
+    trace_num(i64(level));
+    trace(" n=");
+    trace_num(i64(s.toast_count));
+    trace_end();
+}
+
+void toast_hide() {
+    if (t().toast_up != 1) return;
+    t().toast_up = NOT_SHOWN;
+    tooltip::hide_toast();
+    trace("taskbar: toast zu");
+    trace_end();
+}
+
+bool toast_shown() {
+    return t().toast_up != NOT_SHOWN;
+}
 
 } // namespace taskbar

@@ -186,6 +186,10 @@ struct Failure {
     const char* line;
 };
 
+// The bar's window and the popup windows made hidden at start-up: the
+// tooltip, the toast and the calendar.
+constexpr std::size_t BAR_AND_POPUP_WINDOWS = 4;
+
 class StartUpFailure : public Program, public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(StartUpFailure, EndsWithItsStatusAndLeavesNoWindow) {
@@ -207,8 +211,7 @@ TEST_P(StartUpFailure, EndsWithItsStatusAndLeavesNoWindow) {
         EXPECT_EQ(0u, taskbar::ontop_in_effect());
         EXPECT_EQ(1u, taskbar::config().ontop); // in memory only: a later write keeps the user's choice
         EXPECT_FALSE(times_of("attr=0 value=1").empty());
-        EXPECT_EQ(3u, host::wserver::own_windows().size())
-            << "the bar, the quick-settings panel, the tray popup";
+        EXPECT_EQ(BAR_AND_POPUP_WINDOWS, host::wserver::own_windows().size());
     }
 }
 
@@ -218,6 +221,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartUpFailure,
                                            Failure{"window-server attr-fails 2", 1, "taskbar: no surface"},
                                            Failure{"window-server layer2-refused", 0,
                                                    "taskbar: no layer 2 -- not root?"}));
+
+// A popup window that cannot be made costs only that popup: the bar
+// stands, the other popups are made, and nothing is left half made.
+struct PopupLoss {
+    const char* switch_line;
+    const char* line;
+    std::size_t windows;
+};
+
+class PopupWindowLost : public Program, public ::testing::WithParamInterface<PopupLoss> {};
+
+TEST_P(PopupWindowLost, TheBarStandsWithoutIt) {
+    const PopupLoss& c = GetParam();
+    load(std::string(MACHINE) + c.switch_line + "\n");
+    std::string out;
+    EXPECT_EQ(0, run({"once", "debug"}, &out));
+    EXPECT_EQ(1u, lines_with(out, c.line).size()) << out;
+    EXPECT_EQ(1u, lines_with(out, "taskbar: STEHT").size()) << out;
+    EXPECT_EQ(c.windows, host::wserver::own_windows().size());
+    EXPECT_TRUE(times_of(" destroy ").empty());
+}
+
+// Windows are made in the order bar, tooltip, toast, calendar; without a
+// tooltip window the toast's is not tried.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PopupWindowLost,
+    ::testing::Values(PopupLoss{"window-server create-fails 2", "taskbar: no tooltip/toast host", 2},
+                      PopupLoss{"window-server create-fails 3", "taskbar: no tooltip/toast host", 3},
+                      PopupLoss{"window-server create-fails 4", "taskbar: no calpop", 3}));
 
 TEST_F(Program, ThePixelBufferThatCannotBeMadeIsRefused) {
     lx::fail_next(lx::Op::Mmap, -12);
