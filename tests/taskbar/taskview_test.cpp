@@ -3,6 +3,8 @@
 // character boundary (escaped only in the log), a pick raising its
 // window, and every way it closes or stays open.
 #include "cards_fixture.h"
+#include "wlib/kinds.h"
+#include "wlib/lib.h"
 
 namespace {
 
@@ -138,6 +140,13 @@ TEST_F(TaskView, ClosesOnEscapeOutsideAndItsButtonOnly) {
     const taskbar::Rect bar = taskbar::bar_rect();
     const Point button{int(bar.x) + 40, int(bar.y) + 10};
     taskview::set_button_rect(button.x - 10, button.y - 10, 30, 20);
+
+    // The card's window lost the window library's focus since it was made
+    // (the focus went to it and was then dropped): opening gives it back.
+    zel::select_window(taskview::slot());
+    zel::focus_main_widget();
+    zel::select_window(0);
+    wlib::set_focus(wlib::MAXWD);
 
     host::wserver::press(button.x, button.y, kabi::PTR_PRIMARY); // the press that opens it
     open();
