@@ -243,7 +243,8 @@ void clear_all() {
 }
 
 bool contains(i64 x, i64 y) {
-    return s.open && popcard::inside({s.x, s.y, i64(CARD_W) * scale(), i64(content_height()) * scale()}, x, y);
+    return s.open &&
+           popcard::inside({s.x, s.y, i64(CARD_W) * scale(), i64(content_height()) * scale()}, x, y);
 }
 
 bool in_bell_rect(i64 x, i64 y) {

@@ -123,7 +123,8 @@ void shut(const char* reason) {
 
 bool init() {
     s = State{};
-    return popcard::create(&s.card, CARD_W * scale(), CREATE_H * scale(), "Task view", {build_scene, nullptr});
+    return popcard::create(&s.card, CARD_W * scale(), CREATE_H * scale(), "Task view",
+                           {build_scene, nullptr});
 }
 
 void toggle() {

@@ -51,8 +51,8 @@ class CardPicture : public Cards {
                 const u32 c = host::wserver::pixel(handle, x, y) & 0xFFFFFF;
                 shown[std::size_t(y * win.w + x)] = c;
                 if (x < cell_w_ && y < cell_h_)
-                    px_[std::size_t((PAD + row * (cell_h_ + PAD) + y) * sheet_w_ + PAD + col * (cell_w_ + PAD) +
-                                    x)] = c;
+                    px_[std::size_t((PAD + row * (cell_h_ + PAD) + y) * sheet_w_ + PAD +
+                                    col * (cell_w_ + PAD) + x)] = c;
             }
         w_ = win.w;
         return shown;
@@ -77,10 +77,10 @@ class CardPicture : public Cards {
 TEST_F(CardPicture, TaskView) {
     boot();
     sheet(360, 524);
-    const char* titles[] = {"notes.txt - Editor", "Welcome page - Browser", "Documents", "Terminal",
-                            "holiday.png",        "Calendar",               "Mail: Inbox (3)",
-                            "Music",              "Settings",               "Task manager",
-                            "Disk usage",         "Übersicht - Café",       "Archive"};
+    const char* titles[] = {
+        "notes.txt - Editor", "Welcome page - Browser", "Documents", "Terminal", "holiday.png",
+        "Calendar",           "Mail: Inbox (3)",        "Music",     "Settings", "Task manager",
+        "Disk usage",         "Übersicht - Café",       "Archive"};
     for (Scheme s : {LIGHT, DARK}) {
         scheme(s);
         std::vector<u64> ids;
@@ -104,7 +104,8 @@ TEST_F(CardPicture, TaskView) {
             EXPECT_GT(ink(shown, 0, 0, w_, 40, bg), 40u) << "the heading";
             if (col == 2) {
                 const Point last = centre(taskview::slot(), 0, 0, taskview::ROW_KEY + 11);
-                EXPECT_GT(ink(shown, last.x - 160, last.y - 10, 320, 20, bg), 200u) << "the last row's button";
+                EXPECT_GT(ink(shown, last.x - 160, last.y - 10, 320, 20, bg), 200u)
+                    << "the last row's button";
             }
             taskview::toggle();
         }
@@ -120,15 +121,10 @@ TEST_F(CardPicture, Notifications) {
     const struct {
         std::int64_t level;
         const char* text;
-    } notes[] = {{1, "Update installed"},
-                 {2, "Battery low: 9% left"},
-                 {1, "Download finished: holiday.png"},
-                 {1, "Meeting in 10 minutes"},
-                 {3, "Disk almost full"},
-                 {1, "New mail from Café Übersee"},
-                 {1, "Backup done"},
-                 {2, "Remote control started"},
-                 {1, "Screen shot saved"}};
+    } notes[] = {
+        {1, "Update installed"},      {2, "Battery low: 9% left"},   {1, "Download finished: holiday.png"},
+        {1, "Meeting in 10 minutes"}, {3, "Disk almost full"},       {1, "New mail from Café Übersee"},
+        {1, "Backup done"},           {2, "Remote control started"}, {1, "Screen shot saved"}};
     for (Scheme s : {LIGHT, DARK}) {
         scheme(s);
         for (int col = 0; col < 3; ++col) {

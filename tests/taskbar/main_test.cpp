@@ -190,20 +190,22 @@ TEST_P(StartUpFailure, EndsWithItsStatusAndLeavesNoWindow) {
     std::string out;
     EXPECT_EQ(c.rc, run({"once", "debug"}, &out));
     EXPECT_EQ(1u, lines_with(out, c.line).size()) << out;
+    std::size_t made = 0;
+    for (const std::string& l : requests())
+        if (l.find(" create ") != std::string::npos && l.find(" = -") == std::string::npos &&
+            l.substr(l.size() - 4) != " = 0")
+            ++made;
     if (c.rc == 1) {
         EXPECT_TRUE(host::wserver::own_windows().empty());
-        std::size_t made = 0;
-        for (const std::string& l : requests())
-            if (l.find(" create ") != std::string::npos && l.find(" = -") == std::string::npos &&
-                l.substr(l.size() - 4) != " = 0")
-                ++made;
         EXPECT_EQ(made, times_of(" destroy ").size());
         EXPECT_TRUE(lines_with(out, "taskbar: STEHT").empty());
     } else {
         EXPECT_EQ(0u, taskbar::ontop_in_effect());
         EXPECT_EQ(1u, taskbar::config().ontop); // in memory only: a later write keeps the user's choice
         EXPECT_FALSE(times_of("attr=0 value=1").empty());
-        EXPECT_EQ(1u, host::wserver::own_windows().size());
+        // The bar and its popups' windows stay.
+        EXPECT_EQ(made - times_of(" destroy ").size(), host::wserver::own_windows().size());
+        EXPECT_GE(host::wserver::own_windows().size(), 1u);
     }
 }
 
@@ -339,6 +341,7 @@ TEST_F(Program, KeyboardModeEndsOnEscOrAFreshPress) {
     Args a{2, {"/bin/taskbar", "debug"}};
     testing::internal::CaptureStdout();
     ASSERT_EQ(0, taskbar::start_up(a.get(), &once));
+    const std::size_t keys_at_start = times_of("attr=4 value=1").size(); // popups made taking keys
     auto turns_until = [](std::int64_t ms) {
         const std::int64_t end = host::clock::monotonic_ns() + ms * NS_PER_MS;
         while (host::clock::monotonic_ns() < end)
@@ -358,7 +361,7 @@ TEST_F(Program, KeyboardModeEndsOnEscOrAFreshPress) {
     EXPECT_EQ(2u, lines_with(out, "taskbar: keys on").size()) << out;
     EXPECT_EQ(2u, lines_with(out, "taskbar: keys off ").size()) << out;
     EXPECT_EQ(1u, lines_with(out, "taskbar: key n=27").size()) << out;
-    EXPECT_EQ(2u, times_of("attr=4 value=1").size());
+    EXPECT_EQ(keys_at_start + 2, times_of("attr=4 value=1").size());
 }
 
 TEST_F(Program, ClosingTheBarWindowEndsTheLoopWithZero) {

@@ -2,7 +2,11 @@
 // 1 and 2, the first 12 ordinary windows as rows with titles cut at a
 // character boundary (escaped only in the log), a pick raising its
 // window, and every way it closes or stays open.
+#include "../support/e2e_root.h"
 #include "cards_fixture.h"
+#include "host/scenario.h"
+#include "runtime/lx.h"
+#include "runtime/start.h"
 #include "wlib/kinds.h"
 #include "wlib/lib.h"
 
@@ -29,12 +33,12 @@ struct Placement {
 
 TEST_F(TaskView, SizeAndPlaceOnTheWorkingScreen) {
     const Placement cases[] = {
-        {1920, 1080, 1, 3, 0, 0, 780, 438, 164},     // 40 pixels above the centre
-        {1920, 1080, 1, 0, 0, 0, 780, 478, 84},      // sized for one row
-        {1920, 1080, 1, 15, 0, 0, 780, 258, 524},    // twelve rows at most
-        {1920, 1080, 2, 0, 0, 0, 600, 436, 168},     // scale 2
-        {1920, 1080, 2, 40, 0, 0, 600, 0, 1048},     // no room to centre: the top
-        {320, 600, 1, 1, 0, 0, 0, 238, 84},          // narrower than the card: the left
+        {1920, 1080, 1, 3, 0, 0, 780, 438, 164},       // 40 pixels above the centre
+        {1920, 1080, 1, 0, 0, 0, 780, 478, 84},        // sized for one row
+        {1920, 1080, 1, 15, 0, 0, 780, 258, 524},      // twelve rows at most
+        {1920, 1080, 2, 0, 0, 0, 600, 436, 168},       // scale 2
+        {1920, 1080, 2, 40, 0, 0, 600, 0, 1048},       // no room to centre: the top
+        {320, 600, 1, 1, 0, 0, 0, 238, 84},            // narrower than the card: the left
         {3200, 1080, 1, 1, 1920, 1280, 2380, 478, 84}, // the bar's own screen
     };
     boot();
@@ -123,7 +127,8 @@ TEST_F(TaskView, APickRaisesItsWindowAndCloses) {
     boot();
     const std::vector<u64> ids = windows(3);
     open();
-    const Point row1 = centre(taskview::slot(), taskview::card_x(), taskview::card_y(), taskview::ROW_KEY + 1);
+    const Point row1 =
+        centre(taskview::slot(), taskview::card_x(), taskview::card_y(), taskview::ROW_KEY + 1);
     click(row1);
     EXPECT_FALSE(taskview::is_open());
     EXPECT_EQ("taskview: raise id=" + std::to_string(ids[1]) + " rc=0\ntaskview: shut pick\n", log());
@@ -186,6 +191,75 @@ TEST_F(TaskView, WithoutAWindowEveryCallIsANoOp) {
     EXPECT_FALSE(taskview::is_open());
     EXPECT_FALSE(turns(2));
     EXPECT_EQ("", log());
+}
+
+} // namespace
+
+namespace {
+
+// The program's loop hands the card the task-view button's rectangle
+// every turn: a press there is no press outside (the bar's own click
+// decides), a press elsewhere on the bar is.
+class TaskViewInTheLoop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fresh();
+        ASSERT_TRUE(root_.make("taskview-loop"));
+    }
+    void TearDown() override {
+        if (taskbar::pixels()) lx::munmap(taskbar::pixels(), taskbar::pixels_bytes());
+        taskview::reset();
+        notifc::reset();
+        fresh();
+    }
+    static void fresh() {
+        zel::reset();
+        app::reset();
+        wlib::reset();
+        wlib::set_bridge(nullptr);
+        wlib::set_glyph_installer(nullptr);
+        widget::set_painter(nullptr);
+        textsupport::reset_text_state();
+    }
+    static void press_and_release(int x, int y) {
+        host::wserver::press(x, y, kabi::PTR_PRIMARY);
+        taskbar::turn();
+        host::wserver::release(x, y, kabi::PTR_PRIMARY);
+        taskbar::turn();
+    }
+    testsupport::E2eRoot root_;
+};
+
+TEST_F(TaskViewInTheLoop, APressOnItsButtonIsNotOutside) {
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("loop",
+                                          "screen 1280 800\nwrite-file /etc/taskbar.conf taskview=1\n"
+                                          "window editor 100 100 400 300 Notes\n",
+                                          &err))
+        << err;
+    struct {
+        std::uint64_t count;
+        const char* arg[1];
+    } args{1, {"/bin/taskbar"}};
+    bool once = false;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(0, taskbar::start_up(reinterpret_cast<const start::StartupArgs*>(&args), &once));
+    const taskbar::Box tv = taskbar::taskview_rect();
+    const taskbar::Rect bar = taskbar::bar_rect();
+    ASSERT_GT(tv.w, 0u);
+    taskview::toggle();
+    taskbar::turn();
+    press_and_release(int(bar.x + i64(tv.x + tv.w / 2)), int(bar.y + i64(tv.y + tv.h / 2)));
+    const bool kept = taskview::is_open();
+    if (kept) press_and_release(int(bar.x + i64(tv.x + tv.w + 40)), int(bar.y + i64(tv.y + tv.h / 2)));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(std::string::npos, out.find("taskview: open n=1 ")) << out;
+    if (kept)
+        EXPECT_NE(std::string::npos, out.find("taskview: shut outside\n")) << out;
+    else
+        EXPECT_NE(std::string::npos, out.find("taskview: shut button\n"))
+            << "the bar's click toggled it: " << out;
+    EXPECT_EQ(out.find("taskview: shut"), out.rfind("taskview: shut")) << "closed once: " << out;
 }
 
 } // namespace
