@@ -37,13 +37,9 @@ struct Row {
 
 struct State {
     popcard::Card card;
-    bool open = false;
-    i64 x = 0, y = 0;
-    bool button_down = false; // the primary button at the last poll
-    u64 keys = 0;             // the centre's key count at the last poll
-    u64 edge = 0;             // the bar's edge
-    popcard::Area work;       // the work area, screen pixels
-    popcard::Area bell;       // the bar's notifications field, screen pixels
+    u64 edge = 0;       // the bar's edge
+    popcard::Area work; // the work area, screen pixels
+    popcard::Area bell; // the bar's notifications field, screen pixels
     u64 rows = 0;
     Row row[MAX_ROWS]{};
     u64 loaded_serial = 0;  // the store's serial at the last load
@@ -100,26 +96,27 @@ void place() {
     const i64 sc = scale();
     const i64 w = i64(CARD_W) * sc, h = i64(content_height()) * sc, m = MARGIN * sc;
     const popcard::Area& a = s.work;
-    s.x = w + ROOM * sc < a.w ? a.x + a.w - w - m : a.x;
-    s.y = h + ROOM * sc < a.h ? a.y + a.h - h - m : a.y;
-    if (s.edge == EDGE_TOP) s.y = a.y + m;
-    if (s.edge == EDGE_LEFT) s.x = a.x + m;
+    popcard::Card& c = s.card;
+    c.x = w + ROOM * sc < a.w ? a.x + a.w - w - m : a.x;
+    c.y = h + ROOM * sc < a.h ? a.y + a.h - h - m : a.y;
+    if (s.edge == EDGE_TOP) c.y = a.y + m;
+    if (s.edge == EDGE_LEFT) c.x = a.x + m;
 }
 
 void layout() {
     load();
     place();
     const u64 sc = u64(scale());
-    popcard::resize(s.card, CARD_W * sc, content_height() * sc, &s.keys);
-    wm::move(s.card.handle, s.x, s.y);
+    popcard::resize(&s.card, CARD_W * sc, content_height() * sc);
+    popcard::move(s.card);
     popcard::settle(s.card);
 }
 
 void log_open() {
     const i64 sc = scale();
     popcard::log_kv("notifc: open n=", i64(s.rows));
-    popcard::log_kv(" x=", s.x);
-    popcard::log_kv(" y=", s.y);
+    popcard::log_kv(" x=", s.card.x);
+    popcard::log_kv(" y=", s.card.y);
     popcard::log_kv(" w=", i64(CARD_W) * sc);
     popcard::log_kv(" h=", i64(content_height()) * sc);
     popcard::log_end();
@@ -134,21 +131,14 @@ void log_open() {
 }
 
 void open() {
-    if (s.open || s.card.slot == zel::NONE) return;
+    if (s.card.open || s.card.slot == zel::NONE) return;
     layout();
-    s.open = true;
-    s.button_down = popcard::primary_down();
-    popcard::show(s.card);
+    popcard::show(&s.card);
     log_open();
 }
 
 void shut(const char* reason) {
-    if (!s.open) return;
-    s.open = false;
-    popcard::hide(s.card);
-    popcard::log("notifc: shut ");
-    popcard::log(reason);
-    popcard::log_end();
+    popcard::shut(&s.card, "notifc: shut ", reason);
 }
 
 void on_work_area(const taskbar::WorkArea& a) {
@@ -175,35 +165,31 @@ void set_bell_rect(i64 x, i64 y, i64 w, i64 h) {
 
 void toggle() {
     if (s.card.slot == zel::NONE) return;
-    if (s.open)
+    if (s.card.open)
         shut("bell");
     else
         open();
 }
 
 bool poll() {
-    if (!s.open) return false;
+    if (!s.card.open) return false;
     wlib::run_frame();
-    if (zel::run_window(s.card.slot) == CLEAR_KEY && s.open) {
+    if (zel::run_window(s.card.slot) == CLEAR_KEY) {
         clear_all();
         return true;
     }
-    if (!s.open) return true;
-    u64 key = 0, count = 0;
-    popcard::keys(s.card, &key, &count);
-    if (count != s.keys) {
-        s.keys = count;
-        if (key == KEY_ESC) {
-            shut("esc");
-            return true;
-        }
-        if (key == KEY_ENTER && s.rows > 0) {
-            clear_all();
-            return true;
-        }
+    if (!s.card.open) return true;
+    const u64 key = popcard::new_key(&s.card);
+    if (key == KEY_ESC) {
+        shut("esc");
+        return true;
     }
-    const i64 px = screen::pointer_x(), py = screen::pointer_y();
-    if (popcard::fresh_press(&s.button_down) && !contains(px, py) && !in_bell_rect(px, py)) {
+    if (key == KEY_ENTER && s.rows > 0) {
+        clear_all();
+        return true;
+    }
+    i64 x = 0, y = 0;
+    if (popcard::fresh_press(&s.card, &x, &y) && !contains(x, y) && !in_bell_rect(x, y)) {
         shut("outside");
         return true;
     }
@@ -243,8 +229,9 @@ void clear_all() {
 }
 
 bool contains(i64 x, i64 y) {
-    return s.open &&
-           popcard::inside({s.x, s.y, i64(CARD_W) * scale(), i64(content_height()) * scale()}, x, y);
+    const popcard::Card& c = s.card;
+    return c.open &&
+           popcard::inside({c.x, c.y, i64(CARD_W) * scale(), i64(content_height()) * scale()}, x, y);
 }
 
 bool in_bell_rect(i64 x, i64 y) {
@@ -252,7 +239,7 @@ bool in_bell_rect(i64 x, i64 y) {
 }
 
 bool is_open() {
-    return s.open;
+    return s.card.open;
 }
 
 u64 row_count() {
@@ -268,11 +255,11 @@ u64 row_level(u64 i) {
 }
 
 i64 card_x() {
-    return s.x;
+    return s.card.x;
 }
 
 i64 card_y() {
-    return s.y;
+    return s.card.y;
 }
 
 u64 content_height() {

@@ -31,13 +31,17 @@ bool create(Card* c, u64 w, u64 h, const char* title, zel::SceneBuilder build) {
     return true;
 }
 
-void resize(const Card& c, u64 w, u64 h, u64* keys) {
-    zel::select_window(c.slot);
+void resize(Card* c, u64 w, u64 h) {
+    zel::select_window(c->slot);
     zel::resize_window(w, h);
     zel::request_relayout();
     zel::request_repaint();
-    *keys = zel::key_count();
+    c->keys = zel::key_count();
     zel::select_window(BAR_SLOT);
+}
+
+void move(const Card& c) {
+    wm::move(c.handle, c.x, c.y);
 }
 
 void settle(const Card& c) {
@@ -45,34 +49,46 @@ void settle(const Card& c) {
         zel::run_window(c.slot);
 }
 
-void show(const Card& c) {
-    wm::set_attr(c.handle, wm::ATTR_HIDDEN, 0);
-    wm::window_request(c.sysid, wm::REQ_RAISE);
-    wm::set_attr(c.handle, wm::ATTR_TAKES_KEYS, 1);
-    zel::select_window(c.slot);
+void show(Card* c) {
+    wm::set_attr(c->handle, wm::ATTR_HIDDEN, 0);
+    c->open = true;
+    c->button_down = primary_down();
+    wm::window_request(c->sysid, wm::REQ_RAISE);
+    wm::set_attr(c->handle, wm::ATTR_TAKES_KEYS, 1);
+    zel::select_window(c->slot);
     zel::focus_main_widget();
     zel::select_window(BAR_SLOT);
 }
 
-void hide(const Card& c) {
-    wm::set_attr(c.handle, wm::ATTR_HIDDEN, 1);
+bool shut(Card* c, const char* line, const char* reason) {
+    if (!c->open) return false;
+    c->open = false;
+    wm::set_attr(c->handle, wm::ATTR_HIDDEN, 1);
+    log(line);
+    log(reason);
+    log_end();
+    return true;
 }
 
-void keys(const Card& c, u64* key, u64* count) {
-    zel::select_window(c.slot);
-    *key = zel::take_key();
-    *count = zel::key_count();
+u64 new_key(Card* c) {
+    zel::select_window(c->slot);
+    const u64 key = zel::take_key(), count = zel::key_count();
     zel::select_window(BAR_SLOT);
+    if (count == c->keys) return 0;
+    c->keys = count;
+    return key;
 }
 
 bool primary_down() {
     return (screen::pointer_buttons() & PRIMARY_BUTTON) != 0;
 }
 
-bool fresh_press(bool* was_down) {
+bool fresh_press(Card* c, i64* x, i64* y) {
     const bool down = primary_down();
-    const bool fresh = down && !*was_down;
-    *was_down = down;
+    const bool fresh = down && !c->button_down;
+    c->button_down = down;
+    *x = screen::pointer_x();
+    *y = screen::pointer_y();
     return fresh;
 }
 

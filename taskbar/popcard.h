@@ -6,8 +6,8 @@
 //
 //     popcard::Card c;
 //     if (!popcard::create(&c, w, h, "Task view", {build, nullptr})) return false;
-//     popcard::show(c);                       // shown, raised, takes keys
-//     if (popcard::fresh_press(&was_down) && !inside) ... close
+//     popcard::show(&c);                      // shown, raised, takes keys
+//     if (popcard::fresh_press(&c, &x, &y) && !inside(x, y)) popcard::shut(&c, "taskview: shut ", "outside");
 //     popcard::log("taskview: open n="); popcard::log_num(n); popcard::log_kv(" x=", x);
 //     popcard::log_end();
 #pragma once
@@ -31,6 +31,10 @@ struct Card {
     u64 slot = zel::NONE; // toolkit slot; NONE when the window could not be made
     u64 handle = 0;       // window-server handle
     u64 sysid = 0;        // system-wide id, for raising it
+    bool open = false;
+    i64 x = 0, y = 0;         // screen position while open
+    bool button_down = false; // the primary button at the last look
+    u64 keys = 0;             // the card's key count at the last look
 };
 
 // A screen rectangle; width 0 = none. Upper bounds are exclusive.
@@ -43,20 +47,26 @@ bool inside(const Area& a, i64 x, i64 y);
 // (and slot NONE) when no toolkit window could be made.
 bool create(Card* c, u64 w, u64 h, const char* title, zel::SceneBuilder build);
 // Resizes the card's canvas to w x h, asks for a new scene and remembers
-// the key count in *keys; the bar's slot is current again afterwards.
-void resize(const Card& c, u64 w, u64 h, u64* keys);
+// the key count; the bar's slot is current again afterwards.
+void resize(Card* c, u64 w, u64 h);
+// Moves the window to the card's position.
+void move(const Card& c);
 // Runs the card's frames after a relayout.
 void settle(const Card& c);
-// Shows the window, raises it and gives it the keyboard with its canvas
-// focused, so that Escape reaches it without a click first.
-void show(const Card& c);
-void hide(const Card& c);
-// The card's last navigation key (cleared) and key count.
-void keys(const Card& c, u64* key, u64* count);
+// Shows the window, raises it and gives
+// it the keyboard with its canvas focused, so that Escape reaches it
+// without a click first; the card is open from here, and the primary
+// button's state remembered.
+void show(Card* c);
+// Hides an open card and logs the line and the reason; false when closed.
+bool shut(Card* c, const char* line, const char* reason);
+// The card's last navigation key (cleared) when its key count changed
+// since the last look, else 0.
+u64 new_key(Card* c);
+// A new primary-button press at the pointer, which the caller then tests
+// for lying outside; false without one. The button's state is remembered.
+bool fresh_press(Card* c, i64* x, i64* y);
 
-// True on a primary-button press that is new since the last call; the
-// button's state is remembered in *was_down.
-bool fresh_press(bool* was_down);
 bool primary_down();
 
 // Log pieces, one write each.

@@ -29,10 +29,6 @@ struct Row {
 
 struct State {
     popcard::Card card;
-    bool open = false;
-    i64 x = 0, y = 0;
-    bool button_down = false; // the primary button at the last poll
-    u64 keys = 0;             // the card's key count at the last poll
     u64 rows = 0;
     Row row[MAX_ROWS]{};
     popcard::Area button; // the task-view button, screen pixels
@@ -78,8 +74,8 @@ void collect_windows() {
 void log_open() {
     const u64 sc = scale();
     popcard::log_kv("taskview: open n=", i64(s.rows));
-    popcard::log_kv(" x=", s.x);
-    popcard::log_kv(" y=", s.y);
+    popcard::log_kv(" x=", s.card.x);
+    popcard::log_kv(" y=", s.card.y);
     popcard::log_kv(" w=", i64(CARD_W * sc));
     popcard::log_kv(" h=", i64(content_height() * sc));
     popcard::log_end();
@@ -93,30 +89,24 @@ void log_open() {
 }
 
 void open() {
-    if (s.open || s.card.slot == zel::NONE) return;
+    popcard::Card& c = s.card;
+    if (c.open || c.slot == zel::NONE) return;
     collect_windows();
     const u64 sc = scale();
     const i64 w = i64(CARD_W * sc), h = i64(content_height() * sc);
     const i64 left = screen::override_x(), top = screen::override_y();
     const i64 ew = screen::effective_width(), eh = screen::effective_height();
-    s.x = w < ew ? left + ((ew - w) >> 1) : left;
-    s.y = h + ROOM_TO_CENTRE < eh ? top + ((eh - h - ABOVE_CENTRE) >> 1) : top;
-    popcard::resize(s.card, u64(w), u64(h), &s.keys);
-    popcard::settle(s.card);
-    wm::move(s.card.handle, s.x, s.y);
-    s.open = true;
-    s.button_down = popcard::primary_down();
-    popcard::show(s.card);
+    c.x = w < ew ? left + ((ew - w) >> 1) : left;
+    c.y = h + ROOM_TO_CENTRE < eh ? top + ((eh - h - ABOVE_CENTRE) >> 1) : top;
+    popcard::resize(&c, u64(w), u64(h));
+    popcard::settle(c);
+    popcard::move(c);
+    popcard::show(&c);
     log_open();
 }
 
 void shut(const char* reason) {
-    if (!s.open) return;
-    s.open = false;
-    popcard::hide(s.card);
-    popcard::log("taskview: shut ");
-    popcard::log(reason);
-    popcard::log_end();
+    popcard::shut(&s.card, "taskview: shut ", reason);
 }
 
 } // namespace
@@ -129,14 +119,14 @@ bool init() {
 
 void toggle() {
     if (s.card.slot == zel::NONE) return;
-    if (s.open)
+    if (s.card.open)
         shut("button");
     else
         open();
 }
 
 bool poll() {
-    if (!s.open) return false;
+    if (!s.card.open) return false;
     wlib::run_frame();
     const u64 r = zel::run_window(s.card.slot);
     if (r >= ROW_KEY && r < ROW_KEY + s.rows) {
@@ -148,18 +138,13 @@ bool poll() {
         shut("pick");
         return true;
     }
-    if (!s.open) return true;
-    u64 key = 0, count = 0;
-    popcard::keys(s.card, &key, &count);
-    if (count != s.keys) {
-        s.keys = count;
-        if (key == KEY_ESC) {
-            shut("esc");
-            return true;
-        }
+    if (!s.card.open) return true;
+    if (popcard::new_key(&s.card) == KEY_ESC) {
+        shut("esc");
+        return true;
     }
-    const i64 px = screen::pointer_x(), py = screen::pointer_y();
-    if (popcard::fresh_press(&s.button_down) && !contains(px, py) && !popcard::inside(s.button, px, py)) {
+    i64 x = 0, y = 0;
+    if (popcard::fresh_press(&s.card, &x, &y) && !contains(x, y) && !popcard::inside(s.button, x, y)) {
         shut("outside");
         return true;
     }
@@ -167,9 +152,9 @@ bool poll() {
 }
 
 bool contains(i64 x, i64 y) {
-    if (!s.open) return false;
+    if (!s.card.open) return false;
     const u64 sc = scale();
-    return popcard::inside({s.x, s.y, i64(CARD_W * sc), i64(content_height() * sc)}, x, y);
+    return popcard::inside({s.card.x, s.card.y, i64(CARD_W * sc), i64(content_height() * sc)}, x, y);
 }
 
 void set_button_rect(i64 x, i64 y, i64 w, i64 h) {
@@ -177,7 +162,7 @@ void set_button_rect(i64 x, i64 y, i64 w, i64 h) {
 }
 
 bool is_open() {
-    return s.open;
+    return s.card.open;
 }
 
 u64 row_count() {
@@ -193,11 +178,11 @@ const char* row_title(u64 i) {
 }
 
 i64 card_x() {
-    return s.x;
+    return s.card.x;
 }
 
 i64 card_y() {
-    return s.y;
+    return s.card.y;
 }
 
 u64 content_height() {

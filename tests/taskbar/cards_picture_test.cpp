@@ -70,6 +70,17 @@ class CardPicture : public Cards {
         return n;
     }
 
+    // The card's background by its scheme, and its heading drawn on it.
+    u32 background(const std::vector<u32>& shown, Scheme s) const {
+        const u32 bg = shown[std::size_t(2 * w_ + 2)];
+        if (s == LIGHT)
+            EXPECT_GT(luma(bg), 180u);
+        else
+            EXPECT_LT(luma(bg), 80u);
+        EXPECT_GT(ink(shown, 0, 0, w_, 40, bg), 40u) << "the heading";
+        return bg;
+    }
+
     int cell_w_ = 0, cell_h_ = 0, sheet_w_ = 0, sheet_h_ = 0, w_ = 0;
     std::vector<u32> px_;
 };
@@ -96,12 +107,7 @@ TEST_F(CardPicture, TaskView) {
             taskview::toggle();
             ASSERT_TRUE(taskview::is_open());
             const std::vector<u32> shown = take(taskview::slot(), col, int(s));
-            const u32 bg = shown[std::size_t(2 * w_ + 2)];
-            if (s == LIGHT)
-                EXPECT_GT(luma(bg), 180u);
-            else
-                EXPECT_LT(luma(bg), 80u);
-            EXPECT_GT(ink(shown, 0, 0, w_, 40, bg), 40u) << "the heading";
+            const u32 bg = background(shown, s);
             if (col == 2) {
                 const Point last = centre(taskview::slot(), 0, 0, taskview::ROW_KEY + 11);
                 EXPECT_GT(ink(shown, last.x - 160, last.y - 10, 320, 20, bg), 200u)
@@ -135,12 +141,7 @@ TEST_F(CardPicture, Notifications) {
             notifc::toggle();
             ASSERT_TRUE(notifc::is_open());
             const std::vector<u32> shown = take(notifc::slot(), col, int(s));
-            const u32 bg = shown[std::size_t(2 * w_ + 2)];
-            if (s == LIGHT)
-                EXPECT_GT(luma(bg), 180u);
-            else
-                EXPECT_LT(luma(bg), 80u);
-            EXPECT_GT(ink(shown, 0, 0, w_, 40, bg), 40u) << "the heading";
+            const u32 bg = background(shown, s);
             if (col > 0) {
                 const Point clear = centre(notifc::slot(), 0, 0, notifc::CLEAR_KEY);
                 EXPECT_GT(ink(shown, clear.x - 150, clear.y - 8, 300, 16, bg), 300u) << "the button";

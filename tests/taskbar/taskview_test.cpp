@@ -200,26 +200,15 @@ namespace {
 // The program's loop hands the card the task-view button's rectangle
 // every turn: a press there is no press outside (the bar's own click
 // decides), a press elsewhere on the bar is.
-class TaskViewInTheLoop : public ::testing::Test {
+class TaskViewInTheLoop : public Cards {
   protected:
     void SetUp() override {
         fresh();
-        ASSERT_TRUE(root_.make("taskview-loop"));
+        ASSERT_TRUE(e2e_.make("taskview-loop"));
     }
     void TearDown() override {
         if (taskbar::pixels()) lx::munmap(taskbar::pixels(), taskbar::pixels_bytes());
-        taskview::reset();
-        notifc::reset();
-        fresh();
-    }
-    static void fresh() {
-        zel::reset();
-        app::reset();
-        wlib::reset();
-        wlib::set_bridge(nullptr);
-        wlib::set_glyph_installer(nullptr);
-        widget::set_painter(nullptr);
-        textsupport::reset_text_state();
+        Cards::TearDown();
     }
     static void press_and_release(int x, int y) {
         host::wserver::press(x, y, kabi::PTR_PRIMARY);
@@ -227,7 +216,7 @@ class TaskViewInTheLoop : public ::testing::Test {
         host::wserver::release(x, y, kabi::PTR_PRIMARY);
         taskbar::turn();
     }
-    testsupport::E2eRoot root_;
+    testsupport::E2eRoot e2e_;
 };
 
 TEST_F(TaskViewInTheLoop, APressOnItsButtonIsNotOutside) {
