@@ -70,26 +70,6 @@ void build_scene(void*) {
     zel::set_size(zel::add_button(root, "Clear all", std::uint32_t(CLEAR_KEY)), ITEM_W, CLEAR_H);
 }
 
-// The rows from the store: mark, blank, the text cut to its room at a
-// character boundary.
-void load() {
-    s.rows = visible_count();
-    s.loaded_serial = store_serial();
-    for (u64 i = 0; i < s.rows; ++i) {
-        Row& r = s.row[i];
-        r = Row{};
-        char* text = r.text + MARK_BYTES;
-        const i64 got = sys::notify_text(i64(i), text, TEXT_KEEP);
-        const u64 n = got > 0 ? (u64(got) < TEXT_KEEP ? u64(got) : TEXT_KEEP) : 0;
-        const u64 keep = utf8::complete_length(reinterpret_cast<const std::uint8_t*>(text), n);
-        std::memset(text + keep, 0, ROW_BYTES - MARK_BYTES - keep);
-        const i64 level = sys::notify_level(i64(i));
-        r.level = level > 0 ? u64(level) : 0;
-        r.text[0] = level > LEVEL_PLAIN ? MARK_URGENT : MARK_PLAIN;
-        r.text[1] = ' ';
-    }
-}
-
 // The corner of the work area nearest the bar: bottom right, or the top
 // or left side when the bar is there.
 void place() {
@@ -199,6 +179,24 @@ bool poll() {
         return true;
     }
     return false;
+}
+
+void load() {
+    s.rows = visible_count();
+    s.loaded_serial = store_serial();
+    for (u64 i = 0; i < s.rows; ++i) {
+        Row& r = s.row[i];
+        r = Row{};
+        char* text = r.text + MARK_BYTES;
+        const i64 got = sys::notify_text(i64(i), text, TEXT_KEEP);
+        const u64 n = got > 0 ? (u64(got) < TEXT_KEEP ? u64(got) : TEXT_KEEP) : 0;
+        const u64 keep = utf8::complete_length(reinterpret_cast<const std::uint8_t*>(text), n);
+        std::memset(text + keep, 0, ROW_BYTES - MARK_BYTES - keep);
+        const i64 level = sys::notify_level(i64(i));
+        r.level = level > 0 ? u64(level) : 0;
+        r.text[0] = level > LEVEL_PLAIN ? MARK_URGENT : MARK_PLAIN;
+        r.text[1] = ' ';
+    }
 }
 
 u64 visible_count() {

@@ -50,6 +50,9 @@ bool poll();
 // Rows to show: none when the store has not changed since the last
 // "Clear all", else the store's count, at most the changes since and 8.
 u64 visible_count();
+// Reads the rows to show from the store: the mark by the level, a blank,
+// the text cut to TEXT_KEEP bytes at a character boundary.
+void load();
 // Dismisses every stored notification, remembers the store's serial as
 // cleared and lays the centre out again (it stays open).
 void clear_all();

@@ -53,24 +53,6 @@ void build_scene(void*) {
                       ROW_BUTTON_H);
 }
 
-// The ordinary windows of the list but the card's own, at most MAX_ROWS;
-// a list that cannot be read ends the scan with what it found.
-void collect_windows() {
-    s.rows = 0;
-    for (u64 slot = 0; slot < wm::LIST_SLOTS && s.rows < MAX_ROWS; ++slot) {
-        wm::WindowListEntry e{};
-        const i64 r = wm::window_entry(slot, &e);
-        if (kcall::is_error(r)) break;
-        if (r != 1 || e.kind != kabi::KIND_APP || e.id == s.card.sysid) continue;
-        Row& row = s.row[s.rows++];
-        row = Row{};
-        row.id = e.id;
-        const u64 len = strnlen(e.title, sizeof e.title);
-        std::memcpy(row.title, e.title,
-                    utf8::cut_length(reinterpret_cast<const std::uint8_t*>(e.title), len, TITLE_KEEP));
-    }
-}
-
 void log_open() {
     const u64 sc = scale();
     popcard::log_kv("taskview: open n=", i64(s.rows));
@@ -115,6 +97,22 @@ bool init() {
     s = State{};
     return popcard::create(&s.card, CARD_W * scale(), CREATE_H * scale(), "Task view",
                            {build_scene, nullptr});
+}
+
+void collect_windows() {
+    s.rows = 0;
+    for (u64 slot = 0; slot < wm::LIST_SLOTS && s.rows < MAX_ROWS; ++slot) {
+        wm::WindowListEntry e{};
+        const i64 r = wm::window_entry(slot, &e);
+        if (kcall::is_error(r)) break;
+        if (r != 1 || e.kind != kabi::KIND_APP || e.id == s.card.sysid) continue;
+        Row& row = s.row[s.rows++];
+        row = Row{};
+        row.id = e.id;
+        const u64 len = strnlen(e.title, sizeof e.title);
+        std::memcpy(row.title, e.title,
+                    utf8::cut_length(reinterpret_cast<const std::uint8_t*>(e.title), len, TITLE_KEEP));
+    }
 }
 
 void toggle() {

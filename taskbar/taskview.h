@@ -44,6 +44,11 @@ bool contains(i64 x, i64 y);
 // press there is the button's toggle, not a press outside.
 void set_button_rect(i64 x, i64 y, i64 w, i64 h);
 
+// Reads the window list into the rows: the ordinary windows but the
+// card's own, at most MAX_ROWS, titles cut at a character boundary; a
+// list that cannot be read ends the scan with what it found.
+void collect_windows();
+
 // Views for the bar and tests.
 bool is_open();
 u64 row_count();

@@ -96,7 +96,7 @@ TEST_F(Centre, RowsMarksAndTheEmptyStore) {
     notifc::toggle();
     EXPECT_EQ("notifc: shut bell\n", log());
 
-    post(34, 0);
+    post(36, 0);
     host::notify::post(1, "plain");
     host::notify::post(3, "urgent a\x01z");
     host::notify::post(2, std::string(91, 'x') + "\xC3\xA9"); // é at bytes 91-92
@@ -112,7 +112,7 @@ TEST_F(Centre, RowsMarksAndTheEmptyStore) {
     EXPECT_EQ("! urgent a\x01z", std::string(notifc::row_text(2)));
     EXPECT_EQ(3u, notifc::row_level(2));
     EXPECT_STREQ("- plain", notifc::row_text(3));
-    EXPECT_STREQ("- note 33", notifc::row_text(4));
+    EXPECT_STREQ("- note 35", notifc::row_text(4));
     EXPECT_EQ("notifc: row 2 prio=3 text=urgent a\\x01z", v[3]);
     EXPECT_EQ("notifc: row 3 prio=1 text=plain", v[4]);
     EXPECT_TRUE(has_node(notifc::slot(), notifc::CLEAR_KEY));
