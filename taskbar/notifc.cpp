@@ -28,7 +28,6 @@ constexpr i64 GAP = 4, ITEM_W = 380, HEAD_H = 24, ROW_LABEL_H = 28, CLEAR_H = 32
 // The centre's distance from the work area's edges, and the room it needs
 // beyond its own size to keep that distance.
 constexpr i64 MARGIN = 12, ROOM = 24;
-constexpr u64 EDGE_TOP = 1, EDGE_LEFT = 2;
 
 struct Row {
     char text[ROW_BYTES];
@@ -79,8 +78,8 @@ void place() {
     popcard::Card& c = s.card;
     c.x = w + ROOM * sc < a.w ? a.x + a.w - w - m : a.x;
     c.y = h + ROOM * sc < a.h ? a.y + a.h - h - m : a.y;
-    if (s.edge == EDGE_TOP) c.y = a.y + m;
-    if (s.edge == EDGE_LEFT) c.x = a.x + m;
+    if (s.edge == taskbar::EDGE_TOP) c.y = a.y + m;
+    if (s.edge == taskbar::EDGE_LEFT) c.x = a.x + m;
 }
 
 void layout() {
