@@ -152,7 +152,6 @@ bool init() {
     trace_end();
     taskbar::set_qs_anchor(on_work_area);
     taskbar::set_qs_window_sysid(sysid_for_bar);
-    taskbar::set_dnd_source(dnd_active); // no toasts while do-not-disturb is on
 
     g.slot = zel::open_popup(0, 0, u64(panel_width()), u64(panel_height()), TITLE, wm::LAYER_POPUP,
                              {build_scene, nullptr});

@@ -831,7 +831,6 @@ void context_result();
 void menu_key(u64 key);
 bool menu_waiting();
 
-
 // Tooltips and toasts. Element ids of the bar (tooltips and context
 // menus): 0 none, 1..16 the task button in slot id - 1, then these.
 inline constexpr u64 ELEM_NONE = 0, ELEM_START = 900, ELEM_NETWORK = 901, ELEM_CLOCK = 902,

@@ -12,17 +12,11 @@
 #include "sys/sys.h"
 #include "sys/wm.h"
 #include "taskbar/calpop.h"
+#include "taskbar/notifc.h"
 #include "taskbar/qs.h"
 #include "taskbar/taskbar_internal.h"
+#include "taskbar/taskview.h"
 #include "taskbar/traypop.h"
-
-// TEMP until merged: the popups' toggles, which their modules are adding.
-namespace taskview {
-void toggle() {}
-} // namespace taskview
-namespace notifc {
-void toggle() {}
-} // namespace notifc
 
 namespace taskbar {
 

@@ -280,10 +280,12 @@ bool turn() {
     if (edge_drag_on()) edge_drag();
 
     bool popup = qs::poll();
+    const Rect bar = bar_rect();
+    const Box tv = taskview_rect();
+    taskview::set_button_rect(i64(tv.x) + bar.x, i64(tv.y) + bar.y, i64(tv.w), i64(tv.h));
     popup = taskview::poll() || popup;
     popup = traypop::poll() || popup;
     popup = calpop::poll() || popup;
-    const Rect bar = bar_rect();
     const TrayField& bell = *tray_field(FIELD_NOTIFY);
     notifc::set_bell_rect(bell.x + bar.x, bell.y + bar.y, bell.w, bell.h);
     popup = notifc::poll() || popup;

@@ -9,6 +9,7 @@
 #include "sys/utf8.h"
 #include "taskbar/battery.h"
 #include "taskbar/calpop.h"
+#include "taskbar/qs.h"
 #include "taskbar/taskbar_internal.h"
 #include "taskbar/tooltip.h"
 #include "wlib/wlib.h"
@@ -49,8 +50,9 @@ u64 line_h() {
     return wlib::line_height(theme::font_px(theme::TEXT_BODY));
 }
 
+// Do-not-disturb is the quick-settings tile unless a test put its own source.
 bool dnd_on() {
-    return t().dnd && t().dnd();
+    return t().dnd ? t().dnd() : qs::dnd_active();
 }
 
 } // namespace

@@ -1,15 +1,198 @@
-// The taskview popup module (see taskview.h). Until its window is built here, the
-// entries answer as a popup that never opens.
+// The task view card (see taskview.h): its window list, scene, placement,
+// opening, closing and per-turn poll.
 #include "taskbar/taskview.h"
 
+#include <cstring>
+
+#include "runtime/kcall.h"
+#include "sys/screen.h"
+#include "sys/utf8.h"
+#include "sys/wm.h"
+#include "taskbar/popcard.h"
+#include "wlib/frame.h"
+#include "zel/app/zel.h"
+
 namespace taskview {
+namespace {
+
+constexpr u64 KEY_ESC = 27;
+// The scene: gap between its nodes, a row button's logical size.
+constexpr i64 GAP = 4, ROW_BUTTON_W = 344, ROW_BUTTON_H = 36;
+// Vertical placement: the card sits this many pixels above the working
+// screen's centre when the screen has this much room beyond the card.
+constexpr i64 ABOVE_CENTRE = 40, ROOM_TO_CENTRE = 80;
+
+struct Row {
+    u64 id;
+    char title[TITLE_BYTES];
+};
+
+struct State {
+    popcard::Card card;
+    u64 rows = 0;
+    Row row[MAX_ROWS]{};
+    popcard::Area button; // the task-view button, screen pixels
+};
+
+State s;
+
+u64 scale() {
+    return u64(screen::ui_scale());
+}
+
+void build_scene(void*) {
+    const u64 root = zel::content_root();
+    zel::set_gap(root, GAP);
+    zel::add_label(root, "Task view");
+    if (s.rows == 0) {
+        zel::add_label(root, "No open windows");
+        return;
+    }
+    for (u64 i = 0; i < s.rows; ++i)
+        zel::set_size(zel::add_button(root, s.row[i].title, std::uint32_t(ROW_KEY + i)), ROW_BUTTON_W,
+                      ROW_BUTTON_H);
+}
+
+void log_open() {
+    const u64 sc = scale();
+    popcard::log_kv("taskview: open n=", i64(s.rows));
+    popcard::log_kv(" x=", s.card.x);
+    popcard::log_kv(" y=", s.card.y);
+    popcard::log_kv(" w=", i64(CARD_W * sc));
+    popcard::log_kv(" h=", i64(content_height() * sc));
+    popcard::log_end();
+    for (u64 i = 0; i < s.rows; ++i) {
+        popcard::log_kv("taskview: row ", i64(i));
+        popcard::log_kv(" id=", i64(s.row[i].id));
+        popcard::log(" title=");
+        popcard::log_outside(s.row[i].title, strnlen(s.row[i].title, TITLE_BYTES));
+        popcard::log_end();
+    }
+}
+
+void open() {
+    popcard::Card& c = s.card;
+    if (c.open || c.slot == zel::NONE) return;
+    collect_windows();
+    const u64 sc = scale();
+    const i64 w = i64(CARD_W * sc), h = i64(content_height() * sc);
+    const i64 left = screen::override_x(), top = screen::override_y();
+    const i64 ew = screen::effective_width(), eh = screen::effective_height();
+    c.x = w < ew ? left + ((ew - w) >> 1) : left;
+    c.y = h + ROOM_TO_CENTRE < eh ? top + ((eh - h - ABOVE_CENTRE) >> 1) : top;
+    popcard::resize(&c, u64(w), u64(h));
+    popcard::settle(c);
+    popcard::move(c);
+    popcard::show(&c);
+    log_open();
+}
+
+void shut(const char* reason) {
+    popcard::shut(&s.card, "taskview: shut ", reason);
+}
+
+} // namespace
 
 bool init() {
-    return true;
+    s = State{};
+    return popcard::create(&s.card, CARD_W * scale(), CREATE_H * scale(), "Task view",
+                           {build_scene, nullptr});
+}
+
+void collect_windows() {
+    s.rows = 0;
+    for (u64 slot = 0; slot < wm::LIST_SLOTS && s.rows < MAX_ROWS; ++slot) {
+        wm::WindowListEntry e{};
+        const i64 r = wm::window_entry(slot, &e);
+        if (kcall::is_error(r)) break;
+        if (r != 1 || e.kind != kabi::KIND_APP || e.id == s.card.sysid) continue;
+        Row& row = s.row[s.rows++];
+        row = Row{};
+        row.id = e.id;
+        const u64 len = strnlen(e.title, sizeof e.title);
+        std::memcpy(row.title, e.title,
+                    utf8::cut_length(reinterpret_cast<const std::uint8_t*>(e.title), len, TITLE_KEEP));
+    }
+}
+
+void toggle() {
+    if (s.card.slot == zel::NONE) return;
+    if (s.card.open)
+        shut("button");
+    else
+        open();
 }
 
 bool poll() {
+    if (!s.card.open) return false;
+    wlib::run_frame();
+    const u64 r = zel::run_window(s.card.slot);
+    if (r >= ROW_KEY && r < ROW_KEY + s.rows) {
+        const u64 id = s.row[r - ROW_KEY].id;
+        const i64 rc = wm::window_request(id, wm::REQ_RAISE);
+        popcard::log_kv("taskview: raise id=", i64(id));
+        popcard::log_kv(" rc=", rc);
+        popcard::log_end();
+        shut("pick");
+        return true;
+    }
+    if (!s.card.open) return true;
+    if (popcard::new_key(&s.card) == KEY_ESC) {
+        shut("esc");
+        return true;
+    }
+    i64 x = 0, y = 0;
+    if (popcard::fresh_press(&s.card, &x, &y) && !contains(x, y) && !popcard::inside(s.button, x, y)) {
+        shut("outside");
+        return true;
+    }
     return false;
+}
+
+bool contains(i64 x, i64 y) {
+    if (!s.card.open) return false;
+    const u64 sc = scale();
+    return popcard::inside({s.card.x, s.card.y, i64(CARD_W * sc), i64(content_height() * sc)}, x, y);
+}
+
+void set_button_rect(i64 x, i64 y, i64 w, i64 h) {
+    s.button = {x, y, w, h};
+}
+
+bool is_open() {
+    return s.card.open;
+}
+
+u64 row_count() {
+    return s.rows;
+}
+
+u64 row_id(u64 i) {
+    return i < s.rows ? s.row[i].id : 0;
+}
+
+const char* row_title(u64 i) {
+    return i < s.rows ? s.row[i].title : "";
+}
+
+i64 card_x() {
+    return s.card.x;
+}
+
+i64 card_y() {
+    return s.card.y;
+}
+
+u64 content_height() {
+    return ROW_H * (s.rows > 0 ? s.rows : 1) + HEAD_H;
+}
+
+u64 slot() {
+    return s.card.slot;
+}
+
+void reset() {
+    s = State{};
 }
 
 } // namespace taskview

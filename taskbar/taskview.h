@@ -1,21 +1,67 @@
-// Task view popup: a card of the open windows, opened from the task-view
-// button.
+// Task view popup: a card in the middle of the working screen listing the
+// open application windows (at most 12, in window-list order) under the
+// heading "Task view", one button per window; picking one raises that
+// window and closes the card. The bar's task-view button toggles it;
+// Escape or a new press outside the card (and outside the button) closes
+// it. Its log lines ("taskview: ...") are always written.
 //
-// Created hidden at the bar's start-up; the bar's main loop polls it once
-// per turn. Until its window and scene are built, init answers true and
-// the popup never opens (every call is a no-op).
+// Created hidden at the bar's start-up; the main loop hands it the
+// button's screen rectangle and polls it once per turn.
 //
 //     if (!taskview::init()) taskbar::trace("taskbar: ...");
+//     taskview::toggle();                      // from the bar's click
+//     taskview::set_button_rect(x, y, w, h);
 //     bool acted = taskview::poll();
 #pragma once
 #include <cstdint>
 
 namespace taskview {
 
-// Creates the popup's window, hidden; false when it could not be made.
+using u64 = std::uint64_t;
+using i64 = std::int64_t;
+
+inline constexpr u64 MAX_ROWS = 12;
+// A row keeps at most this many bytes of a window's title.
+inline constexpr u64 TITLE_KEEP = 31;
+inline constexpr u64 TITLE_BYTES = 40;
+// The frame result of row i is ROW_KEY + i.
+inline constexpr u64 ROW_KEY = 200;
+// Logical sizes: the card's width, a row's and the heading's share of its
+// height, and the height it is created with (room for every row).
+inline constexpr u64 CARD_W = 360, ROW_H = 40, HEAD_H = 44, CREATE_H = 524;
+
+// Creates the popup's window, hidden; false when it could not be made
+// (every later call is then a no-op).
 bool init();
-// Runs the popup's frame; true only when it acted in this call (opened,
+// Shuts the card ("button") when open, else opens it.
+void toggle();
+// Runs the card's frame; true only when it acted in this call (opened,
 // closed, handled a control or a key, changed its view).
 bool poll();
+// Open, and the screen point inside the card.
+bool contains(i64 x, i64 y);
+// The task-view button's rectangle in screen pixels (width 0: none): a
+// press there is the button's toggle, not a press outside.
+void set_button_rect(i64 x, i64 y, i64 w, i64 h);
+
+// Reads the window list into the rows: the ordinary windows but the
+// card's own, at most MAX_ROWS, titles cut at a character boundary; a
+// list that cannot be read ends the scan with what it found.
+void collect_windows();
+
+// Views for the bar and tests.
+bool is_open();
+u64 row_count();
+u64 row_id(u64 i);
+const char* row_title(u64 i); // "" past the rows
+i64 card_x();
+i64 card_y();
+// The card's height in logical units for the current rows.
+u64 content_height();
+// The card's toolkit slot (zel::NONE without a window).
+u64 slot();
+
+// The state at process start (tests).
+void reset();
 
 } // namespace taskview

@@ -90,6 +90,14 @@ def main():
     write("tasks", "demo", symbol + SECTION + apps + SECTION + plugs.encode())
     write("tasks", "short-symbol", symbol[:11] + SECTION + listing + SECTION + b"")
 
+    # The cards' readers: fourteen windows of the list (one not ordinary,
+    # titles cut inside a character), then notifications of every level.
+    cards = b"".join(entry(40 + i, 2 if i == 1 else 1, 0, 0, ("\u00e9" * 16 if i % 2 else "Karte {}".format(i)).encode()[:32],
+                           0, b"app") for i in range(14))
+    notes = [b"\x09Update installed", b"\x0aBattery low", b"\x0b" + "\u00fc".encode() * 47, b"\x07" + bytes(range(1, 31)),
+             b"\x08" + b"x" * 91 + "\u4e2d".encode()]
+    write("cards", "demo", cards + SECTION + b"\n".join(notes * 2))
+
     bar = read("sysroot/etc/taskbar.conf")
     write("taskbarconf", "demo-root", bar)
     write("taskbarconf", "crlf-pins", bar.replace(b"\n", b"\r\n") + b"pins= a b ,,../x,c\x01,d..e\r\nheight=1a2\r\n")

@@ -186,9 +186,10 @@ struct Failure {
     const char* line;
 };
 
-// The bar's window and the popup windows made hidden at start-up: the
-// tooltip, the toast and the calendar.
-constexpr std::size_t BAR_AND_POPUP_WINDOWS = 4;
+// The bar's window and the popup windows made hidden at start-up: quick
+// settings, the tooltip, the toast, the tray popup, the calendar, the task
+// view and the notification centre.
+constexpr std::size_t BAR_AND_POPUP_WINDOWS = 8;
 
 class StartUpFailure : public Program, public ::testing::WithParamInterface<Failure> {};
 
@@ -198,13 +199,13 @@ TEST_P(StartUpFailure, EndsWithItsStatusAndLeavesNoWindow) {
     std::string out;
     EXPECT_EQ(c.rc, run({"once", "debug"}, &out));
     EXPECT_EQ(1u, lines_with(out, c.line).size()) << out;
+    std::size_t made = 0;
+    for (const std::string& l : requests())
+        if (l.find(" create ") != std::string::npos && l.find(" = -") == std::string::npos &&
+            l.substr(l.size() - 4) != " = 0")
+            ++made;
     if (c.rc == 1) {
         EXPECT_TRUE(host::wserver::own_windows().empty());
-        std::size_t made = 0;
-        for (const std::string& l : requests())
-            if (l.find(" create ") != std::string::npos && l.find(" = -") == std::string::npos &&
-                l.substr(l.size() - 4) != " = 0")
-                ++made;
         EXPECT_EQ(made, times_of(" destroy ").size());
         EXPECT_TRUE(lines_with(out, "taskbar: STEHT").empty());
     } else {
@@ -243,13 +244,14 @@ TEST_P(PopupWindowLost, TheBarStandsWithoutIt) {
     EXPECT_TRUE(times_of(" destroy ").empty());
 }
 
-// Windows are made in the order bar, tooltip, toast, calendar; without a
-// tooltip window the toast's is not tried.
+// Windows are made in the order bar, quick settings, tooltip, toast, tray
+// popup, calendar, task view, notification centre; without a tooltip window
+// the toast's is not tried.
 INSTANTIATE_TEST_SUITE_P(
     Cases, PopupWindowLost,
-    ::testing::Values(PopupLoss{"window-server create-fails 2", "taskbar: no tooltip/toast host", 2},
-                      PopupLoss{"window-server create-fails 3", "taskbar: no tooltip/toast host", 3},
-                      PopupLoss{"window-server create-fails 4", "taskbar: no calpop", 3}));
+    ::testing::Values(PopupLoss{"window-server create-fails 3", "taskbar: no tooltip/toast host", 6},
+                      PopupLoss{"window-server create-fails 4", "taskbar: no tooltip/toast host", 7},
+                      PopupLoss{"window-server create-fails 6", "taskbar: no calpop", 7}));
 
 TEST_F(Program, ThePixelBufferThatCannotBeMadeIsRefused) {
     lx::fail_next(lx::Op::Mmap, -12);

@@ -1,0 +1,116 @@
+// The card popups' shared window handling and log writers (see popcard.h).
+#include "taskbar/popcard.h"
+
+#include "runtime/kcall.h"
+#include "runtime/trace.h"
+#include "sys/screen.h"
+#include "sys/wm.h"
+
+namespace popcard {
+
+namespace {
+constexpr i64 PRIMARY_BUTTON = 1;
+}
+
+bool inside(const Area& a, i64 x, i64 y) {
+    return a.w > 0 && x >= a.x && x < a.x + a.w && y >= a.y && y < a.y + a.h;
+}
+
+bool create(Card* c, u64 w, u64 h, const char* title, zel::SceneBuilder build) {
+    *c = Card{};
+    const u64 slot = zel::open_popup(0, 0, w, h, title, wm::LAYER_POPUP, build);
+    if (slot == zel::NONE) return false;
+    c->slot = slot;
+    zel::select_window(slot);
+    zel::set_keys_accepted(true);
+    c->handle = zel::window_handle();
+    wm::set_attr(c->handle, wm::ATTR_HIDDEN, 1);
+    zel::select_window(BAR_SLOT);
+    const i64 id = wm::query(c->handle, wm::Q_GLOBAL_ID);
+    c->sysid = kcall::is_error(id) ? 0 : u64(id);
+    return true;
+}
+
+void resize(Card* c, u64 w, u64 h) {
+    zel::select_window(c->slot);
+    zel::resize_window(w, h);
+    zel::request_relayout();
+    zel::request_repaint();
+    c->keys = zel::key_count();
+    zel::select_window(BAR_SLOT);
+}
+
+void move(const Card& c) {
+    wm::move(c.handle, c.x, c.y);
+}
+
+void settle(const Card& c) {
+    for (u64 i = 0; i < SETTLE_FRAMES; ++i)
+        zel::run_window(c.slot);
+}
+
+void show(Card* c) {
+    wm::set_attr(c->handle, wm::ATTR_HIDDEN, 0);
+    c->open = true;
+    c->button_down = primary_down();
+    wm::window_request(c->sysid, wm::REQ_RAISE);
+    wm::set_attr(c->handle, wm::ATTR_TAKES_KEYS, 1);
+    zel::select_window(c->slot);
+    zel::focus_main_widget();
+    zel::select_window(BAR_SLOT);
+}
+
+bool shut(Card* c, const char* line, const char* reason) {
+    if (!c->open) return false;
+    c->open = false;
+    wm::set_attr(c->handle, wm::ATTR_HIDDEN, 1);
+    log(line);
+    log(reason);
+    log_end();
+    return true;
+}
+
+u64 new_key(Card* c) {
+    zel::select_window(c->slot);
+    const u64 key = zel::take_key(), count = zel::key_count();
+    zel::select_window(BAR_SLOT);
+    if (count == c->keys) return 0;
+    c->keys = count;
+    return key;
+}
+
+bool primary_down() {
+    return (screen::pointer_buttons() & PRIMARY_BUTTON) != 0;
+}
+
+bool fresh_press(Card* c, i64* x, i64* y) {
+    const bool down = primary_down();
+    const bool fresh = down && !c->button_down;
+    c->button_down = down;
+    *x = screen::pointer_x();
+    *y = screen::pointer_y();
+    return fresh;
+}
+
+void log(const char* text) {
+    ::trace::put_text(text);
+}
+
+void log_num(i64 v) {
+    ::trace::put_num(v);
+}
+
+void log_outside(const char* text, std::size_t n) {
+    ::trace::put_outside(text, n);
+}
+
+void log_kv(const char* key, i64 v) {
+    log(key);
+    log_num(v);
+}
+
+void log_end() {
+    log("\n");
+}
+
+} // namespace popcard

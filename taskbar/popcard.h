@@ -1,0 +1,81 @@
+// What the bar's card popups (task view, notification centre) share: their
+// hidden toolkit window on the popup layer with its server handle and
+// system id, showing it with the keyboard, hiding it, the fresh-press test
+// of their close rule, and their log lines, which go to standard output
+// whether tracing is on or not (every text and number a write of its own).
+//
+//     popcard::Card c;
+//     if (!popcard::create(&c, w, h, "Task view", {build, nullptr})) return false;
+//     popcard::show(&c);                      // shown, raised, takes keys
+//     if (popcard::fresh_press(&c, &x, &y) && !inside(x, y)) popcard::shut(&c, "taskview: shut ", "outside");
+//     popcard::log("taskview: open n="); popcard::log_num(n); popcard::log_kv(" x=", x);
+//     popcard::log_end();
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "zel/app/zel.h"
+
+namespace popcard {
+
+using u64 = std::uint64_t;
+using i64 = std::int64_t;
+
+// The bar's toolkit slot, selected again after every look at a popup's.
+inline constexpr u64 BAR_SLOT = 0;
+// Frames a popup runs after a relayout, so that it is laid out and painted
+// before it is shown.
+inline constexpr u64 SETTLE_FRAMES = 3;
+
+struct Card {
+    u64 slot = zel::NONE; // toolkit slot; NONE when the window could not be made
+    u64 handle = 0;       // window-server handle
+    u64 sysid = 0;        // system-wide id, for raising it
+    bool open = false;
+    i64 x = 0, y = 0;         // screen position while open
+    bool button_down = false; // the primary button at the last look
+    u64 keys = 0;             // the card's key count at the last look
+};
+
+// A screen rectangle; width 0 = none. Upper bounds are exclusive.
+struct Area {
+    i64 x = 0, y = 0, w = 0, h = 0;
+};
+bool inside(const Area& a, i64 x, i64 y);
+
+// Opens the popup's window hidden on the popup layer, taking keys; false
+// (and slot NONE) when no toolkit window could be made.
+bool create(Card* c, u64 w, u64 h, const char* title, zel::SceneBuilder build);
+// Resizes the card's canvas to w x h, asks for a new scene and remembers
+// the key count; the bar's slot is current again afterwards.
+void resize(Card* c, u64 w, u64 h);
+// Moves the window to the card's position.
+void move(const Card& c);
+// Runs the card's frames after a relayout.
+void settle(const Card& c);
+// Shows the window, raises it and gives
+// it the keyboard with its canvas focused, so that Escape reaches it
+// without a click first; the card is open from here, and the primary
+// button's state remembered.
+void show(Card* c);
+// Hides an open card and logs the line and the reason; false when closed.
+bool shut(Card* c, const char* line, const char* reason);
+// The card's last navigation key (cleared) when its key count changed
+// since the last look, else 0.
+u64 new_key(Card* c);
+// A new primary-button press at the pointer, which the caller then tests
+// for lying outside; false without one. The button's state is remembered.
+bool fresh_press(Card* c, i64* x, i64* y);
+
+bool primary_down();
+
+// Log pieces, one write each.
+void log(const char* text);
+void log_num(i64 v);
+// text from outside (titles, notification texts), control bytes escaped
+void log_outside(const char* text, std::size_t n);
+// the key text (" x=") and the number
+void log_kv(const char* key, i64 v);
+void log_end();
+
+} // namespace popcard
