@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +22,7 @@ using editor::u8;
 constexpr u64 D = editor::VIEW_DOC;
 
 class EditorDoc : public ::testing::Test {
-  protected:
+  public:
     void TearDown() override {
         editor::set_allocator(nullptr);
         editor::reset();
@@ -463,30 +463,44 @@ struct Model {
 // checks the row table: every buffer holds its length in whole 64-byte
 // steps, and the first row out of use is empty.
 std::string differ(const Model& m) {
-    std::ostringstream out;
+    std::string out;
     const u64 n = editor::doc_get(D, editor::W_LINE_COUNT);
-    std::vector<std::string> got;
+    bool same = n == m.l.size();
     for (u64 r = 0; r < n; ++r) {
         const u64 bytes = editor::line_get(D, r, editor::L_BYTES),
                   len = editor::line_get(D, r, editor::L_LENGTH),
                   cap = editor::line_get(D, r, editor::L_CAPACITY);
         if (len > cap || cap % 64 || (bytes == 0) != (cap == 0))
-            out << "row " << r << " len/cap " << len << "/" << cap;
-        got.push_back(bytes ? std::string(reinterpret_cast<const char*>(bytes), len) : std::string());
+            out += "row " + std::to_string(r) + " len/cap " + std::to_string(len) + "/" +
+                   std::to_string(cap) + "; ";
+        same = same && m.l[r].size() == len &&
+               (len == 0 || std::memcmp(m.l[r].data(), reinterpret_cast<const void*>(bytes), len) == 0);
     }
     if (editor::line_get(D, n, editor::L_BYTES) || editor::line_get(D, n, editor::L_CAPACITY))
-        out << "row past the end in use; ";
-    if (got != m.l) out << "lines [" << joined(got, "|") << "] want [" << joined(m.l, "|") << "]; ";
+        out += "row past the end in use; ";
+    if (!same) out += "lines [" + joined(EditorDoc::lines(), "|") + "] want [" + joined(m.l, "|") + "]; ";
     const u64 w[] = {editor::W_CARET_LINE, editor::W_CARET_COL, editor::W_ANCHOR_LINE, editor::W_ANCHOR_COL,
                      editor::W_GOAL_COL};
     const u64 want[] = {m.cl, m.cc, m.al, m.ac, m.goal};
     for (int i = 0; i < 5; ++i)
         if (editor::doc_get(D, w[i]) != want[i])
-            out << "word " << w[i] << " " << editor::doc_get(D, w[i]) << " want " << want[i] << "; ";
-    std::string flat(editor::text_size(D), '\0');
+            out += "word " + std::to_string(w[i]) + " " + std::to_string(editor::doc_get(D, w[i])) +
+                   " want " + std::to_string(want[i]) + "; ";
+    // The flattened text, in a buffer kept across steps.
+    static std::string flat;
+    flat.resize(editor::text_size(D));
     flat.resize(editor::flatten(D, flat.data(), flat.size()));
-    if (flat != joined(got)) out << "flatten differs; ";
-    return out.str();
+    if (same) {
+        bool flat_same = true;
+        std::size_t at = 0;
+        for (std::size_t r = 0; flat_same && r < m.l.size(); ++r) {
+            if (r && (at >= flat.size() || flat[at++] != '\n')) flat_same = false;
+            flat_same = flat_same && flat.compare(at, m.l[r].size(), m.l[r]) == 0;
+            at += m.l[r].size();
+        }
+        if (!flat_same || at != flat.size()) out += "flatten differs; ";
+    }
+    return out;
 }
 
 // Runs an edit on the document and on copies of the model, once for each
@@ -496,6 +510,14 @@ template <class Doc, class Edit> std::string settle(Model& m, Doc doc, Edit edit
     const u64 before = g_flaky.refusals;
     doc();
     const u64 refusals = g_flaky.refusals - before;
+    if (refusals == 0) {
+        Model c = m;
+        c.refuse = 0, c.parts = 0;
+        edit(c);
+        const std::string d = differ(c);
+        if (d.empty()) m = std::move(c);
+        return d;
+    }
     Model all = m;
     all.refuse = 0, all.parts = 0;
     edit(all);
