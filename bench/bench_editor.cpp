@@ -3,7 +3,7 @@
 // middle line, an undo snapshot, is flattened, copied whole and scrolled to
 // its end. The peer is a plain vector of strings doing the same edits by the
 // same rules (a snapshot ring of 16 strings, a copy gathered into 64 KB):
-// time per step, and the resident memory the whole sequence leaves behind,
+// time per step and for the whole sequence, and the resident memory the whole sequence leaves behind,
 // measured in a fresh child process per round.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,6 +138,13 @@ void ours_flatten() {
     g_flat.resize(editor::flatten(D, g_flat.data(), g_flat.size()));
 }
 
+// Every buffer released, the view's size set again.
+void fresh_document() {
+    editor::reset();
+    editor::doc_set(D, editor::W_VISIBLE_ROWS, VISIBLE_ROWS);
+    editor::doc_set(D, editor::W_VISIBLE_COLS, VISIBLE_COLS);
+}
+
 // The whole sequence once, for one side.
 void sequence(bool ours, const std::string& text, Oracle& o) {
     if (ours) {
@@ -195,8 +202,6 @@ int main(int argc, char** argv) {
     benchcmp::init(argc, argv);
     const std::string text = make_text();
     std::printf("text: %zu bytes in %llu lines\n", text.size(), static_cast<unsigned long long>(LINES));
-    editor::doc_set(D, editor::W_VISIBLE_ROWS, VISIBLE_ROWS);
-    editor::doc_set(D, editor::W_VISIBLE_COLS, VISIBLE_COLS);
 
     // Memory first, before this process has touched the document tables.
     std::vector<double> mem[2];
@@ -212,6 +217,7 @@ int main(int argc, char** argv) {
                 m0.lo, m0.hi, m1.median, m1.lo, m1.hi, m0.median > 0 ? m1.median / m0.median : 0.0);
 
     // Both sides make the same text of the same edits.
+    fresh_document();
     Oracle o;
     sequence(true, text, o);
     sequence(false, text, o);
@@ -220,7 +226,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchcmp::Table t("Editor document, 1 MB in 9,999 lines", {"ours", "vector of strings"});
-    t.row("whole sequence",
+    // The first sixteen snapshots each take a fresh megabyte; later ones
+    // reuse the buffer of the one they drop. Both kinds are shown.
+    t.row("sequence, fresh document",
+          benchcmp::compare_prepared({[] { fresh_document(); }, [&] { o = Oracle{}; }},
+                                     {[&] { sequence(true, text, o); }, [&] { sequence(false, text, o); }},
+                                     3));
+    for (u64 i = 0; i < editor::UNDO_SLOTS; ++i) {
+        editor::undo_push(D);
+        o.undo_push();
+    }
+    t.row("sequence, undo ring full",
           benchcmp::compare({[&] { sequence(true, text, o); }, [&] { sequence(false, text, o); }}));
     t.row("set text", benchcmp::compare({[&] { ours_set(text); }, [&] { o.set_text(text); }}));
     // One insert into a freshly set text; the setting is not timed.
