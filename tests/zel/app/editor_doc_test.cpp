@@ -268,6 +268,20 @@ TEST_F(EditorDoc, ScrollingBringsTheCaretIntoView) {
     EXPECT_EQ(0u, editor::doc_get(editor::WIDGET_DOC, editor::W_VISIBLE_ROWS)); // no such word
 }
 
+TEST_F(EditorDoc, TheGutterHoldsOneMoreDigitFromAThousandLines) {
+    const u64 cw = editor::char_width(), pad = 10 * editor::view_scale();
+    struct Case {
+        u64 lines, language, digits;
+    };
+    const Case cases[] = {{1, 0, 3}, {999, 1, 3}, {1000, 2, 4}, {9999, 0, 4}, {5, 255, 0}};
+    for (const Case& c : cases) {
+        const std::string text(c.lines - 1, '\n');
+        editor::set_text(D, text.data(), text.size());
+        editor::doc_set(D, editor::W_LANGUAGE, c.language);
+        EXPECT_EQ(c.digits ? c.digits * cw + pad : 0, editor::view_gutter_width(0)) << c.lines;
+    }
+}
+
 TEST_F(EditorDoc, ReadOnlyDocumentsTakeNoTypedText) {
     load("abc");
     editor::doc_set(D, editor::W_READ_ONLY, 1);
