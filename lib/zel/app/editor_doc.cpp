@@ -12,6 +12,7 @@
 #include "wlib/lib.h"
 #include "wlib/widget.h"
 #include "wlib/wlib.h"
+#include "zel/app/editor_syntax.h"
 
 namespace editor {
 namespace {
@@ -709,13 +710,13 @@ u64 view_line_height() {
 u64 widget_gutter_width(u64 document) {
     if (document > 1) return 0;
     const Doc& doc = S.inst[0].doc[document];
-    if (doc.words[W_LANGUAGE] == 255) return 0;
+    if (doc.words[W_LANGUAGE] == LANG_NO_GUTTER) return 0;
     return digits_for(doc.words[W_LINE_COUNT]) * char_width() + GUTTER_PAD;
 }
 u64 view_gutter_width(u64 document) {
     if (document > 1) return 0;
     const Doc& doc = S.inst[1].doc[document];
-    if (doc.words[W_LANGUAGE] == 255) return 0;
+    if (doc.words[W_LANGUAGE] == LANG_NO_GUTTER) return 0;
     return digits_for(doc.words[W_LINE_COUNT]) * char_width() + GUTTER_PAD * view_scale();
 }
 u64 view_bar_width() {

@@ -3,9 +3,13 @@
 // in tables and against a plain vector-of-strings model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wlib/lib.h"
@@ -14,10 +18,11 @@
 namespace {
 
 using editor::u64;
+using editor::u8;
 constexpr u64 D = editor::VIEW_DOC;
 
 class EditorDoc : public ::testing::Test {
-  protected:
+  public:
     void TearDown() override {
         editor::set_allocator(nullptr);
         editor::reset();
@@ -263,6 +268,20 @@ TEST_F(EditorDoc, ScrollingBringsTheCaretIntoView) {
     EXPECT_EQ(0u, editor::doc_get(editor::WIDGET_DOC, editor::W_VISIBLE_ROWS)); // no such word
 }
 
+TEST_F(EditorDoc, TheGutterHoldsOneMoreDigitFromAThousandLines) {
+    const u64 cw = editor::char_width(), pad = 10 * editor::view_scale();
+    struct Case {
+        u64 lines, language, digits;
+    };
+    const Case cases[] = {{1, 0, 3}, {999, 1, 3}, {1000, 2, 4}, {9999, 0, 4}, {5, 255, 0}};
+    for (const Case& c : cases) {
+        const std::string text(c.lines - 1, '\n');
+        editor::set_text(D, text.data(), text.size());
+        editor::doc_set(D, editor::W_LANGUAGE, c.language);
+        EXPECT_EQ(c.digits ? c.digits * cw + pad : 0, editor::view_gutter_width(0)) << c.lines;
+    }
+}
+
 TEST_F(EditorDoc, ReadOnlyDocumentsTakeNoTypedText) {
     load("abc");
     editor::doc_set(D, editor::W_READ_ONLY, 1);
@@ -271,130 +290,440 @@ TEST_F(EditorDoc, ReadOnlyDocumentsTakeNoTypedText) {
     EXPECT_EQ(0u, word(editor::W_CHANGED));
 }
 
+// Moving text between lines needs the receiving line to grow; when it
+// cannot, the edit is refused whole and the document stays as it was.
+TEST_F(EditorDoc, EditsThatCannotGrowALineChangeNothing) {
+    const std::string long_line(100, 'z');
+    struct Case {
+        const char* what;
+        u64 caret_line, caret_col, anchor_line, anchor_col;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"split", 1, 1, 1, 1, [] { editor::split_line(D); }},
+        {"join", 0, 0, 0, 0, [] { editor::join_lines(D, 0); }},
+        {"delete over lines", 1, 1, 0, 1, [] { EXPECT_FALSE(editor::delete_selection(D)); }},
+        {"type over lines", 1, 1, 0, 1, [] { editor::insert_text(D, "q", 1); }},
+        {"type", 0, 1, 0, 1, [&] { editor::insert_text(D, long_line.data(), long_line.size()); }},
+    };
+    for (const Case& c : cases) {
+        load("ab\n" + long_line + "\nc");
+        caret(c.caret_line, c.caret_col);
+        anchor(c.anchor_line, c.anchor_col);
+        editor::set_allocator([](u64) -> void* { return nullptr; });
+        c.edit();
+        editor::set_allocator(nullptr);
+        EXPECT_EQ((std::vector<std::string>{"ab", long_line, "c"}), lines()) << c.what;
+        EXPECT_EQ(c.caret_line, word(editor::W_CARET_LINE)) << c.what;
+        EXPECT_EQ(c.caret_col, word(editor::W_CARET_COL)) << c.what;
+    }
+}
+
 // ---- the model ---------------------------------------------------------------
 
-int g_fail_every = 0, g_calls = 0;
+// The allocator under test: refuses one request in `rate` (none while the
+// rate is 0) and counts the refusals, so a step knows how many of its parts
+// went without memory.
+struct Flaky {
+    std::mt19937 rng{99};
+    u64 rate = 0, refusals = 0;
+} g_flaky;
 void* flaky_alloc(u64 n) {
-    if (g_fail_every && ++g_calls % g_fail_every == 0) return nullptr;
+    if (g_flaky.rate && g_flaky.rng() % g_flaky.rate == 0) {
+        ++g_flaky.refusals;
+        return nullptr;
+    }
     return std::calloc(1, n);
 }
 
-struct Model {
-    std::vector<std::string> l{""};
-    u64 cl = 0, cc = 0;
-};
+using Pos = std::pair<u64, u64>; // line, byte column
 
-bool is_word(unsigned char b) {
-    return editor::is_word_byte(b);
+// The lines a text loads as: LF ends a line, and a line's last CR goes.
+std::vector<std::string> parse(const std::string& t, bool* cr = nullptr) {
+    std::vector<std::string> out;
+    std::size_t seg = 0;
+    for (std::size_t i = 0; i <= t.size(); ++i) {
+        if (i < t.size() && t[i] != '\n') continue;
+        std::string s = t.substr(seg, i - seg);
+        if (!s.empty() && s.back() == '\r') {
+            s.pop_back();
+            if (cr) *cr = true;
+        }
+        out.push_back(s);
+        seg = i + 1;
+    }
+    return out;
 }
 
-TEST_F(EditorDoc, RandomEditsMatchAVectorOfStrings) {
+std::string joined(const std::vector<std::string>& l, const char* eol = "\n") {
+    std::string out;
+    for (std::size_t i = 0; i < l.size(); ++i)
+        out += (i ? eol : "") + l[i];
+    return out;
+}
+
+// The oracle: a document as plain strings, edited by the editor's rules.
+// Parts of an edit that need memory (taking out a selection over several
+// lines, typing a segment, moving a split line's tail, joining a non-empty
+// line) are refused where the bit of `refuse` for that part is set; a
+// refused part changes nothing.
+struct Model {
+    std::vector<std::string> l{""};
+    u64 cl = 0, cc = 0, al = 0, ac = 0, goal = editor::NO_GOAL;
+    u64 refuse = 0;
+    int parts = 0;
+
+    bool refused() { return refuse >> parts++ & 1; }
+    bool has_sel() const { return cl != al || cc != ac; }
+    void collapse() { al = cl, ac = cc; }
+    std::pair<Pos, Pos> span() const {
+        const Pos c{cl, cc}, a{al, ac};
+        return {std::min(c, a), std::max(c, a)};
+    }
+    std::string selected() const {
+        const auto [s, e] = span();
+        if (s.first == e.first) return l[s.first].substr(s.second, e.second - s.second);
+        std::string out = l[s.first].substr(s.second);
+        for (u64 r = s.first + 1; r < e.first; ++r)
+            out += "\n" + l[r];
+        return out + "\n" + l[e.first].substr(0, e.second);
+    }
+    bool erase_selection() {
+        if (!has_sel()) return false;
+        const auto [s, e] = span();
+        if (s.first != e.first && refused()) return false;
+        l[s.first] = l[s.first].substr(0, s.second) + l[e.first].substr(e.second);
+        l.erase(l.begin() + std::ptrdiff_t(s.first) + 1, l.begin() + std::ptrdiff_t(e.first) + 1);
+        cl = s.first, cc = s.second;
+        collapse();
+        return true;
+    }
+    void split() {
+        if (l.size() + 1 >= editor::MAX_ROWS) return;
+        const std::string tail = l[cl].substr(cc);
+        if (!tail.empty() && refused()) return;
+        l[cl].resize(cc);
+        l.insert(l.begin() + std::ptrdiff_t(cl) + 1, tail);
+        ++cl, cc = 0;
+    }
+    void type(const std::string& t) {
+        if (has_sel() && !erase_selection()) return;
+        std::size_t seg = 0;
+        for (std::size_t i = 0; i <= t.size(); ++i) {
+            if (i < t.size() && t[i] != '\n') continue;
+            std::string s = t.substr(seg, i - seg);
+            if (!s.empty() && s.back() == '\r') s.pop_back();
+            if (!s.empty() && !refused()) {
+                l[cl].insert(cc, s);
+                cc += s.size();
+            }
+            seg = i + 1;
+            if (i < t.size()) split();
+        }
+        collapse();
+    }
+    void join(u64 row) {
+        if (row + 1 >= l.size() || (!l[row + 1].empty() && refused())) return;
+        cl = row, cc = l[row].size();
+        l[row] += l[row + 1];
+        l.erase(l.begin() + std::ptrdiff_t(row) + 1);
+    }
+    // Word starts: a word byte after a non-word byte or the line start.
+    bool word_start(const std::string& s, u64 i) const {
+        return editor::is_word_byte(u8(s[i])) && (i == 0 || !editor::is_word_byte(u8(s[i - 1])));
+    }
+    void word_left() {
+        if (cc == 0) {
+            if (cl > 0) cc = l[--cl].size();
+            return;
+        }
+        u64 i = cc;
+        while (i > 0 && !word_start(l[cl], --i)) {
+        }
+        cc = i;
+    }
+    void word_right() {
+        const std::string& s = l[cl];
+        if (cc >= s.size()) {
+            if (cl + 1 < l.size()) ++cl, cc = 0;
+            return;
+        }
+        u64 i = cc + 1;
+        while (i < s.size() && !word_start(s, i))
+            ++i;
+        cc = i;
+    }
+    static u64 columns(const std::string& s, u64 bytes) {
+        u64 n = 0;
+        for (u64 i = 0; i < bytes; ++i)
+            n += (u8(s[i]) & 0xC0) != 0x80;
+        return n;
+    }
+    static u64 byte_of(const std::string& s, u64 column) {
+        u64 i = 0;
+        for (u64 k = 0; k < column && i < s.size(); ++k)
+            for (++i; i < s.size() && (u8(s[i]) & 0xC0) == 0x80; ++i) {
+            }
+        return i;
+    }
+    void vertical(bool up, u64 n) {
+        if (goal == editor::NO_GOAL) goal = columns(l[cl], cc);
+        cl = up ? (n > cl ? 0 : cl - n) : std::min<u64>(cl + n, l.size() - 1);
+        cc = byte_of(l[cl], goal);
+    }
+};
+
+// How the document differs from the model, or "" when it does not; also
+// checks the row table: every buffer holds its length in whole 64-byte
+// steps, and the first row out of use is empty.
+std::string differ(const Model& m) {
+    std::string out;
+    const u64 n = editor::doc_get(D, editor::W_LINE_COUNT);
+    bool same = n == m.l.size();
+    for (u64 r = 0; r < n; ++r) {
+        const u64 bytes = editor::line_get(D, r, editor::L_BYTES),
+                  len = editor::line_get(D, r, editor::L_LENGTH),
+                  cap = editor::line_get(D, r, editor::L_CAPACITY);
+        if (len > cap || cap % 64 || (bytes == 0) != (cap == 0))
+            out += "row " + std::to_string(r) + " len/cap " + std::to_string(len) + "/" +
+                   std::to_string(cap) + "; ";
+        same = same && m.l[r].size() == len &&
+               (len == 0 || std::memcmp(m.l[r].data(), reinterpret_cast<const void*>(bytes), len) == 0);
+    }
+    if (editor::line_get(D, n, editor::L_BYTES) || editor::line_get(D, n, editor::L_CAPACITY))
+        out += "row past the end in use; ";
+    if (!same) out += "lines [" + joined(EditorDoc::lines(), "|") + "] want [" + joined(m.l, "|") + "]; ";
+    const u64 w[] = {editor::W_CARET_LINE, editor::W_CARET_COL, editor::W_ANCHOR_LINE, editor::W_ANCHOR_COL,
+                     editor::W_GOAL_COL};
+    const u64 want[] = {m.cl, m.cc, m.al, m.ac, m.goal};
+    for (int i = 0; i < 5; ++i)
+        if (editor::doc_get(D, w[i]) != want[i])
+            out += "word " + std::to_string(w[i]) + " " + std::to_string(editor::doc_get(D, w[i])) +
+                   " want " + std::to_string(want[i]) + "; ";
+    // The flattened text, in a buffer kept across steps.
+    static std::string flat;
+    flat.resize(editor::text_size(D));
+    flat.resize(editor::flatten(D, flat.data(), flat.size()));
+    if (same) {
+        bool flat_same = true;
+        std::size_t at = 0;
+        for (std::size_t r = 0; flat_same && r < m.l.size(); ++r) {
+            if (r && (at >= flat.size() || flat[at++] != '\n')) flat_same = false;
+            flat_same = flat_same && flat.compare(at, m.l[r].size(), m.l[r]) == 0;
+            at += m.l[r].size();
+        }
+        if (!flat_same || at != flat.size()) out += "flatten differs; ";
+    }
+    return out;
+}
+
+// Runs an edit on the document and on copies of the model, once for each
+// way the memory refusals it met can fall on its parts, and keeps the copy
+// that matches the document.
+template <class Doc, class Edit> std::string settle(Model& m, Doc doc, Edit edit) {
+    const u64 before = g_flaky.refusals;
+    doc();
+    const u64 refusals = g_flaky.refusals - before;
+    if (refusals == 0) {
+        Model c = m;
+        c.refuse = 0, c.parts = 0;
+        edit(c);
+        const std::string d = differ(c);
+        if (d.empty()) m = std::move(c);
+        return d;
+    }
+    Model all = m;
+    all.refuse = 0, all.parts = 0;
+    edit(all);
+    const int parts = all.parts;
+    if (refusals > u64(parts)) return "more refusals than parts";
+    std::string first;
+    for (u64 mask = 0; mask < (u64(1) << parts); ++mask) {
+        if (u64(__builtin_popcountll(mask)) != refusals) continue;
+        Model c = m;
+        c.refuse = mask, c.parts = 0;
+        edit(c);
+        if (mask >> c.parts) continue; // refuses a part this outcome never met
+        const std::string d = differ(c);
+        if (d.empty()) {
+            m = c;
+            return "";
+        }
+        if (first.empty()) first = d;
+    }
+    return first.empty() ? "no outcome" : first;
+}
+
+TEST_F(EditorDoc, RandomEditsMatchAPlainModelEvenWhenMemoryFails) {
     std::mt19937 rng(1234);
+    const std::string pieces[] = {"a", "bc", "\xC3\xA9", "\xE2\x82\xAC", "\n", "x\ny", " ", "\r\n", "foo bar",
+                                  "\r", "p\rq", "_9\n\nz", "if (a) {",
+                                  // longer than a line's first buffer, so lines grow and move
+                                  "the quick brown fox jumps over the lazy dog, and back to its den"};
+    // The instance's copy buffer is made on the first copy and kept: made
+    // here, before memory starts failing.
+    load("x");
+    anchor(0, 1);
+    editor::copy(D);
+    load("");
+    editor::doc_set(D, editor::W_GOAL_COL, editor::NO_GOAL);
     editor::set_allocator(flaky_alloc);
-    const char* pieces[] = {"a", "bc", "\xC3\xA9", "\xE2\x82\xAC", "\n", "x\ny", " ", "\r\n", "foo bar"};
-    for (int round = 0; round < 2; ++round) {
-        g_fail_every = round == 0 ? 0 : 7;
-        editor::set_allocator(nullptr);
-        load("");
-        editor::set_allocator(flaky_alloc);
-        Model m;
-        for (int step = 0; step < 5000; ++step) {
-            const int op = int(rng() % 6);
-            const std::vector<std::string> before = lines();
-            if (op <= 1) {
-                const std::string p = pieces[rng() % 9];
-                editor::collapse_selection(D); // selections are cut by op 3
-                editor::insert_text(D, p.data(), p.size());
-                // The model: what the document holds now must be the old text
-                // with the piece (line ends LF) typed at the caret, or, when
-                // memory failed, the old text with some segments missing.
-                if (g_fail_every == 0) {
-                    std::string tail = m.l[m.cl].substr(m.cc);
-                    m.l[m.cl].resize(m.cc);
-                    for (char ch : p) {
-                        if (ch == '\r') continue;
-                        if (ch == '\n') {
-                            m.l.insert(m.l.begin() + std::ptrdiff_t(m.cl) + 1, "");
-                            ++m.cl;
-                            m.cc = 0;
-                        } else {
-                            m.l[m.cl] += ch;
-                            ++m.cc;
-                        }
-                    }
-                    m.l[m.cl] += tail;
-                }
-            } else if (op == 2) {
-                caret(rng() % word(editor::W_LINE_COUNT), 0);
-                editor::clamp_caret(D);
-                const u64 ln = word(editor::W_CARET_LINE);
-                caret(ln, editor::byte_of_column(D, ln, rng() % 12));
-                anchor(ln, word(editor::W_CARET_COL));
+
+    struct Snap {
+        std::string text;
+        u64 line, col;
+    };
+    std::vector<Snap> slots(editor::UNDO_SLOTS);
+    u64 count = 0, pos = 0;
+    Model m;
+    const auto pick = [&](u64 n) { return u64(rng() % n); };
+    const auto place = [&](u64& line, u64& col) {
+        line = pick(m.l.size());
+        col = Model::byte_of(m.l[line], pick(Model::columns(m.l[line], m.l[line].size()) + 1));
+    };
+    struct Round {
+        int steps;
+        u64 rate;
+    };
+    const Round rounds[] = {{4000, 0}, {4000, 8}, {2000, 2}};
+    for (const Round& round : rounds) {
+        g_flaky.rate = round.rate;
+        for (int step = 0; step < round.steps; ++step) {
+            SCOPED_TRACE("rate " + std::to_string(round.rate) + " step " + std::to_string(step));
+            const u64 op = pick(20);
+            const u64 before = g_flaky.refusals;
+            std::string bad;
+            if (op <= 5) {
+                const std::string& p = pieces[pick(std::size(pieces))];
+                bad = settle(
+                    m, [&] { editor::insert_text(D, p.data(), p.size()); }, [&](Model& c) { c.type(p); });
+            } else if (op <= 7) {
+                place(m.cl, m.cc);
+                if (pick(2))
+                    place(m.al, m.ac);
+                else
+                    m.collapse();
+                m.goal = editor::NO_GOAL;
+                caret(m.cl, m.cc);
+                anchor(m.al, m.ac);
                 editor::doc_set(D, editor::W_GOAL_COL, editor::NO_GOAL);
-            } else if (op == 3) {
-                const u64 al = rng() % word(editor::W_LINE_COUNT);
-                anchor(al, editor::byte_of_column(D, al, rng() % 6));
-                const u64 s = editor::selection_start(D), e = editor::selection_end(D);
-                const bool had = editor::has_selection(D);
-                if (editor::delete_selection(D) || !had) {
-                    // The model cuts the same span.
-                    const u64 a = s >> 32, b = e >> 32;
-                    const std::string joined =
-                        m.l[a].substr(0, s & 0xFFFFFFFF) + m.l[b].substr(e & 0xFFFFFFFF);
-                    m.l.erase(m.l.begin() + std::ptrdiff_t(a) + 1, m.l.begin() + std::ptrdiff_t(b) + 1);
-                    m.l[a] = joined;
-                    m.cl = a;
-                    m.cc = s & 0xFFFFFFFF;
+                bad = differ(m);
+            } else if (op == 8) {
+                bool said = false, want = m.has_sel();
+                bad = settle(
+                    m, [&] { said = editor::delete_selection(D); }, [&](Model& c) { c.erase_selection(); });
+                if (want && said != (g_flaky.refusals == before)) bad += "delete_selection answered wrong";
+            } else if (op == 9) {
+                bad = settle(
+                    m,
+                    [&] {
+                        editor::split_line(D);
+                        editor::collapse_selection(D);
+                    },
+                    [](Model& c) {
+                        c.split();
+                        c.collapse();
+                    });
+            } else if (op == 10) {
+                const u64 row = pick(m.l.size() + 1);
+                bad = settle(
+                    m,
+                    [&] {
+                        editor::join_lines(D, row);
+                        editor::collapse_selection(D);
+                    },
+                    [&](Model& c) {
+                        c.join(row);
+                        c.collapse();
+                    });
+            } else if (op <= 12) {
+                if (op == 11) {
+                    editor::word_left(D);
+                    m.word_left();
                 } else {
-                    m.cl = word(editor::W_CARET_LINE);
-                    m.cc = word(editor::W_CARET_COL);
+                    editor::word_right(D);
+                    m.word_right();
                 }
-            } else if (op == 4) {
-                rng() % 2 ? editor::word_left(D) : editor::word_right(D);
-            } else {
-                editor::move_vertical(D, rng() % 2, 1 + rng() % 3);
-            }
-            // Invariants every step: lines in range, caret on a character
-            // start, the flattened text splits into the same lines.
-            const u64 n = word(editor::W_LINE_COUNT);
-            ASSERT_GE(n, 1u);
-            ASSERT_LE(n, editor::MAX_LINES);
-            const u64 cl = word(editor::W_CARET_LINE), cc = word(editor::W_CARET_COL);
-            ASSERT_LT(cl, n);
-            ASSERT_LE(cc, editor::line_get(D, cl, editor::L_LENGTH));
-            const std::string cur = line(cl);
-            ASSERT_TRUE(cc == cur.size() || (static_cast<unsigned char>(cur[cc]) & 0xC0) != 0x80);
-            (void)before;
-            // Re-sync the model from the document after ops it does not model.
-            if (op == 2 || op >= 4 || g_fail_every) {
-                m.l = lines();
-                m.cl = cl;
-                m.cc = cc;
-            } else {
-                ASSERT_EQ(m.l, lines()) << step;
-                ASSERT_EQ(m.cl, cl);
-                ASSERT_EQ(m.cc, cc);
-            }
-            if (step % 97 == 0) editor::undo_push(D);
-            if (step % 389 == 0 && word(editor::W_UNDO_POS) > 0) {
-                const u64 slot = word(editor::W_UNDO_POS) - 1;
-                const std::string snap(
-                    reinterpret_cast<const char*>(editor::undo_get(D, slot, editor::U_TEXT)),
-                    editor::undo_get(D, slot, editor::U_LENGTH));
-                editor::undo_restore(D, slot);
-                std::string flat(editor::text_size(D), '\0');
-                flat.resize(editor::flatten(D, flat.data(), flat.size()));
-                // A restore may fall short only when memory failed.
-                if (g_fail_every == 0) {
-                    ASSERT_EQ(snap, flat);
+                bad = differ(m);
+            } else if (op <= 14) {
+                const bool up = pick(2);
+                const u64 n = 1 + pick(3);
+                editor::move_vertical(D, up, n);
+                m.vertical(up, n);
+                bad = differ(m);
+            } else if (op == 15) {
+                ASSERT_GT(wlib::clipboard_write("-", 1), 0);
+                editor::copy(D);
+                const std::string want = m.has_sel() ? m.selected().substr(0, 4096) : "-";
+                if (clipboard() != want) bad = "clipboard [" + clipboard() + "] want [" + want + "]";
+            } else if (op == 16) {
+                const std::string text = clipboard();
+                ASSERT_FALSE(text.empty());
+                // A long paste has too many ways to fail part-way to try each.
+                Model probe = m;
+                probe.type(text);
+                if (probe.parts > 10) g_flaky.rate = 0;
+                bad = settle(
+                    m, [] { editor::paste(D); }, [&](Model& c) { c.type(text); });
+                g_flaky.rate = round.rate;
+            } else if (op == 17) {
+                editor::undo_push(D);
+                u64 p = std::min<u64>(pos, editor::UNDO_SLOTS);
+                count = p;
+                if (p == editor::UNDO_SLOTS) {
+                    std::rotate(slots.begin(), slots.begin() + 1, slots.end());
+                    count = pos = p = editor::UNDO_SLOTS - 1;
                 }
-                m.l = lines();
-                m.cl = word(editor::W_CARET_LINE);
-                m.cc = word(editor::W_CARET_COL);
+                if (g_flaky.refusals == before) {
+                    slots[p] = {joined(m.l), m.cl, m.cc};
+                    count = pos = p + 1;
+                }
+                for (u64 s = 0; s < count; ++s) {
+                    const auto* t = reinterpret_cast<const char*>(editor::undo_get(D, s, editor::U_TEXT));
+                    if (std::string(t, editor::undo_get(D, s, editor::U_LENGTH)) != slots[s].text)
+                        bad += "slot " + std::to_string(s) + " differs; ";
+                }
+            } else if (op == 18 || op == 19) {
+                // A restore of a snapshot (then the undo position moves to
+                // it, as the undo command does) or a load of the text with
+                // LF or CR LF ends: a line that got no memory is left empty.
+                const bool restore = op == 18;
+                if (restore && count == 0) continue;
+                const u64 s = pick(restore ? count : 1);
+                const bool crlf = pick(2);
+                bool cr = false, cut = false;
+                const std::string text = restore ? slots[s].text : joined(m.l, crlf ? "\r\n" : "\n");
+                const std::vector<std::string> want = parse(text, &cr);
+                if (restore) {
+                    cr = editor::doc_get(D, editor::W_CR_SEEN);
+                    editor::undo_restore(D, s);
+                    editor::doc_set(D, editor::W_UNDO_POS, pos = s);
+                } else {
+                    cut = editor::set_text(D, text.data(), text.size());
+                }
+                const std::vector<std::string> got = lines();
+                u64 wrong = 0, emptied = 0;
+                for (std::size_t i = 0; i < want.size() && i < got.size(); ++i) {
+                    wrong += got[i] != want[i];
+                    emptied += got[i] != want[i] && got[i].empty();
+                }
+                if (cut || got.size() != want.size() || wrong != emptied ||
+                    emptied != g_flaky.refusals - before)
+                    bad = "loaded [" + joined(got, "|") + "] want [" + joined(want, "|") + "]";
+                if (editor::doc_get(D, editor::W_CR_SEEN) != cr) bad += " CR seen wrong";
+                m.l = got;
+                m.cl = restore ? std::min<u64>(slots[s].line, got.size() - 1) : 0;
+                m.cc = restore ? std::min<u64>(slots[s].col, got[m.cl].size()) : 0;
+                m.collapse();
+                bad += differ(m);
             }
+            ASSERT_EQ("", bad) << "op " << op;
+            ASSERT_EQ(count, word(editor::W_UNDO_COUNT));
+            ASSERT_EQ(pos, word(editor::W_UNDO_POS));
         }
     }
-    (void)is_word;
+    EXPECT_GT(g_flaky.refusals, 100u); // memory did fail, often
+    g_flaky.rate = 0;
 }
 
 } // namespace
