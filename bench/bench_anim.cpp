@@ -12,7 +12,7 @@
 #include "best_time.h"
 #include "zel/scene/anim.h"
 #include "zel/scene/element.h"
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/uictx.h"
 
 namespace {

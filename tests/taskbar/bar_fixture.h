@@ -25,7 +25,7 @@
 #include "zel/app/app.h"
 #include "zel/app/zel.h"
 #include "zel/app/zel_internal.h"
-#include "zel/draw/bridge.h"
+#include "zel/app/bridge.h"
 
 namespace bartest {
 

@@ -26,7 +26,7 @@
 #include "wlib/wlib.h"
 #include "zel/app/app.h"
 #include "zel/app/zel.h"
-#include "zel/draw/bridge.h"
+#include "zel/app/bridge.h"
 #include "zel/draw/painter.h"
 #include "zel/scene/widget.h"
 #include "zel/text/glyph.h"

@@ -8,7 +8,7 @@
 #include "zel/draw/painter.h"
 #include "zel/draw/xform.h"
 #include "zel/scene/element.h"
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/uictx.h"
 
 namespace picker {

@@ -7,7 +7,7 @@
 
 #include "zel/scene/anim.h"
 #include "zel/scene/element.h"
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/style.h"
 #include "zel/scene/uictx.h"
 
