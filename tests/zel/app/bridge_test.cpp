@@ -375,9 +375,11 @@ TEST_F(Bridge, ImagesTurnByQuarters) {
 TEST_F(Bridge, PainterGrowsWithTheStrip) {
     start(BLACK);
     ASSERT_TRUE(bridge::ensure_ready());
-    // A screen wider than anything the painter was made for.
+    // A screen wider than anything the painter was made for (an earlier
+    // test of this program may have made it for a wide screen already, so
+    // the strip of the wider one may hold no more than about a hundred rows).
     const u64 old = bridge::window_painter()->max_w;
-    const int wide = int(old) + 300, tall = 200;
+    const int wide = int(old) + 300, tall = 100;
     host::screen::set_size(wide, tall);
     ASSERT_EQ(1, screen::requery());
     ASSERT_EQ(wide, screen::strip_stride());
