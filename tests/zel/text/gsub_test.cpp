@@ -426,7 +426,8 @@ struct Ours {
             out.cps.push_back(utf8::decode(b, text.size(), i, &len));
         EXPECT_EQ(out.cps.size(), n) << text;
         for (std::uint64_t i = 0; i < n && i < out.cps.size(); ++i)
-            out.glyphs.push_back(s.p.shaping->arena->consumed[i] ? Glyphs{} : Glyphs{s.p.shaping->arena->glyphs[i]});
+            out.glyphs.push_back(s.p.shaping->arena->consumed[i] ? Glyphs{}
+                                                                 : Glyphs{s.p.shaping->arena->glyphs[i]});
         return out;
     }
 };
