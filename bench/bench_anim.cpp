@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "best_time.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/anim.h"
 #include "zel/scene/element.h"
-#include "zel/scene/palette.h"
 #include "zel/scene/uictx.h"
 
 namespace {

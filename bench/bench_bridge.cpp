@@ -22,7 +22,7 @@
 #include "sys/screen.h"
 #include "sys/theme.h"
 #include "wlib/wlib.h"
-#include "zel/draw/bridge.h"
+#include "zel/app/bridge.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/effect_frost.h"
 

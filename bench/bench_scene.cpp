@@ -13,7 +13,7 @@
 #include "best_time.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/painter.h"
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/scene.h"
 #include "zel/scene/stylesheet.h"
 #include "zel/scene/uictx.h"

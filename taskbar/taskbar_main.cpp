@@ -24,8 +24,8 @@
 #include "taskbar/traypop.h"
 #include "wlib/window.h"
 #include "zel/app/app.h"
+#include "zel/app/bridge.h"
 #include "zel/app/zel.h"
-#include "zel/draw/bridge.h"
 #include "zel/text/glyph.h"
 
 namespace taskbar {

@@ -636,6 +636,17 @@ def gsub_fonts():
     table = u16(1) + u16(0) + u16(10) + u16(10 + len(sl)) + u16(10 + len(sl) + len(fl)) + sl + fl + ll
     write("gsub_endless.ttf", font(g, ARABIC_CMAP, extra={"GSUB": table}))
 
+    # Crafted: one ligature subtable whose set for beh holds 20,000
+    # ligatures that never match, then the plain substitution of beh. A
+    # short text's budget is spent before the second lookup runs.
+    n = 20000
+    lset = u16(n) + u16(2 + 2 * n) * n + lig
+    sub = u16(1) + u16(8) + u16(1) + u16(14) + coverage1([BEH]) + lset
+    long_set = u16(4) + u16(0) + u16(1) + u16(8) + sub
+    ll = u16(2) + u16(6 + len(plain)) + u16(6) + plain + long_set
+    table = u16(1) + u16(0) + u16(10) + u16(10 + len(sl)) + u16(10 + len(sl) + len(fl)) + sl + fl + ll
+    write("gsub_long_set.ttf", font(g, ARABIC_CMAP, extra={"GSUB": table}))
+
     # No GSUB: the presentation forms and lam ligatures of the fallback.
     forms = [0x627, 0x628, 0x644, 0x645, 0x64A, 0x64E, 0xFC42, 0xFC44,
              0xFE8E, 0xFE90, 0xFE91, 0xFE92, 0xFEDE, 0xFEDF, 0xFEE0, 0xFEE2, 0xFEE3, 0xFEE4,

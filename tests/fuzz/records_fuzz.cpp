@@ -34,9 +34,21 @@ std::int64_t answer_list(const std::uint64_t a[host::gateway::CALL_WORDS]) {
     return fuzzsupport::list_answer(g_list, a);
 }
 
+// A window's side as the server gives it: 1..MAX_SIDE pixels.
+std::uint64_t server_side(std::uint64_t v) {
+    return v % std::uint64_t(host::wserver::MAX_SIDE) + 1;
+}
+
+// An input's event, except that a resize carries sizes the server can
+// send: the library fills every pixel of a window it is told is bigger.
 std::int64_t answer_poll(const std::uint64_t a[host::gateway::CALL_WORDS]) {
     if (g_next_event + EVENT > g_events.size()) return 0;
-    std::memcpy(reinterpret_cast<void*>(a[1]), g_events.data() + g_next_event, EVENT);
+    kabi::InputEvent ev;
+    std::memcpy(&ev, g_events.data() + g_next_event, EVENT);
+    if (ev.type == kabi::EV_RESIZED)
+        ev.payload = kabi::event_payload(server_side(kabi::event_a(ev)), server_side(kabi::event_b(ev)),
+                                         kabi::event_c(ev));
+    std::memcpy(reinterpret_cast<void*>(a[1]), &ev, EVENT);
     g_next_event += EVENT;
     return 1;
 }

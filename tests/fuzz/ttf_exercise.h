@@ -1,9 +1,11 @@
 // Opens one font image and uses everything the engine offers on it: the
-// character map over the code points text uses, metrics, every mapped glyph
-// drawn into a raster, kerning between mapped glyphs, and the Arabic GSUB
-// plan with its substitutions over those glyphs. Shared by the
-// broken-font corpus test and the fuzz target; it must never fault or hang,
-// whatever the bytes.
+// character map over the code points text uses (Latin, Hebrew and Arabic
+// with its presentation forms, a sample of the rest), metrics, a spread of
+// the mapped glyphs drawn into a raster, kerning between mapped glyphs, and
+// the Arabic GSUB plan with its substitutions over those glyphs. Shared by
+// the broken-font corpus test and the fuzz target; it must never fault or
+// hang, whatever the bytes. One font costs a few hundred glyph lookups and
+// a few dozen glyphs drawn, so that a fuzzer runs a thousand a second.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,6 +16,9 @@
 #include "zel/text/ttf.h"
 
 namespace ttfexercise {
+
+// Glyphs drawn of one font, at most.
+inline constexpr std::size_t DRAWN = 32;
 
 struct Scratch {
     std::vector<double> cells = std::vector<double>(98 * 96);
@@ -64,17 +69,22 @@ inline double exercise(const std::uint8_t* data, std::uint64_t size, Scratch& s)
             s.glyphs.push_back(g);
         }
     };
-    for (std::uint32_t cp = 0; cp < 0x3000; ++cp)
-        add(ttf::glyph_index(&face, cp));
-    for (std::uint32_t cp = 0x1F300; cp < 0x1F700; ++cp)
-        add(ttf::glyph_index(&face, cp));
+    struct Range {
+        std::uint32_t first, end, step;
+    };
+    for (Range r : {Range{0, 0x180, 1}, Range{0x590, 0x700, 1}, Range{0xFE70, 0xFF00, 1},
+                    Range{0x180, 0x3000, 97}, Range{0xFB50, 0xFE70, 13}, Range{0x1F300, 0x1F700, 61}})
+        for (std::uint32_t cp = r.first; cp < r.end; cp += r.step)
+            add(ttf::glyph_index(&face, cp));
     for (std::uint32_t cp : {0xE000u, 0xF000u, 0xFFFFu, 0x10000u, 0x10FFFFu, 0xFFFFFFFFu})
         add(ttf::glyph_index(&face, cp));
     for (std::uint32_t g = 0; g < 256 && g < face.glyph_count; ++g)
         add(g);
-    for (ttf::GlyphId g : s.glyphs) {
-        acc += ttf::advance_units(&face, g);
-        acc += draw(&face, g, 24, s);
+    // Every glyph's advance; a spread of them drawn.
+    const std::size_t step = s.glyphs.size() / DRAWN + 1;
+    for (std::size_t i = 0; i < s.glyphs.size(); ++i) {
+        acc += ttf::advance_units(&face, s.glyphs[i]);
+        if (i % step == 0) acc += draw(&face, s.glyphs[i], 24, s);
     }
     // Italic shear and a large size on a few glyphs.
     for (std::size_t i = 0; i < s.glyphs.size() && i < 8; ++i) {
@@ -89,10 +99,10 @@ inline double exercise(const std::uint8_t* data, std::uint64_t size, Scratch& s)
             acc += ttf::kern_glyphs(&face, s.glyphs[i], s.glyphs[j]);
     acc += ttf::kern_px(&face, 'A', 'V', 16) + ttf::advance_px(&face, 'A', 16);
     // Every planned lookup over a run of the mapped glyphs, within the step
-    // budget of one shaped text.
+    // budget of one shaped text of that length.
     shape::GsubPlan plan{};
     shape::gsub_plan_build(&face, &plan);
-    std::uint64_t budget = shape::GSUB_MAX_STEPS;
+    std::uint64_t budget = shape::gsub_budget(n);
     std::vector<std::uint32_t> run(s.glyphs.begin(), s.glyphs.begin() + std::int64_t(n));
     std::vector<std::uint8_t> consumed(n, 0);
     std::uint32_t parts[shape::LIGATURE_MAX_PARTS];

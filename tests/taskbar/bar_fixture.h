@@ -23,9 +23,9 @@
 #include "taskbar/taskbar_internal.h"
 #include "wlib/wlib.h"
 #include "zel/app/app.h"
+#include "zel/app/bridge.h"
 #include "zel/app/zel.h"
 #include "zel/app/zel_internal.h"
-#include "zel/draw/bridge.h"
 
 namespace bartest {
 

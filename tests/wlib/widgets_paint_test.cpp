@@ -6,7 +6,7 @@
 #include "record_bridge.h"
 #include "widgets_fixture.h"
 #include "wlib/icon.h"
-#include "zel/draw/bridge.h"
+#include "zel/app/bridge.h"
 
 namespace {
 

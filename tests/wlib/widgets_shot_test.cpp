@@ -25,7 +25,7 @@
 #include "sys/theme.h"
 #include "sys/wm.h"
 #include "wlib/wlib.h"
-#include "zel/draw/bridge.h"
+#include "zel/app/bridge.h"
 #include "zel/text/glyph.h"
 
 namespace {

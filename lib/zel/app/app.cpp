@@ -9,9 +9,9 @@
 #include "runtime/lx.h"
 #include "wlib/wlib.h"
 #include "zel/app/app.h"
-#include "zel/draw/bridge.h"
+#include "zel/app/bridge.h"
 #include "zel/draw/canvas.h"
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 
 namespace app {
 

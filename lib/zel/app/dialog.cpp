@@ -9,7 +9,7 @@
 #include "zel/app/menu.h"
 #include "zel/app/zel_internal.h"
 #include "zel/draw/painter.h"
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/uictx.h"
 
 namespace dialog {

@@ -5,7 +5,7 @@
 
 #include "sys/theme.h"
 #include "zel/app/editor_doc.h"
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 
 namespace editor {
 namespace {

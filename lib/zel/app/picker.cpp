@@ -6,9 +6,9 @@
 #include "zel/draw/canvas.h"
 #include "zel/draw/image.h"
 #include "zel/draw/painter.h"
+#include "zel/draw/palette.h"
 #include "zel/draw/xform.h"
 #include "zel/scene/element.h"
-#include "zel/scene/palette.h"
 #include "zel/scene/uictx.h"
 
 namespace picker {

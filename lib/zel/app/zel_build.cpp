@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "zel/app/zel_internal.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/element.h"
 #include "zel/scene/flex.h"
-#include "zel/scene/palette.h"
 #include "zel/scene/scroll.h"
 #include "zel/scene/style.h"
 #include "zel/scene/widget_input.h"

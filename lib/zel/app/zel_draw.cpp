@@ -8,7 +8,7 @@
 #include "zel/app/list.h"
 #include "zel/app/zel_internal.h"
 #include "zel/draw/painter.h"
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/uictx.h"
 
 namespace zel {

@@ -14,7 +14,7 @@
 #include "zel/app/scenetip.h"
 #include "zel/app/zel_internal.h"
 #include "zel/draw/painter.h"
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/uictx.h"
 #include "zel/scene/widget.h"
 

@@ -9,7 +9,7 @@
 #include "sys/utf8.h"
 #include "wlib/wlib.h"
 #include "zel/app/zel_internal.h"
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 
 namespace zel {
 

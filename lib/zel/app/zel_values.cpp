@@ -9,8 +9,8 @@
 #include "wlib/wlib.h"
 #include "zel/app/menu.h"
 #include "zel/app/zel_internal.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/element.h"
-#include "zel/scene/palette.h"
 
 namespace zel {
 

@@ -10,8 +10,7 @@
 #include "zel/draw/geom.h"
 #include "zel/draw/gpu.h"
 #include "zel/draw/painter.h"
-#include "zel/scene/palette.h"
-#include "zel/scene/uictx.h"
+#include "zel/draw/palette.h"
 
 namespace effect {
 namespace {
@@ -209,22 +208,16 @@ u64 palette_frost_level(const palette::Palette* p) {
     return level > FROST_LEVEL_MAX ? FROST_LEVEL_MAX : level;
 }
 
-u64 frost_level(const uictx::UiContext* ui) {
-    return ui ? palette_frost_level(uictx::palette(ui)) : 0;
-}
-
-bool frost_backdrop(uictx::UiContext* ui, u64 slot, i64 kind, double x, double y, double w, double h,
-                    double radius) {
-    u64 level = frost_level(ui);
+bool frost_backdrop(painter::Painter* pt, const palette::Palette* pal, u64 slot, i64 kind, double x, double y,
+                    double w, double h, double radius) {
+    u64 level = palette_frost_level(pal);
     if (level == 0) return false;
-    painter::Painter* pt = uictx::painter(ui);
     canvas::Canvas* c = pt ? painter::canvas(pt) : nullptr;
     if (!c) return false;
     FrostContext* ctx = frost_context(slot);
     if (!ctx) return false;
     return frost_run(ctx, c, geom::sat_i64(x), geom::sat_i64(y), geom::sat_i64(w), geom::sat_i64(h),
-                     geom::sat_i64(radius), kind, i64(level), palette::is_dark(uictx::palette(ui)),
-                     FROST_HINT_COMPARE);
+                     geom::sat_i64(radius), kind, i64(level), palette::is_dark(pal), FROST_HINT_COMPARE);
 }
 
 bool frost_run(FrostContext* c, canvas::Canvas* canvas, i64 x, i64 y, i64 w, i64 h, i64 radius, i64 kind,

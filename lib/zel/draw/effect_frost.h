@@ -8,7 +8,7 @@
 // composite.
 //
 //     // A card's backdrop; false: paint the card's plain background instead.
-//     if (!effect::frost_backdrop(ui, 4, 0, x, y, w, h, radius)) paint_plain(...);
+//     if (!effect::frost_backdrop(painter, palette, 4, 0, x, y, w, h, radius)) paint_plain(...);
 //
 // Pixels are premultiplied bytes R, G, B, A, like the canvas's. Every canvas
 // here lies over window-library pixels, so a tint given as a colour on
@@ -20,11 +20,11 @@
 #include "zel/draw/canvas.h"
 #include "zel/draw/effect.h"
 
+namespace painter {
+struct Painter;
+}
 namespace palette {
 struct Palette;
-}
-namespace uictx {
-struct UiContext;
 }
 
 namespace effect {
@@ -87,12 +87,14 @@ struct FrostContext {
 
 // ---- entry points ----------------------------------------------------------
 
-// The frosted backdrop of an element: level from the context's palette; false
-// (nothing drawn) at level 0, without a canvas or without the slot's context.
-bool frost_backdrop(uictx::UiContext* ui, std::uint64_t slot, std::int64_t kind, double x, double y, double w,
-                    double h, double radius);
-// The palette's effects level (metric 20), values above 2 giving 2.
-std::uint64_t frost_level(const uictx::UiContext* ui);
+// The frosted backdrop of an element on the painter's canvas, at the
+// palette's effects level (the two an element's UI context paints with);
+// false (nothing drawn) at level 0, without a canvas or without the slot's
+// context.
+bool frost_backdrop(painter::Painter* pt, const palette::Palette* pal, std::uint64_t slot, std::int64_t kind,
+                    double x, double y, double w, double h, double radius);
+// The palette's effects level (metric 20), values above 2 giving 2; 0
+// without a palette.
 std::uint64_t palette_frost_level(const palette::Palette* p);
 // The context of slot 0..4, made on first use; null for other slots or
 // when it cannot be allocated (a later call tries again).

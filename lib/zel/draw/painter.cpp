@@ -6,8 +6,8 @@
 #include "sys/utf8.h"
 #include "zel/draw/geom.h"
 #include "zel/draw/gpu.h"
+#include "zel/draw/palette.h"
 #include "zel/draw/raster_band.h"
-#include "zel/scene/palette.h"
 
 namespace painter {
 
@@ -65,12 +65,9 @@ Painter* clear_record(Painter* p) {
     p->accum = nullptr;
     p->glyph_scratch = nullptr;
     p->font = nullptr;
-    p->unicode_table = nullptr;
-    p->arena = nullptr;
-    p->gsub_face = nullptr;
     for (auto& f : p->font_slots)
         f = nullptr;
-    clear_layout_tables(&p->gsub_plan);
+    p->shaping = nullptr;
     return p;
 }
 
@@ -93,14 +90,6 @@ bool init(Painter* p, canvas::Canvas* c, std::uint64_t max_w, std::uint64_t max_
         p->accum_bytes = 0;
         raster::clear_record(&p->shape_raster);
         return false;
-    }
-    p->unicode_table = shape::unicode_table_create();
-    if (p->unicode_table) {
-        p->arena = static_cast<shape::ShapingArena*>(rt::mem_alloc(shape::arena_size()));
-        if (!p->arena) {
-            shape::unicode_table_free(p->unicode_table);
-            p->unicode_table = nullptr;
-        }
     }
     p->ok = 1;
     return true;
@@ -498,11 +487,6 @@ double sqrt24(double x) {
     for (int i = 0; i < SQRT_STEPS; ++i)
         s = (s + x / s) / 2.0;
     return s;
-}
-
-shape::GsubPlan* clear_layout_tables(shape::GsubPlan* plan) {
-    std::memset(plan, 0, sizeof *plan);
-    return plan;
 }
 
 } // namespace painter

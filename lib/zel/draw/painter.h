@@ -13,10 +13,12 @@
 
 #include "zel/draw/canvas.h"
 #include "zel/draw/raster.h"
-#include "zel/text/shape.h"
 
 namespace ttf {
 struct FontFace;
+}
+namespace shape {
+struct Shaping;
 }
 
 namespace painter {
@@ -36,21 +38,15 @@ struct Painter {
     ttf::FontFace* font;         // not owned
     std::uint64_t max_w, max_h;  // largest shape box
     std::uint64_t ok;
-    // Filled and read by the text engine; the painter only owns the memory.
-    shape::UnicodeTable* unicode_table;
-    shape::ShapingArena* arena;
-    std::uint64_t shaped_count;
-    std::uint8_t paragraph_rtl;
-    std::uint64_t visual_count;
-    shape::GsubPlan gsub_plan;
-    ttf::FontFace* gsub_face;
     ttf::FontFace* font_slots[FONT_SLOTS]; // slots 1..3 readable
+    // The text engine's shaping scratch, made and filled by it on the first
+    // shaped text (shape::shaping); null until then.
+    shape::Shaping* shaping;
 };
 
 Painter* clear_record(Painter* p);
 // Allocates the accumulation buffer for shapes up to max_w x max_h and the
 // glyph scratch; false when either cannot be had (or the size overflows).
-// A missing shaping table or arena only disables shaping.
 bool init(Painter* p, canvas::Canvas* c, std::uint64_t max_w, std::uint64_t max_h);
 // Raises the largest shape box to at least max_w x max_h (a new
 // accumulation buffer; nothing else changes). False, with the old limits
@@ -102,6 +98,5 @@ std::uint32_t text_byte(const std::uint8_t* bytes, std::uint64_t i);
 double kappa();
 double clamp_unit(double v);
 double sqrt24(double x);
-shape::GsubPlan* clear_layout_tables(shape::GsubPlan* plan);
 
 } // namespace painter

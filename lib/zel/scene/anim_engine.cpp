@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "zel/draw/palette.h"
 #include "zel/scene/anim.h"
 #include "zel/scene/element.h"
-#include "zel/scene/palette.h"
 #include "zel/scene/style.h"
 #include "zel/scene/uictx.h"
 

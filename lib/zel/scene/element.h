@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/style.h"
 
 namespace image {

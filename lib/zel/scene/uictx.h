@@ -20,7 +20,7 @@
 #pragma once
 #include <cstdint>
 
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 
 namespace painter {
 struct Painter;

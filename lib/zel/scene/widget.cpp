@@ -8,6 +8,7 @@
 #include "zel/scene/element.h"
 #include "zel/scene/style.h"
 #include "zel/scene/uictx.h"
+#include "zel/scene/xform_element.h"
 #include "zel/text/text.h"
 
 namespace widget {

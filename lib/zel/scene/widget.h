@@ -22,7 +22,7 @@
 #pragma once
 #include <cstdint>
 
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 #include "zel/text/text.h"
 
 namespace element {

@@ -232,10 +232,11 @@ void paint_chip(uictx::UiContext* ctx, element::Element* e) {
     default_border(ctx, e);
     default_radius(ctx, e, palette::radius_input);
     const double x = e->x, y = e->y, w = e->w, h = e->h;
-    if (effect::frost_level(ctx) != 0) {
+    if (effect::palette_frost_level(ctx->palette) != 0) {
         const double r = s(ctx, metric(ctx, palette::radius_input));
         uictx::elevation_shadow(ctx, CHIP_ELEVATION, x, y, w, h, r);
-        if (effect::frost_backdrop(ctx, CHIP_FROST_SLOT, CHIP_FROST_KIND, x, y, w, h, r))
+        if (effect::frost_backdrop(ctx->painter, ctx->palette, CHIP_FROST_SLOT, CHIP_FROST_KIND, x, y, w, h,
+                                   r))
             painter::stroke_round_rect(ctx->painter, palette::role_colour(ctx->palette, palette::border), x,
                                        y, w, h, r, s(ctx, CHIP_RIM));
         else

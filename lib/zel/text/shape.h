@@ -1,5 +1,5 @@
 // Text shaping: the Unicode character table, bidirectional ordering, Arabic
-// joining and the shaping arena that a painter owns.
+// joining and the shaping scratch that the text engine keeps on a painter.
 //
 //     shape::UnicodeTable* t = shape::unicode_table_create();   // once
 //     shape::BidiWork w;
@@ -254,11 +254,21 @@ inline constexpr std::uint32_t FALLBACK_FEATURES =
 inline constexpr std::uint32_t LOOKUP_FLAG_IGNORE_MARKS = 0x0008;
 inline constexpr std::uint32_t GDEF_CLASS_MARK = 3;
 // Work limits: features visited and lookup indices read while planning,
-// and steps (a subtable tried, a ligature compared) of one shaped text.
+// and steps (a subtable tried, a ligature compared) of one substitution
+// call without a budget of its caller.
 inline constexpr std::uint32_t GSUB_MAX_FEATURES = 64;
 inline constexpr std::uint32_t GSUB_MAX_LANGSYS_READS = 1024;
 inline constexpr std::uint32_t GSUB_MAX_LOOKUP_READS = 1u << 14;
 inline constexpr std::uint64_t GSUB_MAX_STEPS = 1u << 20;
+// The steps of one shaped text grow with its length: real Arabic fonts
+// spend under ten a character, so this leaves room for long ligature sets
+// while a crafted font costs a short text no more than a few thousand.
+inline constexpr std::uint64_t GSUB_TEXT_STEPS = 4096, GSUB_STEPS_PER_CHAR = 64;
+constexpr std::uint64_t gsub_budget(std::uint64_t count) {
+    return count < (GSUB_MAX_STEPS - GSUB_TEXT_STEPS) / GSUB_STEPS_PER_CHAR
+               ? GSUB_TEXT_STEPS + GSUB_STEPS_PER_CHAR * count
+               : GSUB_MAX_STEPS;
+}
 // Further components of a ligature the shaping driver accepts.
 inline constexpr std::uint64_t LIGATURE_MAX_PARTS = 16;
 
@@ -340,6 +350,21 @@ struct ShapingArena {
     double x_positions[SHAPE_MAX_CHARS]; // from the line start
     alignas(8) std::uint8_t bidi_scratch[bidi_scratch_size(SHAPE_MAX_CHARS)];
 };
+
+// A painter's shaping scratch: the character table, the arena of the last
+// shaped text and the substitution plan of the last face shaped with.
+struct Shaping {
+    UnicodeTable* unicode_table;
+    ShapingArena* arena;
+    std::uint64_t shaped_count;
+    std::uint8_t paragraph_rtl;
+    std::uint64_t visual_count;
+    GsubPlan gsub_plan;
+    ttf::FontFace* gsub_face;
+};
+// The painter's shaping scratch, made on its first use; null (text then
+// takes the simple path) while it cannot be had.
+Shaping* shaping(painter::Painter* p);
 
 // ---- Shaped text runs ----
 // The text module offers every text here first; a text that needs no

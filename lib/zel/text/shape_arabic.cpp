@@ -28,7 +28,7 @@ void apply_gsub(ttf::FontFace* face, const GsubPlan* plan, std::uint64_t count, 
                 std::uint8_t* consumed, const std::uint8_t* char_forms, std::uint32_t* lig_components,
                 std::uint32_t fallback) {
     // One shaped text spends at most this many steps, whatever the font.
-    std::uint64_t budget = GSUB_MAX_STEPS;
+    std::uint64_t budget = gsub_budget(count);
     const std::uint64_t lookups = gsub_lookup_count(plan);
     for (std::uint64_t k = 0; k < lookups && budget > 0; ++k) {
         const std::uint32_t type = gsub_lookup_type(face, plan, k);

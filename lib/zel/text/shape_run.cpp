@@ -4,6 +4,7 @@
 // one advance per character; these entries then measure, hit-test, break,
 // reorder and draw it. Everything else is declined and takes the text
 // module's simple path.
+#include "runtime/rt.h"
 #include "zel/draw/geom.h"
 #include "zel/draw/painter.h"
 #include "zel/draw/raster.h"
@@ -20,13 +21,15 @@ constexpr std::uint32_t SPACE = 0x20;
 // never shaped.
 constexpr std::uint64_t MAX_TEXT_BYTES = 0xFFFFFFFFu;
 
-ShapingArena* arena(painter::Painter* p) {
-    return p->arena;
+// The arena of the text shape_text last accepted (the scratch exists then).
+ShapingArena* arena(const painter::Painter* p) {
+    return p->shaping->arena;
 }
 
 void bind_work(painter::Painter* p, BidiWork* w) {
-    ShapingArena* a = p->arena;
-    bidi_work_init(w, p->unicode_table, a->code_points, p->shaped_count, a->initial_classes,
+    const Shaping* sh = p->shaping;
+    ShapingArena* a = sh->arena;
+    bidi_work_init(w, sh->unicode_table, a->code_points, sh->shaped_count, a->initial_classes,
                    a->working_classes, a->levels, a->para_rtl, a->bidi_scratch);
 }
 
@@ -37,11 +40,32 @@ double round_half_up(double v) {
 
 } // namespace
 
+Shaping* shaping(painter::Painter* p) {
+    if (p->shaping) return p->shaping;
+    auto* sh = static_cast<Shaping*>(rt::mem_alloc(sizeof(Shaping)));
+    if (!sh) return nullptr;
+    std::memset(sh, 0, sizeof *sh);
+    sh->unicode_table = unicode_table_create();
+    if (sh->unicode_table) sh->arena = static_cast<ShapingArena*>(rt::mem_alloc(arena_size()));
+    if (!sh->arena) {
+        unicode_table_free(sh->unicode_table);
+        rt::mem_free(sh, sizeof(Shaping));
+        return nullptr;
+    }
+    p->shaping = sh;
+    return sh;
+}
+
 std::uint64_t shape_text(painter::Painter* p, const text::TextStyle* s, const char* text, std::uint64_t len) {
-    p->shaped_count = 0;
-    ShapingArena* a = arena(p);
     ttf::FontFace* face = painter::font(p);
-    if (!p->unicode_table || !a || len == 0 || len > MAX_TEXT_BYTES || !ttf::face_is_loaded(face)) return 0;
+    if (len == 0 || len > MAX_TEXT_BYTES || !ttf::face_is_loaded(face)) {
+        if (p->shaping) p->shaping->shaped_count = 0;
+        return 0;
+    }
+    Shaping* sh = shaping(p);
+    if (!sh) return 0;
+    sh->shaped_count = 0;
+    ShapingArena* a = sh->arena;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
     std::uint64_t i = 0;
     for (std::uint64_t pos = 0; pos < len;) {
@@ -53,18 +77,18 @@ std::uint64_t shape_text(painter::Painter* p, const text::TextStyle* s, const ch
         pos += n;
     }
     a->byte_offsets[i] = std::uint32_t(len);
-    if (!needs_bidi(p->unicode_table, a->code_points, i, int(s->direction))) return 0;
+    if (!needs_bidi(sh->unicode_table, a->code_points, i, int(s->direction))) return 0;
 
-    p->shaped_count = i;
+    sh->shaped_count = i;
     BidiWork w;
     bind_work(p, &w);
     bidi_resolve(&w, int(s->direction));
-    if (p->gsub_face != face) {
-        gsub_plan_build(face, &p->gsub_plan);
-        p->gsub_face = face;
+    if (sh->gsub_face != face) {
+        gsub_plan_build(face, &sh->gsub_plan);
+        sh->gsub_face = face;
     }
-    map_glyphs(p->unicode_table, face, &p->gsub_plan, true, a->code_points, a->initial_classes, a->levels, i,
-               a->glyphs, a->consumed, a->char_forms, a->lig_components);
+    map_glyphs(sh->unicode_table, face, &sh->gsub_plan, true, a->code_points, a->initial_classes, a->levels,
+               i, a->glyphs, a->consumed, a->char_forms, a->lig_components);
 
     const double scale = s->size / ttf::units_per_em(face);
     for (std::uint64_t k = 0; k < i; ++k) {
@@ -85,17 +109,17 @@ std::uint64_t shape_text(painter::Painter* p, const text::TextStyle* s, const ch
 }
 
 std::uint64_t byte_offset(painter::Painter* p, std::uint64_t i) {
-    if (!p->arena || i > p->shaped_count) return 0;
-    return p->arena->byte_offsets[i];
+    if (!p->shaping || i > p->shaping->shaped_count) return 0;
+    return p->shaping->arena->byte_offsets[i];
 }
 
 bool is_skipped(painter::Painter* p, std::uint64_t i) {
-    const ShapingArena* a = p->arena;
+    const ShapingArena* a = arena(p);
     return a->consumed[i] || is_removed_by_x9(a->initial_classes[i]);
 }
 
 double advance_at(painter::Painter* p, const text::TextStyle* s, std::uint64_t i, std::uint64_t end) {
-    double adv = p->arena->advances[i];
+    double adv = arena(p)->advances[i];
     if (!is_skipped(p, i) && i + 1 < end) adv += s->letter_spacing;
     return adv;
 }
@@ -104,7 +128,7 @@ double run_width(painter::Painter* p, const text::TextStyle* s, std::uint64_t st
     double w = 0.0;
     std::uint64_t visible = 0;
     for (std::uint64_t i = start; i < end; ++i) {
-        w += p->arena->advances[i];
+        w += arena(p)->advances[i];
         if (!is_skipped(p, i)) ++visible;
     }
     if (visible > 1) w += s->letter_spacing * double(visible - 1);
@@ -123,7 +147,7 @@ std::uint64_t index_at(painter::Painter* p, const text::TextStyle* s, std::uint6
 
 void line_break(painter::Painter* p, const text::TextStyle* s, std::uint64_t start, std::uint64_t end,
                 double max_width, std::uint64_t* line_end, std::uint64_t* next_start) {
-    const std::uint32_t* cps = p->arena->code_points;
+    const std::uint32_t* cps = arena(p)->code_points;
     double sum = 0.0;
     std::uint64_t last_space = start, after_space = start;
     std::uint64_t i = start;
@@ -154,9 +178,11 @@ void line_break(painter::Painter* p, const text::TextStyle* s, std::uint64_t sta
 }
 
 double reorder_line(painter::Painter* p, const text::TextStyle* s, std::uint64_t start, std::uint64_t end) {
-    p->visual_count = 0;
-    if (start >= end || end > p->shaped_count) return 0.0;
-    ShapingArena* a = p->arena;
+    Shaping* sh = p->shaping;
+    if (!sh) return 0.0;
+    sh->visual_count = 0;
+    if (start >= end || end > sh->shaped_count) return 0.0;
+    ShapingArena* a = sh->arena;
     BidiWork w;
     bind_work(p, &w);
     bidi_line_levels(&w, start, end, a->line_levels);
@@ -170,7 +196,7 @@ double reorder_line(painter::Painter* p, const text::TextStyle* s, std::uint64_t
         const std::uint64_t c = start + a->visual_map[v];
         a->x_positions[c] = x;
         if (is_skipped(p, c)) continue;
-        a->visible[p->visual_count++] = std::uint32_t(c);
+        a->visible[sh->visual_count++] = std::uint32_t(c);
         x += a->advances[c];
         if (++seen < total) x += s->letter_spacing;
     }
@@ -179,9 +205,9 @@ double reorder_line(painter::Painter* p, const text::TextStyle* s, std::uint64_t
 
 void raster_line(painter::Painter* p, const text::TextStyle* s, double x, double y, double dx, double dy) {
     ttf::FontFace* face = painter::font(p);
-    const ShapingArena* a = p->arena;
+    const ShapingArena* a = arena(p);
     const double scale = s->size / ttf::units_per_em(face);
-    for (std::uint64_t v = 0; v < p->visual_count; ++v) {
+    for (std::uint64_t v = 0; v < p->shaping->visual_count; ++v) {
         const std::uint32_t c = a->visible[v];
         text::raster_glyph(p, s, face, a->glyphs[c], x + dx + a->x_positions[c], y + dy, scale);
     }
@@ -216,7 +242,7 @@ double draw_ellipsized(painter::Painter* p, const text::TextStyle* s, std::uint3
     else if (align == text::ALIGN_RIGHT)
         x0 = x + max_width - (lw + e);
     // The dots stand where the text would go on: left of a right-to-left line.
-    const bool rtl = p->arena->para_rtl[start] != 0;
+    const bool rtl = arena(p)->para_rtl[start] != 0;
     const double text_x = round_half_up(rtl ? x0 + e : x0);
     const double dots_x = rtl ? x0 : x0 + lw;
     text::draw_run(p, s, colour, nullptr, 0, true, text_x, y, lw);
@@ -229,7 +255,7 @@ std::uint64_t draw_wrapped(painter::Painter* p, const text::TextStyle* s, std::u
                            std::uint64_t end, std::uint64_t align, std::uint64_t max_lines, double x,
                            double y, double max_width, double line_height, bool draw) {
     if (end == 0) return 0;
-    const std::uint32_t* cps = p->arena->code_points;
+    const std::uint32_t* cps = arena(p)->code_points;
     std::uint64_t start = 0, lines = 0;
     while (lines < max_lines) {
         std::uint64_t k = start;

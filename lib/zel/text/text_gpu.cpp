@@ -9,8 +9,8 @@
 #include "zel/draw/geom.h"
 #include "zel/draw/gpu.h"
 #include "zel/draw/painter.h"
+#include "zel/draw/palette.h"
 #include "zel/draw/raster.h"
-#include "zel/scene/palette.h"
 #include "zel/text/shape.h"
 #include "zel/text/text.h"
 #include "zel/text/ttf.h"
@@ -89,8 +89,8 @@ void gpu_run_glyphs(gpu::GpuRenderer* g, painter::Painter* p, const TextStyle* s
     x += dx;
     y += dy;
     if (shaped) {
-        const shape::ShapingArena* a = p->arena;
-        for (std::uint64_t v = 0; v < p->visual_count; ++v) {
+        const shape::ShapingArena* a = p->shaping->arena;
+        for (std::uint64_t v = 0; v < p->shaping->visual_count; ++v) {
             const std::uint32_t c = a->visible[v];
             gpu_glyph(g, p, s, face, a->glyphs[c], colour, x + a->x_positions[c], y, scale, y_top, y_bottom,
                       gradient, bottom_colour);

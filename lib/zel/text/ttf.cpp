@@ -288,6 +288,7 @@ bool open(FontFace* face, const std::uint8_t* image, std::uint64_t length) {
         face->gpos_len = len;
         collect_kern_lookups(face);
     }
+    collect_kern_subtables(face);
     if (find_table(face, "cmap", &off, &len)) face->cmap_sub = choose_cmap(face, off);
 
     face->ok = 1;

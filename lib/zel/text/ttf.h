@@ -50,6 +50,10 @@ struct FallbackGlyphFn {
 };
 
 inline constexpr std::uint32_t MAX_KERN_LOOKUPS = 16;
+// Work limits of one pair query: subtables searched in the kern table, and
+// GPOS subtables tried over all kerning lookups.
+inline constexpr std::uint32_t MAX_KERN_SUBTABLES = 64;
+inline constexpr std::uint32_t MAX_GPOS_SUBTABLES = 1024;
 
 struct FontFace {
     const std::uint8_t* image; // not owned; lives as long as the face
@@ -67,6 +71,16 @@ struct FontFace {
     std::uint64_t gpos_off, gpos_len;             // gpos_len 0: none
     std::uint32_t kern_lookups[MAX_KERN_LOOKUPS]; // ascending, distinct
     std::uint32_t kern_lookup_count;
+    // Found once at open, in the order a pair query tries them: the kern
+    // table's subtables that can hold a pair, and the pair subtables of the
+    // kerning lookups, each with its lookup's place in kern_lookups. The
+    // rest (other formats, empty coverage, a subtable met again in its
+    // lookup) can answer no pair, so queries skip them without a read.
+    std::uint64_t kern_table_subs[MAX_KERN_SUBTABLES];
+    std::uint32_t kern_table_sub_count;
+    std::uint64_t kern_pair_subs[MAX_GPOS_SUBTABLES];
+    std::uint8_t kern_pair_lookup[MAX_GPOS_SUBTABLES];
+    std::uint32_t kern_pair_sub_count;
     std::int32_t ascender;  // font units
     std::int32_t descender; // positive below the baseline
     std::int32_t line_gap;
@@ -160,6 +174,8 @@ inline constexpr std::uint32_t MAX_RENDER_POINTS = 1u << 18;
 std::int32_t kern_glyphs(const FontFace* face, GlyphId left, GlyphId right);
 bool has_kerning(const FontFace* face);
 void collect_kern_lookups(FontFace* face);
+// Fills the subtable lists of the face (after collect_kern_lookups).
+void collect_kern_subtables(FontFace* face);
 std::int32_t kern_table_value(const FontFace* face, GlyphId left, GlyphId right);
 std::int32_t gpos_kern(const FontFace* face, GlyphId left, GlyphId right);
 // Applied flag; *value gets the left glyph's XAdvance.
@@ -170,10 +186,6 @@ std::uint32_t class_of(const FontFace* face, std::uint64_t classdef, GlyphId gly
 std::uint32_t value_record_size(std::uint32_t format);
 std::int32_t value_x_advance(const FontFace* face, std::uint32_t format, std::uint64_t rec);
 
-// Work limits of one pair query: subtables searched in the kern table, and
-// GPOS subtables tried over all kerning lookups.
-inline constexpr std::uint32_t MAX_KERN_SUBTABLES = 64;
-inline constexpr std::uint32_t MAX_GPOS_SUBTABLES = 1024;
 // Lookup indices read while collecting the kerning lookups at open.
 inline constexpr std::uint32_t MAX_KERN_INDEX_READS = 1u << 16;
 

@@ -1,5 +1,7 @@
 #include "zel/text/ttf.h"
 
+#include <algorithm>
+
 // Pair kerning: the classic kern table first, then the GPOS pair
 // adjustments of the face's 'kern' feature, collected once at open.
 namespace ttf {
@@ -49,6 +51,28 @@ std::uint64_t find_range(const FontFace* face, std::uint64_t table, std::uint64_
             return rec;
     }
     return 0;
+}
+
+// A subtable met again in its lookup answers as it did the first time, when
+// the query went on past it: it can add nothing. Drops the later ones of
+// the subtables from first on (all of one lookup), keeping their order.
+void drop_repeats(FontFace* face, std::uint32_t first) {
+    const std::uint32_t n = face->kern_pair_sub_count - first;
+    if (n < 2) return;
+    std::uint64_t* subs = face->kern_pair_subs + first;
+    std::uint32_t order[MAX_GPOS_SUBTABLES];
+    for (std::uint32_t k = 0; k < n; ++k)
+        order[k] = k;
+    std::sort(order, order + n, [&](std::uint32_t a, std::uint32_t b) {
+        return subs[a] != subs[b] ? subs[a] < subs[b] : a < b;
+    });
+    bool repeat[MAX_GPOS_SUBTABLES] = {};
+    for (std::uint32_t k = 1; k < n; ++k)
+        if (subs[order[k]] == subs[order[k - 1]]) repeat[order[k]] = true;
+    std::uint32_t kept = 0;
+    for (std::uint32_t k = 0; k < n; ++k)
+        if (!repeat[k]) subs[kept++] = subs[k];
+    face->kern_pair_sub_count = first + kept;
 }
 
 } // namespace
@@ -104,30 +128,20 @@ std::uint32_t class_of(const FontFace* face, std::uint64_t classdef, GlyphId gly
 }
 
 std::int32_t kern_table_value(const FontFace* face, GlyphId left, GlyphId right) {
-    if (face->kern_len == 0) return 0;
-    std::uint32_t n = read_u16(face, face->kern_off + KERN_N_TABLES);
-    if (n > MAX_KERN_SUBTABLES) n = MAX_KERN_SUBTABLES;
     std::uint64_t key = std::uint64_t(left) << 16 | right; // as a pair's first four bytes read
-    std::uint64_t sub = face->kern_off + KERN_SUBTABLES;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        std::uint32_t length = read_u16(face, sub + SUB_LENGTH);
-        std::uint32_t coverage = read_u16(face, sub + SUB_COVERAGE);
-        // Horizontal format-0 subtables only.
-        if ((coverage & COVERAGE_HORIZONTAL) && (coverage >> COVERAGE_FORMAT_SHIFT) == 0) {
-            std::uint64_t lo = 0, hi = read_u16(face, sub + SUB_N_PAIRS);
-            while (lo < hi) {
-                std::uint64_t mid = lo + (hi - lo) / 2;
-                std::uint64_t rec = sub + SUB_PAIRS + PAIR_BYTES * mid;
-                std::uint64_t k = std::uint64_t(read_u32(face, rec));
-                if (k == key) return read_i16(face, rec + PAIR_VALUE);
-                if (k < key)
-                    lo = mid + 1;
-                else
-                    hi = mid;
-            }
+    for (std::uint32_t i = 0; i < face->kern_table_sub_count; ++i) {
+        const std::uint64_t sub = face->kern_table_subs[i];
+        std::uint64_t lo = 0, hi = read_u16(face, sub + SUB_N_PAIRS);
+        while (lo < hi) {
+            std::uint64_t mid = lo + (hi - lo) / 2;
+            std::uint64_t rec = sub + SUB_PAIRS + PAIR_BYTES * mid;
+            std::uint64_t k = std::uint64_t(read_u32(face, rec));
+            if (k == key) return read_i16(face, rec + PAIR_VALUE);
+            if (k < key)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
-        if (length == 0) break;
-        sub += length;
     }
     return 0;
 }
@@ -206,21 +220,37 @@ bool pair_pos_value(const FontFace* face, std::uint64_t sub, GlyphId left, Glyph
     return false;
 }
 
-std::int32_t gpos_kern(const FontFace* face, GlyphId left, GlyphId right) {
-    if (face->kern_lookup_count == 0) return 0;
+void collect_kern_subtables(FontFace* face) {
+    face->kern_table_sub_count = 0;
+    face->kern_pair_sub_count = 0;
+    if (face->kern_len != 0) {
+        std::uint32_t n = read_u16(face, face->kern_off + KERN_N_TABLES);
+        if (n > MAX_KERN_SUBTABLES) n = MAX_KERN_SUBTABLES;
+        std::uint64_t sub = face->kern_off + KERN_SUBTABLES;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::uint32_t length = read_u16(face, sub + SUB_LENGTH);
+            std::uint32_t coverage = read_u16(face, sub + SUB_COVERAGE);
+            // Horizontal format-0 subtables with pairs only.
+            if ((coverage & COVERAGE_HORIZONTAL) && (coverage >> COVERAGE_FORMAT_SHIFT) == 0 &&
+                read_u16(face, sub + SUB_N_PAIRS) != 0)
+                face->kern_table_subs[face->kern_table_sub_count++] = sub;
+            if (length == 0) break;
+            sub += length;
+        }
+    }
+    if (face->kern_lookup_count == 0) return;
     std::uint64_t gpos = face->gpos_off;
     std::uint64_t list = gpos + read_u16(face, gpos + GPOS_LOOKUP_LIST);
     std::uint32_t lookups = read_u16(face, list);
-    std::int32_t sum = 0;
-    std::uint32_t tried = 0; // subtables over all lookups, a bounded walk
+    std::uint32_t tried = 0; // subtables over all lookups, as a pair query would walk them
     for (std::uint32_t i = 0; i < face->kern_lookup_count; ++i) {
         std::uint32_t index = face->kern_lookups[i];
         if (index >= lookups) continue;
         std::uint64_t lookup = list + read_u16(face, list + LOOKUP_OFFSETS + 2 * std::uint64_t(index));
         std::uint32_t type = read_u16(face, lookup);
         std::uint32_t subs = read_u16(face, lookup + LOOKUP_SUB_COUNT);
-        for (std::uint32_t j = 0; j < subs; ++j) {
-            if (tried >= MAX_GPOS_SUBTABLES) return sum;
+        const std::uint32_t first = face->kern_pair_sub_count;
+        for (std::uint32_t j = 0; j < subs && tried < MAX_GPOS_SUBTABLES; ++j) {
             ++tried;
             std::uint64_t sub = lookup + read_u16(face, lookup + LOOKUP_SUBTABLES + 2 * std::uint64_t(j));
             std::uint32_t real = type;
@@ -229,11 +259,30 @@ std::int32_t gpos_kern(const FontFace* face, GlyphId left, GlyphId right) {
                 sub += read_u32(face, sub + EXTENSION_OFFSET);
             }
             if (real != LOOKUP_PAIR) continue;
-            std::int32_t v = 0;
-            if (pair_pos_value(face, sub, left, right, &v)) {
-                sum += v;
-                break;
-            }
+            const std::uint32_t format = read_u16(face, sub);
+            const std::uint64_t coverage = sub + read_u16(face, sub + PAIR_COVERAGE);
+            const std::uint32_t coverage_format = read_u16(face, coverage);
+            if ((format != 1 && format != 2) || (coverage_format != 1 && coverage_format != 2) ||
+                read_u16(face, coverage + TABLE_COUNT) == 0)
+                continue;
+            face->kern_pair_subs[face->kern_pair_sub_count] = sub;
+            face->kern_pair_lookup[face->kern_pair_sub_count] = std::uint8_t(i);
+            ++face->kern_pair_sub_count;
+        }
+        drop_repeats(face, first);
+    }
+}
+
+std::int32_t gpos_kern(const FontFace* face, GlyphId left, GlyphId right) {
+    std::int32_t sum = 0;
+    std::uint32_t found = MAX_KERN_LOOKUPS; // the lookup that already answered
+    for (std::uint32_t k = 0; k < face->kern_pair_sub_count; ++k) {
+        const std::uint32_t lookup = face->kern_pair_lookup[k];
+        if (lookup == found) continue;
+        std::int32_t v = 0;
+        if (pair_pos_value(face, face->kern_pair_subs[k], left, right, &v)) {
+            sum += v;
+            found = lookup;
         }
     }
     return sum;

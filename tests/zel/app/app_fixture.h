@@ -18,10 +18,10 @@
 #include "sys/theme.h"
 #include "wlib/wlib.h"
 #include "zel/app/app.h"
+#include "zel/app/bridge.h"
 #include "zel/app/zel.h"
 #include "zel/app/zel_internal.h"
-#include "zel/draw/bridge.h"
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/scene.h"
 
 namespace apptest {

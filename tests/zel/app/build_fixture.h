@@ -13,10 +13,10 @@
 #include "sys/screen.h"
 #include "sys/theme.h"
 #include "zel/app/app.h"
+#include "zel/app/bridge.h"
 #include "zel/app/zel_internal.h"
-#include "zel/draw/bridge.h"
 #include "zel/draw/painter.h"
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/scene.h"
 #include "zel/text/glyph.h"
 

@@ -7,7 +7,7 @@
 
 #include "e2e_fixture.h"
 #include "host/clock.h"
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 
 namespace comptest {
 

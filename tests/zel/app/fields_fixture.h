@@ -9,8 +9,8 @@
 
 #include "../scene/ui_fixture.h"
 #include "zel/app/app.h"
+#include "zel/app/bridge.h"
 #include "zel/app/zel.h"
-#include "zel/draw/bridge.h"
 #include "zel/draw/painter.h"
 #include "zel/scene/uictx.h"
 

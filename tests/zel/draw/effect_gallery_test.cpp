@@ -12,6 +12,7 @@
 #include "zel/draw/effect.h"
 #include "zel/draw/image.h"
 #include "zel/draw/xform.h"
+#include "zel/scene/xform_element.h"
 
 namespace {
 

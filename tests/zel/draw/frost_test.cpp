@@ -12,8 +12,7 @@
 #include "zel/draw/canvas.h"
 #include "zel/draw/effect.h"
 #include "zel/draw/effect_frost.h"
-#include "zel/scene/palette.h"
-#include "zel/scene/uictx.h"
+#include "zel/draw/palette.h"
 
 namespace {
 
@@ -339,24 +338,22 @@ TEST(Frost, BackdropEntryAndSlots) {
     busy(s);
     palette::Palette pal;
     palette::init(&pal, 0);
-    uictx::UiContext ui;
-    uictx::init(&ui, &pal, &s.p);
-    EXPECT_EQ(0u, effect::frost_level(&ui));
-    EXPECT_FALSE(effect::frost_backdrop(&ui, 4, 0, 20, 20, 100, 50, 8));
+    EXPECT_EQ(0u, effect::palette_frost_level(&pal));
+    EXPECT_EQ(0u, effect::palette_frost_level(nullptr));
+    EXPECT_FALSE(effect::frost_backdrop(&s.p, &pal, 4, 0, 20, 20, 100, 50, 8));
     EXPECT_TRUE(effect::frost_run(effect::frost_context(4), &s.c, 20, 20, 100, 50, 8, 0, 0, false, 0));
     pal.metrics[palette::effects_level] = 7;
-    EXPECT_EQ(2u, effect::frost_level(&ui));
+    EXPECT_EQ(2u, effect::palette_frost_level(&pal));
     const auto before = s.bytes();
-    EXPECT_TRUE(effect::frost_backdrop(&ui, 4, 0, 20.7, 20.2, 100.9, 50, 8));
+    EXPECT_TRUE(effect::frost_backdrop(&s.p, &pal, 4, 0, 20.7, 20.2, 100.9, 50, 8));
     EXPECT_NE(before, s.bytes());
     EXPECT_EQ(100, effect::frost_context(4)->rim_w);
     EXPECT_EQ(effect::frost_context(4), effect::frost_context(4));
     EXPECT_EQ(nullptr, effect::frost_context(5));
-    EXPECT_FALSE(effect::frost_backdrop(&ui, 5, 0, 20, 20, 100, 50, 8));
+    EXPECT_FALSE(effect::frost_backdrop(&s.p, &pal, 5, 0, 20, 20, 100, 50, 8));
     painter::Painter none;
     painter::clear_record(&none);
-    uictx::init(&ui, &pal, &none);
-    EXPECT_FALSE(effect::frost_backdrop(&ui, 4, 0, 20, 20, 100, 50, 8));
+    EXPECT_FALSE(effect::frost_backdrop(&none, &pal, 4, 0, 20, 20, 100, 50, 8));
 }
 
 TEST(Frost, GaussianBlurTakesTheBoxVariance) {

@@ -10,8 +10,8 @@
 
 #include "../../support/demo_fonts.h"
 #include "../draw/draw_fixture.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/element.h"
-#include "zel/scene/palette.h"
 #include "zel/scene/uictx.h"
 
 namespace uitest {

@@ -191,6 +191,28 @@ TEST(GsubBudget, EndlessLigatureLookupStops) {
     EXPECT_EQ(d.glyphs.back(), G_BEH_INIT);
 }
 
+// The budget grows with the text: one letter may not spend the 20,001 steps
+// of a ligature set crafted to be long, so the plain lookup after it never
+// runs; without that lookup in the way the letter takes the substitution.
+TEST(GsubBudget, ShortTextSpendsAShortBudget) {
+    Plan p("gsub_long_set.ttf");
+    ASSERT_EQ(shape::gsub_lookup_count(&p.plan), 2u);
+    EXPECT_EQ(shape::gsub_budget(1), shape::GSUB_TEXT_STEPS + shape::GSUB_STEPS_PER_CHAR);
+    EXPECT_EQ(shape::gsub_budget(~std::uint64_t(0)), shape::GSUB_MAX_STEPS);
+    Driver d;
+    for (std::uint64_t n : {std::uint64_t(1), std::uint64_t(200)}) {
+        ASSERT_LT(shape::gsub_budget(n), 20001u);
+        d.run(&p.font.face, &p.plan, std::vector<std::uint32_t>(n, BEH));
+        EXPECT_EQ(d.glyphs[0], G_BEH) << n;
+    }
+    shape::GsubPlan only = p.plan;
+    only.count = 1;
+    only.lookups[0] = 1;
+    only.masks[0] = shape::FEATURE_RLIG;
+    d.run(&p.font.face, &only, {BEH});
+    EXPECT_EQ(d.glyphs[0], G_BEH_INIT);
+}
+
 TEST(ArabicJoining, Forms) {
     Driver d;
     struct Case {
@@ -326,11 +348,11 @@ TEST_P(RealFaces, ArabicWordsMatchHarfBuzz) {
         ASSERT_GT(n, 0u) << w;
         std::vector<std::uint32_t> ours;
         for (std::uint64_t i = 0; i < n; ++i)
-            if (!s.p.arena->consumed[i]) ours.push_back(s.p.arena->glyphs[i]);
+            if (!s.p.shaping->arena->consumed[i]) ours.push_back(s.p.shaping->arena->glyphs[i]);
         EXPECT_EQ(ours, harfbuzz_glyphs(font.bytes, w)) << w;
     }
-    EXPECT_TRUE(shape::gsub_ready(&s.p.gsub_plan));
-    EXPECT_GT(shape::gsub_lookup_count(&s.p.gsub_plan), 0u);
+    EXPECT_TRUE(shape::gsub_ready(&s.p.shaping->gsub_plan));
+    EXPECT_GT(shape::gsub_lookup_count(&s.p.shaping->gsub_plan), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gsub, RealFaces,
@@ -404,7 +426,8 @@ struct Ours {
             out.cps.push_back(utf8::decode(b, text.size(), i, &len));
         EXPECT_EQ(out.cps.size(), n) << text;
         for (std::uint64_t i = 0; i < n && i < out.cps.size(); ++i)
-            out.glyphs.push_back(s.p.arena->consumed[i] ? Glyphs{} : Glyphs{s.p.arena->glyphs[i]});
+            out.glyphs.push_back(s.p.shaping->arena->consumed[i] ? Glyphs{}
+                                                                 : Glyphs{s.p.shaping->arena->glyphs[i]});
         return out;
     }
 };

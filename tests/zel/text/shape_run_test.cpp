@@ -29,7 +29,7 @@ std::string repeat(const char* s, int n) {
 double arena_sum(painter::Painter* p, std::uint64_t n) {
     double w = 0;
     for (std::uint64_t i = 0; i < n; ++i)
-        w += p->arena->advances[i];
+        w += p->shaping->arena->advances[i];
     return w;
 }
 
@@ -40,11 +40,11 @@ TEST_F(Fonts, ShapedEntryTakesOnlyBidiTextUpToItsLimit) {
     const text::TextStyle rtl = text::style_with_direction(&st, shape::DIRECTION_RTL);
     const char* latin = "Cafe\xCC\x81 bar"; // with a combining mark
     EXPECT_EQ(shape::shape_text(p, &st, latin, std::strlen(latin)), 0u);
-    EXPECT_EQ(p->shaped_count, 0u);
+    EXPECT_EQ(p->shaping->shaped_count, 0u);
     EXPECT_EQ(shape::shape_text(p, &rtl, latin, std::strlen(latin)), 9u);
     // A right-to-left paragraph with the Latin letters left-to-right inside it.
-    EXPECT_EQ(p->arena->para_rtl[0], 1);
-    EXPECT_EQ(p->arena->levels[0], 2);
+    EXPECT_EQ(p->shaping->arena->para_rtl[0], 1);
+    EXPECT_EQ(p->shaping->arena->levels[0], 2);
     const std::string max = repeat("\xD7\x90", 4096), over = repeat("\xD7\x90", 4097);
     EXPECT_EQ(shape::shape_text(p, &st, max.data(), max.size()), 4096u);
     EXPECT_EQ(shape::byte_offset(p, 4096), max.size());
@@ -69,23 +69,23 @@ TEST_F(Fonts, ShapedWidthsSpacingLigaturesAndKerning) {
     const char* la = "\xD9\x84\xD8\xA7";
     ASSERT_EQ(shape::shape_text(p, &spaced, la, std::strlen(la)), 2u);
     ASSERT_TRUE(shape::is_skipped(p, 1));
-    EXPECT_DOUBLE_EQ(shape::run_width(p, &spaced, 0, 2), p->arena->advances[0]);
-    EXPECT_DOUBLE_EQ(shape::advance_at(p, &spaced, 0, 2), p->arena->advances[0] + 2.0);
+    EXPECT_DOUBLE_EQ(shape::run_width(p, &spaced, 0, 2), p->shaping->arena->advances[0]);
+    EXPECT_DOUBLE_EQ(shape::advance_at(p, &spaced, 0, 2), p->shaping->arena->advances[0] + 2.0);
     // Kerning: the Latin pair "AV" inside a right-to-left paragraph stays on
     // an even level and is kerned; a Hebrew pair on an odd level is not.
     const text::TextStyle kern = text::style_with_kerning(&st, 1);
     const text::TextStyle rtl_kern = text::style_with_direction(&kern, shape::DIRECTION_RTL);
     ASSERT_EQ(shape::shape_text(p, &rtl_kern, "AV", 2), 2u);
-    const double kerned = p->arena->advances[0];
+    const double kerned = p->shaping->arena->advances[0];
     ASSERT_EQ(shape::shape_text(p, &rtl_kern, "AV", 2), 2u);
     const text::TextStyle unkerned = text::style_with_kerning(&st, 0);
     const text::TextStyle rtl_plain = text::style_with_direction(&unkerned, shape::DIRECTION_RTL);
     shape::shape_text(p, &rtl_plain, "AV", 2);
-    EXPECT_LT(kerned, p->arena->advances[0]);
+    EXPECT_LT(kerned, p->shaping->arena->advances[0]);
     shape::shape_text(p, &rtl_kern, heb, std::strlen(heb));
-    const double a0 = p->arena->advances[0];
+    const double a0 = p->shaping->arena->advances[0];
     shape::shape_text(p, &rtl_plain, heb, std::strlen(heb));
-    EXPECT_DOUBLE_EQ(a0, p->arena->advances[0]);
+    EXPECT_DOUBLE_EQ(a0, p->shaping->arena->advances[0]);
 }
 
 // "abc 123 אבג سلام" in a left-to-right paragraph: the Hebrew and Arabic
@@ -99,7 +99,7 @@ TEST_F(Fonts, MixedLineReordersHitTestsAndBreaks) {
     ASSERT_EQ(n, 16u);
     const double w = shape::reorder_line(p, &st, 0, n);
     EXPECT_DOUBLE_EQ(w, shape::run_width(p, &st, 0, n));
-    const double* x = p->arena->x_positions;
+    const double* x = p->shaping->arena->x_positions;
     EXPECT_LT(x[0], x[1]);   // a b
     EXPECT_LT(x[4], x[6]);   // 1 before 3
     EXPECT_GT(x[8], x[10]);  // alef right of gimel
@@ -107,9 +107,9 @@ TEST_F(Fonts, MixedLineReordersHitTestsAndBreaks) {
     // One right-to-left run: the Arabic word stands left of the Hebrew one.
     EXPECT_LT(x[12], x[10]);
     // The lam-alef ligature leaves one visible character out.
-    EXPECT_EQ(p->visual_count, 15u);
+    EXPECT_EQ(p->shaping->visual_count, 15u);
     // Hit-testing walks the logical order.
-    const double a = p->arena->advances[0];
+    const double a = p->shaping->arena->advances[0];
     EXPECT_EQ(text::index_at(p, &st, line.data(), line.size(), a * 0.5), 0u);
     EXPECT_EQ(text::index_at(p, &st, line.data(), line.size(), a * 1.5), 1u);
     EXPECT_EQ(text::index_at(p, &st, line.data(), line.size(), 1e9), line.size());

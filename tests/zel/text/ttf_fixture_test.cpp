@@ -463,6 +463,24 @@ TEST(TtfFixture, KerningWorkIsBounded) {
     ASSERT_EQ(many.face.kern_lookup_count, 2u);
     EXPECT_EQ(ttf::gpos_kern(&many.face, 1, 2), -40);
     EXPECT_EQ(ttf::gpos_kern(&many.face, 1, 5), -2);
+    // Found at open, the offsets met again in a lookup are dropped: a query
+    // reads lookup 0's miss and hit and lookup 1's miss, not 1,024 subtables.
+    ASSERT_EQ(many.face.kern_pair_sub_count, 3u);
+    EXPECT_EQ(many.face.kern_pair_lookup[1], 0u);
+    EXPECT_EQ(many.face.kern_pair_lookup[2], 1u);
+    // A pair subtable of no known format, or one whose coverage is empty,
+    // can hold no pair and is not kept.
+    auto bytes = read_file(fixture("kern.ttf"));
+    Font plain(bytes);
+    ASSERT_GE(plain.face.kern_pair_sub_count, 2u);
+    const std::uint64_t first = plain.face.kern_pair_subs[0];
+    put16(bytes, first, 3);
+    Font odd(bytes);
+    EXPECT_EQ(odd.face.kern_pair_sub_count, plain.face.kern_pair_sub_count - 1);
+    put16(bytes, first, 1);
+    put16(bytes, first + ttf::read_u16(&plain.face, first + 2) + 2, 0);
+    Font empty(bytes);
+    EXPECT_EQ(empty.face.kern_pair_sub_count, plain.face.kern_pair_sub_count - 1);
 
     // Sixteen lookups at most: the first distinct ones met, ascending.
     Font capped = load("gpos_many_lookups.ttf");

@@ -17,9 +17,10 @@
 #include "sys/screen.h"
 #include "sys/theme.h"
 #include "wlib/wlib.h"
-#include "zel/draw/bridge.h"
+#include "zel/app/bridge.h"
 #include "zel/draw/effect_frost.h"
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
+#include "zel/scene/uictx.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ void bar(const wlib::Bridge& b, bool frost) {
     b.vline(634, 10, 28, slot(theme::BORDER));
     backdrop(b);
     // The card: frosted glass, else its plain background.
-    bool frosted = frost && effect::frost_backdrop(bridge::window_ui_context(), 0, 0, CARD_X, CARD_Y, CARD_W,
+    const uictx::UiContext* ui = bridge::window_ui_context();
+    bool frosted = frost && effect::frost_backdrop(ui->painter, ui->palette, 0, 0, CARD_X, CARD_Y, CARD_W,
                                                    CARD_H, CARD_R);
     if (frosted)
         b.round_outline(CARD_X, CARD_Y, CARD_W, CARD_H, CARD_R, 1, slot(theme::BORDER));

@@ -1,4 +1,4 @@
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 
 namespace palette {
 

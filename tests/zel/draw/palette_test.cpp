@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "zel/draw/canvas.h"
-#include "zel/scene/palette.h"
+#include "zel/draw/palette.h"
 
 namespace {
 

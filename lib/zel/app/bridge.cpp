@@ -1,5 +1,5 @@
 // The bridge: the window library's drawing calls on the toolkit's canvas.
-#include "zel/draw/bridge.h"
+#include "zel/app/bridge.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,9 +13,9 @@
 #include "zel/draw/geom.h"
 #include "zel/draw/image.h"
 #include "zel/draw/painter.h"
+#include "zel/draw/palette.h"
 #include "zel/draw/xform.h"
 #include "zel/scene/element.h"
-#include "zel/scene/palette.h"
 #include "zel/scene/uictx.h"
 #include "zel/scene/widget.h"
 #include "zel/text/glyph.h"

@@ -14,12 +14,12 @@
 #include "sys/screen.h"
 #include "sys/theme.h"
 #include "wlib/wlib.h"
-#include "zel/draw/bridge.h"
+#include "zel/app/bridge.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/effect_frost.h"
 #include "zel/draw/painter.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/element.h"
-#include "zel/scene/palette.h"
 #include "zel/scene/uictx.h"
 #include "zel/scene/widget.h"
 
@@ -375,9 +375,11 @@ TEST_F(Bridge, ImagesTurnByQuarters) {
 TEST_F(Bridge, PainterGrowsWithTheStrip) {
     start(BLACK);
     ASSERT_TRUE(bridge::ensure_ready());
-    // A screen wider than anything the painter was made for.
+    // A screen wider than anything the painter was made for (an earlier
+    // test of this program may have made it for a wide screen already, so
+    // the strip of the wider one may hold no more than about a hundred rows).
     const u64 old = bridge::window_painter()->max_w;
-    const int wide = int(old) + 300, tall = 200;
+    const int wide = int(old) + 300, tall = 100;
     host::screen::set_size(wide, tall);
     ASSERT_EQ(1, screen::requery());
     ASSERT_EQ(wide, screen::strip_stride());
@@ -432,9 +434,10 @@ TEST_F(Bridge, FrostTintShowsInItsOwnColours) {
     bridge::clip_to_band();
     uictx::UiContext* ui = bridge::window_ui_context();
     ASSERT_TRUE(palette::is_dark(uictx::palette(ui)));
-    EXPECT_FALSE(effect::frost_backdrop(ui, 0, 1, 20, 20, 80, 60, 8)); // effects level 0
+    EXPECT_FALSE(
+        effect::frost_backdrop(ui->painter, ui->palette, 0, 1, 20, 20, 80, 60, 8)); // effects level 0
     bridge::palette()->metrics[palette::effects_level] = 2;
-    ASSERT_TRUE(effect::frost_backdrop(ui, 0, 1, 20, 20, 80, 60, 8));
+    ASSERT_TRUE(effect::frost_backdrop(ui->painter, ui->palette, 0, 1, 20, 20, 80, 60, 8));
     // Kind 1 has no rim light: over black the pane is the tint itself,
     // 137/255 of (14, 18, 26) with the same grain on every channel.
     for (int y = 30; y < 70; y += 7) {
