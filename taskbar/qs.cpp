@@ -15,8 +15,8 @@
 #include "taskbar/taskbar.h"
 #include "wlib/frame.h"
 #include "wlib/wlib.h"
+#include "zel/app/bridge.h"
 #include "zel/app/zel.h"
-#include "zel/draw/bridge.h"
 
 namespace qs {
 

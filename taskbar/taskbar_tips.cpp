@@ -2,7 +2,6 @@
 // and where; toasts of new notifications for a few seconds.
 #include <cstring>
 
-#include "lib/zel/draw/bridge.h"
 #include "sys/screen.h"
 #include "sys/sys.h"
 #include "sys/theme.h"
@@ -13,6 +12,7 @@
 #include "taskbar/taskbar_internal.h"
 #include "taskbar/tooltip.h"
 #include "wlib/wlib.h"
+#include "zel/app/bridge.h"
 
 namespace taskbar {
 

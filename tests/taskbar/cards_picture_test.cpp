@@ -9,7 +9,7 @@
 #include "cards_fixture.h"
 #include "host/png.h"
 #include "sys/theme.h"
-#include "zel/draw/bridge.h"
+#include "zel/app/bridge.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include "wlib/lib.h"
 #include "wlib/wlib.h"
 #include "zel/app/app.h"
+#include "zel/app/bridge.h"
 #include "zel/app/zel.h"
-#include "zel/draw/bridge.h"
 #include "zel/scene/widget.h"
 
 namespace {
