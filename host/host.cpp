@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/churn.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/fontsvc.h"
@@ -50,7 +51,7 @@ bool install() {
     // The machine core's keywords first, then every service module.
     return scenario::install() && clock::install() && files::install() && programs::install() &&
            services::install() && power::install() && net::install() && screen::install() &&
-           fontsvc::install() && wserver::install() && live::install();
+           fontsvc::install() && wserver::install() && live::install() && churn::install();
 }
 
 bool boot() {
@@ -80,6 +81,7 @@ void reset() {
     gateway::log_clear();
     gateway::clear_injections();
     scenario::clear();
+    churn::reset();
     clock::reset();
     screen::reset();
     wserver::reset();

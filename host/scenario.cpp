@@ -345,6 +345,10 @@ bool load_file(const char* path, std::string* err) {
     return load_text(path, ss.str(), err);
 }
 
+void schedule_ns(std::int64_t delay_ns, Action act) {
+    timeline().emplace(Due{clock::later_ns(delay_ns < 0 ? 0 : delay_ns), g_seq++}, std::move(act));
+}
+
 bool next_due(std::int64_t* ns) {
     auto& tl = timeline();
     if (tl.empty()) return false;

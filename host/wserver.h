@@ -99,6 +99,9 @@ std::uint64_t active_global();
 // The displayed pixel at client (x, y) of a window; 0 outside.
 std::uint32_t pixel(std::uint64_t id, int x, int y);
 std::size_t queued(std::uint64_t id);
+// Heap bytes the server holds for window images (every window's, other
+// programs' too): what a measure of the program's own heap leaves out.
+std::size_t image_bytes();
 
 // Windows of other programs; answers the system-wide id (0 when full).
 struct Other {
