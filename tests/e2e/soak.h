@@ -32,6 +32,7 @@
 
 #include "host/churn.h"
 #include "host/clock.h"
+#include "host/programs.h"
 #include "host/scenario.h"
 #include "host/wserver.h"
 #include "runtime/lx.h"
@@ -75,6 +76,7 @@ struct Figures {
     int start_rc = -1;
     bool ended = false; // ran the whole span, and the quit then ended the loop
     u64 turns = 0, lines = 0, refused = 0;
+    u64 starts = 0;                  // programs the bar started (a bar for each further monitor)
     std::vector<std::size_t> memory; // heap bytes in use after start-up, then at every sample
     double worst_turn_ms = 0;
     i64 worst_turn_at_s = 0;           // virtual seconds into the run
@@ -90,6 +92,14 @@ inline std::size_t heap_in_use() {
     const struct mallinfo2 m = mallinfo2();
     const std::size_t all = m.uordblks + m.hblkhd, images = host::wserver::image_bytes();
     return all > images ? all - images : 0;
+}
+
+// The stand-in records every program start for tests to read; the soak
+// counts them and drops the record, which would otherwise grow with every
+// bar started for a monitor connected.
+inline void forget_starts(Figures* f) {
+    f->starts += host::programs::starts().size();
+    host::programs::clear();
 }
 
 // A trace line that reports an error: a start-up or module failure, a
@@ -186,6 +196,7 @@ inline Figures run(const Options& o, const std::string& dir) {
             }
             if (host::clock::monotonic_ns() >= next_sample) {
                 next_sample += o.sample_s * NS_PER_S;
+                forget_starts(&f);
                 f.memory.push_back(heap_in_use());
                 drain_trace(fd, &f);
             }
@@ -199,6 +210,7 @@ inline Figures run(const Options& o, const std::string& dir) {
         ::alarm(0);
     }
     drain_trace(fd, &f);
+    forget_starts(&f);
     std::fflush(stdout);
     ::dup2(saved, 1);
     ::close(saved);
@@ -224,7 +236,8 @@ inline std::string report(const Figures& f, const Options& o) {
     os << "soak seed=" << o.seed << " span=" << o.span_s << "s sample=" << o.sample_s
        << "s mean=" << o.mean_ms << "ms\n";
     os << "start rc=" << f.start_rc << " ended=" << (f.ended ? "yes" : "no") << " wall=" << f.wall_s << "s\n";
-    os << "turns=" << f.turns << " churn lines=" << f.lines << " refused=" << f.refused << "\n";
+    os << "turns=" << f.turns << " churn lines=" << f.lines << " refused=" << f.refused
+       << " program starts=" << f.starts << "\n";
     os << "worst turn=" << f.worst_turn_ms << "ms at " << f.worst_turn_at_s << "s\n";
     os << "heap in use (bytes), after start-up then every sample:";
     for (std::size_t m : f.memory)
