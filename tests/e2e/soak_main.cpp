@@ -38,8 +38,12 @@ int main(int argc, char** argv) {
     bool flat = true;
     for (std::size_t i = 2; i < f.memory.size(); ++i)
         if (f.memory[i] > f.memory[1] + SETTLED_SLACK) flat = false;
+    const bool measured = f.memory.size() > 1 && f.memory[1] != 0; // not under the sanitizers' allocator
     const bool ok = f.start_rc == 0 && f.ended && f.refused == 0 && f.stray.empty() && flat;
-    std::printf("heap flat after the first hour: %s\nresult: %s\n", flat ? "yes" : "no",
+    std::printf("heap flat after the first hour: %s\nresult: %s\n",
+                !measured ? "not measured"
+                : flat    ? "yes"
+                          : "no",
                 ok ? "pass" : "FAIL");
     return ok ? 0 : 1;
 }

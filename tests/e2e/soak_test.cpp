@@ -39,6 +39,7 @@ TEST_F(Soak, AnHourOfChurnLeavesTheBarWhole) {
     ASSERT_TRUE(root.make("soak"));
     soak::Options o;
     o.seed = 1;
+    // TASKBAR_SOAK_SPAN=SECONDS runs a shorter (or longer) soak by hand.
     o.span_s = std::getenv("TASKBAR_SOAK_SPAN") ? std::atoll(std::getenv("TASKBAR_SOAK_SPAN")) : 3600;
     o.sample_s = 600;
     const soak::Figures f = soak::run(o, root.dir());
