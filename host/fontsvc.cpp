@@ -148,15 +148,7 @@ i64 real_kern(u64 font, u64 size, u64 l, u64 r) {
 
 // SYS_FONT_GLYPH: (font, size, code point, buffer, capacity).
 i64 sys_glyph(const u64 a[6]) {
-    u64 font = a[0], size = a[1], cp = a[2], cap = a[4];
-    auto* buf = reinterpret_cast<std::uint8_t*>(a[3]);
-    if (font >= FONTS || size == 0 || size > MAX_SIZE || cp == 0 || cp > MAX_CODE) return kabi::E_INVAL;
-    if (!buf) return kabi::E_FAULT;
-    if (cap < HEADER) return kabi::E_TOOBIG;
-#ifdef TASKBAR_HAVE_FREETYPE
-    if (!g_synthetic) return real_glyph(font, size, cp, buf, cap);
-#endif
-    return synth_glyph(font, size, cp, buf, cap);
+    return glyph(a[0], a[1], a[2], reinterpret_cast<std::uint8_t*>(a[3]), a[4]);
 }
 
 // SYS_FONT_KERN: (font, size, left, right).
@@ -189,6 +181,17 @@ bool setup_fonts(const scenario::Words& w, std::string* err) {
 bool install() {
     return gateway::add(kabi::SYS_FONT_GLYPH, sys_glyph) && gateway::add(kabi::SYS_FONT_KERN, sys_kern) &&
            scenario::add_setup("fonts", setup_fonts);
+}
+
+std::int64_t glyph(std::uint64_t font, std::uint64_t size, std::uint64_t cp, std::uint8_t* buf,
+                   std::uint64_t cap) {
+    if (font >= FONTS || size == 0 || size > MAX_SIZE || cp == 0 || cp > MAX_CODE) return kabi::E_INVAL;
+    if (!buf) return kabi::E_FAULT;
+    if (cap < HEADER) return kabi::E_TOOBIG;
+#ifdef TASKBAR_HAVE_FREETYPE
+    if (!g_synthetic) return real_glyph(font, size, cp, buf, cap);
+#endif
+    return synth_glyph(font, size, cp, buf, cap);
 }
 
 void set_synthetic(bool on) {

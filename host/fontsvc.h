@@ -34,6 +34,11 @@ bool install();
 
 inline constexpr std::uint32_t SYNTH_FRAME = 32;
 
+// The glyph call itself, for the stand-in's own text (the window server's
+// title bars): the same record and answers as SYS_FONT_GLYPH.
+std::int64_t glyph(std::uint64_t font, std::uint64_t size, std::uint64_t cp, std::uint8_t* buf,
+                   std::uint64_t cap);
+
 void set_synthetic(bool on);
 bool synthetic();
 // FreeType was built in.

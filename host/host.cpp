@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/churn.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/fontsvc.h"
@@ -18,6 +19,7 @@
 #include "host/screen.h"
 #include "host/servicelog.h"
 #include "host/services.h"
+#include "host/tour.h"
 #include "host/wserver.h"
 
 #ifndef TASKBAR_DEFAULT_ROOT
@@ -50,7 +52,7 @@ bool install() {
     // The machine core's keywords first, then every service module.
     return scenario::install() && clock::install() && files::install() && programs::install() &&
            services::install() && power::install() && net::install() && screen::install() &&
-           fontsvc::install() && wserver::install() && live::install();
+           fontsvc::install() && wserver::install() && live::install() && churn::install();
 }
 
 bool boot() {
@@ -59,6 +61,7 @@ bool boot() {
     if (live_run) clock::set_real(true);
     programs::start_log();
     servicelog::start();
+    tour::start();
     const char* path = std::getenv("TASKBAR_SCENARIO");
     std::string err;
     if (path && *path && !scenario::load_file(path, &err)) {
@@ -80,6 +83,7 @@ void reset() {
     gateway::log_clear();
     gateway::clear_injections();
     scenario::clear();
+    churn::reset();
     clock::reset();
     screen::reset();
     wserver::reset();
@@ -87,6 +91,7 @@ void reset() {
     services::reset();
     power::reset();
     net::reset();
+    tour::reset();
 }
 
 bool finish() {
@@ -98,6 +103,7 @@ bool finish() {
         } else {
             scenario::run_all();
         }
+        if (!tour::write()) g.screenshot_failed = true;
     }
     return !g.screenshot_failed;
 }
@@ -143,10 +149,14 @@ bool system_path(const char* path, char* out, std::size_t cap) {
     return true;
 }
 
-bool screenshot(const char* path) {
+bool screenshot(const char* path, const char* label) {
     int w = screen::width(), h = screen::height();
     std::vector<std::uint32_t> px(std::size_t(w) * std::size_t(h));
     screen::compose(px.data(), w, h);
+    if (tour::on()) {
+        const char* slash = std::strrchr(path, '/');
+        tour::add(px.data(), w, h, label && *label ? label : slash ? slash + 1 : path);
+    }
     if (!png::write(path, px.data(), w, h, w)) {
         message("screenshot failed: %s", path);
         g.screenshot_failed = true;

@@ -44,8 +44,9 @@ void set_root(const char* dir);
 // under the root; false when it does not fit.
 bool system_path(const char* path, char* out, std::size_t cap);
 
-// Writes a PNG of the composed screen; false on failure (reported).
-bool screenshot(const char* path);
+// Writes a PNG of the composed screen; false on failure (reported). The
+// tour (host/tour.h) keeps it under the label, or the file's name.
+bool screenshot(const char* path, const char* label = nullptr);
 
 // The host's own messages: standard error, never standard output.
 void message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

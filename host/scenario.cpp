@@ -139,10 +139,13 @@ bool setup_pid(const Words& w, std::string* err) {
     return setup_number(w, err, set_machine_pid);
 }
 
+// "screenshot PATH [LABEL...]": the label names it on the tour's sheet.
 bool act_screenshot(const Words& w, Action* out, std::string* err) {
-    if (!expect_words(w, 2, err)) return false;
-    std::string path = w[1];
-    *out = [path] { host::screenshot(path.c_str()); };
+    if (w.size() < 2 && !expect_words(w, 2, err)) return false;
+    std::string path = w[1], label;
+    for (std::size_t i = 2; i < w.size(); ++i)
+        label += (i > 2 ? " " : "") + w[i];
+    *out = [path, label] { host::screenshot(path.c_str(), label.c_str()); };
     return true;
 }
 
@@ -343,6 +346,10 @@ bool load_file(const char* path, std::string* err) {
     std::stringstream ss;
     ss << f.rdbuf();
     return load_text(path, ss.str(), err);
+}
+
+void schedule_ns(std::int64_t delay_ns, Action act) {
+    timeline().emplace(Due{clock::later_ns(delay_ns < 0 ? 0 : delay_ns), g_seq++}, std::move(act));
 }
 
 bool next_due(std::int64_t* ns) {

@@ -46,6 +46,10 @@ bool load_file(const char* path, std::string* err);
 // `name` stands for the file name in messages.
 bool load_text(const char* name, const std::string& text, std::string* err);
 
+// Adds an action delay_ns from now on the timeline, after those already
+// due then (an action that keeps a stream going schedules its next step).
+void schedule_ns(std::int64_t delay_ns, Action act);
+
 // The timeline: the earliest pending action's time in monotonic ns.
 bool next_due(std::int64_t* ns);
 void run_next();

@@ -324,6 +324,13 @@ std::size_t queued(std::uint64_t id) {
     return w ? w->queue.size() - w->queue_head : 0;
 }
 
+std::size_t image_bytes() {
+    std::size_t n = 0;
+    for (const Window& w : g.windows)
+        n += w.image.capacity() * sizeof(std::uint32_t);
+    return n;
+}
+
 std::uint64_t open_other(const Other& o) {
     if (o.w < 1 || o.h < 1 || o.w > MAX_SIDE || o.h > MAX_SIDE) return 0;
     Window* w = new_window();

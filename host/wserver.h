@@ -48,7 +48,9 @@
 //
 // Geometry: (x, y) is the window's outer corner; with a frame (the default)
 // the client area (w x h) lies CLIENT_X, CLIENT_Y inside it. Events carry
-// client coordinates.
+// client coordinates. The frame's title bar shows the window's title in the
+// font service's UI face (synthetic boxes in synthetic mode), clipped to the
+// bar.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -69,6 +71,8 @@ inline constexpr int CLIENT_X = 2, CLIENT_Y = 22;       // client offsets with a
 inline constexpr std::uint32_t WINDOW_BG = 0x000000;    // a new window's image
 inline constexpr std::uint32_t FRAME_COLOUR = 0x505050; // until decoration colours arrive
 inline constexpr std::uint32_t TITLE_COLOUR = 0x303030;
+// A title bar's text: light on a dark bar, dark on a light one.
+inline constexpr std::uint32_t TITLE_INK_ON_DARK = 0xe8e8e8, TITLE_INK_ON_LIGHT = 0x202020;
 inline constexpr std::size_t QUEUE_CAP = 1024; // events per window; oldest dropped
 
 // A window as tests see it (a copy).
@@ -95,6 +99,9 @@ std::uint64_t active_global();
 // The displayed pixel at client (x, y) of a window; 0 outside.
 std::uint32_t pixel(std::uint64_t id, int x, int y);
 std::size_t queued(std::uint64_t id);
+// Heap bytes the server holds for window images (every window's, other
+// programs' too): what a measure of the program's own heap leaves out.
+std::size_t image_bytes();
 
 // Windows of other programs; answers the system-wide id (0 when full).
 struct Other {

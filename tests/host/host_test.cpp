@@ -5,19 +5,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "../support/png_read.h"
 #include "abi/calls.h"
 #include "abi/errors.h"
 #include "host/clock.h"
+#include "host/fontsvc.h"
 #include "host/gateway.h"
 #include "host/host.h"
 #include "host/programs.h"
 #include "host/scenario.h"
 #include "host/screen.h"
+#include "host/tour.h"
 #include "runtime/kcall.h"
 #include "runtime/lx.h"
 #include "runtime/start.h"
@@ -424,6 +428,62 @@ TEST_F(Machine, ScreenshotIsAPng) {
     f.read(sig, 8);
     EXPECT_EQ(0, std::memcmp(sig, "\x89PNG\r\n\x1a\n", 8));
     std::remove(path.c_str());
+}
+
+// The tour's sheet: every screenshot scaled to the cell's width, in the
+// order taken, each over its label (else its file name), numbered. With
+// the synthetic face the label's first glyph is a box 7 x 11 set 3 pixels
+// into the strip, its top 7 below the strip's top.
+TEST_F(Machine, TourSheetHoldsEveryScreenshotUnderItsLabel) {
+    namespace tour = host::tour;
+    const bool was_synthetic = host::fontsvc::synthetic();
+    host::fontsvc::set_synthetic(true);
+    const std::string dir = std::string(TEST_BINARY_DIR) + "/host-tour";
+    std::filesystem::create_directories(dir);
+    const std::string sheet = dir + "/tour.png";
+    std::remove(sheet.c_str());
+    tour::set_path(sheet.c_str());
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("s.scn",
+                                          "screen 64 48\nat 1s screenshot " + dir +
+                                              "/a.png The desktop\n"
+                                              "at 2s open-window red 0 0 40 40 colour=ff0000\n"
+                                              "at 3s screenshot " +
+                                              dir + "/b.png\n",
+                                          &err))
+        << err;
+    EXPECT_TRUE(host::finish());
+    host::fontsvc::set_synthetic(was_synthetic);
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(testsupport::read_png(sheet, &px, &w, &h));
+    constexpr int GAP = 12, STRIP = 26;
+    const int cell_h = 48 * tour::THUMB_W / 64;
+    ASSERT_EQ(GAP + 2 * (tour::THUMB_W + GAP), w);
+    ASSERT_EQ(GAP + cell_h + STRIP + GAP, h);
+    auto p = [&](int x, int y) { return px[std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0xFFFFFF; };
+    const int second = GAP + tour::THUMB_W + GAP, scale = tour::THUMB_W / 64;
+    EXPECT_EQ(host::screen::DESKTOP, p(GAP + 20 * scale, 20 * scale));
+    EXPECT_EQ(0xff0000u, p(second + 20 * scale, GAP + 30 * scale)); // the red window's client area
+    EXPECT_EQ(host::screen::DESKTOP, p(second + 60 * scale, GAP + 30 * scale));
+    const int strip = GAP + cell_h;
+    EXPECT_EQ(tour::LABEL_INK, p(GAP + 5, strip + 10));    // inside "1"
+    EXPECT_EQ(tour::SHEET_BG, p(GAP + 5, strip + 2));      // above it
+    EXPECT_EQ(tour::LABEL_INK, p(second + 5, strip + 10)); // inside "2"
+    // "1. The desktop" is longer than "2. b.png": ink past the second's end.
+    const int glyph = 9; // the advance of a 15-pixel synthetic glyph
+    EXPECT_EQ(tour::LABEL_INK, p(GAP + 2 + 1 + 10 * glyph + 3, strip + 10));
+    EXPECT_EQ(tour::SHEET_BG, p(second + 2 + 1 + 10 * glyph + 3, strip + 10));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Machine, ATourThatCannotBeWrittenFailsTheRun) {
+    host::tour::set_path("/nonexistent-folder/tour.png");
+    const std::string shot = std::string(TEST_BINARY_DIR) + "/host-tour-shot.png";
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("s.scn", "screen 64 48\nat 1s screenshot " + shot + "\n", &err));
+    EXPECT_FALSE(host::finish());
+    std::remove(shot.c_str());
 }
 
 TEST(Programs, StartsAreRecordedNotRun) {

@@ -10,6 +10,7 @@
 
 #include "../support/png_read.h"
 #include "host/clock.h"
+#include "host/fontsvc.h"
 #include "host/gateway.h"
 #include "host/host.h"
 #include "host/scenario.h"
@@ -582,6 +583,48 @@ TEST_F(WindowServer, MonitorsFromTheTimeline) {
     EXPECT_EQ(3200, screen::monitor_field(2, 0));
 }
 
+// Title bars show their titles: with the synthetic face every glyph is a
+// box 6 x 9 advancing 8 pixels, set from 6 pixels into the bar on a
+// baseline 14 pixels below its top; ink is light on a dark bar and dark on
+// a light one, and stays inside the bar's padded inside.
+TEST_F(WindowServer, TitleBarsShowTheirTitlesClippedToTheBar) {
+    const bool was_synthetic = host::fontsvc::synthetic();
+    host::fontsvc::set_synthetic(true);
+    host::screen::set_size(640, 480);
+    ws::Other a;
+    a.title = "Notes";
+    a.x = 100, a.y = 100, a.w = 200, a.h = 100;
+    ws::Other b;
+    b.title = "A long title \xff\x01 cut at the bar's end";
+    b.x = 400, b.y = 100, b.w = 30, b.h = 50;
+    ASSERT_NE(0u, ws::open_other(a));
+    ASSERT_NE(0u, ws::open_other(b));
+    const int bar_top = 100 + ws::CLIENT_X, glyph_top = bar_top + 14 - 9;
+    for (const std::uint32_t bar : {ws::TITLE_COLOUR, 0xf0f0f0u}) {
+        if (bar != ws::TITLE_COLOUR) {
+            ASSERT_EQ(0, kcall::call(kabi::SYS_DECO_SET_COLOUR, kabi::DECO_COLOUR_TITLE_BAR, bar));
+        }
+        const std::uint32_t ink = bar == ws::TITLE_COLOUR ? ws::TITLE_INK_ON_DARK : ws::TITLE_INK_ON_LIGHT;
+        SCOPED_TRACE(bar);
+        auto px = shot();
+        const int pen = 100 + ws::CLIENT_X + 6;
+        for (int i = 0; i < 5; ++i) { // each glyph's inside, and the gap after it
+            EXPECT_EQ(ink, at(px, pen + 8 * i + 3, glyph_top + 4)) << i;
+            EXPECT_EQ(bar, at(px, pen + 8 * i + 7, glyph_top + 4)) << i;
+        }
+        EXPECT_EQ(bar, at(px, pen + 8 * 5 + 3, glyph_top + 4)); // after "Notes"
+        EXPECT_EQ(bar, at(px, pen + 3, bar_top + 1));           // above the glyphs
+        // The narrow window: ink before its padding, none in it or on the frame.
+        const int b_bar = 400 + ws::CLIENT_X;
+        EXPECT_EQ(ink, at(px, b_bar + 6 + 3, glyph_top + 4));
+        for (int x = b_bar + 30 - 6; x < b_bar + 30; ++x)
+            for (int y = bar_top; y < bar_top + ws::CLIENT_Y - 2 * ws::CLIENT_X; ++y)
+                ASSERT_EQ(bar, at(px, x, y)) << x << "," << y;
+        EXPECT_EQ(ws::FRAME_COLOUR, at(px, b_bar + 30, glyph_top + 4));
+    }
+    host::fontsvc::set_synthetic(was_synthetic);
+}
+
 TEST_F(WindowServer, TaskbarRunsAScenarioWithOtherProgramsWindows) {
     std::string dir = std::string(TEST_BINARY_DIR) + "/wserver_cli";
     std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cd '" + dir +
@@ -606,8 +649,20 @@ TEST_F(WindowServer, TaskbarRunsAScenarioWithOtherProgramsWindows) {
     ASSERT_EQ(768, h);
     auto p = [&](int x, int y) { return px[std::size_t(y) * 1024 + std::size_t(x)]; };
     EXPECT_EQ(host::screen::DESKTOP, p(5, 5));
-    EXPECT_EQ(frame, p(100, 100));                                   // the editor's frame corner
-    EXPECT_EQ(title, p(150, 110));                                   // its title bar
+    EXPECT_EQ(frame, p(100, 100)); // the editor's frame corner
+    EXPECT_EQ(title, p(450, 110)); // its title bar past the title
+    // The title "Notes - editor" is set in the real face from the bar's
+    // left: ink in its first 100 pixels, none in the rest of the bar.
+    int ink = 0;
+    for (int y = 102; y < 120; ++y)
+        for (int x = 102; x < 498; ++x) {
+            if (x >= 202) {
+                ASSERT_EQ(title, p(x, y)) << x << "," << y;
+            } else if (p(x, y) != title) {
+                ++ink;
+            }
+        }
+    EXPECT_GT(ink, 100);
     EXPECT_EQ(0xe0e0d0u, p(100 + ws::CLIENT_X, 100 + ws::CLIENT_Y)); // its client area
     EXPECT_EQ(0x3060a0u, p(450, 350));                               // the browser opened later, on top
     EXPECT_EQ(0xe0e0d0u, p(300, 300));
