@@ -1,6 +1,7 @@
 #include "host/gles_mesa.h"
 
 #include <cstdlib>
+#include <string>
 
 #if TASKBAR_HAVE_GLES
 #include <EGL/egl.h>
@@ -210,12 +211,17 @@ Context* open(std::string* why) {
     EGLint n = 0;
     const EGLint ctx_attrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
     EGLContext ctx = EGL_NO_CONTEXT;
-    if (eglBindAPI(EGL_OPENGL_ES_API) && eglChooseConfig(d, attrs, &cfg, 1, &n) && n == 1)
+    // No surface is ever drawn to, so a context without a config will do
+    // where the platform offers none.
+    if (eglBindAPI(EGL_OPENGL_ES_API)) {
+        if (!eglChooseConfig(d, attrs, &cfg, 1, &n) || n != 1) cfg = EGL_NO_CONFIG_KHR;
         ctx = eglCreateContext(d, cfg, EGL_NO_CONTEXT, ctx_attrs);
+    }
     if (ctx == EGL_NO_CONTEXT || !eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx)) {
         if (ctx != EGL_NO_CONTEXT) eglDestroyContext(d, ctx);
         eglTerminate(d);
-        *why = "no OpenGL ES 3.0 context on EGL's surfaceless platform";
+        *why = "no OpenGL ES 3.0 context on EGL's surfaceless platform (EGL error " +
+               std::to_string(eglGetError()) + ")";
         return nullptr;
     }
     Context* c = new Context;

@@ -2,8 +2,8 @@
 
 #include "zel/draw/canvas.h"
 
-// The glyph table's defaults, the uniform names, and the read-back and
-// upload pair. The batch and shapes live in gpu_render.cpp.
+// The glyph table's defaults and the uniform names; setup, the batch and
+// the shapes, layers and read-back live in gpu_render.cpp.
 namespace gpu {
 
 const char* const UNIFORM_NAMES[UNIFORMS] = {"u_size",    "u_srcsize", "u_src",     "u_atlas",   "u_stream",
@@ -64,17 +64,4 @@ void draw_coverage(GpuRenderer* g, const raster::Raster* r, std::int64_t dx, std
                    std::uint32_t colour) {
     g_state.glyphs->draw_coverage(g, r, dx, dy, colour);
 }
-void composite_layer(GpuRenderer*, const std::uint8_t*, std::uint64_t, std::uint64_t, std::uint64_t,
-                     std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
-
-void detach_readback(GpuRenderer*, canvas::Canvas* c, std::int64_t, std::int64_t, std::int64_t,
-                     std::int64_t) {
-    if (c) canvas::set_gpu_renderer(c, nullptr);
-}
-
-void attach_upload(GpuRenderer* g, canvas::Canvas* c, std::int64_t, std::int64_t, std::int64_t,
-                   std::int64_t) {
-    if (c) canvas::set_gpu_renderer(c, g);
-}
-
 } // namespace gpu

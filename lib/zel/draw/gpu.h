@@ -161,6 +161,12 @@ void shadow_round_rect(GpuRenderer* g, std::uint32_t colour, double x, double y,
                        double radius, double lift, double blur);
 void composite_layer(GpuRenderer* g, const std::uint8_t* px, std::uint64_t stride, std::uint64_t w,
                      std::uint64_t h, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
+// Moving pixels between canvas memory (rows top-down) and the canvas target
+// (rows bottom-up). Regions are cut to the canvas and the target first.
+void upload_rows(GpuRenderer* g, canvas::Canvas* c, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                 std::int64_t y1);
+void read_back(GpuRenderer* g, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+               std::uint8_t* dst, std::uint64_t stride);
 void detach_readback(GpuRenderer* g, canvas::Canvas* c, std::int64_t x0, std::int64_t y0, std::int64_t x1,
                      std::int64_t y1);
 void attach_upload(GpuRenderer* g, canvas::Canvas* c, std::int64_t x0, std::int64_t y0, std::int64_t x1,

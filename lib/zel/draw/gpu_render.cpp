@@ -1,4 +1,5 @@
-// The GPU renderer's setup, quad batch and shapes.
+// The GPU renderer: setup, the quad batch, the shapes, and moving pixels
+// between canvas memory and the canvas target (attach, read-back, layers).
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -156,6 +157,27 @@ QuadInstance* push_clipped(GpuRenderer* g, std::uint32_t kind, const double b[4]
                      canvas::clip_x1(c), canvas::clip_y1(c));
 }
 
+void drop_canvas_target(GpuRenderer* g) {
+    const gles::GlesApi* a = g->api;
+    RenderTarget& t = g->canvas_target;
+    if (t.texture) call(a->delete_texture, u64(1), u64(t.texture));
+    if (t.framebuffer) call(a->delete_object, gles::OBJ_FRAMEBUFFER, u64(t.framebuffer));
+    t = RenderTarget{};
+}
+
+// Cuts a region to 0..w x 0..h; false when nothing is left.
+bool cut_region(std::int64_t r[4], std::int64_t w, std::int64_t h) {
+    if (r[0] < 0) r[0] = 0;
+    if (r[1] < 0) r[1] = 0;
+    if (r[2] > w) r[2] = w;
+    if (r[3] > h) r[3] = h;
+    return r[2] > r[0] && r[3] > r[1];
+}
+
+std::int64_t min64(std::int64_t a, std::int64_t b) {
+    return a < b ? a : b;
+}
+
 } // namespace
 
 GpuRenderer* create(const gles::GlesApi* api, canvas::Canvas* c) {
@@ -185,18 +207,14 @@ void destroy(GpuRenderer* g) {
     if (!g) return;
     const gles::GlesApi* a = g->api;
     if (g->canvas && canvas::gpu_renderer(g->canvas) == g) canvas::set_gpu_renderer(g->canvas, nullptr);
-    for (std::uint32_t t : {g->atlas_texture, g->stream_texture, g->canvas_target.texture, g->layer_texture})
+    drop_canvas_target(g);
+    for (std::uint32_t t : {g->atlas_texture, g->stream_texture, g->layer_texture})
         if (t) call(a->delete_texture, u64(1), u64(t));
     const std::pair<u64, std::uint32_t> objects[] = {
-        {gles::OBJ_FRAMEBUFFER, g->canvas_target.framebuffer},
-        {gles::OBJ_VERTEX_ARRAY, g->vertex_array},
-        {gles::OBJ_BUFFER, g->instance_buffer},
-        {gles::OBJ_BUFFER, g->corner_buffer},
-        {gles::OBJ_PROGRAM, g->program},
-        {gles::OBJ_PROGRAM, g->photo_program},
-        {gles::OBJ_SHADER, g->shaders[0]},
-        {gles::OBJ_SHADER, g->shaders[1]},
-        {gles::OBJ_SHADER, g->shaders[2]},
+        {gles::OBJ_VERTEX_ARRAY, g->vertex_array}, {gles::OBJ_BUFFER, g->instance_buffer},
+        {gles::OBJ_BUFFER, g->corner_buffer},      {gles::OBJ_PROGRAM, g->program},
+        {gles::OBJ_PROGRAM, g->photo_program},     {gles::OBJ_SHADER, g->shaders[0]},
+        {gles::OBJ_SHADER, g->shaders[1]},         {gles::OBJ_SHADER, g->shaders[2]},
     };
     for (const auto& [kind, name] : objects)
         if (name) call(a->delete_object, kind, u64(name));
@@ -349,6 +367,114 @@ void shadow_round_rect(GpuRenderer* g, std::uint32_t colour, double x, double y,
     put_colour(q, V_C0, colour);
     put_vec4(q, V_G, x, y, w, h);
     put_vec4(q, V_P, r, lift, blur, 0);
+}
+
+void upload_rows(GpuRenderer* g, canvas::Canvas* c, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                 std::int64_t y1) {
+    std::int64_t r[4] = {x0, y0, x1, y1};
+    if (x1 <= x0 || y1 <= y0) return;
+    flush(g);
+    // A region outside the canvas or the target would read or write past them.
+    const RenderTarget& t = g->canvas_target;
+    if (!cut_region(r, min64(canvas::width(c), t.width), min64(canvas::height(c), t.height))) return;
+    const gles::GlesApi* a = g->api;
+    call(a->active_texture, gles::TEXTURE0);
+    call(a->bind_texture, gles::TEXTURE_2D, u64(t.texture));
+    const std::uint8_t* px = canvas::pixels(c);
+    const std::int64_t stride = canvas::width(c) * 4, w = r[2] - r[0];
+    for (std::int64_t y = r[1]; y < r[3]; ++y)
+        call(a->tex_sub_image_2d, gles::TEXTURE_2D, u64(0), u64(r[0]),
+             gles::arg_i32(std::int32_t(t.height - 1 - y)), u64(w), u64(1), gles::RGBA, gles::UNSIGNED_BYTE,
+             static_cast<const void*>(px + y * stride + r[0] * 4), u64(w * 4), u64(0));
+    g->uploads += 1;
+}
+
+void read_back(GpuRenderer* g, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+               std::uint8_t* dst, std::uint64_t stride) {
+    flush(g);
+    std::int64_t r[4] = {x0, y0, x1, y1};
+    if (x1 <= x0 || y1 <= y0) return;
+    const RenderTarget& t = g->canvas_target;
+    if (!cut_region(r, t.width, t.height)) return;
+    const std::int64_t w = r[2] - r[0], h = r[3] - r[1];
+    std::uint8_t* buf = new (std::nothrow) std::uint8_t[std::size_t(w * h * 4)];
+    if (!buf) return;
+    const gles::GlesApi* a = g->api;
+    call(a->bind_framebuffer, gles::FRAMEBUFFER, u64(t.framebuffer));
+    call(a->read_pixels, u64(r[0]), u64(t.height - r[3]), u64(w), u64(h), static_cast<void*>(buf));
+    for (std::int64_t i = 0; i < h; ++i)
+        std::memcpy(dst + std::size_t(r[1] + i) * stride + std::size_t(r[0]) * 4, buf + (h - 1 - i) * w * 4,
+                    std::size_t(w) * 4);
+    delete[] buf;
+    g->readbacks += 1;
+    g->current = nullptr;
+}
+
+void detach_readback(GpuRenderer* g, canvas::Canvas* c, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                     std::int64_t y1) {
+    if (!c) return;
+    if (g) {
+        std::int64_t r[4] = {x0, y0, x1, y1};
+        if (x1 > x0 && y1 > y0 && !cut_region(r, canvas::width(c), canvas::height(c))) r[2] = r[0];
+        read_back(g, r[0], r[1], r[2], r[3], canvas::pixels(c), std::uint64_t(canvas::width(c)) * 4);
+    }
+    canvas::set_gpu_renderer(c, nullptr);
+}
+
+void attach_upload(GpuRenderer* g, canvas::Canvas* c, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                   std::int64_t y1) {
+    if (!c) return;
+    if (!g) {
+        canvas::set_gpu_renderer(c, nullptr);
+        return;
+    }
+    // A canvas of another size gets a target of its size; when none can be
+    // made, drawing stays on the processor.
+    const std::int64_t w = canvas::width(c), h = canvas::height(c);
+    if (w != g->canvas_target.width || h != g->canvas_target.height) {
+        flush(g);
+        drop_canvas_target(g);
+        g->current = nullptr;
+        if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX ||
+            !build_canvas_target(g, std::int32_t(w), std::int32_t(h))) {
+            drop_canvas_target(g);
+            return;
+        }
+    }
+    g->canvas = c;
+    canvas::set_gpu_renderer(c, g);
+    upload_rows(g, c, x0, y0, x1, y1);
+}
+
+void composite_layer(GpuRenderer* g, const std::uint8_t* px, std::uint64_t stride, std::uint64_t lw,
+                     std::uint64_t lh, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    flush(g);
+    // Only the layer's own pixels are read.
+    if (lw > INT32_MAX || lh > INT32_MAX || stride < lw * 4 || stride % 4 != 0) return;
+    std::int64_t r[4] = {x0, y0, x1, y1};
+    if (!cut_region(r, std::int64_t(lw), std::int64_t(lh))) return;
+    const gles::GlesApi* a = g->api;
+    if (!g->layer_texture || g->layer_w < std::int32_t(lw) || g->layer_h < std::int32_t(lh)) {
+        if (g->layer_texture) call(a->delete_texture, u64(1), u64(g->layer_texture));
+        g->layer_texture = create_texture(g, gles::RGBA8, std::int32_t(lw), std::int32_t(lh), gles::RGBA);
+        g->layer_w = std::int32_t(lw);
+        g->layer_h = std::int32_t(lh);
+    }
+    call(a->active_texture, gles::TEXTURE0);
+    call(a->bind_texture, gles::TEXTURE_2D, u64(g->layer_texture));
+    const std::int64_t w = r[2] - r[0], h = r[3] - r[1];
+    call(a->tex_sub_image_2d, gles::TEXTURE_2D, u64(0), u64(r[0]), u64(r[1]), u64(w), u64(h), gles::RGBA,
+         gles::UNSIGNED_BYTE,
+         static_cast<const void*>(px + std::uint64_t(r[1]) * stride + std::uint64_t(r[0]) * 4),
+         u64((h - 1) * std::int64_t(stride) + w * 4), u64(stride / 4));
+    g->uploads += 1;
+    double b[4] = {double(r[0]), double(r[1]), double(r[2]), double(r[3])};
+    if (!snap_box_inner(g, b)) return;
+    set_state(g, &g->canvas_target, true, g->layer_texture, g->layer_w, g->layer_h);
+    QuadInstance* q = push_quad(g, 7, b[0], b[1], b[2], b[3], b[0], b[1], b[2], b[3]);
+    put_colour(q, V_C0, 0xFF000000);
+    flush(g);
 }
 
 } // namespace gpu
