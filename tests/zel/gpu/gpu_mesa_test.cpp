@@ -98,4 +98,61 @@ TEST_F(OnMesa, StrokeKeepsARingAndAWideOneFills) {
     EXPECT_EQ(at(p, 40, 12, 7), (std::vector<int>{0, 0, 0, 0}));
 }
 
+TEST_F(OnMesa, AttachThenDetachKeepsEveryByte) {
+    if (!start(37, 23)) GTEST_SKIP() << why;
+    std::uint8_t* px = canvas::pixels(&c);
+    for (int i = 0; i < 37 * 23 * 4; ++i)
+        px[i] = std::uint8_t(i * 7 + i / 5);
+    const std::vector<std::uint8_t> before(px, px + 37 * 23 * 4);
+    gpu::attach_upload(g, &c, 0, 0, 37, 23);
+    std::memset(px, 0, before.size());
+    gpu::detach_readback(g, &c, 0, 0, 37, 23);
+    EXPECT_EQ(std::vector<std::uint8_t>(px, px + before.size()), before);
+}
+
+// The octet-rounded blend at the edge of a panel (kind 2): the pixel's
+// coverage is its overlap with the panel.
+TEST_F(OnMesa, OctetBlendRoundsCoverageToWholeSteps) {
+    if (!start(16, 8)) GTEST_SKIP() << why;
+    struct Case {
+        double left;
+        int alpha; // -1: discarded
+    } cases[] = {{1.001, 255}, {1.002, 254}, {1.999, -1}};
+    for (int row = 0; row < 3; ++row) {
+        gpu::set_state(g, &g->canvas_target, true, 0, 0, 0);
+        gpu::QuadInstance* q = gpu::push_quad(g, 2, 0, row, 16, row + 1, 0, 0, 16, 8);
+        gpu::put_colour(q, gpu::V_C0, 0xFF204080);
+        gpu::put_colour(q, gpu::V_C1, 0xFF204080);
+        gpu::put_vec4(q, gpu::V_G, cases[row].left, row, 10, 1);
+    }
+    const std::vector<std::uint8_t> p = target();
+    for (int row = 0; row < 3; ++row) {
+        const std::vector<int> got = at(p, 16, 1, row);
+        const int a = cases[row].alpha;
+        if (a < 0) {
+            EXPECT_EQ(got, (std::vector<int>{0, 0, 0, 0})) << row;
+            continue;
+        }
+        const int k = a; // premultiplied by a / 255, as the processor's blend keeps it
+        EXPECT_EQ(got[3], a) << row;
+        EXPECT_NEAR(got[0], 0x20 * k / 255.0, 1) << row;
+        EXPECT_NEAR(got[2], 0x80 * k / 255.0, 1) << row;
+        EXPECT_EQ(at(p, 16, 5, row), (std::vector<int>{0x20, 0x40, 0x80, 255})) << row; // inside: the colour
+    }
+}
+
+TEST_F(OnMesa, LayerCompositeDrawsOverTheTarget) {
+    if (!start(20, 10)) GTEST_SKIP() << why;
+    std::vector<std::uint8_t> layer(20 * 10 * 4, 0);
+    for (int x = 4; x < 8; ++x) {
+        std::uint8_t* q = &layer[(3 * 20 + std::size_t(x)) * 4];
+        q[0] = 100, q[1] = 50, q[2] = 0, q[3] = 200; // premultiplied
+    }
+    gpu::composite_layer(g, layer.data(), 20 * 4, 20, 10, 0, 0, 20, 10);
+    const std::vector<std::uint8_t> p = target();
+    EXPECT_EQ(at(p, 20, 5, 3), (std::vector<int>{100, 50, 0, 200}));
+    EXPECT_EQ(at(p, 20, 5, 4), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(at(p, 20, 3, 3), (std::vector<int>{0, 0, 0, 0}));
+}
+
 } // namespace
