@@ -8,14 +8,8 @@
 
 namespace {
 
+using gputest::L;
 using gputest::Recorded;
-
-std::string L(const char* name, std::initializer_list<long long> args) {
-    std::string s = name;
-    for (long long a : args)
-        s += " " + std::to_string(a);
-    return s;
-}
 
 // The names the recorder hands out in create's order.
 enum : long long {

@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,14 @@
 #include "zel/draw/gpu.h"
 
 namespace gputest {
+
+// A log line as the recorder writes it.
+inline std::string L(const char* name, std::initializer_list<long long> args) {
+    std::string s = name;
+    for (long long a : args)
+        s += " " + std::to_string(a);
+    return s;
+}
 
 struct Recorded {
     canvas::Canvas c;

@@ -7,14 +7,8 @@
 
 namespace {
 
+using gputest::L;
 using gputest::Recorded;
-
-std::string L(const char* name, std::initializer_list<long long> args) {
-    std::string s = name;
-    for (long long a : args)
-        s += " " + std::to_string(a);
-    return s;
-}
 
 std::string sub_image(long long x, long long y, long long w, long long h, long long format, long long len,
                       long long row) {
