@@ -152,6 +152,11 @@ void init(Recorder* r) {
     a.read_pixels = {[](u64 x, u64 y, u64 w, u64 h, void* dst, void* e) {
                          put(e, "read_pixels", {x, y, w, h});
                          auto* p = static_cast<std::uint8_t*>(dst);
+                         if (!rec(e)->position_reads) {
+                             std::memset(p, 0,
+                                         std::size_t(gles::i32_of(w)) * std::size_t(gles::i32_of(h)) * 4);
+                             return;
+                         }
                          const std::int32_t x0 = gles::i32_of(x), y0 = gles::i32_of(y);
                          const std::int32_t W = gles::i32_of(w), H = gles::i32_of(h);
                          for (std::int32_t j = 0; j < H; ++j)

@@ -3,7 +3,7 @@
 // calls in every build. Names come from one counter starting at 1; uniform
 // locations are the position of the name among those asked for; read_pixels
 // fills each pixel with its framebuffer position (R = row, G = column, both
-// low bytes; B = 0, A = 255).
+// low bytes; B = 0, A = 255), or with transparent black when asked.
 //
 //     gles_record::Recorder rec;
 //     gles_record::init(&rec);
@@ -25,7 +25,8 @@ struct Recorder {
     std::vector<std::uint8_t> last_upload;
     std::vector<std::string> uniform_names;
     std::uint64_t next_name = 1;
-    bool fail_compile = false; // every compile_shader fails with info_text
+    bool fail_compile = false;  // every compile_shader fails with info_text
+    bool position_reads = true; // false: read_pixels gives transparent black
     std::string info_text = "0:1(1): error: injected failure";
 };
 
