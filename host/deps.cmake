@@ -17,3 +17,18 @@ if(TARGET SDL2::SDL2)
 else()
   message(STATUS "SDL2 not found: no live display (scripts/run --live)")
 endif()
+
+# Mesa's OpenGL ES 3.0 through EGL backs the GPU renderer's tests (software,
+# headless). Only tests link it: the program links no graphics library.
+add_library(host_gles STATIC ${CMAKE_SOURCE_DIR}/host/gles_mesa.cpp)
+target_link_libraries(host_gles PUBLIC abi)
+find_library(TASKBAR_EGL_LIB EGL)
+find_library(TASKBAR_GLES_LIB GLESv2)
+find_path(TASKBAR_GLES_INCLUDE GLES3/gl3.h)
+find_path(TASKBAR_EGL_INCLUDE EGL/egl.h)
+if(TASKBAR_EGL_LIB AND TASKBAR_GLES_LIB AND TASKBAR_GLES_INCLUDE AND TASKBAR_EGL_INCLUDE)
+  target_link_libraries(host_gles PRIVATE ${TASKBAR_EGL_LIB} ${TASKBAR_GLES_LIB})
+  target_compile_definitions(host_gles PRIVATE TASKBAR_HAVE_GLES=1)
+else()
+  message(STATUS "EGL or OpenGL ES not found: the GPU renderer's GL tests are skipped")
+endif()

@@ -2,9 +2,13 @@
 
 #include "zel/draw/canvas.h"
 
-// No renderer exists in this system: the queueing calls do nothing, and the
-// read-back and upload pair only detaches and re-attaches.
+// The glyph table's defaults and the uniform names; setup, the batch and
+// the shapes, layers and read-back live in gpu_render.cpp.
 namespace gpu {
+
+const char* const UNIFORM_NAMES[UNIFORMS] = {"u_size",    "u_srcsize", "u_src",     "u_atlas",   "u_stream",
+                                             "u_nspot",   "u_spot[0]", "u_spot[1]", "u_spot[2]", "u_spot[3]",
+                                             "u_spot[4]", "u_spot[5]", "u_spot[6]", "u_spot[7]"};
 
 namespace {
 
@@ -56,25 +60,8 @@ GpuRenderer* of_canvas(const canvas::Canvas* c) {
     return c ? canvas::gpu_renderer(c) : nullptr;
 }
 
-void fill_rect(GpuRenderer*, std::uint32_t, double, double, double, double) {}
-void round_rect(GpuRenderer*, std::uint32_t, std::uint32_t, bool, double, double, double, double, double,
-                double, double, double) {}
 void draw_coverage(GpuRenderer* g, const raster::Raster* r, std::int64_t dx, std::int64_t dy,
                    std::uint32_t colour) {
     g_state.glyphs->draw_coverage(g, r, dx, dy, colour);
 }
-void shadow_round_rect(GpuRenderer*, std::uint32_t, double, double, double, double, double, double, double) {}
-void composite_layer(GpuRenderer*, const std::uint8_t*, std::uint64_t, std::uint64_t, std::uint64_t,
-                     std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
-
-void detach_readback(GpuRenderer*, canvas::Canvas* c, std::int64_t, std::int64_t, std::int64_t,
-                     std::int64_t) {
-    if (c) canvas::set_gpu_renderer(c, nullptr);
-}
-
-void attach_upload(GpuRenderer* g, canvas::Canvas* c, std::int64_t, std::int64_t, std::int64_t,
-                   std::int64_t) {
-    if (c) canvas::set_gpu_renderer(c, g);
-}
-
 } // namespace gpu

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "../../support/utf8_cases.h"
+#include "host/gles_record.h"
 #include "host/png.h"
 #include "runtime/rt.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/geom.h"
+#include "zel/draw/gpu.h"
 #include "zel/draw/painter.h"
 #include "zel/draw/rect.h"
 #include "zel/text/text.h"
@@ -217,12 +219,20 @@ TEST(Painter, Glow) {
     EXPECT_EQ(f.bytes(), g.bytes());
     // With a renderer attached the glow still reaches the pixels.
     Fixture h(40, 30);
-    int token = 0;
-    canvas::set_gpu_renderer(&h.c, reinterpret_cast<gpu::GpuRenderer*>(&token));
+    // (over a GL table with no GL behind it, whose target reads back as the
+    // transparent black the canvas starts with).
+    gles_record::Recorder rec;
+    gles_record::init(&rec);
+    rec.position_reads = false;
+    gpu::GpuRenderer* r = gpu::create(&rec.api, &h.c);
+    ASSERT_NE(r, nullptr);
+    gpu::attach_upload(r, &h.c, 0, 0, 0, 0);
     painter::glow(&h.p, 0x80FFFFFFu, 2, 2, 36, 26, 6, 20.5, 15.5, 10, 6);
     painter::fill_rect(&h.p, 0xFFFFFF, 0, 0, 40, 30); // handed to the renderer
-    EXPECT_EQ(reinterpret_cast<gpu::GpuRenderer*>(&token), canvas::gpu_renderer(&h.c));
-    canvas::set_gpu_renderer(&h.c, nullptr);
+    EXPECT_EQ(r, canvas::gpu_renderer(&h.c));
+    EXPECT_EQ(r->count, 1u);
+    EXPECT_EQ(r->readbacks, 1u);
+    gpu::destroy(r);
     EXPECT_EQ(f.bytes(), h.bytes());
 }
 
