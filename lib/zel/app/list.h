@@ -16,6 +16,13 @@
 #pragma once
 #include <cstdint>
 
+namespace uictx {
+struct UiContext;
+}
+namespace element {
+struct Element;
+}
+
 namespace list {
 
 using u64 = std::uint64_t;
@@ -60,6 +67,12 @@ bool is_separator(u64 list, u64 row);
 u64 row_indent(u64 list, u64 row);
 const char* cell_text(u64 list, u64 row, u64 column); // row NONE: header title
 bool marked(u64 list, u64 row);
+
+// The node painter of a list's node (scene::set_painter with value 0).
+void paint(u64 value, uictx::UiContext* ctx, element::Element* e, void* closure);
+// The text, or a copy cut with "..." to fit the width at the size (font
+// 0); the copy lives until the next call.
+const char* ellipsize(const char* text, i64 width, i64 size);
 
 // Input, called by the frame of the window.
 u64 press(u64 list, i64 x, i64 y, i64 flags);

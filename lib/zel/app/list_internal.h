@@ -8,6 +8,9 @@
 namespace list {
 
 inline constexpr u64 PROGRESS_ROWS = 64;
+// Texts this long or longer are never cut; the cut copy's room.
+inline constexpr u64 ELLIPSIS_LIMIT = 256, ELLIPSIS_BYTES = 272;
+inline constexpr i64 MIN_ELLIPSIS_W = 24;
 
 struct Shared {
     std::uint8_t resizable[zel::LISTS];
