@@ -2,7 +2,9 @@
 // a text run drawn character by character and clipped to a width (the app
 // painters' text), and the pointer shape for what lies under the pointer.
 #include "sys/screen.h"
-#include "zel/app/list.h"
+#include "wlib/wlib.h"
+#include "zel/app/editor.h"
+#include "zel/app/list_internal.h"
 #include "zel/app/zel_internal.h"
 #include "zel/draw/painter.h"
 #include "zel/scene/uictx.h"
@@ -11,26 +13,39 @@
 
 namespace list {
 
+namespace {
+
+// A UTF-8 character's length from its lead byte, never past the end.
+u64 char_length(const char* text, u64 pos, u64 len) {
+    const auto lead = std::uint8_t(text[pos]);
+    const u64 n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return pos + n <= len ? n : len - pos;
+}
+
+} // namespace
+
 u64 draw_text_clipped(i64 x, i64 baseline, i64 width, const char* text, i64 size, bool bold, u32 colour) {
     if (!text || text[0] == '\0') return 1;
     uictx::UiContext* ctx = app::ui_context();
     painter::Painter* p = ctx ? uictx::painter(ctx) : nullptr;
     if (!p || size <= 0) return 0;
     ttf::FontFace* previous = painter::font(p);
-    painter::set_font(p, glyph::font_for_style(bold ? glyph::STYLE_BOLD : glyph::STYLE_SANS));
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    ttf::FontFace* bold_face = bold ? glyph::font_for_style(glyph::STYLE_BOLD) : nullptr;
+    painter::set_font(p, bold_face ? bold_face : glyph::font_for_style(glyph::STYLE_SANS));
     u64 len = 0;
     while (text[len] != '\0')
         ++len;
-    const double s = double(size), right = double(x) + double(width);
+    const i64 right = x + width;
     for (u64 pos = 0; pos < len;) {
-        u64 n = 1;
-        painter::utf8_decode(bytes, len, pos, &n);
-        const double start = double(x) + text::plain_width(p, text, pos, s);
-        // Pens only move right: once a character starts past the edge, so
-        // do all after it.
-        if (start >= right) break;
-        text::plain_draw(p, colour, text + pos, n, text::ALIGN_LEFT, start, double(baseline), 0, s);
+        const u64 n = char_length(text, pos, len);
+        // The kerned offset within the whole text: the bold face measures
+        // itself, the regular one as the window library does.
+        const i64 offset = bold_face ? i64(text::plain_width(p, text, pos, double(size)))
+                                     : i64(wlib::text_x_of_index(wlib::FONT_UI, u64(size), text, len, pos));
+        const i64 start = x + offset;
+        if (start < right)
+            text::plain_draw(p, colour, text + pos, n, text::ALIGN_LEFT, double(start), double(baseline),
+                             double(right - start), double(size));
         pos += n;
     }
     painter::set_font(p, previous);
@@ -40,16 +55,24 @@ u64 draw_text_clipped(i64 x, i64 baseline, i64 width, const char* text, i64 size
 void update_pointer_shape(i64 x, i64 y) {
     screen::cursor_lock(); // the toolkit chooses the shape over its canvas
     zel::WindowState& w = zel::live();
-    u64 shape = screen::CURSOR_ARROW;
-    const u64 node = scene::hit(&w.scene, double(x), double(y));
-    if (node != zel::NONE && (zel::field_of_node(node) != zel::NONE || node == w.textarea.node))
-        shape = screen::CURSOR_TEXT;
-    for (u64 i = 0; i < w.editors.count && i < zel::EDITOR_HOSTS; ++i) {
-        const u64 host = w.editors.node[i];
-        if (host == zel::NONE || host >= scene::node_count(&w.scene)) continue;
-        const i64 hx = zel::node_x(host), hy = zel::node_y(host);
-        if (x >= hx && x < hx + zel::node_w(host) && y >= hy && y < hy + zel::node_h(host))
-            shape = screen::CURSOR_TEXT;
+    const Shared& s = shared();
+    u64 shape = SHAPE_ARROW;
+    const u32 user_key = zel::key_at(x, y);
+    if (user_key != 0)
+        for (u64 i = 0; i < s.shape_count; ++i)
+            if (s.shape_key[i] == user_key) shape = s.shape[i];
+    const bool from_table = shape != SHAPE_ARROW;
+    if (s.resize_list != zel::NONE || on_resize_border(x, y)) shape = SHAPE_RESIZE;
+    if (!from_table && shape != SHAPE_RESIZE) {
+        bool text_shape = false;
+        const u64 node = scene::hit(&w.scene, double(x), double(y));
+        if (node != zel::NONE && (zel::field_of_node(node) != zel::NONE || node == w.textarea.node))
+            text_shape = true;
+        if (editor::view_host_at(x, y) != zel::NONE) text_shape = true;
+        if (text_shape)
+            shape = SHAPE_TEXT;
+        else if (over_hover_row(x, y))
+            shape = SHAPE_HAND;
     }
     screen::cursor_set(shape);
 }

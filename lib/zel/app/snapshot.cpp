@@ -34,7 +34,7 @@ u64 text_length(const char* text) {
 u64 list_role(const WindowState& w, u64 node) {
     const u64 l = list::index_of_node(node);
     if (l >= zel::LISTS) return wlib::A11Y_LIST;
-    return w.lists.table[l] || w.lists.columns[l] >= TABLE_COLUMNS ? wlib::A11Y_TABLE : wlib::A11Y_LIST;
+    return w.lists.header[l] || w.lists.columns[l] >= TABLE_COLUMNS ? wlib::A11Y_TABLE : wlib::A11Y_LIST;
 }
 
 u64 list_value(const WindowState& w, u64 node) {

@@ -130,7 +130,7 @@ u64 pointer_motion(WindowState& w, const app::AppEvent& ev, u64 r) {
     }
     const u64 dragged = list::drag(x, y, ev.flags);
     const u64 e = dragged ? dragged : r;
-    if (w.lists.drag_list == NONE && !sys::drag_active()) {
+    if (!w.lists.drag_started && !sys::drag_active()) {
         list::update_hover(x, y);
         scenetip::pointer_moved(x, y);
     } else {
@@ -140,26 +140,36 @@ u64 pointer_motion(WindowState& w, const app::AppEvent& ev, u64 r) {
     return e;
 }
 
+// Ends any list press; the drop lands on the list under the pointer (its
+// key and row) or on none (key 0).
+void end_list_press(ListTable& t) {
+    t.press_list = NONE;
+    t.drag_started = 0;
+    t.scrollbar_list = NONE;
+}
+
 u64 drop(WindowState& w, const app::AppEvent& ev) {
-    w.lists.drag_list = NONE;
-    w.lists.drag_row = NONE;
+    ListTable& t = w.lists;
+    end_list_press(t);
+    t.drop_target_list = NONE;
+    t.drop_target_row = NONE;
     const u64 l = list_at(ev.x, ev.y);
-    w.lists.drop_list = l != NONE ? l : 0;
-    w.lists.drop_row = l != NONE ? list::row_at(l, ev.x, ev.y) : NONE;
-    w.lists.drop_x = ev.x;
-    w.lists.drop_y = ev.y;
+    t.drop_key = l != NONE ? t.key[l] : 0;
+    t.drop_row = l != NONE ? list::row_at(t.key[l], ev.x, ev.y) : NONE;
+    t.drop_x = ev.x;
+    t.drop_y = ev.y;
     request_repaint();
     return RESULT_DROP;
 }
 
 void pointer_up(WindowState& w, const app::AppEvent& ev) {
     picker::release();
-    w.lists.drag_list = NONE;
-    w.lists.drag_row = NONE;
+    end_list_press(w.lists);
     list::end_column_resize();
     w.editors.drag = NONE;
-    if (w.lists.drop_target_shown) {
-        w.lists.drop_target_shown = 0;
+    if (w.lists.drop_target_list != NONE) {
+        w.lists.drop_target_list = NONE;
+        w.lists.drop_target_row = NONE;
         request_repaint();
     }
     runner::button_up(&w.runner, double(ev.x), double(ev.y), RUNNER_PRIMARY);
@@ -208,7 +218,7 @@ u64 activation(WindowState& w, u64 e) {
     const u32 k = scene::key(&w.scene, a);
     if (k == 0 || field_of_node(a) != NONE || a == w.textarea.node) return e;
     const u64 l = list::index_of_node(a);
-    if (l < LISTS && w.lists.own_results[l]) return e;
+    if (l < LISTS && w.lists.quiet_activation[l]) return e;
     return k;
 }
 

@@ -12,6 +12,7 @@
 
 #include "zel/app/app.h"
 #include "zel/app/dialog.h"
+#include "zel/app/list.h"
 #include "zel/app/picker.h"
 #include "zel/app/zel.h"
 #include "zel/scene/runner.h"
@@ -27,7 +28,6 @@ inline constexpr u64 CANVAS_NODES = 12;
 inline constexpr u64 DESCRIPTIONS = 16;
 inline constexpr u64 DESCRIPTION_BYTES = 32; // 31 bytes and a NUL
 inline constexpr u64 LISTS = 8;
-inline constexpr u64 LIST_SELECTION_ROWS = 64;
 inline constexpr u64 LIST_ROW_HEIGHT = 28;
 inline constexpr u64 PICKERS = 16;
 inline constexpr u64 EDITOR_HOSTS = 2;
@@ -52,24 +52,54 @@ inline constexpr u32 CLASS_CUSTOM_BUTTON = 7775;
 inline constexpr u32 CLASS_MARK_WHOLE = 7773;
 inline constexpr u32 SECONDARY_KEY_BASE = 1000;
 
-// The optional components' tables (never filled in this system).
+// The lists of one window (list.h): the program fills a list's settings
+// and tables, the frame and the list's painter read them.
+inline constexpr u64 LIST_COLUMNS = 6;
+inline constexpr u64 LIST_MARKED_ROWS = 4096; // rows that can be marked, separators or indented
+inline constexpr u64 LIST_CELL_BYTES = 200;   // 198 bytes of a cell, its NUL, one spare
 struct ListTable {
     u64 count;
-    u64 id[LISTS];
-    u64 node[LISTS];
+    u64 key[LISTS];
+    u64 node[LISTS]; // NONE until the builder binds it
     u64 rows[LISTS];
     u64 columns[LISTS];
-    u64 top_row[LISTS];
-    u64 row_height[LISTS];
-    u64 selected[LISTS];
-    std::uint8_t table[LISTS];       // shown as a table
-    std::uint8_t own_results[LISTS]; // the list reports its own results
+    u64 top_row[LISTS];    // the first visible row
+    u64 row_height[LISTS]; // device pixels, as the program gives it
+    u64 selected[LISTS];   // a value not below rows selects nothing
+    std::uint8_t header[LISTS];
+    std::uint8_t headerless_text[LISTS];
+    std::uint8_t two_line[LISTS];
+    std::uint8_t activate_on_press[LISTS];
+    std::uint8_t keys_quiet[LISTS];
+    std::uint8_t hover_rows[LISTS];
     std::uint8_t multi[LISTS];
-    std::uint8_t selection[LISTS][LIST_SELECTION_ROWS];
-    u64 drag_list, drag_row; // NONE when no drag
-    u64 drop_list, drop_row;
+    std::uint8_t drag_out[LISTS];
+    std::uint8_t quiet_activation[LISTS]; // the frame does not report the node's key
+    std::uint8_t fitted_text[LISTS];
+    std::uint8_t accepts_drops[LISTS];
+    const u64* icons[LISTS];               // one word per row, or null
+    const std::uint8_t* separators[LISTS]; // one byte per row, or null
+    const std::uint8_t* indents[LISTS];    // one byte per row, or null
+    u64 right_aligned[LISTS];              // bit c: column c to the right
+    u64 column_width[LISTS][LIST_COLUMNS]; // 0: automatic
+    list::RowText row_text[LISTS];
+    std::uint8_t marks[LISTS][LIST_MARKED_ROWS / 8];
+    u64 anchor[LISTS];
+    list::RowPredicate drop_rule[LISTS];
+    const char* text_source[LISTS]; // null: ask row_text
+
+    // Window-wide state.
+    u64 hovered_list, hovered_row; // index + 1, row + 1; 0 when none
+    u64 last_press_row, last_press_time;
+    u64 clicked_column;
+    u64 press_list, press_row;
+    std::uint8_t drag_started;
+    u64 scrollbar_list;
+    u64 drag_source_key, drag_source_row;
+    u64 drop_key, drop_row;
     i64 drop_x, drop_y;
-    std::uint8_t drop_target_shown;
+    u64 drop_target_list, drop_target_row;
+    char cell[LIST_CELL_BYTES];
 };
 
 // The text area (textarea.h): its text outlives scene rebuilds, its node

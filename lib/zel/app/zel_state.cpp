@@ -96,10 +96,13 @@ void state_reset() {
     set_all(w.lists.node, LISTS, NONE);
     set_all(w.lists.columns, LISTS, 1);
     set_all(w.lists.row_height, LISTS, LIST_ROW_HEIGHT);
-    w.lists.drag_list = NONE;
-    w.lists.drag_row = NONE;
-    w.lists.drop_list = NONE;
+    w.lists.last_press_row = NONE;
+    w.lists.clicked_column = NONE;
+    w.lists.press_list = NONE;
+    w.lists.scrollbar_list = NONE;
     w.lists.drop_row = NONE;
+    w.lists.drop_target_list = NONE;
+    w.lists.drop_target_row = NONE;
     for (u64 i = 0; i < MAX_VALUES; ++i) {
         w.values[i].key = NONE;
         w.values[i].node = NONE;

@@ -68,9 +68,9 @@ TEST_F(ZelDraw, ThemeCodesNameRoles) {
 TEST_F(ZelDraw, ClippedTextSkipsCharactersFromTheEdgeOn) {
     painter::Painter* p = app_painter();
     painter::set_font(p, glyph::font_for_style(glyph::STYLE_SANS));
-    const double ab = text::plain_width(p, "AB", 2, 20);
-    ASSERT_GT(ab, 10.0);
-    const i64 edge = i64(std::floor(ab)); // "C" starts at ab >= edge
+    // "C" starts at its kerned offset as the window library measures it.
+    const i64 edge = i64(wlib::text_x_of_index(wlib::FONT_UI, 20, "ABCD", 4, 2));
+    ASSERT_GT(edge, 10);
 
     EXPECT_EQ(0u, list::draw_text_clipped(10, 40, 1000, "AB", 20, false, 0xFFFFFFFF));
     const std::vector<u32> two = pixels;
@@ -80,8 +80,14 @@ TEST_F(ZelDraw, ClippedTextSkipsCharactersFromTheEdgeOn) {
     EXPECT_EQ(0u, list::draw_text_clipped(10, 40, edge, "ABCD", 20, false, 0xFFFFFFFF));
     EXPECT_EQ(0, differing(two, pixels));
     std::fill(pixels.begin(), pixels.end(), 0u);
+    // A character starting inside is drawn within the width that is left:
+    // "C" fits up to where "D" starts, not in one pixel.
     list::draw_text_clipped(10, 40, edge + 1, "ABCD", 20, false, 0xFFFFFFFF);
-    EXPECT_GT(differing(two, pixels), 0); // "C" starts inside now
+    EXPECT_EQ(0, differing(two, pixels));
+    const i64 d_edge = i64(wlib::text_x_of_index(wlib::FONT_UI, 20, "ABCD", 4, 3));
+    list::draw_text_clipped(10, 40, d_edge, "ABCD", 20, false, 0xFFFFFFFF);
+    EXPECT_GT(differing(two, pixels), 0);
+    EXPECT_EQ(0, count_not(0, int(10 + d_edge + 3), 0, W, H)) << "nothing of D";
 
     // Bold takes the bold face; the painter's face comes back.
     ttf::FontFace* icons = glyph::font_for_style(glyph::STYLE_ICONS);
