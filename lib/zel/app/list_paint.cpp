@@ -7,8 +7,8 @@
 #include "zel/app/list_internal.h"
 #include "zel/app/menu.h"
 #include "zel/draw/painter.h"
+#include "zel/draw/palette.h"
 #include "zel/scene/element.h"
-#include "zel/scene/palette.h"
 #include "zel/scene/scroll.h"
 #include "zel/scene/uictx.h"
 
