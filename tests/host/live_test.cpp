@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -490,6 +491,129 @@ TEST_F(LiveX, TheTaskbarRunsOnTheRealClockUntilItsWindowIsClosed) {
     int w, h;
     ASSERT_TRUE(testsupport::read_png(dir.dir() + "/live.png", &px, &w, &h));
     EXPECT_EQ(0xe0e0d0u, px[std::size_t(60) * std::size_t(w) + 60]);
+}
+
+// The field of a trace line, -1 when it has none.
+long field_of(const std::string& line, const std::string& key) {
+    const std::size_t at = line.find(" " + key + "=");
+    if (at == std::string::npos) return -1;
+    return std::strtol(line.c_str() + at + key.size() + 2, nullptr, 10);
+}
+
+// The first line of the file that holds every one of the texts, once it is
+// there (or empty when the time is up).
+std::string wait_line(const std::string& file, const std::vector<std::string>& texts) {
+    auto t0 = std::chrono::steady_clock::now();
+    do {
+        std::ifstream f(file);
+        for (std::string l; std::getline(f, l);)
+            if (std::all_of(texts.begin(), texts.end(),
+                            [&](const std::string& t) { return l.find(t) != std::string::npos; }))
+                return l;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (ms_since(t0) < WAIT_MS);
+    return {};
+}
+
+// Clicks through the X server on the bar element of a trace line, at its
+// centre on the simulated screen, mapped into the live window's picture.
+constexpr int RUN_W = 1024, RUN_H = 600; // wide enough for task buttons beside the pins
+
+void click_on(const std::string& line, long bar_x, long bar_y, unsigned long win, Display* x) {
+    ASSERT_FALSE(line.empty());
+    XWindowAttributes wa{};
+    XGetWindowAttributes(x, win, &wa);
+    const live::Rect pic = live::fit(RUN_W, RUN_H, wa.width, wa.height);
+    const long sx = bar_x + field_of(line, "x") + field_of(line, "w") / 2,
+               sy = bar_y + field_of(line, "y") + field_of(line, "h") / 2;
+    const long wx = pic.x + (2 * sx + 1) * pic.w / (2 * RUN_W),
+               wy = pic.y + (2 * sy + 1) * pic.h / (2 * RUN_H);
+    const std::string w = std::to_string(win);
+    ASSERT_EQ(0, std::system(("timeout 20 xdotool mousemove --sync --window " + w + " " + std::to_string(wx) +
+                              " " + std::to_string(wy) + " click 1")
+                                 .c_str()))
+        << line;
+}
+
+// The real program, live, with its trace on: a click on the task button of
+// the window below raises it, a click on the clock opens the calendar and
+// one on the start button starts the launcher.
+TEST_F(LiveX, ClicksOnTheLiveWindowRaiseATaskStartTheLauncherAndOpenTheCalendar) {
+    testsupport::TempRoot dir;
+    ASSERT_TRUE(dir.make("live-clicks"));
+    dir.put("/live.scenario", "screen 1024 600\n"
+                              "scale 1\n"
+                              "window mail 20 20 200 150 colour=e0e0d0 Notes\n"
+                              "window browser 120 60 200 150 colour=3060a0 News\n");
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.dir().c_str()) != 0) _exit(126);
+        setenv("TASKBAR_LIVE", "1", 1);
+        setenv("TASKBAR_SCENARIO", "live.scenario", 1);
+        setenv("TASKBAR_REQUEST_LOG", "requests.log", 1);
+        setenv("TASKBAR_HOST_LOG", "host.log", 1);
+        int out = ::open("trace.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = ::open("/dev/null", O_WRONLY);
+        dup2(out, 1);
+        dup2(null, 2);
+        std::string bin = std::string(TEST_BINARY_DIR) + "/taskbar";
+        execl(bin.c_str(), bin.c_str(), "debug", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    struct Reaper { // the run never outlives the test
+        pid_t pid;
+        ~Reaper() {
+            if (pid <= 0) return;
+            if (waitpid(pid, nullptr, WNOHANG) == 0) kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } reaper{pid};
+    const unsigned long win = window_id();
+    ASSERT_NE(0u, win) << "no live window";
+    const std::string trace = dir.dir() + "/trace.txt";
+    const std::string steht = wait_line(trace, {"taskbar: STEHT "}),
+                      notes = wait_line(trace, {"taskbar: btn i=", " t=Notes"}),
+                      clock = wait_line(trace, {"taskbar: field clock "}),
+                      start = wait_line(trace, {"taskbar: start x="});
+    ASSERT_FALSE(steht.empty());
+    const long bx = field_of(steht, "x"), by = field_of(steht, "y");
+
+    // Where the windows overlap the browser is on top; the mail window's button raises it.
+    auto overlap = [&] {
+        const std::vector<std::uint32_t> px = grab(win, RUN_W, RUN_H);
+        return px.empty() ? 0u : px[std::size_t(120) * RUN_W + 170];
+    };
+    auto t0 = std::chrono::steady_clock::now();
+    while (overlap() != 0x3060a0u && ms_since(t0) < WAIT_MS)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(0x3060a0u, overlap());
+    xdotool("windowfocus --sync " + std::to_string(win));
+    click_on(notes, bx, by, win, x_);
+    std::ostringstream raise;
+    raise << "request id=0x" << std::hex << field_of(notes, "id") << " op=2 = 0";
+    EXPECT_NE("", wait_line(dir.dir() + "/requests.log", {raise.str()})) << notes;
+    t0 = std::chrono::steady_clock::now();
+    while (overlap() != 0xe0e0d0u && ms_since(t0) < WAIT_MS)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(0xe0e0d0u, overlap()) << "the mail window was not raised";
+
+    click_on(start, bx, by, win, x_);
+    EXPECT_NE("", wait_line(dir.dir() + "/host.log", {"start pid=", " path=/bin/launcher "}));
+    EXPECT_NE("", wait_line(trace, {"taskbar: launcher pid="}));
+
+    click_on(clock, bx, by, win, x_);
+    EXPECT_NE("", wait_line(trace, {"calpop: open today="}));
+
+    close_window(x_, win);
+    int status = 0;
+    bool ended = false;
+    t0 = std::chrono::steady_clock::now();
+    while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && ms_since(t0) < WAIT_MS)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(ended) << "closing the window did not end the run";
+    reaper.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 #endif
