@@ -15,6 +15,12 @@
 // Conventions: a "none" index is the table size; bar rectangles are
 // half-open and an element of width 0 is absent; layout arithmetic is
 // unsigned; timers count 10-ms ticks of the monotonic clock.
+//
+// One header for the whole bar, though its code is cut into files by
+// concern: the concerns call across each other all the time (layout reads
+// the fields and buttons, painting and input read the layout), and the
+// shared types they pass (TaskButton, TrayField, Pin, Box) sit here once.
+// It is in sections by concern, in the order of the files.
 #pragma once
 #include <cstddef>
 #include <cstdint>
