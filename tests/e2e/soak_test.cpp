@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../support/e2e_root.h"
+#include "../support/toolkit_reset.h"
 #include "soak.h"
 #include "wlib/lib.h"
 #include "wlib/wlib.h"
@@ -24,14 +25,7 @@ constexpr std::size_t SETTLED_SLACK = 32 * 1024;
 
 class Soak : public ::testing::Test {
   protected:
-    void TearDown() override {
-        zel::reset();
-        app::reset();
-        wlib::reset();
-        wlib::set_bridge(nullptr);
-        wlib::set_glyph_installer(nullptr);
-        widget::set_painter(nullptr);
-    }
+    void TearDown() override { testsupport::reset_toolkit(); }
 };
 
 TEST_F(Soak, AnHourOfChurnLeavesTheBarWhole) {

@@ -13,6 +13,7 @@
 
 #include "../support/demo_fonts.h"
 #include "../support/e2e_root.h"
+#include "../support/toolkit_reset.h"
 #include "abi/wserver.h"
 #include "host/programs.h"
 #include "host/scenario.h"
@@ -79,15 +80,7 @@ class Input : public ::testing::Test {
         if (taskbar::pixels()) lx::munmap(taskbar::pixels(), taskbar::pixels_bytes());
         fresh();
     }
-    static void fresh() {
-        zel::reset();
-        app::reset();
-        wlib::reset();
-        wlib::set_bridge(nullptr);
-        wlib::set_glyph_installer(nullptr);
-        widget::set_painter(nullptr);
-        textsupport::reset_text_state();
-    }
+    static void fresh() { testsupport::reset_toolkit(); }
 
     // Sets up the machine and starts the bar with tracing on.
     void boot(const std::string& machine) {

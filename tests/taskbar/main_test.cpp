@@ -20,6 +20,7 @@
 #include "../support/demo_fonts.h"
 #include "../support/e2e_root.h"
 #include "../support/png_read.h"
+#include "../support/toolkit_reset.h"
 #include "host/clock.h"
 #include "host/scenario.h"
 #include "host/wserver.h"
@@ -66,15 +67,7 @@ class Program : public ::testing::Test {
         if (taskbar::pixels()) lx::munmap(taskbar::pixels(), taskbar::pixels_bytes());
         fresh();
     }
-    static void fresh() {
-        zel::reset();
-        app::reset();
-        wlib::reset();
-        wlib::set_bridge(nullptr);
-        wlib::set_glyph_installer(nullptr);
-        widget::set_painter(nullptr);
-        textsupport::reset_text_state();
-    }
+    static void fresh() { testsupport::reset_toolkit(); }
 
     void load(const std::string& scenario) {
         std::string err;

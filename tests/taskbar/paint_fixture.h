@@ -15,6 +15,7 @@
 
 #include "../support/demo_fonts.h"
 #include "../support/temp_root.h"
+#include "../support/toolkit_reset.h"
 #include "host/fontsvc.h"
 #include "host/png.h"
 #include "host/screen.h"
@@ -52,13 +53,7 @@ class Bar : public ::testing::Test {
     void TearDown() override { fresh(); }
 
     static void fresh() {
-        zel::reset();
-        app::reset();
-        wlib::reset();
-        wlib::set_bridge(nullptr);
-        wlib::set_glyph_installer(nullptr);
-        widget::set_painter(nullptr);
-        textsupport::reset_text_state();
+        testsupport::reset_toolkit();
         screen::reset();
     }
 

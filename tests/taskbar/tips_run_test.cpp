@@ -16,6 +16,7 @@
 
 #include "../support/e2e_root.h"
 #include "../support/png_read.h"
+#include "../support/toolkit_reset.h"
 #include "host/clock.h"
 #include "host/png.h"
 #include "host/scenario.h"
@@ -54,14 +55,7 @@ class TipsRun : public ::testing::Test {
         host::screen::set_ui_scale(1);
         screen::reset();
     }
-    static void fresh() {
-        zel::reset();
-        app::reset();
-        wlib::reset();
-        wlib::set_bridge(nullptr);
-        wlib::set_glyph_installer(nullptr);
-        widget::set_painter(nullptr);
-    }
+    static void fresh() { testsupport::reset_toolkit(); }
     std::string run(const std::string& scenario) {
         std::string err;
         EXPECT_TRUE(host::scenario::load_text("tips", "write-file /etc/uitrace on\n" + scenario, &err))

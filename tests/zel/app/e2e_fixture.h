@@ -17,6 +17,7 @@
 
 #include "../../support/demo_fonts.h"
 #include "../../support/png_read.h"
+#include "../../support/toolkit_reset.h"
 #include "abi/a11y.h"
 #include "host/fontsvc.h"
 #include "host/programs.h"
@@ -92,15 +93,7 @@ class Run : public ::testing::Test {
 
     // The toolkit, its text and drawing state and the window library as a
     // new process has them.
-    static void fresh() {
-        zel::reset();
-        app::reset();
-        wlib::reset();
-        wlib::set_bridge(nullptr);
-        wlib::set_glyph_installer(nullptr);
-        widget::set_painter(nullptr);
-        textsupport::reset_text_state();
-    }
+    static void fresh() { testsupport::reset_toolkit(); }
 
     // Screen coordinates of a point of a toolkit window's canvas: layered
     // windows have no frame, so the canvas starts at the window's corner.
