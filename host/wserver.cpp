@@ -331,6 +331,13 @@ std::size_t image_bytes() {
     return n;
 }
 
+std::size_t queue_bytes() {
+    std::size_t n = 0;
+    for (const Window& w : g.windows)
+        n += w.queue.capacity() * sizeof(w.queue[0]);
+    return n;
+}
+
 std::uint64_t open_other(const Other& o) {
     if (o.w < 1 || o.h < 1 || o.w > MAX_SIDE || o.h > MAX_SIDE) return 0;
     Window* w = new_window();

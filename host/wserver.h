@@ -102,6 +102,9 @@ std::size_t queued(std::uint64_t id);
 // Heap bytes the server holds for window images (every window's, other
 // programs' too): what a measure of the program's own heap leaves out.
 std::size_t image_bytes();
+// Bytes the event queues of every window hold (capacity, not use: what the
+// heap holds for them). Bounded by QUEUE_CAP per window.
+std::size_t queue_bytes();
 
 // Windows of other programs; answers the system-wide id (0 when full).
 struct Other {

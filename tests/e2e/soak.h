@@ -86,12 +86,14 @@ struct Figures {
 };
 
 // Heap bytes the program has in use: all in use but the stand-in's window
-// images, which follow the other programs' windows that come and go (0
-// under AddressSanitizer, whose allocator glibc does not see).
+// images, which follow the other programs' windows that come and go, and its
+// event queues, which fill up to their cap for windows nobody reads (0 under
+// AddressSanitizer, whose allocator glibc does not see).
 inline std::size_t heap_in_use() {
     const struct mallinfo2 m = mallinfo2();
-    const std::size_t all = m.uordblks + m.hblkhd, images = host::wserver::image_bytes();
-    return all > images ? all - images : 0;
+    const std::size_t all = m.uordblks + m.hblkhd;
+    const std::size_t server = host::wserver::image_bytes() + host::wserver::queue_bytes();
+    return all > server ? all - server : 0;
 }
 
 // The stand-in records every program start for tests to read; the soak
