@@ -60,8 +60,8 @@ double area(int px, int py, const Shape& s) {
 bool in_corner(int px, int py, const Shape& s) {
     const double rr = std::min(s.radius, std::min(s.w, s.h) / 2);
     if (rr <= 0) return false;
-    const bool cx = px + 1 > s.x && px < s.x + rr + 1, cx2 = px + 1 > s.x + s.w - rr - 1 && px < s.x + s.w;
-    const bool cy = py + 1 > s.y && py < s.y + rr + 1, cy2 = py + 1 > s.y + s.h - rr - 1 && py < s.y + s.h;
+    const bool cx = px + 1 > s.x && px<s.x + rr + 1, cx2 = px + 1> s.x + s.w - rr - 1 && px < s.x + s.w;
+    const bool cy = py + 1 > s.y && py<s.y + rr + 1, cy2 = py + 1> s.y + s.h - rr - 1 && py < s.y + s.h;
     return (cx || cx2) && (cy || cy2);
 }
 
@@ -112,7 +112,8 @@ struct ShapeFixture : OnMesa {
         draw();
         return target();
     }
-    static std::vector<std::uint8_t> draw_cpu(int w, int h, const std::function<void(painter::Painter*)>& draw) {
+    static std::vector<std::uint8_t> draw_cpu(int w, int h,
+                                              const std::function<void(painter::Painter*)>& draw) {
         drawtest::Surface cpu(w, h);
         draw(&cpu.p);
         return cpu.bytes();
@@ -120,9 +121,10 @@ struct ShapeFixture : OnMesa {
     // Draws the shape in colour and in white both ways; checks the colour
     // inside, the coverage on the edges.
     void check(const char* what, const Shape& s, const std::function<void(painter::Painter*)>& cpu_colour,
-               const std::function<void(painter::Painter*)>& cpu_white, const std::function<void()>& gpu_colour,
-               const std::function<void()>& gpu_white) {
-        const std::vector<std::uint8_t> want = draw_cpu(W, H, cpu_colour), mask_cpu = draw_cpu(W, H, cpu_white);
+               const std::function<void(painter::Painter*)>& cpu_white,
+               const std::function<void()>& gpu_colour, const std::function<void()>& gpu_white) {
+        const std::vector<std::uint8_t> want = draw_cpu(W, H, cpu_colour),
+                                        mask_cpu = draw_cpu(W, H, cpu_white);
         const std::vector<std::uint8_t> got = draw_gpu(gpu_colour), mask_gpu = draw_gpu(gpu_white);
         const Split d = compare(want, got, mask_cpu, mask_gpu);
         const Coverage c = coverage(mask_cpu, mask_gpu, W, H, s);
@@ -151,15 +153,20 @@ TEST_F(ShapeFixture, GradientsMatchTheProcessor) {
     for (const Case& k : cases) {
         const Shape s = {3.5, 2.25, 48, 30.5, k.radius, 0};
         char what[128];
-        std::snprintf(what, sizeof what, "gradient %08X-%08X (%g, %g) radius %g", k.a, k.b, k.dx, k.dy, k.radius);
+        std::snprintf(what, sizeof what, "gradient %08X-%08X (%g, %g) radius %g", k.a, k.b, k.dx, k.dy,
+                      k.radius);
         check(
             what, s,
             [&](painter::Painter* p) {
                 painter::fill_round_rect_gradient(p, k.a, k.b, s.x, s.y, s.w, s.h, s.radius, k.dx, k.dy);
             },
-            [&](painter::Painter* p) { painter::fill_round_rect(p, 0xFFFFFFFF, s.x, s.y, s.w, s.h, s.radius); },
+            [&](painter::Painter* p) {
+                painter::fill_round_rect(p, 0xFFFFFFFF, s.x, s.y, s.w, s.h, s.radius);
+            },
             [&] { gpu::round_rect(g, k.a, k.b, true, s.x, s.y, s.w, s.h, s.radius, 0, k.dx, k.dy); },
-            [&] { gpu::round_rect(g, 0xFFFFFFFF, 0xFFFFFFFF, false, s.x, s.y, s.w, s.h, s.radius, 0, 0, 0); });
+            [&] {
+                gpu::round_rect(g, 0xFFFFFFFF, 0xFFFFFFFF, false, s.x, s.y, s.w, s.h, s.radius, 0, 0, 0);
+            });
     }
 }
 
@@ -179,7 +186,9 @@ TEST_F(ShapeFixture, StrokesMatchTheProcessor) {
             };
         };
         const auto gpu = [&](std::uint32_t colour) {
-            return [&, colour] { gpu::round_rect(g, colour, colour, false, s.x, s.y, s.w, s.h, s.radius, s.stroke, 0, 0); };
+            return [&, colour] {
+                gpu::round_rect(g, colour, colour, false, s.x, s.y, s.w, s.h, s.radius, s.stroke, 0, 0);
+            };
         };
         check(what, s, cpu(0xFF30A060), cpu(0xFFFFFFFF), gpu(0xFF30A060), gpu(0xFFFFFFFF));
         if (s.stroke * 2 >= s.h) { // wider than half: the centre is filled
@@ -305,7 +314,8 @@ TEST_F(OnMesa, BoxPassesMatchTheProcessor) {
                         const int sy = horizontal ? y : std::clamp(y + j, 0, H - 1);
                         sum += src[(std::size_t(sy) * W + std::size_t(sx)) * 4 + std::size_t(ch)];
                     }
-                    r[(std::size_t(y) * W + std::size_t(x)) * 4 + std::size_t(ch)] = std::uint8_t((sum + n / 2) / n);
+                    r[(std::size_t(y) * W + std::size_t(x)) * 4 + std::size_t(ch)] =
+                        std::uint8_t((sum + n / 2) / n);
                 }
         return r;
     };

@@ -68,8 +68,10 @@ struct OnMesa : testing::Test {
         a->bind_texture.fn(gles::TEXTURE_2D, t, a->bind_texture.env);
         a->tex_image_2d.fn(gles::TEXTURE_2D, 0, gles::RGBA8, gles::u64(w), gles::u64(h), gles::RGBA,
                            gles::UNSIGNED_BYTE, nullptr, 0, a->tex_image_2d.env);
-        a->tex_parameter_i.fn(gles::TEXTURE_2D, gles::TEXTURE_MIN_FILTER, gles::NEAREST, a->tex_parameter_i.env);
-        a->tex_parameter_i.fn(gles::TEXTURE_2D, gles::TEXTURE_MAG_FILTER, gles::NEAREST, a->tex_parameter_i.env);
+        a->tex_parameter_i.fn(gles::TEXTURE_2D, gles::TEXTURE_MIN_FILTER, gles::NEAREST,
+                              a->tex_parameter_i.env);
+        a->tex_parameter_i.fn(gles::TEXTURE_2D, gles::TEXTURE_MAG_FILTER, gles::NEAREST,
+                              a->tex_parameter_i.env);
         for (int y = 0; y < h; ++y)
             a->tex_sub_image_2d.fn(gles::TEXTURE_2D, 0, 0, gles::u64(h - 1 - y), gles::u64(w), 1, gles::RGBA,
                                    gles::UNSIGNED_BYTE, px + std::size_t(y) * std::size_t(w) * 4,

@@ -63,7 +63,8 @@ int place(const Item& t, int i, int j) {
     if (d >= EDGE_REACH) return 0;
     if (d <= -EDGE_REACH) return 1;
     // Corners: the pixel lies beyond both straight parts of the outline.
-    const double qx = std::abs(px - (t.x + t.w / 2)) - (t.w / 2 - r), qy = std::abs(py - (t.y + t.h / 2)) - (t.h / 2 - r);
+    const double qx = std::abs(px - (t.x + t.w / 2)) - (t.w / 2 - r),
+                 qy = std::abs(py - (t.y + t.h / 2)) - (t.h / 2 - r);
     return r > 0 && qx > -EDGE_REACH && qy > -EDGE_REACH ? 3 : 2;
 }
 
@@ -157,11 +158,12 @@ TEST_F(OnMesa, PictureMatchesTheProcessor) {
             row[2 * W + i] = d << 16 | d << 8 | d;
         }
     const gputest::Diff d = gputest::diff(want, got, std::size_t(W) * H);
-    std::printf("picture: %llu of %d pixels differ, largest %d, mean %.4f; largest where exact %d (%llu differ), "
-                "inside %d (%llu), on straight edges %d (%llu), in corners %d (%llu)\n",
-                (unsigned long long)d.pixels, W * H, d.largest, d.mean, largest[EXACT],
-                (unsigned long long)count[EXACT], largest[INSIDE], (unsigned long long)count[INSIDE],
-                largest[EDGE], (unsigned long long)count[EDGE], largest[CORNER], (unsigned long long)count[CORNER]);
+    std::printf(
+        "picture: %llu of %d pixels differ, largest %d, mean %.4f; largest where exact %d (%llu differ), "
+        "inside %d (%llu), on straight edges %d (%llu), in corners %d (%llu)\n",
+        (unsigned long long)d.pixels, W * H, d.largest, d.mean, largest[EXACT],
+        (unsigned long long)count[EXACT], largest[INSIDE], (unsigned long long)count[INSIDE], largest[EDGE],
+        (unsigned long long)count[EDGE], largest[CORNER], (unsigned long long)count[CORNER]);
     const std::string path = std::string(TEST_BINARY_DIR) + "/gpu-shapes.png";
     EXPECT_TRUE(host::png::write(path.c_str(), out.data(), 3 * W, H, 3 * W));
 
