@@ -22,12 +22,6 @@ using gputest::at;
 using gputest::OnMesa;
 using gputest::Px;
 
-// A processor canvas of the target's size with its painter.
-struct Cpu : drawtest::Surface {
-    Cpu(int w, int h) : drawtest::Surface(w, h) {}
-    const std::uint8_t* px() const { return canvas::pixels(&c); }
-};
-
 // A rounded rectangle, filled (stroke 0) or stroked inside its outline.
 struct Shape {
     double x, y, w, h, radius, stroke;
@@ -70,7 +64,7 @@ bool in_corner(int px, int py, const Shape& s) {
 // arcs into chords that lie inside them, so its corners come out lighter
 // than the exact area by up to a few hundredths.
 struct Coverage {
-    int gpu_exact = 0, straight = 0, corner = 0;
+    int gpu_exact = 0, cpu_exact = 0, straight = 0, corner = 0;
 };
 Coverage coverage(const std::vector<std::uint8_t>& cpu, const std::vector<std::uint8_t>& gpu, int W, int H,
                   const Shape& s) {
@@ -79,7 +73,9 @@ Coverage coverage(const std::vector<std::uint8_t>& cpu, const std::vector<std::u
         for (int x = 0; x < W; ++x) {
             const int a = gputest::at(gpu, W, x, y)[3], b = gputest::at(cpu, W, x, y)[3];
             if ((a == 0 || a == 255) && a == b) continue;
-            c.gpu_exact = std::max(c.gpu_exact, int(std::abs(a - 255 * area(x, y, s))));
+            const double exact = 255 * area(x, y, s);
+            c.gpu_exact = std::max(c.gpu_exact, int(std::abs(a - exact)));
+            c.cpu_exact = std::max(c.cpu_exact, int(std::abs(b - exact)));
             int& slot = in_corner(x, y, s) ? c.corner : c.straight;
             slot = std::max(slot, std::abs(a - b));
         }
@@ -128,9 +124,10 @@ struct ShapeFixture : OnMesa {
         const std::vector<std::uint8_t> got = draw_gpu(gpu_colour), mask_gpu = draw_gpu(gpu_white);
         const Split d = compare(want, got, mask_cpu, mask_gpu);
         const Coverage c = coverage(mask_cpu, mask_gpu, W, H, s);
-        std::printf("%s: %llu pixels differ; inside %d; coverage against the exact area %d, against the "
-                    "processor's %d on straight edges and %d in corners\n",
-                    what, (unsigned long long)d.differing, d.inside, c.gpu_exact, c.straight, c.corner);
+        std::printf("%s: %llu pixels differ; inside %d; coverage against the exact area %d (the processor's "
+                    "%d), against the processor's %d on straight edges and %d in corners\n",
+                    what, (unsigned long long)d.differing, d.inside, c.gpu_exact, c.cpu_exact, c.straight,
+                    c.corner);
         EXPECT_LE(d.inside, 1) << what;
         EXPECT_LE(c.gpu_exact, 4) << what;
         EXPECT_LE(c.straight, 8) << what;
@@ -211,15 +208,15 @@ TEST_F(OnMesa, ShadowsMatchTheProcessor) {
                  {0xFF000000, 30, 20, 40, 20, 50, 2, 6},
                  {0x40000000, 10, 5, 120, 60, 12, 10, 20}};
     for (const Case& k : cases) {
-        Cpu want(W, H);
+        drawtest::Surface want(W, H);
         painter::fill_rect(&want.p, 0xFFE8ECF0, 0, 0, W, H);
-        const std::vector<std::uint8_t> backdrop(want.px(), want.px() + W * H * 4);
+        const std::vector<std::uint8_t> backdrop = want.bytes();
         effect::shadow_round_rect(&want.p, k.colour, k.x, k.y, k.w, k.h, k.radius, k.lift, k.blur);
         std::memcpy(canvas::pixels(&c), backdrop.data(), backdrop.size());
         gpu::attach_upload(g, &c, 0, 0, W, H);
         gpu::shadow_round_rect(g, k.colour, k.x, k.y, k.w, k.h, k.radius, k.lift, k.blur);
         const std::vector<std::uint8_t> got = target();
-        const gputest::Diff d = gputest::diff(want.px(), got.data(), W * H);
+        const gputest::Diff d = gputest::diff(canvas::pixels(&want.c), got.data(), W * H);
         std::printf("shadow blur %g lift %g: %llu differ, largest %d, mean %.4f\n", k.blur, k.lift,
                     (unsigned long long)d.pixels, d.largest, d.mean);
         EXPECT_LE(d.largest, 1) << k.blur;
@@ -242,16 +239,17 @@ TEST_F(OnMesa, ShadowsMatchTheProcessor) {
 TEST_F(OnMesa, LitBackgroundDithersWithinAStepAndLightsItsSpots) {
     constexpr int W = 40, H = 24;
     if (!start(W, H)) GTEST_SKIP() << why;
-    const auto lit = [&](double r, double gg, double b, int rows) {
+    // A quad over the whole target from colour top (row 0) to bottom.
+    const auto lit = [&](std::vector<double> top, std::vector<double> bottom) {
         gpu::set_state(g, &g->canvas_target, false, 0, 0, 0);
-        gpu::QuadInstance* q = gpu::push_quad(g, 6, 0, 0, W, rows, 0, 0, W, H);
-        gpu::put_vec4(q, gpu::V_C0, r, gg, b, 255);
-        gpu::put_vec4(q, gpu::V_C1, r, gg, b, 255);
-        gpu::put_vec4(q, gpu::V_G, 0, 0, 0, rows);
+        gpu::QuadInstance* q = gpu::push_quad(g, 6, 0, 0, W, H, 0, 0, W, H);
+        gpu::put_vec4(q, gpu::V_C0, top[0], top[1], top[2], 255);
+        gpu::put_vec4(q, gpu::V_C1, bottom[0], bottom[1], bottom[2], 255);
+        gpu::put_vec4(q, gpu::V_G, 0, 0, 0, H);
     };
     // Equal whole colours come out unchanged; a quarter above a step rounds
     // up on the four pixels of each 4 x 4 tile whose order is 12 to 15.
-    lit(100, 100.25, 100.75, H);
+    lit({100, 100.25, 100.75}, {100, 100.25, 100.75});
     std::vector<std::uint8_t> p = target();
     const int order[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
     for (int y = 0; y < H; ++y)
@@ -259,10 +257,21 @@ TEST_F(OnMesa, LitBackgroundDithersWithinAStepAndLightsItsSpots) {
             const int k = order[(y & 3) * 4 + (x & 3)];
             ASSERT_EQ(at(p, W, x, y), (Px{100, 100 + (k >= 12), 100 + (k >= 4), 255})) << x << "," << y;
         }
+    // A ramp down the rows stays within a step of its exact colour.
+    lit({10, 200, 0}, {60, 100, 255});
+    p = target();
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const double t = (y + 0.5) / H;
+            const Px got = at(p, W, x, y);
+            ASSERT_LT(std::abs(got[0] - (10 + 50 * t)), 1.0) << x << "," << y;
+            ASSERT_LT(std::abs(got[1] - (200 - 100 * t)), 1.0) << x << "," << y;
+            ASSERT_LT(std::abs(got[2] - 255 * t), 1.0) << x << "," << y;
+        }
     // One spot, a circle of radius 8 at (20, 12) pulling toward red.
     const float spots[8] = {20, 12, 1.0f / 64, 1.0f / 64, 0.75f, 255, 0, 0};
     gpu::set_spots(g, spots, 1);
-    lit(0, 0, 200, H);
+    lit({0, 0, 200}, {0, 0, 200});
     p = target();
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
@@ -275,7 +284,7 @@ TEST_F(OnMesa, LitBackgroundDithersWithinAStepAndLightsItsSpots) {
         }
     EXPECT_GT(at(p, W, 20, 12)[0], 180);
     // The flush forgot the spot: the next batch is plain.
-    lit(0, 0, 200, H);
+    lit({0, 0, 200}, {0, 0, 200});
     EXPECT_EQ(at(target(), W, 20, 12), (Px{0, 0, 200, 255}));
 }
 
