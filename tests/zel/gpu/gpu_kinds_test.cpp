@@ -101,7 +101,7 @@ Split compare(const std::vector<std::uint8_t>& want, const std::vector<std::uint
     return s;
 }
 
-struct ShapeFixture : OnMesa {
+struct MesaShapes : OnMesa {
     int W = 0, H = 0;
     std::vector<std::uint8_t> draw_gpu(const std::function<void()>& draw) {
         g->api->clear.fn(gles::COLOR_BUFFER_BIT, g->api->clear.env);
@@ -135,7 +135,7 @@ struct ShapeFixture : OnMesa {
     }
 };
 
-TEST_F(ShapeFixture, GradientsMatchTheProcessor) {
+TEST_F(MesaShapes, GradientsMatchTheProcessor) {
     W = 56, H = 36;
     if (!start(W, H)) GTEST_SKIP() << why;
     struct Case {
@@ -169,7 +169,7 @@ TEST_F(ShapeFixture, GradientsMatchTheProcessor) {
 
 // Strokes, a ring and one wider than half the smaller side (the inner shape
 // is empty and the whole shape fills), against the processor's.
-TEST_F(ShapeFixture, StrokesMatchTheProcessor) {
+TEST_F(MesaShapes, StrokesMatchTheProcessor) {
     W = 48, H = 32;
     if (!start(W, H)) GTEST_SKIP() << why;
     const Shape cases[] = {
