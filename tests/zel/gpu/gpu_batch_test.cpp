@@ -27,7 +27,7 @@ enum : long long {
     TARGET_FB
 };
 // Uniform locations: the position among the names asked for.
-enum : long long { LOC_SIZE, LOC_SRCSIZE, LOC_SRC, LOC_ATLAS, LOC_STREAM, LOC_NSPOT };
+enum : long long { LOC_SIZE, LOC_SRCSIZE, LOC_SRC, LOC_ATLAS, LOC_STREAM, LOC_NSPOT, LOC_SPOT0 };
 
 gpu::QuadInstance quad(const Recorded& r, std::size_t i) {
     gpu::QuadInstance q;
@@ -152,7 +152,7 @@ TEST(GpuFlush, SpotsHoldForOneBatch) {
     ASSERT_GE(calls.size(), 4u);
     EXPECT_EQ(calls[calls.size() - 4], L("draw_arrays_instanced", {gles::TRIANGLE_STRIP, 0, 4, 1}));
     EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
-              (std::vector<std::string>{L("use_program", {PROGRAM}), L("uniform4fv", {LOC_NSPOT + 1, 8}),
+              (std::vector<std::string>{L("use_program", {PROGRAM}), L("uniform4fv", {LOC_SPOT0, 8}),
                                         L("uniform1i", {LOC_NSPOT, 4})}));
     const auto lit = [&] {
         gpu::set_state(r.g, &r.g->canvas_target, false, 0, 0, 0);
