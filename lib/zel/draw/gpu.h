@@ -109,6 +109,12 @@ void put_vec4(QuadInstance* q, QuadVector v, double a, double b, double c, doubl
 // target; snap_box_inner keeps only pixels wholly inside the clip.
 bool snap_box(const RenderTarget* t, double box[4]);
 bool snap_box_inner(const GpuRenderer* g, double box[4]);
+// The spot lights of the lit background (kind 6) for the next batch, two
+// vectors each: (centre x, centre y, 1 / rx^2, 1 / ry^2), (weight, R, G, B);
+// at most four are used. The open batch is drawn first, as uniforms hold
+// for a whole draw; the next flush forgets the spots again.
+inline constexpr std::uint32_t MAX_SPOTS = 4;
+void set_spots(GpuRenderer* g, const float* spots, std::uint32_t n);
 
 // The key of one rasterised glyph in the atlas, eight words: 1, the face,
 // the glyph, the size's f64 bits, weight | italic << 16 | gamma class << 32,

@@ -301,6 +301,16 @@ void flush(GpuRenderer* g) {
     g->spots_set = false;
 }
 
+void set_spots(GpuRenderer* g, const float* spots, std::uint32_t n) {
+    flush(g);
+    if (n > MAX_SPOTS) n = MAX_SPOTS;
+    const gles::GlesApi* a = g->api;
+    call(a->use_program, u64(g->program));
+    if (n > 0) call(a->uniform4fv, u64(g->u_spot[0]), u64(2 * n), spots);
+    call(a->uniform1i, u64(g->u_nspot), u64(n));
+    g->spots_set = true;
+}
+
 bool snap_box(const RenderTarget* t, double b[4]) {
     b[0] = floor_px(b[0]);
     b[1] = floor_px(b[1]);

@@ -5,8 +5,10 @@
 #include <random>
 #include <vector>
 
+#include "host/gles_record.h"
 #include "runtime/rt.h"
 #include "zel/draw/canvas.h"
+#include "zel/draw/gpu.h"
 #include "zel/draw/raster.h"
 
 namespace {
@@ -428,8 +430,13 @@ TEST(Canvas, WideRowsCompositeEqualsPerPixelPlot) {
 
 TEST(Canvas, GpuRendererTakesOverTheWriters) {
     Cv k(4, 4);
-    int token = 0;
-    canvas::set_gpu_renderer(&k.c, reinterpret_cast<gpu::GpuRenderer*>(&token));
+    // A renderer over a GL table that only records its calls.
+    gles_record::Recorder rec;
+    gles_record::init(&rec);
+    gpu::GpuRenderer* g = gpu::create(&rec.api, &k.c);
+    ASSERT_NE(g, nullptr);
+    gpu::attach_upload(g, &k.c, 0, 0, 0, 0);
+    EXPECT_EQ(canvas::gpu_renderer(&k.c), g);
     std::vector<double> cov(16, 1.0);
     raster::Raster r;
     raster::clear_record(&r);
@@ -440,7 +447,9 @@ TEST(Canvas, GpuRendererTakesOverTheWriters) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(0, get(&k.c, x, y).a);
-    canvas::set_gpu_renderer(&k.c, nullptr);
+    EXPECT_EQ(g->count, 0u); // the canvas's own writers hand nothing over
+    gpu::destroy(g);
+    EXPECT_EQ(canvas::gpu_renderer(&k.c), nullptr);
 }
 
 TEST(Canvas, InitRefusesBadSizes) {

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "draw_fixture.h"
+#include "host/gles_record.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/effect.h"
 #include "zel/draw/effect_frost.h"
+#include "zel/draw/gpu.h"
 #include "zel/draw/palette.h"
 
 namespace {
@@ -284,10 +286,15 @@ TEST(Frost, RefusalsDrawNothing) {
     effect::FrostParams wide = p;
     wide.downsample_shift = 5;
     EXPECT_FALSE(effect::frost_rect(&ctx.c, &s.c, &s.c, 10, 10, 40, 30, 6, &wide, 0));
-    // A GPU renderer on the canvas.
-    s.c.renderer = reinterpret_cast<gpu::GpuRenderer*>(&ctx);
+    // A GPU renderer on the canvas (over a GL table that only records).
+    gles_record::Recorder rec;
+    gles_record::init(&rec);
+    gpu::GpuRenderer* g = gpu::create(&rec.api, &s.c);
+    ASSERT_NE(g, nullptr);
+    gpu::attach_upload(g, &s.c, 0, 0, 0, 0);
     EXPECT_FALSE(effect::frost_rect(&ctx.c, &s.c, &s.c, 10, 10, 40, 30, 6, &p, 0));
-    s.c.renderer = nullptr;
+    EXPECT_EQ(g->count, 0u);
+    gpu::destroy(g);
     EXPECT_EQ(before, s.bytes());
     // Nothing to draw is not a refusal.
     EXPECT_TRUE(effect::frost_rect(&ctx.c, &s.c, &s.c, 10, 10, 0, 30, 6, &p, 0));

@@ -27,7 +27,7 @@ enum : long long {
     TARGET_FB
 };
 // Uniform locations: the position among the names asked for.
-enum : long long { LOC_SIZE, LOC_SRCSIZE, LOC_SRC, LOC_ATLAS, LOC_STREAM, LOC_NSPOT };
+enum : long long { LOC_SIZE, LOC_SRCSIZE, LOC_SRC, LOC_ATLAS, LOC_STREAM, LOC_NSPOT, LOC_SPOT0 };
 
 gpu::QuadInstance quad(const Recorded& r, std::size_t i) {
     gpu::QuadInstance q;
@@ -137,6 +137,31 @@ TEST(GpuFlush, DrawsTheBatchInItsSteps) {
     EXPECT_EQ(r.g->batches, 1u);
     EXPECT_EQ(r.g->quads, 1u);
     EXPECT_EQ(r.g->count, 0u);
+}
+
+// Spots hold for one batch: loading them draws the open batch first, their
+// flush keeps them, the next flush sets none again.
+TEST(GpuFlush, SpotsHoldForOneBatch) {
+    Recorded r(64, 32);
+    ASSERT_NE(r.g, nullptr);
+    gpu::fill_rect(r.g, 0xFF102030, 1, 1, 5, 5);
+    r.since();
+    const float spots[5 * 8] = {};
+    gpu::set_spots(r.g, spots, 5); // a fifth is not used
+    std::vector<std::string> calls = r.since();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[calls.size() - 4], L("draw_arrays_instanced", {gles::TRIANGLE_STRIP, 0, 4, 1}));
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+              (std::vector<std::string>{L("use_program", {PROGRAM}), L("uniform4fv", {LOC_SPOT0, 8}),
+                                        L("uniform1i", {LOC_NSPOT, 4})}));
+    const auto lit = [&] {
+        gpu::set_state(r.g, &r.g->canvas_target, false, 0, 0, 0);
+        gpu::push_quad(r.g, 6, 0, 0, 64, 32, 0, 0, 64, 32);
+        gpu::flush(r.g);
+        return gles_record::lines_of(r.rec, "uniform1i").back();
+    };
+    EXPECT_EQ(lit(), L("uniform1i", {LOC_SRC, 2}));
+    EXPECT_EQ(lit(), L("uniform1i", {LOC_NSPOT, 0}));
 }
 
 TEST(GpuFlush, StateChangesSplitBatches) {

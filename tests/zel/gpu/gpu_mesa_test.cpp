@@ -3,64 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
 #include <vector>
 
-#include "host/gles_mesa.h"
-#include "zel/draw/canvas.h"
-#include "zel/draw/gpu.h"
+#include "tests/zel/gpu/gpu_mesa_fixture.h"
 
 namespace {
 
-struct OnMesa : testing::Test {
-    gles_mesa::Context* gl = nullptr;
-    canvas::Canvas c;
-    gpu::GpuRenderer* g = nullptr;
-    std::string why;
-    void SetUp() override { canvas::clear_record(&c); }
-    bool start(int w, int h) {
-        gl = gles_mesa::open(&why);
-        if (!gl) return false;
-        EXPECT_TRUE(canvas::init(&c, w, h));
-        g = gpu::create(gles_mesa::api(gl), &c);
-        EXPECT_NE(g, nullptr);
-        if (!g) return false;
-        const gles::GlesApi* a = g->api;
-        a->bind_framebuffer.fn(gles::FRAMEBUFFER, g->canvas_target.framebuffer, a->bind_framebuffer.env);
-        a->clear_color.fn(0, 0, 0, 0, a->clear_color.env);
-        a->clear.fn(gles::COLOR_BUFFER_BIT, a->clear.env);
-        return true;
-    }
-    void TearDown() override {
-        gpu::destroy(g);
-        canvas::free(&c);
-        gles_mesa::close(gl);
-    }
-    // The target's pixels, rows top-down.
-    std::vector<std::uint8_t> target() {
-        gpu::flush(g);
-        const int w = g->canvas_target.width, h = g->canvas_target.height;
-        std::vector<std::uint8_t> up(std::size_t(w) * std::size_t(h) * 4), out(up.size());
-        const gles::GlesApi* a = g->api;
-        a->bind_framebuffer.fn(gles::FRAMEBUFFER, g->canvas_target.framebuffer, a->bind_framebuffer.env);
-        a->read_pixels.fn(0, 0, gles::u64(w), gles::u64(h), up.data(), a->read_pixels.env);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(&out[std::size_t(y) * std::size_t(w) * 4],
-                        &up[std::size_t(h - 1 - y) * std::size_t(w) * 4], std::size_t(w) * 4);
-        return out;
-    }
-    // What the processor's coverage blend writes over transparent black.
-    std::vector<int> cpu(std::uint32_t colour, double coverage) {
-        std::uint8_t px[4] = {0, 0, 0, 0};
-        canvas::blend_px(&c, px, colour, coverage);
-        return {px[0], px[1], px[2], px[3]};
-    }
-};
-
-std::vector<int> at(const std::vector<std::uint8_t>& p, int w, int x, int y) {
-    const std::uint8_t* q = &p[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
-    return {q[0], q[1], q[2], q[3]};
-}
+using gputest::at;
+using gputest::OnMesa;
 
 TEST_F(OnMesa, RectangleCoversByAreaAndObeysTheClip) {
     if (!start(32, 16)) GTEST_SKIP() << why;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/gles_record.h"
 #include "text_fixture.h"
 #include "zel/draw/gpu.h"
 #include "zel/text/shape.h"
@@ -227,7 +228,13 @@ struct Recorder {
     std::vector<Entry> atlas;
     std::vector<Draw> draws;
     int coverage_quads = 0;
-    static Recorder* of(gpu::GpuRenderer* g) { return reinterpret_cast<Recorder*>(g); }
+    // The log of the fixture at work, and the renderer it attached.
+    static inline Recorder* active = nullptr;
+    static inline gpu::GpuRenderer* renderer = nullptr;
+    static Recorder* of(gpu::GpuRenderer* g) {
+        EXPECT_EQ(g, renderer);
+        return active;
+    }
     static const gpu::AtlasEntry* handle(std::uint64_t i) {
         return reinterpret_cast<const gpu::AtlasEntry*>(std::uintptr_t(i + 1));
     }
@@ -259,20 +266,41 @@ struct Recorder {
 
 struct GpuText : Fonts {
     Recorder rec;
+    gles_record::Recorder gl;
     void SetUp() override {
         Fonts::SetUp();
+        gles_record::init(&gl);
+        Recorder::active = &rec;
         gpu::install_glyphs(Recorder::backend());
     }
     void TearDown() override {
         gpu::install_glyphs(nullptr);
+        Recorder::active = nullptr;
         Fonts::TearDown();
     }
-    void attach(Canvas& cv) { canvas::set_gpu_renderer(&cv.c, reinterpret_cast<gpu::GpuRenderer*>(&rec)); }
+    // A renderer over a GL table that only records its calls, attached to
+    // the canvas until the handle goes (before the canvas does).
+    struct Attached {
+        gpu::GpuRenderer* g;
+        explicit Attached(gpu::GpuRenderer* r) : g(r) { Recorder::renderer = r; }
+        Attached(const Attached&) = delete;
+        Attached& operator=(const Attached&) = delete;
+        ~Attached() {
+            gpu::destroy(g);
+            Recorder::renderer = nullptr;
+        }
+    };
+    Attached attach(Canvas& cv) {
+        gpu::GpuRenderer* g = gpu::create(&gl.api, &cv.c);
+        EXPECT_NE(g, nullptr);
+        gpu::attach_upload(g, &cv.c, 0, 0, 0, 0);
+        return Attached(g);
+    }
 };
 
 TEST_F(GpuText, GlyphsGoToTheAtlasNotTheCaches) {
     Canvas cv(200, 64, face());
-    attach(cv);
+    const Attached r = attach(cv);
     const text::TextStyle st = text::style_init(16);
     const textcache::Stats before = textcache::stats();
     cv.draw(st, "Hello", 10, 30);
@@ -296,14 +324,12 @@ TEST_F(GpuText, GlyphsGoToTheAtlasNotTheCaches) {
 
 TEST_F(GpuText, QuarterPixelPhasesAndGammaClasses) {
     Canvas cv(200, 64, face());
-    attach(cv);
+    const Attached r = attach(cv);
     painter::Painter* p = &cv.p;
     const text::TextStyle st = text::style_init(16);
     const std::uint32_t g = ttf::glyph_index(face(), 'A');
-    text::gpu_glyph(reinterpret_cast<gpu::GpuRenderer*>(&rec), p, &st, face(), g, 0xFF808080, 10.9, 30, 0.01,
-                    0, 0, false, 0);
-    text::gpu_glyph(reinterpret_cast<gpu::GpuRenderer*>(&rec), p, &st, face(), g, 0xFF808080, 10.6, 30.25,
-                    0.01, 0, 0, false, 0);
+    text::gpu_glyph(r.g, p, &st, face(), g, 0xFF808080, 10.9, 30, 0.01, 0, 0, false, 0);
+    text::gpu_glyph(r.g, p, &st, face(), g, 0xFF808080, 10.6, 30.25, 0.01, 0, 0, false, 0);
     ASSERT_EQ(rec.draws.size(), 2u);
     EXPECT_EQ(rec.draws[0].pen_x, 11);
     EXPECT_EQ(rec.atlas[0].key.w[5], 0u);
