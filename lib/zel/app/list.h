@@ -8,10 +8,10 @@
 // All lengths are device pixels: a program gives a list its row height
 // already scaled (zel::scale_px(28) at any scale).
 //
-//     ListTable& t = zel::live().lists;              // in the builder
+//     zel::ListTable& t = zel::live().lists;         // once the window is open
 //     t.count = 1; t.key[0] = 77; t.rows[0] = 1000; t.text_source[0] = text;
 //     t.row_height[0] = u64(zel::scale_px(28));
-//     t.node[0] = n;                                  // n: the list's node
+//     list::add_node(zel::content_root(), 0, 400, 300); // in the builder
 //     // run_window then answers 77 for a double press on a row
 #pragma once
 #include <cstdint>
