@@ -332,4 +332,17 @@ TEST_F(ListTrace, TwoLineRowsAndTheirTraceLines) {
     EXPECT_GE(darkest(0), (role_rgb(palette::text_secondary) & 0xFF) - 2);
 }
 
+TEST_F(ListPaint, NoTraceLineWhileTheCaretBlinks) {
+    ASSERT_FALSE(zel::blink_off());
+    zel::ListTable& t = zel::live().lists;
+    t.text_source[0] = "Report\tEdited today";
+    t.rows[0] = 1;
+    t.columns[0] = 2;
+    t.two_line[0] = 1;
+    t.header[0] = 1;
+    testing::internal::CaptureStdout();
+    repaint();
+    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find("text2"));
+}
+
 } // namespace
