@@ -1,6 +1,6 @@
 // The list widget of a toolkit window against the least work that could
 // put its pixels there: writing the list node's bytes once (memset). The
-// list is 860 x 422 at scale 1 (a header and 14 rows of 28), six columns of
+// list is 884 x 422 at scale 1 (a header and 14 rows of 28), six columns of
 // fitted text with an icon column and progress bars, 10,000 rows from one
 // text source, as a program shows a folder.
 //  - paint, top / end: the list node's painter alone, scrolled to the first
@@ -83,7 +83,7 @@ bool set_up() {
         list::set_row_progress(r, 0, r * 97 % 1002);
     zel::request_relayout();
     zel::run_window(0);
-    return g_node != zel::NONE && zel::node_w(g_node) == LIST_W;
+    return g_node != zel::NONE && zel::node_h(g_node) == LIST_H;
 }
 
 void paint_list() {
@@ -110,16 +110,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     zel::ListTable& t = zel::live().lists;
-    const std::size_t bytes = std::size_t(LIST_W) * std::size_t(LIST_H) * 4;
+    // The column stretches the node across the window.
+    const i64 w = zel::node_w(g_node), h = zel::node_h(g_node);
+    const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
     const auto memset_list = [bytes] {
         std::memset(zel::surface_pixels(), 0x5A, bytes);
         g_sink = g_sink + zel::surface_pixels()[bytes / 8];
     };
-    std::printf("list %lldx%lld, %llu rows, %llu visible, %llu columns\n", static_cast<long long>(LIST_W),
-                static_cast<long long>(LIST_H), static_cast<unsigned long long>(ROWS),
+    std::printf("list %lldx%lld, %llu rows, %llu visible, %llu columns\n", static_cast<long long>(w),
+                static_cast<long long>(h), static_cast<unsigned long long>(ROWS),
                 static_cast<unsigned long long>(list::visible_rows(0, LIST_H)),
                 static_cast<unsigned long long>(COLUMNS));
-    benchcmp::Table table("List 860x422, 10,000 rows of 6 columns from a text source", {"list", "memset"});
+    benchcmp::Table table("List 884x422, 10,000 rows of 6 columns from a text source", {"list", "memset"});
     t.top_row[0] = 0;
     const std::vector<benchcmp::Series> top = benchcmp::compare({paint_list, memset_list});
     t.top_row[0] = ROWS - list::visible_rows(0, LIST_H);
