@@ -2,6 +2,7 @@
 // rows overflow the view, marks taking the selected row's place, texts cut
 // with "...", progress bars and tints, the icon words, two-line rows and
 // their trace line while the caret does not blink, and the symbol item.
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -319,17 +320,26 @@ TEST_F(ListTrace, TwoLineRowsAndTheirTraceLines) {
     EXPECT_NE(std::string::npos, lines[3].find(" fg=" + hex(role_rgb(palette::selection_text)) +
                                                " bg=" + hex(role_rgb(palette::selection_bg))));
     EXPECT_NE(std::string::npos, lines[3].find(" base=" + std::to_string(rows_top + 60 + 46)));
-    // Both lines of the selected row in the selection's text colour: its
-    // darkest detail pixel is as dark as that, the other row's is not.
-    auto darkest = [&](u64 v) {
-        u32 low = 0xFF;
+    // The selected row's detail in the selection's text colour: some of
+    // its ink lies nearer that than the secondary text, none of the other
+    // row's does (whatever the theme, when the two differ).
+    const u32 sel_text = role_rgb(palette::selection_text), secondary = role_rgb(palette::text_secondary);
+    auto dist = [](u32 a, u32 c) {
+        int d = 0;
+        for (int sh = 0; sh < 24; sh += 8)
+            d += std::abs(int(a >> sh & 0xFF) - int(c >> sh & 0xFF));
+        return d;
+    };
+    auto ink_nearer_selection_text = [&](u64 v) {
         for (i64 y = rows_top + i64(v) * 60 + 36; y < rows_top + i64(v) * 60 + 50; ++y)
             for (i64 x = b.x + 10; x < b.x + 110; ++x)
-                low = std::min(low, px(x, y) & 0xFF);
-        return low;
+                if (dist(px(x, y), sel_text) < dist(px(x, y), secondary)) return true;
+        return false;
     };
-    EXPECT_LE(darkest(1), (role_rgb(palette::selection_text) & 0xFF) + 2);
-    EXPECT_GE(darkest(0), (role_rgb(palette::text_secondary) & 0xFF) - 2);
+    if (dist(sel_text, secondary) > 30) {
+        EXPECT_TRUE(ink_nearer_selection_text(1));
+        EXPECT_FALSE(ink_nearer_selection_text(0));
+    }
 }
 
 TEST_F(ListPaint, NoTraceLineWhileTheCaretBlinks) {
