@@ -183,6 +183,18 @@ u64 index_of_key(u64 k) {
     return zel::NONE;
 }
 
+u64 add_node(u64 parent, u64 l, i64 w, i64 h) {
+    zel::ListTable& t = lists();
+    if (l >= zel::LISTS) return zel::NONE;
+    const u64 node = zel::add_box(parent);
+    if (node == zel::NONE) return zel::NONE;
+    zel::set_size(node, w, h);
+    scene::set_key(zel::scene(), node, u32(t.key[l]));
+    scene::set_painter(zel::scene(), node, 0, paint, nullptr);
+    t.node[l] = node;
+    return node;
+}
+
 u64 index_of_node(u64 node) {
     const zel::ListTable& t = lists();
     if (node == zel::NONE) return zel::NONE;

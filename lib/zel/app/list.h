@@ -8,10 +8,10 @@
 // All lengths are device pixels: a program gives a list its row height
 // already scaled (zel::scale_px(28) at any scale).
 //
-//     ListTable& t = zel::live().lists;              // in the builder
+//     zel::ListTable& t = zel::live().lists;         // once the window is open
 //     t.count = 1; t.key[0] = 77; t.rows[0] = 1000; t.text_source[0] = text;
 //     t.row_height[0] = u64(zel::scale_px(28));
-//     t.node[0] = n;                                  // n: the list's node
+//     list::add_node(zel::content_root(), 0, 400, 300); // in the builder
 //     // run_window then answers 77 for a double press on a row
 #pragma once
 #include <cstdint>
@@ -68,8 +68,26 @@ u64 row_indent(u64 list, u64 row);
 const char* cell_text(u64 list, u64 row, u64 column); // row NONE: header title
 bool marked(u64 list, u64 row);
 
+// Adds the node of list index l (its settings filled in the window's
+// ListTable) under parent, w x h logical units, with the list's key and
+// painter, and binds it; the node, or 0xFFFFFFFF.
+u64 add_node(u64 parent, u64 l, i64 w, i64 h);
 // The node painter of a list's node (scene::set_painter with value 0).
 void paint(u64 value, uictx::UiContext* ctx, element::Element* e, void* closure);
+// A row's icon cell. The icon word: 0 none; bit 63 a symbol (bits 0..15
+// its code point; with bit 56, bytes 4..6 its red, green and blue); the
+// address of a symbol image registered with icon::static_symbol_add; any
+// other word a swatch of bytes 0..2 (red, green, blue) with the first
+// byte of the row's first cell on it.
+void paint_icon_cell(u64 word, i64 x, i64 row_y, i64 row_h, const char* first_cell, bool selected);
+i64 icon_cell_width(u64 list);
+// The "wlib: text2" line of a drawn text (palette colours, red low).
+void trace_text(i64 x, i64 baseline, u32 fg, u32 bg, i64 size, const char* text);
+// Symbol items: an element whose value is a symbol's code point, drawn
+// with the item text of its painter value (texts 0.. are values 2..).
+inline constexpr u64 ITEM_TEXTS = 32;
+void set_item_text(u64 item, const char* text); // the text must outlive its use
+void paint_symbol_item(u64 value, uictx::UiContext* ctx, element::Element* e, void* closure);
 // The text, or a copy cut with "..." to fit the width at the size (font
 // 0); the copy lives until the next call.
 const char* ellipsize(const char* text, i64 width, i64 size);

@@ -1,12 +1,19 @@
 // The list node painter on a toolkit window's canvas: the thumb only when
-// rows overflow the view, marks taking the selected row's place, and
-// texts cut with "...".
+// rows overflow the view, marks taking the selected row's place, texts cut
+// with "...", progress bars and tints, the icon words, two-line rows and
+// their trace line while the caret does not blink, and the symbol item.
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "../../support/temp_root.h"
 #include "components_fixture.h"
+#include "wlib/icon.h"
 #include "zel/app/list.h"
 #include "zel/app/zel_internal.h"
+#include "zel/scene/element.h"
 
 namespace {
 
@@ -18,6 +25,9 @@ class ListPaint : public Window {
   protected:
     void SetUp() override {
         Window::SetUp();
+        open_list();
+    }
+    void open_list() {
         list::reset_shared();
         ASSERT_TRUE(open([] {
             zel::ListTable& t = zel::live().lists;
@@ -92,6 +102,257 @@ TEST_F(ListPaint, EllipsisCutsAtCharactersOrKeepsTheText) {
     EXPECT_LE(wlib::text_width(wlib::FONT_UI, 15, cut, s.size()), 60u);
     const auto last = std::uint8_t(s[s.size() - 4]);
     EXPECT_FALSE(last >= 0xC3 && last < 0xE0) << "no character cut in half";
+}
+
+// Whether a pixel lies within 1 of the colour in every channel.
+bool near(u32 want, u32 got) {
+    for (int sh = 0; sh < 24; sh += 8) {
+        const int a = int(want >> sh & 0xFF), b = int(got >> sh & 0xFF);
+        if (a - b > 1 || b - a > 1) return false;
+    }
+    return true;
+}
+
+// The colour over the field at the alpha, as the canvas blends it.
+u32 over(u32 top, u32 under, u32 alpha) {
+    u32 out = 0;
+    for (int sh = 0; sh < 24; sh += 8) {
+        const u32 a = top >> sh & 0xFF, b = under >> sh & 0xFF;
+        out |= ((a * alpha + b * (255 - alpha) + 127) / 255) << sh;
+    }
+    return out;
+}
+
+TEST_F(ListPaint, ProgressBarsAndTints) {
+    zel::ListTable& t = zel::live().lists;
+    t.rows[0] = 3;
+    const u32 track = role_rgb(palette::border), accent = role_rgb(palette::accent),
+              danger = role_rgb(palette::danger), field = role_rgb(palette::input_bg);
+    struct Case {
+        bool bars;
+        u64 value;
+        i64 dx; // from the bar's start (bars) or the cell's left (tint)
+        u32 want;
+    };
+    // The bar's track runs from x + 10 to 10 before the column's end, 11
+    // above the row's end; the one column is the box less 2 wide.
+    const i64 quarter = (box().w - 2 - 20) / 4;
+    for (const Case& c :
+         {Case{true, 1, quarter, track}, Case{true, 501, quarter, accent},
+          Case{true, 501, 3 * quarter, track}, Case{true, 951, 3 * quarter, danger},
+          Case{true, 0, quarter, field}, Case{false, 1000, 200, over(accent, field, 110)},
+          Case{false, 5000, 200, over(accent, field, 110)}, Case{false, 1, 200, over(accent, field, 20)}}) {
+        SCOPED_TRACE(testing::Message() << c.bars << " " << c.value);
+        list::set_progress(K_LIST, 0, 99, c.bars);
+        list::set_row_progress(0, 0, c.value);
+        repaint();
+        const i64 y = c.bars ? box().y + 2 + 28 - 11 + 3 : box().y + 2 + 6;
+        const i64 x = box().x + (c.bars ? 10 : 0) + c.dx;
+        EXPECT_TRUE(near(c.want, px(x, y))) << std::hex << c.want << " " << px(x, y);
+    }
+    // A selected row keeps its bar but shows no tint.
+    t.selected[0] = 0;
+    list::set_progress(K_LIST, 0, 99, false);
+    repaint();
+    EXPECT_EQ(role_rgb(palette::selection_bg), px(box().x + 200, box().y + 2 + 6));
+}
+
+// A symbol image of side x side literal pixels of one colour.
+std::vector<std::uint8_t> symbol(u32 side, u32 rgb) {
+    std::vector<std::uint8_t> b(12 + side * side * 4);
+    std::memcpy(b.data(), "ZIMG", 4);
+    std::memcpy(&b[4], &side, 4);
+    std::memcpy(&b[8], &side, 4);
+    const u32 word = 0xFF000000u | rgb;
+    for (u32 i = 0; i < side * side; ++i)
+        std::memcpy(&b[12 + i * 4], &word, 4);
+    return b;
+}
+
+TEST_F(ListPaint, IconWordsSymbolImageAndSwatch) {
+    static std::vector<std::uint8_t> green = symbol(8, 0x00A000);
+    ASSERT_TRUE(icon::static_symbol_add(green.data(), green.size()));
+    const u64 image = u64(reinterpret_cast<std::uintptr_t>(green.data()));
+    const u64 coloured = 1ull << 63 | 1ull << 56 | 0x30ull << 48 | 0x20ull << 40 | 0xC0ull << 32 | 0xE010;
+    static u64 words[4] = {};
+    words[0] = 1ull << 63 | 0xE010; // a symbol of the icon face, in the text colour
+    words[1] = coloured;
+    words[2] = image;
+    words[3] = 0x3080C0; // a swatch: red C0, green 80, blue 30
+    zel::ListTable& t = zel::live().lists;
+    t.rows[0] = 4;
+    t.icons[0] = words;
+    repaint();
+    // The icon square: 22 pixels at x + 8 + 1, 3 below the row's top.
+    auto square_has = [&](u64 v, auto pred) {
+        const i64 x0 = box().x + 9, y0 = box().y + 2 + i64(v) * 28 + 3;
+        for (i64 y = y0; y < y0 + 22; ++y)
+            for (i64 x = x0; x < x0 + 24; ++x)
+                if (pred(px(x, y))) return true;
+        return false;
+    };
+    const u32 text = role_rgb(palette::text_primary);
+    EXPECT_TRUE(square_has(0, [&](u32 c) { return near(text, c); })) << "a symbol in the text colour";
+    EXPECT_TRUE(square_has(1, [](u32 c) { return c == 0xC02030; }))
+        << "a symbol in its own colour, as written";
+    // A small image grows by 2 to 16 x 16, centred: 3 in from the square.
+    EXPECT_EQ(0x00A000u, px(box().x + 8 + 1 + 3 + 2, box().y + 2 + 2 * 28 + 3 + 3 + 2));
+    EXPECT_EQ(0x00A000u, px(box().x + 8 + 1 + 3 + 15, box().y + 2 + 2 * 28 + 3 + 3 + 15));
+    EXPECT_EQ(0xC08030u, px(box().x + 8 + 1 + 11, box().y + 2 + 3 * 28 + 3 + 20)) << "below the initial";
+    EXPECT_TRUE(square_has(3, [&](u32 c) { return c == role_rgb(palette::on_accent); }))
+        << "the first cell's initial on the swatch";
+    // Texts move right past the icon cell (30): no ink before it in row 3.
+    EXPECT_FALSE(square_has(3, [&](u32 c) { return near(text, c); }));
+    icon::static_symbols_reset();
+    t.icons[0] = nullptr;
+}
+
+TEST_F(ListPaint, FittedCellsStayInTheirColumn) {
+    zel::ListTable& t = zel::live().lists;
+    t.text_source[0] = "Wide text of the first column that goes on and on\tB\nShort\tB";
+    t.rows[0] = 2;
+    t.columns[0] = 2;
+    t.column_width[0][0] = 100;
+    t.column_width[0][1] = 198;
+    t.fitted_text[0] = 1;
+    repaint();
+    const u32 field = role_rgb(palette::input_bg);
+    auto ink_between = [&](u64 v, i64 from, i64 to) {
+        for (i64 y = box().y + 2 + i64(v) * 28; y < box().y + 2 + i64(v + 1) * 28; ++y)
+            for (i64 x = box().x + from; x < box().x + to; ++x)
+                if (px(x, y) != field) return true;
+        return false;
+    };
+    // The room: 88 pixels from x + 10.
+    EXPECT_TRUE(ink_between(0, 70, 98)) << "the cut text with its dots reaches the room's end";
+    EXPECT_FALSE(ink_between(0, 98, 108)) << "nothing past the room, nothing before column 1's text";
+    EXPECT_TRUE(ink_between(0, 110, 120)) << "column 1";
+}
+
+TEST_F(ListPaint, SymbolItemShowsItsSymbolAndText) {
+    static u64 item = zel::NONE;
+    ASSERT_TRUE(open([] {
+        item = zel::add_box(zel::content_root());
+        zel::set_size(item, 200, 40);
+        scene::set_key(zel::scene(), item, 60);
+        scene::set_painter(zel::scene(), item, 2, list::paint_symbol_item, nullptr);
+        element::set_value(scene::element_at(zel::scene(), item), 0xE010);
+    }));
+    list::set_item_text(0, "Settings");
+    repaint();
+    const Box b = box_of(0, 60);
+    const u32 text = role_rgb(palette::text_primary);
+    auto ink = [&](i64 x0, i64 x1) {
+        for (i64 y = b.y; y < b.y + b.h; ++y)
+            for (i64 x = b.x + x0; x < b.x + x1; ++x)
+                if (near(text, px(x, y))) return true;
+        return false;
+    };
+    EXPECT_TRUE(ink(8, 8 + 18)) << "the symbol";
+    EXPECT_TRUE(ink(32, 100)) << "the item's text";
+    list::set_item_text(0, nullptr);
+}
+
+// Two-line rows, and the trace line of their detail (and of header titles)
+// with tracing on and so the caret not blinking: a root with /etc/uitrace.
+class ListTrace : public ListPaint {
+  protected:
+    void SetUp() override {
+        Window::SetUp();
+        fresh();
+        ASSERT_TRUE(root_.make("list_trace", {"/etc"}));
+        for (const char* d : {"/lib", "/apps", "/usr"})
+            std::filesystem::create_directory_symlink(textsupport::demo_root() + d, root_.dir() + d);
+        for (const auto& f : std::filesystem::directory_iterator(textsupport::demo_root() + "/etc"))
+            if (f.is_regular_file())
+                std::filesystem::copy(f.path(), root_.dir() + "/etc/" + f.path().filename().string());
+        root_.put("/etc/uitrace", "");
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(zel::init_once());
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(zel::blink_off());
+        if (bridge::started())
+            painter::set_font(bridge::app_painter(), glyph::font_for_style(glyph::STYLE_SANS));
+        open_list();
+    }
+    testsupport::TempRoot root_;
+};
+
+// The trace lines of a paint that start with the head.
+std::vector<std::string> lines_of(const std::string& out, const std::string& head) {
+    std::vector<std::string> lines;
+    for (std::size_t a = 0, b; (b = out.find('\n', a)) != std::string::npos; a = b + 1)
+        if (out.compare(a, head.size(), head) == 0) lines.push_back(out.substr(a, b - a));
+    return lines;
+}
+
+TEST_F(ListTrace, TwoLineRowsAndTheirTraceLines) {
+    zel::ListTable& t = zel::live().lists;
+    t.text_source[0] = "Title\tDetail\nReport\tEdited today\nNotes\tTwo pages";
+    t.headerless_text[0] = 0;
+    t.rows[0] = 2;
+    t.columns[0] = 2;
+    t.two_line[0] = 1;
+    t.row_height[0] = 60;
+    t.selected[0] = 1;
+    t.header[0] = 1;
+    testing::internal::CaptureStdout();
+    repaint();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::vector<std::string> lines = lines_of(out, "wlib: text2 ");
+    ASSERT_EQ(4u, lines.size()) << out;
+    const Box b = box();
+    auto hex = [](u32 v) { return std::to_string(v); };
+    const std::string head = "wlib: text2 win=" + std::to_string(app::window_id()) + " kind=5 x=";
+    // The header titles: secondary text over the band, the UI font size.
+    EXPECT_EQ(0u, lines[0].find(head + std::to_string(b.x + 10) + " base="));
+    EXPECT_NE(std::string::npos, lines[0].find(" fg=" + hex(role_rgb(palette::text_secondary)) +
+                                               " bg=" + hex(role_rgb(palette::control_bg))));
+    EXPECT_NE(std::string::npos, lines[0].find(" px=15 t=Title"));
+    // The details: the unselected row's in secondary text over the field,
+    // the selected row's in selection text over the selection.
+    const i64 rows_top = b.y + 2 + 28;
+    const std::string tw = std::to_string(wlib::text_width(wlib::FONT_UI, 12, "Edited today", 12));
+    EXPECT_EQ(head + std::to_string(b.x + 10) + " base=" + std::to_string(rows_top + 46) +
+                  " fg=" + hex(role_rgb(palette::text_secondary)) +
+                  " bg=" + hex(role_rgb(palette::input_bg)) + " tw=" + tw + " ax=0 ay=0 px=12 t=Edited today",
+              lines[2]);
+    EXPECT_NE(std::string::npos, lines[3].find(" fg=" + hex(role_rgb(palette::selection_text)) +
+                                               " bg=" + hex(role_rgb(palette::selection_bg))));
+    EXPECT_NE(std::string::npos, lines[3].find(" base=" + std::to_string(rows_top + 60 + 46)));
+    // The selected row's detail in the selection's text colour: some of
+    // its ink lies nearer that than the secondary text, none of the other
+    // row's does (whatever the theme, when the two differ).
+    const u32 sel_text = role_rgb(palette::selection_text), secondary = role_rgb(palette::text_secondary);
+    auto dist = [](u32 a, u32 c) {
+        int d = 0;
+        for (int sh = 0; sh < 24; sh += 8)
+            d += std::abs(int(a >> sh & 0xFF) - int(c >> sh & 0xFF));
+        return d;
+    };
+    auto ink_nearer_selection_text = [&](u64 v) {
+        for (i64 y = rows_top + i64(v) * 60 + 36; y < rows_top + i64(v) * 60 + 50; ++y)
+            for (i64 x = b.x + 10; x < b.x + 110; ++x)
+                if (dist(px(x, y), sel_text) < dist(px(x, y), secondary)) return true;
+        return false;
+    };
+    if (dist(sel_text, secondary) > 30) {
+        EXPECT_TRUE(ink_nearer_selection_text(1));
+        EXPECT_FALSE(ink_nearer_selection_text(0));
+    }
+}
+
+TEST_F(ListPaint, NoTraceLineWhileTheCaretBlinks) {
+    ASSERT_FALSE(zel::blink_off());
+    zel::ListTable& t = zel::live().lists;
+    t.text_source[0] = "Report\tEdited today";
+    t.rows[0] = 1;
+    t.columns[0] = 2;
+    t.two_line[0] = 1;
+    t.header[0] = 1;
+    testing::internal::CaptureStdout();
+    repaint();
+    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find("text2"));
 }
 
 } // namespace

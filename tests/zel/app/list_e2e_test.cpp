@@ -1,0 +1,214 @@
+// A toolkit window with a table of six columns and 10,000 rows from a text
+// source, driven through the window's frames as a program runs it: the
+// wheel, a click, Shift+Down, a double press answering the list's key, a
+// drag-out and a tooltip, at scale 1 and 2; the pictures
+// components-list.png and components-list-2x.png show the end state.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "components_fixture.h"
+#include "host/png.h"
+#include "host/screen.h"
+#include "sys/screen.h"
+#include "wlib/keys.h"
+#include "zel/app/list.h"
+#include "zel/app/scenetip.h"
+#include "zel/app/zel_internal.h"
+
+namespace {
+
+using namespace comptest;
+
+constexpr u32 K_LIST = 70, K_REFRESH = 71;
+constexpr u64 ROWS = 10000, COLUMNS = 6, PROGRESS_COLUMN = 5;
+constexpr i64 WIN_W = 900, WIN_H = 560, LIST_W = 860, LIST_H = 2 + 28 + 14 * 28;
+
+// Name, kind, size, modified, owner and an empty progress column.
+const std::string& table_text() {
+    static std::string text;
+    if (!text.empty()) return text;
+    static const char* kinds[] = {"Text", "Picture", "Archive", "Sound", "Folder"};
+    static const char* owners[] = {"ada", "root", "kim", "ola"};
+    text = "Name\tKind\tSize\tModified\tOwner\tProgress\n";
+    char line[160];
+    for (u64 r = 0; r < ROWS; ++r) {
+        std::snprintf(
+            line, sizeof line,
+            "Document %05llu with a long name.txt\t%s\t%llu KB\t2026-%02llu-%02llu %02llu:%02llu\t%s\t\n",
+            static_cast<unsigned long long>(r), kinds[r % 5],
+            static_cast<unsigned long long>(r * 37 % 9000 + 1), static_cast<unsigned long long>(r % 12 + 1),
+            static_cast<unsigned long long>(r % 28 + 1), static_cast<unsigned long long>(r % 24),
+            static_cast<unsigned long long>(r * 7 % 60), owners[r % 4]);
+        text += line;
+    }
+    return text;
+}
+
+// Swatches, and every fifth row a symbol of the icon face.
+const std::vector<u64>& icon_words() {
+    static std::vector<u64> words;
+    if (!words.empty()) return words;
+    static const u64 swatches[] = {0xC0672B, 0x3E8E2E, 0x2B5FD0, 0x9C27B0};
+    for (u64 r = 0; r < ROWS; ++r)
+        words.push_back(r % 5 == 4 ? 1ull << 63 | 0xE010 : swatches[r % 4]);
+    return words;
+}
+
+class ListWindow : public Window {
+  protected:
+    void TearDown() override {
+        scenetip::reset();
+        list::reset_shared();
+        Window::TearDown();
+        screen::reset();
+        host::screen::set_ui_scale(1);
+    }
+
+    // The whole script at the UI scale s; the picture under the name.
+    void run(i64 s, const char* picture) {
+        // The scale is read once when the screen is set up: set up again.
+        fresh();
+        screen::reset();
+        host::screen::set_ui_scale(int(s));
+        ASSERT_TRUE(zel::init_once());
+        painter::set_font(bridge::app_painter(), glyph::font_for_style(glyph::STYLE_SANS));
+        list::reset_shared();
+        scenetip::reset();
+        ASSERT_TRUE(scenetip::add(K_REFRESH, "Read the folder again"));
+        ASSERT_TRUE(open(
+            [] {
+                const u64 root = zel::content_root();
+                const u64 bar = zel::add_box(root);
+                zel::add_label(bar, "Downloads");
+                zel::add_button(bar, "Refresh", K_REFRESH);
+                list::add_node(root, 0, LIST_W, LIST_H);
+                zel::add_secondary_label(root, "10,000 items");
+            },
+            WIN_W * s, WIN_H * s));
+        ASSERT_EQ(s, i64(zel::scale()));
+        zel::ListTable& t = zel::live().lists;
+        t.count = 1;
+        t.key[0] = K_LIST;
+        t.rows[0] = ROWS;
+        t.columns[0] = COLUMNS;
+        t.header[0] = 1;
+        t.row_height[0] = u64(zel::scale_px(28));
+        t.selected[0] = zel::NONE;
+        t.fitted_text[0] = 1;
+        t.hover_rows[0] = 1;
+        t.multi[0] = 1;
+        t.drag_out[0] = 1;
+        t.right_aligned[0] = 1u << 2;
+        t.icons[0] = icon_words().data();
+        t.text_source[0] = table_text().c_str();
+        const u64 widths[COLUMNS] = {300, 90, 90, 160, 70, 150};
+        for (u64 c = 0; c < COLUMNS; ++c)
+            t.column_width[0][c] = u64(zel::scale_px(i64(widths[c])));
+        list::set_resizable_columns(0, true);
+        list::set_progress(K_LIST, PROGRESS_COLUMN, 99, true);
+        for (u64 r = 0; r < 64; ++r)
+            list::set_row_progress(r, 0, r * 97 % 1002);
+        zel::request_relayout();
+        frame();
+        const Box b = box_of(0, K_LIST);
+        ASSERT_GT(b.w, 0);
+        ASSERT_EQ(14u, list::visible_rows(0, b.h));
+        const i64 top = b.y + 2 + 28 * s, rh = 28 * s, mx = b.x + 120 * s;
+        auto row_y = [&](u64 v) { return top + i64(v) * rh + rh / 2; };
+
+        // Two notches of the wheel down: six rows.
+        push(wlib::CE_WHEEL, mx, row_y(3), u64(-2) & 0xFFFF);
+        EXPECT_EQ(0u, frame());
+        EXPECT_EQ(6u, t.top_row[0]);
+
+        // A click selects row 8 (view row 2); Shift+Down marks 8 and 9.
+        advance_ms(2000);
+        click(mx, row_y(2));
+        EXPECT_EQ(0u, frame());
+        EXPECT_EQ(8u, t.selected[0]);
+        zel::focus_key(K_LIST);
+        for (char c : std::string("\x1b[1;2B"))
+            wlib::inject_key(u64(std::uint8_t(c)));
+        EXPECT_EQ(0u, frame());
+        EXPECT_EQ(9u, t.selected[0]);
+        EXPECT_TRUE(list::marked(0, 8) && list::marked(0, 9) && !list::marked(0, 10));
+
+        // A double press on row 13 answers the list's key.
+        advance_ms(1500);
+        click(mx, row_y(7));
+        EXPECT_EQ(0u, frame());
+        advance_ms(300);
+        click(mx, row_y(7));
+        EXPECT_EQ(K_LIST, frame());
+        EXPECT_STREQ("Document 00013 with a long name.txt", list::cell_text(0, t.selected[0], 0));
+
+        // Dragging row 11 out: within the row nothing, on the next row the
+        // drag-out once, then nothing until the button comes up.
+        advance_ms(1500);
+        press(mx, row_y(5));
+        EXPECT_EQ(0u, frame());
+        move(mx + 30, row_y(5) + 3, 1);
+        EXPECT_EQ(0u, frame());
+        move(mx + 30, row_y(6), 1);
+        EXPECT_EQ(list::RESULT_DRAG_OUT, frame());
+        EXPECT_EQ(K_LIST, t.drag_source_key);
+        EXPECT_EQ(11u, t.drag_source_row);
+        move(mx + 30, row_y(8), 1);
+        EXPECT_EQ(0u, frame());
+        release(mx + 30, row_y(8));
+        frame();
+
+        // Marks back on 8..9 for the picture: a press on 8, Shift+Down.
+        advance_ms(1500);
+        click(mx, row_y(2));
+        frame();
+        zel::focus_key(K_LIST);
+        for (char c : std::string("\x1b[1;2B"))
+            wlib::inject_key(u64(std::uint8_t(c)));
+        frame();
+        EXPECT_TRUE(list::marked(0, 8) && list::marked(0, 9));
+
+        // The tooltip of the Refresh button after 450 ms (a frame runs for
+        // the window's events: the pointer moves within the button).
+        const Box refresh = box_of(0, K_REFRESH);
+        move(refresh.cx(), refresh.cy());
+        frame();
+        advance_ms(449);
+        move(refresh.cx(), refresh.cy());
+        frame();
+        EXPECT_FALSE(scenetip::shown());
+        advance_ms(1);
+        move(refresh.cx(), refresh.cy());
+        frame();
+        ASSERT_TRUE(scenetip::shown());
+        frame();
+
+        const std::string path = std::string(TEST_BINARY_DIR) + "/" + picture;
+        EXPECT_TRUE(host::png::write(path.c_str(), zel::surface_pixels(), int(app::width()),
+                                     int(app::height()), int(app::width())));
+
+        // A few pixels: the header band, a marked row, a progress bar, the
+        // tooltip's card below and right of the pointer.
+        EXPECT_EQ(role_rgb(palette::control_bg), px(b.x + 600 * s, b.y + 4 * s));
+        EXPECT_EQ(role_rgb(palette::selection_bg), px(b.x + 480 * s, top + 2 * rh + 3 * s));
+        EXPECT_EQ(role_rgb(palette::input_bg), px(b.x + 480 * s, top + 4 * rh + 3 * s));
+        const i64 bar_x = b.x + (300 + 90 + 90 + 160 + 70 + 10) * s;
+        bool bar = false; // row 6 shows 6 * 97 = 582 per mille
+        for (i64 y = top; y < top + rh; ++y)
+            bar = bar || px(bar_x + 2 * s, y) == role_rgb(palette::accent);
+        EXPECT_TRUE(bar);
+        EXPECT_EQ(role_rgb(palette::card_bg),
+                  px(refresh.cx() + 12 * s + 4 * s, refresh.cy() + 22 * s + 3 * s));
+    }
+};
+
+TEST_F(ListWindow, ScaleOne) {
+    run(1, "components-list.png");
+}
+
+TEST_F(ListWindow, ScaleTwo) {
+    run(2, "components-list-2x.png");
+}
+
+} // namespace
