@@ -21,8 +21,10 @@ std::string word(u64 v) {
 
 void put(void* env, const char* name, std::initializer_list<u64> args) {
     std::string s = name;
-    for (u64 a : args)
-        s += " " + word(a);
+    for (u64 a : args) {
+        s += ' ';
+        s += word(a);
+    }
     rec(env)->log.push_back(s);
 }
 
@@ -72,7 +74,11 @@ void init(Recorder* r) {
                       r};
     a.uniform2f = {[](u64 loc, double x, double y, void* e) {
                        put(e, "uniform2f", {loc});
-                       rec(e)->log.back() += " " + real(x) + " " + real(y);
+                       std::string& l = rec(e)->log.back();
+                       l += ' ';
+                       l += real(x);
+                       l += ' ';
+                       l += real(y);
                    },
                    r};
     a.uniform_location = {[](u64 program, const char* name, void* e) -> u64 {
