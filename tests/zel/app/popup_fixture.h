@@ -1,10 +1,12 @@
 // The builders' quick-settings popup: a bar with one button and a popup
 // built from every kind of node the builders offer (see popup_e2e_test.cpp).
-// Other end-to-end tests paint the same window.
+// Other tests and a benchmark paint the same window; nothing here needs
+// a test framework.
 #pragma once
 #include <array>
 
-#include "e2e_fixture.h"
+#include "abi/wserver.h"
+#include "field_node.h"
 
 namespace popupfix {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../app/e2e_fixture.h"
 #include "../app/popup_fixture.h"
 #include "host/gles_mesa.h"
 #include "host/png.h"
