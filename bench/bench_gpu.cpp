@@ -58,11 +58,8 @@ int main() {
         std::printf("bench_gpu: skipped: %s\n", why.c_str());
         return 0;
     }
-    reset_tiles();
-    if (!zel::open_layer_window(BAR_X, BAR_Y, BAR_W, BAR_H, "bar", kabi::LAYER_TOP, {build_bar, nullptr}))
-        return 1;
-    const u64 pop = zel::open_popup(POP_X, POP_Y, POP_W, POP_H, "quick settings", kabi::LAYER_TOP,
-                                    {build_quick, nullptr});
+    const u64 pop = open_bar_and_popup();
+    if (pop == zel::NONE) return 1;
     for (int t = 0; t < SETTLE_TURNS; ++t) {
         wlib::run_frame();
         for (u64 i = 0; i < zel::slot_count(); ++i)
@@ -70,7 +67,6 @@ int main() {
         lx::nanosleep(TURN_NS);
     }
     if (!zel::select_window(pop)) return 1;
-    zel::set_field_text(K_NETWORK, "Home");
     canvas::Canvas* c = bridge::app_canvas();
     gpu::GpuRenderer* g = gpu::create(gles_mesa::api(gl), c);
     if (!g) return 1;

@@ -230,7 +230,7 @@ void coverage_quad(GpuRenderer* g, bool from_stream, std::uint32_t colour, bool 
     const canvas::Canvas* c = g->canvas;
     const double cx0 = canvas::clip_x0(c), cy0 = canvas::clip_y0(c);
     const double cx1 = canvas::clip_x1(c), cy1 = canvas::clip_y1(c);
-    double b[4] = {double(x), double(y), double(x + w), double(y + h)};
+    double b[4] = {double(x), double(y), double(x) + double(w), double(y) + double(h)};
     if (b[0] < cx0) b[0] = cx0;
     if (b[1] < cy0) b[1] = cy0;
     if (b[2] > cx1) b[2] = cx1;

@@ -26,15 +26,10 @@ TEST_F(BuildersPopup, ScenarioDrivesEveryKindOfNodeAndTheReaderSeesThem) {
     host::screen::set_size(SHOT_W, SHOT_H);
     const std::string shot = std::string(TEST_BINARY_DIR) + "/builders-popup.png";
     std::filesystem::remove(shot);
-    reset_tiles();
 
-    ASSERT_TRUE(
-        zel::open_layer_window(BAR_X, BAR_Y, BAR_W, BAR_H, "bar", kabi::LAYER_TOP, {build_bar, nullptr}));
-    const u64 pop = zel::open_popup(POP_X, POP_Y, POP_W, POP_H, "quick settings", kabi::LAYER_TOP,
-                                    {build_quick, nullptr});
+    const u64 pop = open_bar_and_popup();
     ASSERT_EQ(1u, pop);
     in_slot(pop, [] {
-        zel::set_field_text(K_NETWORK, "Home");
         snapshot::set_description(K_SETTINGS, "Open all settings");
         zel::set_keys_accepted(true);
         return 0;

@@ -113,4 +113,19 @@ inline void reset_tiles() {
     g_battery_paints = g_night_paints = 0;
 }
 
+// Opens the bar and the popup with fresh tiles and the field's text, and
+// selects slot 0 again: the popup's slot (1), or zel::NONE when a window
+// did not open.
+inline u64 open_bar_and_popup() {
+    reset_tiles();
+    if (!zel::open_layer_window(BAR_X, BAR_Y, BAR_W, BAR_H, "bar", kabi::LAYER_TOP, {build_bar, nullptr}))
+        return zel::NONE;
+    const u64 pop = zel::open_popup(POP_X, POP_Y, POP_W, POP_H, "quick settings", kabi::LAYER_TOP,
+                                    {build_quick, nullptr});
+    if (!zel::select_window(pop)) return zel::NONE;
+    zel::set_field_text(K_NETWORK, "Home");
+    zel::select_window(0);
+    return pop;
+}
+
 } // namespace popupfix

@@ -131,16 +131,8 @@ TEST_F(PopupOnGpu, PaintsAsTheProcessorDoes) {
     gles_mesa::Context* gl = gles_mesa::open(&why);
     if (!gl) GTEST_SKIP() << why;
     host::screen::set_size(SHOT_W, SHOT_H);
-    reset_tiles();
-    ASSERT_TRUE(
-        zel::open_layer_window(BAR_X, BAR_Y, BAR_W, BAR_H, "bar", kabi::LAYER_TOP, {build_bar, nullptr}));
-    const u64 pop = zel::open_popup(POP_X, POP_Y, POP_W, POP_H, "quick settings", kabi::LAYER_TOP,
-                                    {build_quick, nullptr});
+    const u64 pop = open_bar_and_popup();
     ASSERT_EQ(1u, pop);
-    in_slot(pop, [] {
-        zel::set_field_text(K_NETWORK, "Home");
-        return 0;
-    });
     settle();
 
     Picture cpu, again, gpu;
