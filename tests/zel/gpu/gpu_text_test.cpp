@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "../../support/demo_fonts.h"
 #include "host/gles_mesa.h"
+#include "host/gles_record.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/gpu.h"
 #include "zel/draw/gpu_atlas.h"
@@ -127,12 +129,12 @@ TEST_F(GpuText, RunsMatchTheProcessor) {
 
 // The same glyph at x 10.1 and 10.3 takes two entries (phases 0 and 1);
 // at 10.9 the phase rounds up to phase 0 of pixel 11, which 10.1's entry
-// serves.
+// serves one pixel further right.
 TEST_F(GpuText, QuarterPixelPhasesShareEntries) {
-    gl = gles_mesa::open(&why);
-    if (!gl) GTEST_SKIP() << why;
     Surface s;
-    gpu::GpuRenderer* g = gpu::create(gles_mesa::api(gl), &s.c);
+    gles_record::Recorder rec;
+    gles_record::init(&rec);
+    gpu::GpuRenderer* g = gpu::create(&rec.api, &s.c);
     ASSERT_NE(g, nullptr);
     gpu::attach_upload(g, &s.c, 0, 0, W, H);
     const text::TextStyle st = text::style_init(16);
@@ -142,10 +144,24 @@ TEST_F(GpuText, QuarterPixelPhasesShareEntries) {
     struct Case {
         double x;
         std::uint64_t entries;
-    } cases[] = {{10.1, 1}, {10.3, 2}, {10.9, 2}, {11.0, 2}};
-    for (const Case& k : cases) {
+        int same_cell_as; // the case whose atlas cell this one draws, -1: its own
+        int pixels_right; // of that case's quad
+    } cases[] = {{10.1, 1, -1, 0}, {10.3, 2, -1, 0}, {10.9, 2, 0, 1}, {11.0, 2, 0, 1}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& k = cases[i];
         text::gpu_glyph(g, &s.p, &st, face, glyph_a, 0xFFFFFFFF, k.x, 30, scale, 0, 0, false, 0);
         EXPECT_EQ(g->glyph_atlas->entries, k.entries) << k.x;
+        ASSERT_EQ(g->count, i + 1) << k.x;
+        const float* t = &g->instances[i].v[gpu::V_T * 4];
+        if (k.same_cell_as < 0) {
+            if (i > 0) {
+                EXPECT_NE(t[0], g->instances[i - 1].v[gpu::V_T * 4]) << k.x;
+            }
+            continue;
+        }
+        const float* was = &g->instances[k.same_cell_as].v[gpu::V_T * 4];
+        EXPECT_EQ(t[0], was[0]) << k.x;
+        EXPECT_EQ(t[2], was[2] + float(k.pixels_right)) << k.x;
     }
     gpu::detach_readback(g, &s.c, 0, 0, W, H);
     gpu::destroy(g);
