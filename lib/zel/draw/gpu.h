@@ -31,6 +31,8 @@ struct Raster;
 
 namespace gpu {
 
+struct GlyphAtlas;
+
 // Where quads are drawn; the canvas target holds the canvas rows bottom-up.
 struct RenderTarget {
     std::uint32_t framebuffer, texture;
@@ -77,6 +79,7 @@ struct GpuRenderer {
     RenderTarget canvas_target;
     canvas::Canvas* canvas;
     std::uint32_t atlas_texture, stream_texture;
+    GlyphAtlas* glyph_atlas; // the pixels and tables behind them (gpu_atlas.h)
     std::uint32_t layer_texture;
     std::int32_t layer_w, layer_h;
     std::uint64_t batches, quads, uploads, readbacks;

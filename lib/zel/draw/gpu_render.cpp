@@ -8,6 +8,7 @@
 #include "runtime/trace.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/gpu.h"
+#include "zel/draw/gpu_atlas.h"
 
 namespace gpu {
 
@@ -196,10 +197,11 @@ GpuRenderer* create(const gles::GlesApi* api, canvas::Canvas* c) {
     build_vertex_array(g);
     g->atlas_texture = create_texture(g, gles::R8, ATLAS_SIZE, ATLAS_SIZE, gles::RED);
     g->stream_texture = create_texture(g, gles::R8, STREAM_WIDTH, STREAM_HEIGHT, gles::RED);
-    if (!build_canvas_target(g, std::int32_t(w), std::int32_t(h))) {
+    if (!atlas_open(g) || !build_canvas_target(g, std::int32_t(w), std::int32_t(h))) {
         destroy(g);
         return nullptr;
     }
+    install_glyphs(&GLYPH_ATLAS);
     return g;
 }
 
@@ -218,6 +220,7 @@ void destroy(GpuRenderer* g) {
     };
     for (const auto& [kind, name] : objects)
         if (name) call(a->delete_object, kind, u64(name));
+    atlas_close(g);
     delete[] g->instances;
     delete g;
 }
@@ -264,8 +267,7 @@ void put_vec4(QuadInstance* q, QuadVector v, double a, double b, double c, doubl
 void flush(GpuRenderer* g) {
     if (g->count == 0 || !g->current) return;
     const gles::GlesApi* a = g->api;
-    // The glyph atlas and coverage stream upload their dirty parts here
-    // once they keep pixels of their own.
+    upload_dirty(g);
     const RenderTarget* t = g->current;
     call(a->bind_framebuffer, gles::FRAMEBUFFER, u64(t->framebuffer));
     call(a->viewport, u64(0), u64(0), gles::arg_i32(t->width), gles::arg_i32(t->height));
