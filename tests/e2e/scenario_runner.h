@@ -23,6 +23,11 @@
 //                 line so far that begins with TEXT, e.g. {taskbar: field
 //                 clock}, {calpop: rect name=next}, {taskbar: btn i=1 }
 //   {TEXT|DX DY}  the same, moved by DX, DY pixels
+//   {TEXT|bottom 0 -24}  the middle of its bottom side, moved up 24 (also
+//                 left, right, top, top-left, ... bottom-right)
+//   {TEXT@ORIGIN} a rectangle in a popup's own pixels, moved by the x= y=
+//                 of the newest line beginning with ORIGIN, e.g.
+//                 {qs: kachel n=3 @qs: open}
 //
 // is replaced by screen pixels before its timeline line is loaded. The
 // rectangle is the line's x= y= w= h=; lines of the bar ("taskbar: ") hold
@@ -109,8 +114,34 @@ inline i64 field(const std::string& line, const char* key, i64 fallback = 0) {
     return std::strtoll(line.c_str() + at + k.size(), nullptr, 10);
 }
 
+namespace detail {
+
+// The newest line of the trace that begins with prefix, or -1.
+inline i64 newest(const std::vector<std::string>& trace, const std::string& prefix) {
+    for (i64 i = i64(trace.size()) - 1; i >= 0; --i)
+        if (trace[std::size_t(i)].rfind(prefix, 0) == 0) return i;
+    return -1;
+}
+
+// A point of a rectangle: its centre, a side's middle or a corner.
+inline bool anchor(const std::string& name, i64 x, i64 y, i64 w, i64 h, i64* px, i64* py) {
+    const bool left = name.find("left") != std::string::npos, right = name.find("right") != std::string::npos;
+    const bool top = name.rfind("top", 0) == 0, bottom = name.rfind("bottom", 0) == 0;
+    if (!left && !right && !top && !bottom && name != "centre") return false;
+    *px = left ? x : right ? x + w - 1 : x + w / 2;
+    *py = top ? y : bottom ? y + h - 1 : y + h / 2;
+    return true;
+}
+
+} // namespace detail
+
 // Resolves the placeholders of one line from the trace so far; false with
-// err when one names no traced line.
+// err when one names no traced line. {TEXT[@ORIGIN][|[ANCHOR] [DX DY]]}:
+// the rectangle on the newest line beginning with TEXT, moved by the x= y=
+// of the newest line beginning with ORIGIN (a popup's own rectangle, for
+// lines in the popup's pixels), its point ANCHOR (centre, left, right,
+// top, bottom, top-left, top-right, bottom-left, bottom-right; centre when
+// left out), moved by DX, DY.
 inline bool resolve(std::string* line, const std::vector<std::string>& trace, std::string* err) {
     std::string out;
     std::size_t pos = 0;
@@ -120,34 +151,51 @@ inline bool resolve(std::string* line, const std::vector<std::string>& trace, st
             *err = "unclosed {";
             return false;
         }
-        std::string ref = line->substr(open + 1, close - open - 1);
+        const std::string whole = line->substr(open + 1, close - open - 1);
+        std::string ref = whole, origin, where = "centre";
         i64 dx = 0, dy = 0;
         if (const std::size_t bar = ref.find('|'); bar != std::string::npos) {
             std::istringstream d(ref.substr(bar + 1));
-            if (!(d >> dx >> dy)) {
-                *err = "offset of {" + ref + "} is not DX DY";
+            std::string first;
+            d >> first;
+            if (!first.empty() && (first[0] == '-' || (first[0] >= '0' && first[0] <= '9')))
+                d.seekg(0);
+            else
+                where = first;
+            if (d >> dx && !(d >> dy)) {
+                *err = "offset of {" + whole + "} is not DX DY";
                 return false;
             }
             ref.resize(bar);
         }
-        i64 at = -1;
-        for (i64 i = i64(trace.size()) - 1; i >= 0 && at < 0; --i)
-            if (trace[std::size_t(i)].rfind(ref, 0) == 0) at = i;
+        if (const std::size_t at = ref.find('@'); at != std::string::npos) {
+            origin = ref.substr(at + 1);
+            ref.resize(at);
+        }
+        const i64 at = detail::newest(trace, ref);
         if (at < 0) {
             *err = "no trace line so far begins with \"" + ref + "\"";
             return false;
         }
         const std::string& l = trace[std::size_t(at)];
-        i64 x = field(l, "x") + field(l, "w") / 2 + dx, y = field(l, "y") + field(l, "h") / 2 + dy;
+        i64 x = 0, y = 0;
+        if (!detail::anchor(where, field(l, "x"), field(l, "y"), field(l, "w"), field(l, "h"), &x, &y)) {
+            *err = "{" + whole + "}: no point " + where;
+            return false;
+        }
+        x += dx;
+        y += dy;
         const bool screen_line = l.rfind("taskbar: geom ", 0) == 0 || l.rfind("taskbar: STEHT ", 0) == 0 ||
                                  l.rfind("taskbar: work ", 0) == 0;
-        if (l.rfind("taskbar: ", 0) == 0 && !screen_line) {
-            for (i64 i = i64(trace.size()) - 1; i >= 0; --i) {
-                if (trace[std::size_t(i)].rfind("taskbar: geom ", 0) != 0) continue;
-                x += field(trace[std::size_t(i)], "x");
-                y += field(trace[std::size_t(i)], "y");
-                break;
+        if (origin.empty() && l.rfind("taskbar: ", 0) == 0 && !screen_line) origin = "taskbar: geom ";
+        if (!origin.empty()) {
+            const i64 o = detail::newest(trace, origin);
+            if (o < 0) {
+                *err = "no trace line so far begins with \"" + origin + "\"";
+                return false;
             }
+            x += field(trace[std::size_t(o)], "x");
+            y += field(trace[std::size_t(o)], "y");
         }
         out += line->substr(pos, open - pos) + std::to_string(x) + " " + std::to_string(y);
         pos = close + 1;
