@@ -7,7 +7,8 @@
 //   stdout.log    the program's standard output: the trace (the program
 //                 runs with "debug"; /etc/uitrace adds the popups' trace)
 //                 with the lines written whether tracing is on or not
-//   requests.log  the window server's request log
+//   requests.log  the window server's request log, without the calls that
+//                 only ask (queries, the window list, polls)
 //   services.log  the service log (notifications, sound, starts, ...)
 //   starts.log    the programs started (the stand-in's start log)
 //   files.txt     every file of the root the run changed ("PATH" or
@@ -262,6 +263,21 @@ inline std::string first_difference(const std::string& what, const std::string& 
     os << what << " line " << i + 1 << ":\n  expected: " << (i < a.size() ? a[i] : "(end)")
        << "\n  got:      " << (i < b.size() ? b[i] : "(end)") << "\n";
     return os.str();
+}
+
+// The request log without the calls that only ask (a window's fields, the
+// window list, the event poll, the tray plugs), as the service log leaves
+// them out: what is left is what the program changed.
+inline std::string changes_only(const std::string& log) {
+    static const char* const ASKS[] = {" query ", " list-entry ", " poll ", " plug-count "};
+    std::string out;
+    for (const std::string& l : split_lines(log)) {
+        bool ask = false;
+        for (const char* a : ASKS)
+            ask = ask || l.find(a) == l.find(' ');
+        if (!ask) out += l + "\n";
+    }
+    return out;
 }
 
 namespace detail {
@@ -532,8 +548,9 @@ inline Run run(const std::string& name, const std::vector<std::string>& args = {
     if (r.start_rc != 0) r.report += "start-up failed: " + std::to_string(r.start_rc) + "\n";
     if (!r.ended) r.report += "the scenario's quit did not end the loop\n";
 
-    for (const char* log : {"requests.log", "services.log", "starts.log"})
+    for (const char* log : {"services.log", "starts.log"})
         r.outputs[log] = slurp(logs + log);
+    r.outputs["requests.log"] = changes_only(slurp(logs + "requests.log"));
     const std::map<std::string, std::size_t> after = soak::files_of(root.dir());
     std::string listed;
     for (const auto& [path, hash] : after) {
