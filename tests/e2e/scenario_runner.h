@@ -514,7 +514,7 @@ inline Run run(const std::string& name, const std::vector<std::string>& args = {
         for (const detail::Line& l : timeline) {
             while (running && host::clock::monotonic_ns() + TURN_SPAN_NS < t0 + l.at_ns)
                 running = taskbar::turn();
-            std::string text = l.text;
+            std::string text = l.text.substr(0, l.text.find('#')); // a comment's braces are words
             if (!resolve(&text, split_lines(capture.text()), &err)) {
                 r.report += scenario_path + ":" + std::to_string(l.number) + ": " + err + "\n";
                 continue;
