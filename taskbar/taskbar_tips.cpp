@@ -55,6 +55,13 @@ bool dnd_on() {
     return t().dnd ? t().dnd() : qs::dnd_active();
 }
 
+// True when the tooltip shows text (as far as it keeps of it).
+bool shows(const char* text) {
+    const char* shown = tooltip::tip_text();
+    const u64 keep = utf8::cut_length_cstr(text, tooltip::TEXT_KEEP);
+    return shown && std::strlen(shown) == keep && std::memcmp(shown, text, keep) == 0;
+}
+
 } // namespace
 
 void set_dnd_source(DndFn fn) {
@@ -110,7 +117,17 @@ void tip_hover(u64 id, const char* text, u64 px, u64 py) {
         tip_hide();
         return;
     }
-    if (id == ELEM_NONE || tip_shown()) return;
+    if (id == ELEM_NONE) return;
+    if (tip_shown()) {
+        // The element's text changed under the resting pointer (its group
+        // stepped to another window, the battery began to charge): the tip
+        // says what the element says now, never what it said.
+        if (!text || !*text)
+            tip_hide();
+        else if (!shows(text))
+            tip_show(text, px, py);
+        return;
+    }
     if (calpop::is_open() || now < s.tip_since) {
         s.tip_since = now;
         return;

@@ -1,5 +1,6 @@
 // Tooltip driving and the two windows, on a bar of the simulated machine:
-// the half-second wait to the tick, no tip while the calendar is open, the
+// the half-second wait to the tick, a shown tip following its element's
+// text, no tip while the calendar is open, the
 // retry when no window can show it, texts capped at a character boundary,
 // and the window sizes the scale and the limits give.
 #include <gtest/gtest.h>
@@ -51,6 +52,28 @@ TEST_F(Tips, ShowsAfterFiftyTicksOnTheSameElementNotBefore) {
     taskbar::tip_hover(taskbar::ELEM_START, "Start", 10, 10);
     EXPECT_TRUE(taskbar::tip_shown());
     EXPECT_STREQ("Start", tooltip::tip_text());
+}
+
+// The element's text changing under the resting pointer (a group stepped
+// to its next window, the battery began to charge) changes the shown tip
+// at once; the same text keeps it as it is; no text hides it.
+TEST_F(Tips, AShownTipFollowsItsElementsText) {
+    ASSERT_TRUE(tooltip::init());
+    const auto on_battery = [](const char* text) {
+        taskbar::tip_hover(taskbar::ELEM_BATTERY, text, 900, 1070);
+    };
+    on_battery("Akku 5 %, Akku kritisch!");
+    wait_ticks(taskbar::TIP_DELAY);
+    on_battery("Akku 5 %, Akku kritisch!");
+    ASSERT_TRUE(taskbar::tip_shown());
+    const u64 shown = taskbar::g.tips.tip_count;
+    on_battery("Akku 5 %, Akku kritisch!");
+    EXPECT_EQ(shown, taskbar::g.tips.tip_count); // not shown again
+    on_battery("Akku 5 %, wird geladen");
+    EXPECT_TRUE(taskbar::tip_shown());
+    EXPECT_STREQ("Akku 5 %, wird geladen", tooltip::tip_text());
+    on_battery("");
+    EXPECT_FALSE(taskbar::tip_shown());
 }
 
 TEST_F(Tips, NoTipWhileTheCalendarIsOpenAndTheWaitRestartsAfter) {

@@ -1,0 +1,178 @@
+// A user's scenarios, one test each: the scenario file under scenarios/
+// drives the bar through the stand-in's input and service changes only;
+// its outputs are held against expect/NAME/ (tests/e2e/scenario_runner.h),
+// and a few checks per case say what the scenario means, so that a golden
+// update cannot bless a fault unseen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../support/demo_fonts.h"
+#include "scenario_runner.h"
+#include "wlib/lib.h"
+#include "wlib/wlib.h"
+#include "zel/app/app.h"
+#include "zel/app/zel.h"
+#include "zel/scene/widget.h"
+
+namespace {
+
+class Scenario : public ::testing::Test {
+  protected:
+    void SetUp() override { TearDown(); }
+    void TearDown() override {
+        textsupport::reset_text_state();
+        zel::reset();
+        app::reset();
+        wlib::reset();
+        wlib::set_bridge(nullptr);
+        wlib::set_glyph_installer(nullptr);
+        widget::set_painter(nullptr);
+    }
+};
+
+// The bar's colour at a point of a screenshot, for checks that the picture
+// shows the bar there at all.
+constexpr std::uint32_t BAR_GROUND = 0x1e293b;
+
+TEST_F(Scenario, Start) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("start");
+    EXPECT_TRUE(r.matches()) << r.report;
+    ASSERT_EQ(1u, r.lines("taskbar: STEHT x=0 y=690 w=1280 h=30").size());
+    EXPECT_EQ(1u, r.lines("taskbar: btn i=0 ").size());
+    EXPECT_EQ(1u, r.grep(" t=Home").size());
+    EXPECT_EQ(1u, r.lines("qs: win id=").size()); // written whether tracing is on or not
+    EXPECT_EQ("", r.outputs.at("files.txt"));     // the bar writes nothing of its own
+    EXPECT_EQ(BAR_GROUND, r.pixel("start.png", 640, 692));
+}
+
+TEST_F(Scenario, Once) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("once", {"once"});
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(0, r.start_rc);
+    EXPECT_EQ(1u, r.lines("taskbar: STEHT ").size());
+    EXPECT_TRUE(r.lines("taskbar: state ").empty());      // no turn of the loop ran
+    EXPECT_NE(BAR_GROUND, r.pixel("once.png", 640, 692)); // nor was the bar shown
+    EXPECT_EQ("", r.outputs.at("files.txt"));
+}
+
+TEST_F(Scenario, Calendar) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("calendar");
+    EXPECT_TRUE(r.matches()) << r.report;
+    ASSERT_EQ(1u, r.lines("calpop: open today=2026-12-14 ").size());
+    EXPECT_EQ(1u, r.lines("calpop: month 2027-1").size());
+    EXPECT_EQ(1u, r.lines("calpop: pick 2027-1-16").size());
+    EXPECT_EQ(1u, r.lines("calpop: shut esc").size());
+}
+
+} // namespace
+
+namespace {
+
+// The window-server requests on other programs' windows, in order.
+std::vector<std::string> window_requests(const e2e::Run& r) {
+    std::vector<std::string> v;
+    for (const std::string& l : r.grep(" request id=", "requests.log"))
+        v.push_back(l.substr(l.find("request id=")));
+    return v;
+}
+
+// The focused window's button minimises it and brings it back (toggle);
+// another group's button raises it; the focused group steps to its next
+// window and round again. The tooltip of the resting pointer follows the
+// window the button names.
+TEST_F(Scenario, TaskButtons) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("tasks");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(std::vector<std::string>({"request id=0x50001 op=2 = 0", "request id=0x50001 op=2 = 0",
+                                        "request id=0x50002 op=2 = 0", "request id=0x50003 op=0 = 0",
+                                        "request id=0x50002 op=0 = 0"}),
+              window_requests(r));
+    EXPECT_EQ(1u, r.lines("taskbar: btn i=0 id=327681 x=84 y=2 w=132 h=26 hidden=1 focus=0 t=Notes").size());
+    EXPECT_EQ(1u,
+              r.lines("taskbar: btn i=1 id=327683 x=222 y=2 w=132 h=26 hidden=0 focus=1 t=Downloads").size());
+    EXPECT_EQ(1u, r.lines("wlib: tip [Downloads] ").size());
+    EXPECT_NE(r.pixel("tasks-minimised.png", 90, 695),
+              r.pixel("tasks-raised.png", 90, 695)); // the button's look
+}
+
+// The tooltip names the whole title that the button shows cut, above the
+// bar; it goes when the pointer leaves.
+TEST_F(Scenario, Tooltip) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("tooltip");
+    EXPECT_TRUE(r.matches()) << r.report;
+    const std::vector<std::string> tip = r.lines("wlib: tip [Notes on the quarterly report] ");
+    ASSERT_EQ(1u, tip.size());
+    EXPECT_EQ(1u, r.lines("wlib: tip zu").size());
+    const int x = int(e2e::field(tip[0], "x")) + 4, y = int(e2e::field(tip[0], "y")) + 4;
+    EXPECT_LT(y + 20, 690); // above the bar
+    EXPECT_NE(r.pixel("tooltip-shown.png", x, y), r.pixel("tooltip-gone.png", x, y));
+}
+
+// Each new notification shows a toast for a few seconds; the bar counts
+// them; the centre lists both, the urgent one marked, and "Clear all"
+// dismisses both from the store and leaves the centre empty.
+TEST_F(Scenario, Notifications) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("notifications");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(1u, r.lines("taskbar: toast [Backup finished] ").size());
+    EXPECT_EQ(1u, r.lines("taskbar: toast [Disk almost full] ").size());
+    EXPECT_EQ(2u, r.lines("taskbar: toast zu").size());
+    EXPECT_EQ(1u, r.lines("notifc: open n=2 ").size());
+    EXPECT_EQ(1u, r.lines("notifc: row 0 prio=2 text=Disk almost full").size());
+    EXPECT_EQ(1u, r.lines("notifc: clear n=2").size());
+    EXPECT_EQ(1u, r.lines("notifc: open n=0 ").size());
+    EXPECT_EQ(2u, r.grep(" notify-dismiss ", "services.log").size());
+}
+
+// Low at 18 %, critical at 5 %: a notification each (the second urgent);
+// on the charger the field's tooltip says it charges.
+TEST_F(Scenario, Battery) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("battery");
+    EXPECT_TRUE(r.matches()) << r.report;
+    const std::vector<std::string> posts = r.grep(" notify-post ", "services.log");
+    ASSERT_EQ(2u, posts.size());
+    EXPECT_NE(std::string::npos, posts[0].find("level=1 text=\"Akku schwach -- noch 18%\"")) << posts[0];
+    EXPECT_NE(std::string::npos, posts[1].find("level=2 ")) << posts[1];
+    EXPECT_EQ(1u, r.lines("wlib: tip [Akku 5 %, Akku kritisch!] ").size());
+    EXPECT_EQ(1u, r.lines("wlib: tip [Akku 5 %, wird geladen] ").size());
+}
+
+// Hot key 'a' opens the panel; the dark tile turns dark mode on and the
+// theme's file says so; a press outside closes the panel.
+TEST_F(Scenario, QuickSettings) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("quicksettings");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(1u, r.lines("qs: open ").size());
+    EXPECT_EQ(1u, r.lines("qs: tile n=3 to=1 rc=0").size());
+    EXPECT_EQ("mode=dark\n", r.files.at("/etc/theme.conf"));
+    EXPECT_EQ(1u, r.lines("qs: closed by outside").size());
+    EXPECT_NE(r.pixel("qs-open.png", 640, 705), r.pixel("qs-dark.png", 640, 705)); // the bar turned dark
+}
+
+// Hot key 'm' mutes; the panel shows it muted; the slider moved up sets the
+// volume and unmutes; at its left end the volume is 0.
+TEST_F(Scenario, Mute) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("mute");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(1u, r.lines("taskbar: hk mute on=1 rc=0").size());
+    EXPECT_EQ(1u, r.lines("qs: vol ist=40 stumm=1 ").size());
+    const std::vector<std::string> svc = r.grep(" = ", "services.log");
+    ASSERT_GE(svc.size(), 4u);
+    EXPECT_NE(std::string::npos, svc[0].find(" mute value=1 = 0"));
+    EXPECT_NE(std::string::npos, svc[1].find(" volume value=80 = 0"));
+    EXPECT_NE(std::string::npos, svc[2].find(" mute value=0 = 0"));
+    EXPECT_NE(std::string::npos, svc.back().find(" volume value=0 = 0"));
+    EXPECT_EQ(1u, r.lines("qs: closed by escape").size());
+}
+
+} // namespace
