@@ -210,9 +210,9 @@ TEST_F(BarScenario, KeyboardMode) {
     EXPECT_EQ(2u, r.lines("taskbar: keys off ").size());
     const Lines button = r.lines("taskbar: btn i=0 ");
     ASSERT_FALSE(button.empty());
-    const std::string centre = "taskbar: click x=" +
-                               std::to_string(e2e::field(button[0], "x") + e2e::field(button[0], "w") / 2) +
-                               " y=15 hits=window";
+    const std::string centre =
+        "taskbar: click x=" + std::to_string(e2e::field(button[0], "x") + e2e::field(button[0], "w") / 2) +
+        " y=15 hits=window";
     EXPECT_EQ(Lines({centre}), r.lines("taskbar: click "));
     EXPECT_EQ(Lines({"3500 request id=0x50001 op=2 = 0"}), r.grep(" request id=", "requests.log"));
     EXPECT_NE(std::string::npos, button.back().find(" focus=1 t=Notes"));
