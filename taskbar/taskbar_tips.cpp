@@ -128,7 +128,9 @@ void tip_hover(u64 id, const char* text, u64 px, u64 py) {
             tip_show(text, px, py);
         return;
     }
-    if (calpop::is_open() || now < s.tip_since) {
+    // A tip never covers an open popup of the bar: the calendar, or the
+    // context menu that opens at the pointer, right over the element.
+    if (calpop::is_open() || menu_waiting() || now < s.tip_since) {
         s.tip_since = now;
         return;
     }

@@ -5,6 +5,7 @@
 // and selects the bar's slot 0 again at once.
 #include <cstring>
 
+#include "runtime/files.h"
 #include "runtime/trace.h"
 #include "sys/i18n.h"
 #include "sys/kernel.h"
@@ -206,6 +207,7 @@ void log_end() {
 
 bool init() {
     start_model();
+    g.tracing = files::exists("/etc/uitrace");
     const u64 s = scale();
     g.slot =
         zel::open_popup(0, 0, POPUP_W * s, POPUP_H_MAX * s, TITLE, wm::LAYER_POPUP, {build_scene, nullptr});
@@ -221,6 +223,50 @@ bool init() {
     g.system_id = u64(wm::query(g.handle, wm::Q_GLOBAL_ID));
     return true;
 }
+
+namespace {
+
+// "traypop: rect key=K x= y= w= h=" in screen pixels for each control of
+// the view shown: the items' buttons and options, or the menu's entries.
+void log_rects() {
+    if (!g.tracing) return;
+    u32 keys[2 * LISTED_MAX + (KEY_ENTRY_END - KEY_ENTRY) + 3] = {};
+    u64 n = 0;
+    if (g.view == VIEW_LIST) {
+        for (u64 i = 0; i < g.listed_count && i < LISTED_MAX; ++i) {
+            keys[n++] = u32(KEY_ITEM + i);
+            keys[n++] = u32(KEY_OPTIONS + i);
+        }
+    } else {
+        for (u64 k = KEY_ENTRY; k < KEY_ENTRY_END; ++k)
+            keys[n++] = u32(k);
+        keys[n++] = u32(KEY_UP);
+        keys[n++] = u32(KEY_HIDE);
+        keys[n++] = u32(KEY_BACK);
+    }
+    for (u64 i = 0; i < n; ++i) {
+        zel::select_window(g.slot);
+        const u64 node = zel::find_node(keys[i]);
+        const bool have = node != zel::NONE && zel::node_w(node) > 0;
+        const i64 r[4] = {have ? zel::node_x(node) : 0, have ? zel::node_y(node) : 0,
+                          have ? zel::node_w(node) : 0, have ? zel::node_h(node) : 0};
+        zel::select_window(BAR_SLOT);
+        if (!have) continue;
+        log("traypop: rect key=");
+        log_num(i64(keys[i]));
+        log(" x=");
+        log_num(g.x + r[0]);
+        log(" y=");
+        log_num(g.y + r[1]);
+        log(" w=");
+        log_num(r[2]);
+        log(" h=");
+        log_num(r[3]);
+        log_end();
+    }
+}
+
+} // namespace
 
 void run_frames() {
     for (u64 i = 0; i < FRAMES_AFTER_LAYOUT; ++i)
@@ -256,6 +302,7 @@ void layout() {
     zel::select_window(BAR_SLOT);
     run_frames();
     wm::move(g.handle, x, y);
+    log_rects();
 }
 
 void open() {

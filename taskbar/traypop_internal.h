@@ -72,6 +72,9 @@ struct State {
     char tip[TIP_BYTES] = {};
     char mic_line[MIC_LINE_BYTES] = {};
     traymodel::TrayModel* model = nullptr;
+    // /etc/uitrace was there at creation: each layout logs its controls'
+    // rectangles, so that a scenario can point at them.
+    bool tracing = false;
 };
 
 extern State g;

@@ -1,0 +1,237 @@
+// A user's scenarios of the bar itself: its edge, auto-hide, pins, context
+// menus, the start menu, the tray popup, monitors, keyboard mode and show
+// desktop. Each scenario file under scenarios/ drives the bar through the
+// stand-in's input and service changes only; its outputs are held against
+// expect/NAME/ (tests/e2e/scenario_runner.h), and a few checks per case
+// say what the scenario means, so that a golden update cannot bless a
+// fault unseen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../support/demo_fonts.h"
+#include "scenario_runner.h"
+#include "wlib/lib.h"
+#include "wlib/wlib.h"
+#include "zel/app/app.h"
+#include "zel/app/zel.h"
+#include "zel/scene/widget.h"
+
+namespace {
+
+class BarScenario : public ::testing::Test {
+  protected:
+    void SetUp() override { TearDown(); }
+    void TearDown() override {
+        textsupport::reset_text_state();
+        zel::reset();
+        app::reset();
+        wlib::reset();
+        wlib::set_bridge(nullptr);
+        wlib::set_glyph_installer(nullptr);
+        widget::set_painter(nullptr);
+    }
+};
+
+using Lines = std::vector<std::string>;
+
+// The bar's colour at a point of a screenshot, for checks that the picture
+// shows the bar there at all.
+constexpr std::uint32_t BAR_GROUND = 0x1e293b;
+
+// Dragged from empty bar space, the bar shows an outline at the edge
+// nearest the pointer while the button is held and moves there on the
+// release, writing the edge; a press released in place writes nothing.
+// Every outline window goes again.
+TEST_F(BarScenario, Edges) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("edges");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(Lines({"taskbar: drag done edge=1 written=1", "taskbar: drag done edge=2 written=1",
+                     "taskbar: drag done edge=3 written=1", "taskbar: drag done edge=0 written=1",
+                     "taskbar: drag done edge=0 written=0"}),
+              r.lines("taskbar: drag done "));
+    const Lines outline = r.lines("taskbar: drag edge=");
+    ASSERT_GE(outline.size(), 2u); // at the bar's own edge first, then at the top
+    EXPECT_EQ("taskbar: drag edge=0 x=0 y=690 w=1280 h=30", outline[0]);
+    EXPECT_EQ("taskbar: drag edge=1 x=0 y=0 w=1280 h=30", outline[1]);
+    EXPECT_EQ(1u, r.lines("taskbar: geom edge=2 x=0 y=0 w=104 h=720 vertical=1").size());
+    EXPECT_EQ(1u, r.lines("taskbar: geom edge=3 x=1176 y=0 w=104 h=720 vertical=1").size());
+    const std::size_t outlines = r.grep("title=\"preview\"", "requests.log").size();
+    EXPECT_EQ(36u, outlines); // four lines for each edge the outline showed
+    EXPECT_EQ(outlines, r.grep(" destroy win=", "requests.log").size());
+    EXPECT_EQ("/etc/taskbar.conf\n", r.outputs.at("files.txt"));
+    EXPECT_NE(std::string::npos, r.files.at("/etc/taskbar.conf").find("\nedge=bottom\n"));
+    EXPECT_NE(r.pixel("edges-outline.png", 640, 1), r.pixel("edges-outline.png", 640, 60));
+    EXPECT_EQ(BAR_GROUND, r.pixel("edges-top.png", 640, 5));
+    EXPECT_NE(BAR_GROUND, r.pixel("edges-top.png", 640, 705));
+    EXPECT_EQ(BAR_GROUND, r.pixel("edges-left.png", 50, 360));
+    EXPECT_EQ(BAR_GROUND, r.pixel("edges-right.png", 1230, 360));
+    EXPECT_EQ(BAR_GROUND, r.pixel("edges-bottom.png", 640, 705));
+}
+
+// Auto-hide switched on in the file: the bar, with the pointer away, hides
+// at once to a 2-pixel strip (and reserves only that); the pointer in the
+// bottom rows shows it, leaving hides it again. The bar leaves the file as
+// the user wrote it.
+TEST_F(BarScenario, AutoHide) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("autohide");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(1u, r.grep(" autohide=1 ").size());
+    Lines moves;
+    for (const std::string& l : r.lines("taskbar: "))
+        if (l == "taskbar: hide" || l.rfind("taskbar: show ", 0) == 0) moves.push_back(l);
+    EXPECT_EQ(Lines({"taskbar: hide", "taskbar: show ms=0", "taskbar: hide"}), moves);
+    EXPECT_EQ(2u, r.lines("taskbar: size w=1280 h=2 rc=0").size());
+    EXPECT_EQ("autohide=1\n", r.files.at("/etc/taskbar.conf"));
+    EXPECT_EQ(BAR_GROUND, r.pixel("autohide-off.png", 640, 705));
+    EXPECT_NE(BAR_GROUND, r.pixel("autohide-hidden.png", 640, 705));
+    EXPECT_EQ(BAR_GROUND, r.pixel("autohide-shown.png", 640, 705));
+    EXPECT_NE(BAR_GROUND, r.pixel("autohide-again.png", 640, 705));
+}
+
+// A pin whose app does not run starts it; the app's window then belongs to
+// the pin (no task button of its own), as the editor's does from the
+// start, and a click on the running pin toggles its window. Dragged past
+// the middle of its cell, the first pin swaps with the second at once; the
+// release writes the new order.
+TEST_F(BarScenario, Pins) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("pins");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(1u, r.lines("taskbar: pin starte /apps/files.apb/start pid=1000").size());
+    EXPECT_EQ("start pid=1000 path=/apps/files.apb/start flags=0x0\n", r.outputs.at("starts.log"));
+    EXPECT_TRUE(r.lines("taskbar: btn ").empty()); // both windows merged with their pins
+    const Lines files = r.lines("taskbar: pin files ");
+    ASSERT_FALSE(files.empty());
+    EXPECT_NE(std::string::npos, files.back().find(" laeuft=1"));
+    EXPECT_EQ(1u, r.lines("taskbar: pin schalte editor rc=0").size());
+    EXPECT_EQ(1u, r.grep(" request id=0x50001 op=2 = 0", "requests.log").size());
+    EXPECT_EQ(Lines({"taskbar: pin ziel=1"}), r.lines("taskbar: pin ziel="));
+    EXPECT_EQ(1u, r.lines("taskbar: pin folge editor,files,mail written=1").size());
+    EXPECT_NE(std::string::npos, r.files.at("/etc/taskbar.conf").find("\npins=editor,files,mail\n"));
+    EXPECT_NE(r.pixel("pins-started.png", 97, 705), r.pixel("pins-reordered.png", 97, 705));
+}
+
+// A task button's menu opens at the pointer; its second entry, chosen by
+// the pointer or by Down, Down and Enter, minimises that button's window;
+// Escape chooses nothing; a minimised window's button opens no menu; the
+// first entry starts another instance. No tooltip covers an open menu,
+// however long the pointer rests on the button.
+TEST_F(BarScenario, ContextMenu) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("context");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(Lines({"taskbar: kontext btn=1", "taskbar: kontext btn=2", "taskbar: kontext btn=2",
+                     "taskbar: kontext btn=3"}),
+              r.lines("taskbar: kontext btn="));
+    EXPECT_EQ(Lines({"taskbar: kontext w=1", "taskbar: kontext w=1", "taskbar: kontext w=0"}),
+              r.lines("taskbar: kontext w="));
+    EXPECT_EQ(Lines({"2500 request id=0x50001 op=1 = 0", "4600 request id=0x50002 op=1 = 0"}),
+              r.grep(" request id=", "requests.log"));
+    EXPECT_EQ(4u, r.grep("title=\"Menu\"", "requests.log").size());
+    EXPECT_EQ("start pid=1000 path=/apps/mail.apb/start flags=0x0\n", r.outputs.at("starts.log"));
+    EXPECT_TRUE(r.lines("wlib: tip [Notes]").empty());
+    EXPECT_TRUE(r.lines("wlib: tip [Home]").empty());
+    EXPECT_EQ("", r.outputs.at("files.txt"));
+    EXPECT_NE(r.pixel("context-open.png", 200, 645), r.pixel("context-keys.png", 200, 645));
+}
+
+// The start button starts the launcher when it has no window, and toggles
+// its window once it has one; the start key does the same.
+TEST_F(BarScenario, StartMenu) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("startmenu");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(2u, r.lines("taskbar: click x=40 y=15 hits=start").size());
+    EXPECT_EQ(1u, r.lines("taskbar: launcher pid=1000").size());
+    EXPECT_EQ("start pid=1000 path=/bin/launcher flags=0x0\n", r.outputs.at("starts.log"));
+    EXPECT_EQ(1u, r.lines("taskbar: startmenue zu").size());
+    EXPECT_EQ(1u, r.lines("taskbar: startmenue auf").size());
+    EXPECT_EQ(Lines({"2500 request id=0x5000a op=2 = 0", "3500 request id=0x5000a op=2 = 0"}),
+              r.grep(" request id=", "requests.log"));
+    EXPECT_NE(r.pixel("startmenu-open.png", 600, 400), r.pixel("startmenu-hidden.png", 600, 400));
+    EXPECT_EQ(r.pixel("startmenu-open.png", 600, 400), r.pixel("startmenu-key.png", 600, 400));
+}
+
+// The chevron opens the tray popup right-aligned with it and just above
+// the bar, listing the file's items; an item's options open its menu, a
+// pick closes the popup; Escape closes it too.
+TEST_F(BarScenario, TrayPopup) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("traypopup");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(2u, r.grep(" hits=chevron").size());
+    const Lines open = r.lines("traypop: open n=2 ");
+    const Lines chevron = r.lines("taskbar: chevron x=");
+    ASSERT_EQ(2u, open.size());
+    ASSERT_FALSE(chevron.empty());
+    EXPECT_EQ(e2e::field(chevron.back(), "x") + e2e::field(chevron.back(), "w"),
+              e2e::field(open[0], "x") + e2e::field(open[0], "w"));
+    EXPECT_EQ(690 + e2e::field(chevron.back(), "y") - 8, e2e::field(open[0], "y") + e2e::field(open[0], "h"));
+    EXPECT_EQ(2u, r.lines("traypop: item 1 id=5 owner=backup tip=Backup finished").size());
+    EXPECT_EQ(Lines({"traypop: shut pick", "traypop: shut esc"}), r.lines("traypop: shut "));
+    EXPECT_EQ(1u, r.lines("traypop: menu id=5").size());
+    EXPECT_EQ(1u, r.lines("traypop: pick id=5 action=1").size());
+    EXPECT_EQ("", r.outputs.at("files.txt"));
+    EXPECT_NE(r.pixel("traypop-open.png", 840, 560), r.pixel("traypop-shut.png", 840, 560));
+}
+
+// A second monitor gets a bar of its own, started once per connection;
+// the bar stays on the first monitor until that one goes, then moves to
+// the second (the line saying so is written whether tracing is on or not).
+TEST_F(BarScenario, Monitors) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("monitors");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ("start pid=1000 path=/bin/taskbar arg=/bin/taskbar arg=--head arg=1 flags=0x0\n"
+              "start pid=1001 path=/bin/taskbar arg=/bin/taskbar arg=--head arg=1 flags=0x0\n",
+              r.outputs.at("starts.log"));
+    EXPECT_EQ(Lines({"taskbar: follow screen w=1280 h=720"}), r.lines("taskbar: follow screen"));
+    EXPECT_EQ(1u, r.lines("taskbar: head my=1 on=1").size());
+    EXPECT_EQ(1u, r.lines("taskbar: geom edge=0 x=1280 y=690 w=1280 h=30 ").size());
+    EXPECT_EQ(BAR_GROUND, r.pixel("monitors-two.png", 640, 705));
+    EXPECT_NE(BAR_GROUND, r.pixel("monitors-two.png", 1920, 705)); // that bar is another program
+    EXPECT_EQ(BAR_GROUND, r.pixel("monitors-moved.png", 1920, 705));
+    EXPECT_NE(BAR_GROUND, r.pixel("monitors-moved.png", 640, 705));
+}
+
+// Hot key 't' focuses the start button and takes the keys from the
+// focused window; Tab moves to the task button, Enter presses it (a click
+// at its centre: its window, no longer focused, is raised and focused
+// again) and leaves keyboard mode; Escape leaves it too.
+TEST_F(BarScenario, KeyboardMode) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("keyboard");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(2u, r.lines("taskbar: keys on").size());
+    EXPECT_EQ(2u, r.lines("taskbar: keys off ").size());
+    const Lines button = r.lines("taskbar: btn i=0 ");
+    ASSERT_FALSE(button.empty());
+    const std::string centre =
+        "taskbar: click x=" + std::to_string(e2e::field(button[0], "x") + e2e::field(button[0], "w") / 2) +
+        " y=15 hits=window";
+    EXPECT_EQ(Lines({centre}), r.lines("taskbar: click "));
+    EXPECT_EQ(Lines({"3500 request id=0x50001 op=2 = 0"}), r.grep(" request id=", "requests.log"));
+    EXPECT_NE(std::string::npos, button.back().find(" focus=1 t=Notes"));
+    EXPECT_NE(r.pixel("keyboard-tab.png", 210, 705), r.pixel("keyboard-enter.png", 210, 705));
+}
+
+// Show desktop minimises the windows of every task button; the second
+// press raises exactly those, not the window opened in between.
+TEST_F(BarScenario, ShowDesktop) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("desktop");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(2u, r.lines("taskbar: hk desktop n=3").size());
+    EXPECT_EQ(Lines({"1500 request id=0x50001 op=1 = 0", "1500 request id=0x50002 op=1 = 0",
+                     "1500 request id=0x50003 op=1 = 0", "3000 request id=0x50001 op=0 = 0",
+                     "3000 request id=0x50002 op=0 = 0", "3000 request id=0x50003 op=0 = 0"}),
+              r.grep(" request id=", "requests.log"));
+    EXPECT_NE(r.pixel("desktop-shown.png", 300, 250), r.pixel("desktop-back.png", 300, 250));
+    EXPECT_EQ("", r.outputs.at("files.txt"));
+}
+
+} // namespace
