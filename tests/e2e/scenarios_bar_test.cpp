@@ -10,28 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "../support/demo_fonts.h"
+#include "../support/toolkit_reset.h"
 #include "scenario_runner.h"
-#include "wlib/lib.h"
-#include "wlib/wlib.h"
-#include "zel/app/app.h"
-#include "zel/app/zel.h"
-#include "zel/scene/widget.h"
 
 namespace {
 
 class BarScenario : public ::testing::Test {
   protected:
     void SetUp() override { TearDown(); }
-    void TearDown() override {
-        textsupport::reset_text_state();
-        zel::reset();
-        app::reset();
-        wlib::reset();
-        wlib::set_bridge(nullptr);
-        wlib::set_glyph_installer(nullptr);
-        widget::set_painter(nullptr);
-    }
+    void TearDown() override { testsupport::reset_toolkit(); }
 };
 
 using Lines = std::vector<std::string>;
