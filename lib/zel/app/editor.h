@@ -66,6 +66,10 @@ u64 widget_longest_line(u64 document);
 u64 view_longest_line(u64 document);
 // Decimal digits of n into out (room for 12), most significant first; the count.
 u64 number_text(u64 n, char* out);
+// The end of the part of the token bytes [from, to), starting at character
+// column `column`, whose columns end at `limit` at the latest: always a
+// character start (from when nothing fits).
+u64 view_token_fit(const std::uint8_t* bytes, u64 from, u64 to, u64 column, u64 limit);
 void view_fill(painter::Painter* p, i64 x, i64 y, i64 w, i64 h, u32 colour);
 void view_text(painter::Painter* p, i64 x, i64 baseline, i64 max_w, const char* text, u64 n, u32 colour);
 

@@ -239,17 +239,6 @@ void view_number(painter::Painter* p, const palette::Palette* pal, const Geometr
               ink);
 }
 
-// The part of the token [p, end) whose columns from k end at the limit at
-// the latest: its end steps back a character at a time, never into one.
-u64 fitting_end(const u8* bytes, u64 p, u64 end, u64 k, u64 limit) {
-    while (end > p && k + chars_between(bytes, p, end) > limit) {
-        --end;
-        while (end > p && utf8::is_continuation(bytes[end]))
-            --end;
-    }
-    return end;
-}
-
 void view_row(painter::Painter* p, const palette::Palette* pal, const Geometry& m, u64 i) {
     const u64 d = m.d, line = m.first + i;
     const i64 top = row_top(m, i), baseline = top + i64(m.ascent);
@@ -275,7 +264,7 @@ void view_row(painter::Painter* p, const palette::Palette* pal, const Geometry& 
         u64 tl = token_length(t);
         if (tl == 0) tl = 1;
         if (tl > len - at) tl = len - at;
-        const u64 end = fitting_end(bytes, at, at + tl, k, limit);
+        const u64 end = view_token_fit(bytes, at, at + tl, k, limit);
         const u32 ink =
             byte_selected(d, line, at) ? on_select : palette::opaque(view_token_colour(token_kind(t), pal));
         if (end > at)
@@ -331,6 +320,15 @@ u64 number_text(u64 n, char* out) {
     for (u64 i = 0; i < k; ++i)
         out[i] = rev[k - 1 - i];
     return k;
+}
+
+u64 view_token_fit(const u8* bytes, u64 from, u64 to, u64 column, u64 limit) {
+    while (to > from && column + chars_between(bytes, from, to) > limit) {
+        --to;
+        while (to > from && utf8::is_continuation(bytes[to]))
+            --to;
+    }
+    return to;
 }
 
 u64 widget_longest_line(u64 document) {
