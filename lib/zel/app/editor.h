@@ -61,6 +61,9 @@ void widget_hscrollbar(u64 x, u64 y, u64 length, u64 first_column, u64 visible, 
 // The view with the live UI context's painter and palette; the caller has
 // set rows and columns (view_set_viewport).
 void view_paint(u64 document, i64 x, i64 y, i64 w, i64 h, bool focused, bool caret_on);
+// The same with the painter and palette of a given UI context.
+void view_paint_on(uictx::UiContext* ctx, u64 document, i64 x, i64 y, i64 w, i64 h, bool focused,
+                   bool caret_on);
 // Longest visible line in characters (0 for an unbound widget document).
 u64 widget_longest_line(u64 document);
 u64 view_longest_line(u64 document);

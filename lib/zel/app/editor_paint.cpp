@@ -35,7 +35,7 @@ constexpr u64 WIDGET_THUMB_INSET = 2; // the horizontal thumb's distance from th
 constexpr i64 VIEW_THUMB_MIN = 16;    // pixels
 constexpr i64 VIEW_THUMB_INSET = 2;   // on each side of the thumb across the bar
 constexpr double VIEW_RADIUS = 8, VIEW_THUMB_RADIUS = 3, VIEW_FRAME_W = 1;
-constexpr u64 MONO_STYLE = 1; // the monospace face of the text engine
+constexpr u64 MONO_STYLE = glyph::STYLE_MONO;
 constexpr i64 CARET_W = 2;
 
 u64 size_px() {
@@ -375,7 +375,11 @@ void view_text(painter::Painter* p, i64 x, i64 baseline, i64 max_w, const char* 
 }
 
 void view_paint(u64 document, i64 x, i64 y, i64 w, i64 h, bool focused, bool caret_on) {
-    uictx::UiContext* ctx = app::ui_context();
+    view_paint_on(app::ui_context(), document, x, y, w, h, focused, caret_on);
+}
+
+void view_paint_on(uictx::UiContext* ctx, u64 document, i64 x, i64 y, i64 w, i64 h, bool focused,
+                   bool caret_on) {
     if (document > 1 || !ctx || !ctx->painter || !ctx->palette) return;
     painter::Painter* p = ctx->painter;
     const palette::Palette* pal = ctx->palette;
