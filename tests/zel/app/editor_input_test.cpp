@@ -5,6 +5,8 @@
 // clicks on half cells, scroll-bar presses and Tab's way past the widget.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -359,6 +361,85 @@ TEST_F(EditorInput, ScrollBarPressesMapTheTrackOntoTheLines) {
     // Without more lines than rows there is no bar.
     editor::set_text(VIEW, "a\nb", 3);
     EXPECT_FALSE(press(bar_x, vy));
+}
+
+} // namespace
+
+namespace {
+
+// Random keys, clicks, drags and scroll-bar presses on a view document of
+// UTF-8 text, with the read-only flag thrown now and then: after every
+// step the caret and the anchor lie on character starts inside the
+// document and the line count stays within its limits.
+TEST_F(EditorInput, RandomInputKeepsTheDocumentConsistent) {
+    std::mt19937 rng(7);
+    const std::string start = "fn x() {\n    \xC3\xA9t\xC3\xA9 \xE2\x82\xAC\n}\n";
+    editor::set_text(VIEW, start.data(), start.size());
+    // Keys, and the whole UTF-8 characters typed byte by byte (0 ends one).
+    const std::vector<std::vector<u64>> keys = {{1},
+                                                {3},
+                                                {24},
+                                                {22},
+                                                {26},
+                                                {25},
+                                                {8},
+                                                {127},
+                                                {265},
+                                                {266},
+                                                {9},
+                                                {13},
+                                                {257},
+                                                {258},
+                                                {259},
+                                                {260},
+                                                {261},
+                                                {262},
+                                                {263},
+                                                {264},
+                                                {'a'},
+                                                {' '},
+                                                {'('},
+                                                {27},
+                                                {0xC3, 0xA9},
+                                                {0xE2, 0x82, 0xAC},
+                                                {0xF0, 0x9F, 0x98, 0x80}};
+    const char* const modifiers[] = {"", "\x1b[1;2A", "\x1b[1;5A", "\x1b[1;6A"};
+    const u64 cw = editor::char_width(), lh = editor::view_line_height();
+    for (int step = 0; step < 4000; ++step) {
+        const u64 r = rng() % 100;
+        if (r < 80) {
+            // The decoder's modifier comes from the last sequence it read.
+            for (const char* m = modifiers[rng() % 4]; *m; ++m)
+                wlib::key_decode(static_cast<unsigned char>(*m));
+            for (u64 k : keys[rng() % keys.size()])
+                editor::view_key(0, k);
+        } else if (r < 90) {
+            const i64 x = i64(rng() % (60 * cw)), y = i64(rng() % (14 * lh));
+            if (rng() % 2)
+                editor::view_click(0, 0, 0, x, y, rng() % 2);
+            else
+                editor::view_drag(0, 0, 0, x, y);
+        } else if (r < 97) {
+            editor::view_scrollbar_drag(0, 0, 0, 300, i64(rng() % 200), 300 - 3, i64(rng() % 220));
+        } else {
+            editor::doc_set(VIEW, editor::W_READ_ONLY, rng() % 2);
+        }
+        const u64 n = word(VIEW, editor::W_LINE_COUNT);
+        ASSERT_GE(n, 1u);
+        ASSERT_LE(n, editor::MAX_LINES);
+        for (u64 w : {editor::W_CARET_LINE, editor::W_ANCHOR_LINE}) {
+            const u64 line = word(VIEW, w), col = word(VIEW, w + 1);
+            ASSERT_LT(line, n) << step;
+            const u64 len = editor::line_get(VIEW, line, editor::L_LENGTH);
+            ASSERT_LE(col, len) << step;
+            const auto* b =
+                reinterpret_cast<const std::uint8_t*>(editor::line_get(VIEW, line, editor::L_BYTES));
+            if (col < len) {
+                ASSERT_NE(0x80, b[col] & 0xC0) << "inside a character at step " << step;
+            }
+        }
+        ASSERT_LT(word(VIEW, editor::W_FIRST_LINE), n);
+    }
 }
 
 } // namespace
