@@ -10,6 +10,7 @@
 
 #include "components_fixture.h"
 #include "host/png.h"
+#include "host/screen.h"
 #include "sys/screen.h"
 #include "sys/theme.h"
 #include "wlib/wlib.h"
@@ -166,6 +167,13 @@ TEST_F(EditorPaint, WidgetAndViewsPicture) {
     EXPECT_EQ(role_rgb(palette::text_secondary), px(x0 + w0 - b / 2, y0 + 1 + off + t / 2));
     EXPECT_EQ(role_rgb(palette::window_bg), px(x0 + w0 - b / 2, y0 + 1 + (off > t ? off / 2 : off + t + 4)));
     EXPECT_EQ(role_rgb(palette::text_secondary), px(x0 + g + 1 + 8, y0 + h0 - b / 2 - 1));
+    // The text pointer over a view, the arrow beside it.
+    move(x1 + 20, y1 + 20);
+    frame();
+    EXPECT_EQ(1, host::screen::cursor_shape());
+    move(x1 + 20, y1 + h1 + 30);
+    frame();
+    EXPECT_EQ(0, host::screen::cursor_shape());
     // Language 255: no gutter, no numbers; the text starts 2 pixels in.
     EXPECT_EQ(role_rgb(palette::input_bg), px(x1 + 3, y1 + h1 - 20));
     EXPECT_EQ(0, i64(editor::view_gutter_width(1)));
