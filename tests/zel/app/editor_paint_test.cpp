@@ -218,6 +218,28 @@ TEST_F(EditorPaint, TheWidgetGivesBackTheClipItFound) {
     }
 }
 
+// Views and widgets too small for their scroll bars' ends paint without
+// dividing by a track length of 0 (a division would stop the test).
+TEST_F(EditorPaint, BoxesSmallerThanTheirBarsPaint) {
+    ASSERT_TRUE(open([] { zel::add_label(zel::content_root(), "x"); }));
+    const std::string c = code(200);
+    editor::view_set_text(0, c.data(), c.size());
+    const i64 b = i64(editor::view_bar_width());
+    for (i64 side = 0; side <= b + 4; ++side) {
+        editor::view_set_viewport(0, u64(side), u64(side));
+        editor::view_paint(0, 10, 10, side, side, true, true);
+        editor::view_set_viewport(0, 300, u64(side));
+        editor::view_paint(0, 10, 10, 300, side, true, true);
+        editor::view_set_viewport(0, u64(side), 300);
+        editor::view_paint(0, 10, 10, side, 300, true, true);
+    }
+    for (u64 side = 0; side <= 24; ++side) {
+        editor::widget_hscrollbar(10, 10, side, 50, 10, 200);
+        editor::widget_hscrollbar(10, 10, side, 0, 0, 0);
+    }
+    SUCCEED();
+}
+
 // A token running past the view's last column is drawn only up to the
 // last whole character that fits, never into the middle of one.
 TEST(EditorTokenCut, EndsOnACharacterStartWithinTheLimit) {
