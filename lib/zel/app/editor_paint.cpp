@@ -193,9 +193,12 @@ bool widget_body(u64 widget, u64 document) {
     widget_clip.set();
     const wlib::Bridge& b = wlib::bridge();
     b.fill_panel_square(u64(x), u64(y), u64(w), u64(h), slot(theme::INPUT_BG));
-    b.stroke_round_rect(u64(x), u64(y), u64(w), u64(h),
-                        wlib::role_radius(wlib::ROLE_FIELD, wlib::RADIUS_INPUT, u64(w), u64(h)),
-                        theme::metric(theme::M_BORDER), slot(theme::BORDER));
+    const u64 radius = wlib::role_radius(wlib::ROLE_FIELD, wlib::RADIUS_INPUT, u64(w), u64(h));
+    const u64 frame = theme::metric(theme::M_BORDER);
+    // The canvas declines a box that starts above the band: the outline
+    // then comes from the software painter, as every framed widget's does.
+    if (!b.stroke_round_rect(u64(x), u64(y), u64(w), u64(h), radius, frame, slot(theme::BORDER)))
+        b.round_outline(u64(x), u64(y), u64(w), u64(h), radius, frame, slot(theme::BORDER));
     const Geometry m = geometry(d, x, y, w, h, widget_gutter_width(document), widget_line_height(),
                                 widget_rows(widget), widget_columns(widget, document));
     if (m.g > 0) {
