@@ -4,7 +4,10 @@
 // its end. The peer is a plain vector of strings doing the same edits by the
 // same rules (a snapshot ring of 16 strings, a copy gathered into 64 KB):
 // time per step and for the whole sequence, and the resident memory the whole sequence leaves behind,
-// measured in a fresh child process per round.
+// measured in a fresh child process per round. Then one full paint of the
+// editor view of that text (gutter, current line, a selection, tokens,
+// caret, both scroll bars) beside its peer: the same visible lines drawn as
+// plain text, one text call per line, which is what the view stands on.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +20,17 @@
 #include <vector>
 
 #include "compare.h"
+#include "sys/screen.h"
 #include "wlib/lib.h"
+#include "wlib/wlib.h"
+#include "zel/app/editor.h"
 #include "zel/app/editor_doc.h"
+#include "zel/draw/canvas.h"
+#include "zel/draw/painter.h"
+#include "zel/draw/palette.h"
+#include "zel/scene/uictx.h"
+#include "zel/text/glyph.h"
+#include "zel/text/text.h"
 
 namespace {
 
@@ -196,6 +208,60 @@ double resident_added_kb(bool ours, const std::string& text) {
     return r == sizeof added && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? double(added) : -1;
 }
 
+// One full paint of the view of the text, beside the same visible lines
+// drawn as plain text.
+constexpr std::int64_t PAINT_W = 1200, PAINT_H = 900;
+
+int paint_view(const std::string& text) {
+    if (!glyph::install()) {
+        std::printf("bench_editor: no fonts for the view's paint (run scripts/link-fonts)\n");
+        return 1;
+    }
+    canvas::Canvas c;
+    canvas::clear_record(&c);
+    painter::Painter p;
+    painter::clear_record(&p);
+    if (!canvas::init(&c, PAINT_W, PAINT_H) || !painter::init(&p, &c, PAINT_W + 64, PAINT_H + 64)) return 1;
+    painter::set_font(&p, glyph::font_for_style(glyph::STYLE_SANS));
+    palette::Palette pal;
+    palette::init(&pal, 0);
+    uictx::UiContext ui;
+    uictx::init(&ui, &pal, &p);
+
+    fresh_document();
+    ours_set(text);
+    editor::doc_set(D, editor::W_LANGUAGE, 1);
+    editor::view_set_viewport(0, PAINT_W, PAINT_H);
+    const u64 rows = editor::view_rows(0);
+    // The caret in the middle line, a selection over the lines above it.
+    editor::doc_set(D, editor::W_ANCHOR_LINE, MIDDLE - 3);
+    editor::doc_set(D, editor::W_ANCHOR_COL, 5);
+    editor::doc_set(D, editor::W_CARET_LINE, MIDDLE);
+    editor::doc_set(D, editor::W_CARET_COL, MIDDLE_COL);
+    editor::scroll_to_caret(D);
+    const u64 first = editor::doc_get(D, editor::W_FIRST_LINE);
+    const double size = double(screen::icon_px()), lh = double(editor::view_line_height());
+    const double ascent = double(wlib::text_ascent(wlib::FONT_MONO, u64(screen::icon_px())));
+    ttf::FontFace* mono = glyph::font_for_style(glyph::STYLE_MONO);
+    auto plain_lines = [&] {
+        if (mono) painter::set_font(&p, mono);
+        for (u64 i = 0; i < rows; ++i) {
+            const auto* b = reinterpret_cast<const char*>(editor::line_get(D, first + i, editor::L_BYTES));
+            const u64 n = editor::line_get(D, first + i, editor::L_LENGTH);
+            if (b && n)
+                text::plain_draw(&p, 0xFF202020u, b, n, text::ALIGN_LEFT, 40, 2 + double(i) * lh + ascent,
+                                 double(PAINT_W - 60), size);
+        }
+    };
+    benchcmp::Table t("Editor view, one full paint of the 1 MB text", {"ours", "plain lines"});
+    t.row("full paint, " + std::to_string(rows) + " rows",
+          benchcmp::compare(
+              {[&] { editor::view_paint_on(&ui, 0, 0, 0, PAINT_W, PAINT_H, true, true); }, plain_lines}));
+    t.print();
+    canvas::free(&c);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -255,6 +321,7 @@ int main(int argc, char** argv) {
     t.row("copy all", benchcmp::compare({[] { ours_copy_all(); }, [&] { o.copy_all(); }}));
     t.row("scroll to the end", benchcmp::compare({[] { ours_scroll_to_end(); }, [&] { o.scroll_to_end(); }}));
     t.print();
+    const int painted = paint_view(text);
     editor::reset();
-    return 0;
+    return painted;
 }

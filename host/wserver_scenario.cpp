@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "abi/wserver.h"
 #include "host/scenario.h"
@@ -425,6 +426,32 @@ std::string key_sequence(const std::string& name) {
     };
     for (const auto& k : keys)
         if (name == k.name) return k.bytes;
+    // Shift+ and Ctrl+ (either order, both) before a key of an ESC [
+    // sequence: the terminal's modifier value 1 + Shift + 4 Ctrl goes in as
+    // ESC [ 1 ; m X or ESC [ n ; m ~ (Shift+Left is ESC [ 1 ; 2 D).
+    constexpr std::string_view SHIFT_PLUS = "Shift+", CTRL_PLUS = "Ctrl+";
+    constexpr int MOD_SHIFT = 1, MOD_CTRL = 4;
+    std::string_view rest = name;
+    int m = 1;
+    for (bool shift = false, ctrl = false, more = true; more;) {
+        more = false;
+        for (auto [prefix, held] : {std::pair{SHIFT_PLUS, &shift}, std::pair{CTRL_PLUS, &ctrl}})
+            if (!*held && rest.substr(0, prefix.size()) == prefix && rest.size() > prefix.size() + 1) {
+                rest.remove_prefix(prefix.size());
+                *held = true;
+                more = true;
+            }
+        m = 1 + (shift ? MOD_SHIFT : 0) + (ctrl ? MOD_CTRL : 0);
+    }
+    if (m != 1) {
+        const std::string plain = key_sequence(std::string(rest));
+        if (plain.size() >= 3 && plain[0] == '\x1b' && plain[1] == '[') {
+            const std::string mod = ";" + std::to_string(m);
+            if (plain.back() == '~') return plain.substr(0, plain.size() - 1) + mod + "~";
+            return "\x1b[1" + mod + plain.back();
+        }
+        return {};
+    }
     // Ctrl+letter: the control byte.
     constexpr std::string_view CTRL = "Ctrl+";
     if (name.size() == CTRL.size() + 1 && name.compare(0, CTRL.size(), CTRL) == 0) {

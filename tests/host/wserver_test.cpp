@@ -393,14 +393,32 @@ TEST_F(WindowServer, KeyNames) {
     struct {
         const char* name;
         const char* bytes;
-    } cases[] = {{"Up", "\x1b[A"},   {"Down", "\x1b[B"},  {"Right", "\x1b[C"},   {"Left", "\x1b[D"},
-                 {"Home", "\x1b[H"}, {"End", "\x1b[F"},   {"Delete", "\x1b[3~"}, {"F1", "\x1b[11~"},
-                 {"F6", "\x1b[17~"}, {"F10", "\x1b[21~"}, {"BackTab", "\x1b[Z"}, {"Enter", "\r"},
-                 {"Escape", "\x1b"}, {"Tab", "\t"},       {"Ctrl+c", "\x03"},    {"q", "q"}};
+    } cases[] = {{"Up", "\x1b[A"},
+                 {"Down", "\x1b[B"},
+                 {"Right", "\x1b[C"},
+                 {"Left", "\x1b[D"},
+                 {"Home", "\x1b[H"},
+                 {"End", "\x1b[F"},
+                 {"Delete", "\x1b[3~"},
+                 {"F1", "\x1b[11~"},
+                 {"F6", "\x1b[17~"},
+                 {"F10", "\x1b[21~"},
+                 {"BackTab", "\x1b[Z"},
+                 {"Enter", "\r"},
+                 {"Escape", "\x1b"},
+                 {"Tab", "\t"},
+                 {"Ctrl+c", "\x03"},
+                 {"q", "q"},
+                 {"Shift+Left", "\x1b[1;2D"},
+                 {"Ctrl+Down", "\x1b[1;5B"},
+                 {"Ctrl+Shift+End", "\x1b[1;6F"},
+                 {"Shift+Delete", "\x1b[3;2~"},
+                 {"Ctrl+PageDown", "\x1b[6;5~"}};
     for (const auto& c : cases)
         EXPECT_EQ(c.bytes, ws::key_sequence(c.name)) << c.name;
     EXPECT_EQ("", ws::key_sequence("Hyper"));
     EXPECT_EQ("", ws::key_sequence("Ctrl+1"));
+    EXPECT_EQ("", ws::key_sequence("Shift+Tab")) << "only keys of an escape sequence take modifiers";
 }
 
 TEST_F(WindowServer, WorkAreaAfterStruts) {

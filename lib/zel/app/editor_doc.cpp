@@ -756,6 +756,14 @@ void bind_widget(u64 document, u64 widget) {
     bind_defaults();
     if (document < 2) S.inst[0].widget_of[document] = widget;
 }
+u64 bound_widget(u64 document) {
+    bind_defaults();
+    if (document > 1) return NO_WIDGET;
+    const u64 widget = S.inst[0].widget_of[document];
+    if (widget >= wlib::widget_count() || wlib::wd_get(widget, wlib::D_KIND) != wlib::K_EDITOR)
+        return NO_WIDGET;
+    return widget;
+}
 
 void set_allocator(Allocator a) {
     S.alloc = a;

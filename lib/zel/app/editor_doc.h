@@ -150,6 +150,8 @@ u64 view_rows(u64 document);
 u64 view_columns(u64 document);
 // Binds a widget-instance document to its editor widget (NO_WIDGET unbinds).
 void bind_widget(u64 document, u64 widget);
+// The editor widget a widget-instance document is bound to, or NO_WIDGET.
+u64 bound_widget(u64 document);
 
 // Test seams: the allocator of every buffer (null: the system's), and a
 // reset that releases every buffer and zeroes all documents.

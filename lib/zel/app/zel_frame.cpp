@@ -65,7 +65,7 @@ u64 key_event(WindowState& w, u64 key, u64 e) {
         runner::key(r, runner::nav_tab, runner::MOD_SHIFT);
         caret_on(w);
     } else if (host != NONE && key != KEY_TAB) {
-        editor::view_key(host, key);
+        editor::view_key(w.editors.view[host], key);
         caret_on(w);
     } else if (list_index != NONE && key != KEY_TAB) {
         const u64 k = list::key(list_index, key);
@@ -102,8 +102,9 @@ u64 pointer_down(WindowState& w, const app::AppEvent& ev, u64 r) {
     if (host != NONE) {
         const u64 n = w.editors.node[host];
         const i64 hx = node_x(n), hy = node_y(n);
-        if (!editor::view_scrollbar_drag(host, hx, hy, node_w(n), node_h(n), x, y)) {
-            editor::view_click(host, hx, hy, x, y, (ev.flags & BUTTON_EXTEND) != 0);
+        const u64 doc = w.editors.view[host];
+        if (!editor::view_scrollbar_drag(doc, hx, hy, node_w(n), node_h(n), x, y)) {
+            editor::view_click(doc, hx, hy, x, y, (ev.flags & BUTTON_EXTEND) != 0);
             w.editors.drag = host;
         }
         caret_on(w);
@@ -125,7 +126,7 @@ u64 pointer_motion(WindowState& w, const app::AppEvent& ev, u64 r) {
     const u64 host = w.editors.drag;
     if (host < EDITOR_HOSTS && (ev.flags & BUTTON_PRIMARY) && valid_node(w, w.editors.node[host])) {
         const u64 n = w.editors.node[host];
-        editor::view_drag(host, node_x(n), node_y(n), x, y);
+        editor::view_drag(w.editors.view[host], node_x(n), node_y(n), x, y);
         request_repaint();
     }
     const u64 dragged = list::drag(x, y, ev.flags);

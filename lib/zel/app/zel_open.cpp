@@ -13,6 +13,7 @@
 #include "sys/theme.h"
 #include "wlib/wlib.h"
 #include "zel/app/bridge.h"
+#include "zel/app/editor.h"
 #include "zel/app/snapshot.h"
 #include "zel/app/zel_internal.h"
 #include "zel/draw/painter.h"
@@ -59,6 +60,7 @@ bool init_once() {
     wlib::set_glyph_installer(glyph::install);
     edit::install_field_editor();
     if (!wlib::init(s.wlib_option_1 != 0, s.wlib_option_2 != 0)) return false;
+    editor::install_widget();
     s.started = true;
     return true;
 }

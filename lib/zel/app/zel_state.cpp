@@ -175,7 +175,8 @@ bool needs_frame(u64 i) {
     const u64 canvas = i == s.current_slot ? app::canvas_widget() : w->binding.canvas;
     if (w->suspended != 0) return false;
     if (w->frames_painted == 0 || w->relayout) return true;
-    if (w->field_count > 0 || w->textarea.node != NONE || w->dialog.open) return true;
+    // Windows with a caret to blink: fields, the text area, editor views.
+    if (w->field_count > 0 || w->textarea.node != NONE || w->editors.count > 0 || w->dialog.open) return true;
     if (w->pending_action != 0) return true;
     if (wlib::resize_count() != w->resize_seen) return true;
     if (runner::wants_redraw(&w->runner)) return true;
