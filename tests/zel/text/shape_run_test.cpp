@@ -293,6 +293,9 @@ struct GpuText : Fonts {
     Attached attach(Canvas& cv) {
         gpu::GpuRenderer* g = gpu::create(&gl.api, &cv.c);
         EXPECT_NE(g, nullptr);
+        // Making a renderer installs the atlas's glyph table: the recorder
+        // takes its place again, as these tests watch the calls, not the atlas.
+        gpu::install_glyphs(Recorder::backend());
         gpu::attach_upload(g, &cv.c, 0, 0, 0, 0);
         return Attached(g);
     }
