@@ -446,9 +446,12 @@ std::string key_sequence(const std::string& name) {
     if (m != 1) {
         const std::string plain = key_sequence(std::string(rest));
         if (plain.size() >= 3 && plain[0] == '\x1b' && plain[1] == '[') {
-            const std::string mod = ";" + std::to_string(m);
-            if (plain.back() == '~') return plain.substr(0, plain.size() - 1) + mod + "~";
-            return "\x1b[1" + mod + plain.back();
+            // Built in place: GCC 12 warns falsely on "literal" + string here.
+            std::string out = plain.back() == '~' ? plain.substr(0, plain.size() - 1) : std::string("\x1b[1");
+            out += ';';
+            out += std::to_string(m);
+            out += plain.back();
+            return out;
         }
         return {};
     }
