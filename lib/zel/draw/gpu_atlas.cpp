@@ -94,7 +94,7 @@ const AtlasEntry* insert_in_atlas(GpuRenderer* g, const GlyphAtlasKey* key, cons
         atlas_reset(g);
         if (!atlas_alloc(g, w, h, &cx, &cy)) return nullptr;
     }
-    if (a->entries * 2 > ATLAS_SLOTS) {
+    if (a->entries > ATLAS_HALF) {
         flush(g);
         atlas_reset(g);
         if (w > 0 && !atlas_alloc(g, w, h, &cx, &cy)) return nullptr;
