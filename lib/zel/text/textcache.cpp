@@ -29,15 +29,22 @@ struct FreeBlock {
 };
 
 // Behind a run entry's coverage rows, and not counted by the budget: the
-// entry's last composite, the destination block before and after it (w x h
-// words each, one block made at the entry's first blit), with the colour,
-// blend mode and clip it was made under. The same label over the same
-// pixels in the same colour is the same result, so a repaint that finds the
-// "before" pixels writes "after".
-struct Frame {
+// entry's last two composites over different grounds, each the destination
+// block before and after it (w x h words each, one block made at the first
+// blit that needs it), with the colour, blend mode and clip it was made
+// under. The same label over the same pixels in the same colour is the same
+// result, so a repaint that finds the "before" pixels writes "after"; two
+// of them let a label whose ground alternates (a button hovered and left)
+// hit on both grounds.
+struct Composite {
     std::uint32_t* words; // before, then after
     std::uint32_t colour, blend_mode, clip_top, valid;
     double clip[4];
+};
+inline constexpr std::uint64_t COMPOSITES = 2;
+struct Frame {
+    Composite kept[COMPOSITES];
+    std::uint64_t newest; // index of the composite made or used last
 };
 
 struct State {
@@ -148,6 +155,13 @@ Frame* frame_of(const TextRunEntry* e) {
 // when the block lies inside the canvas keeps the destination block before
 // and after, so that the next blit over the same pixels in the same colour
 // writes the same result without blending again.
+bool same_state(const Composite& k, const canvas::Canvas* c, std::uint32_t colour) {
+    const std::uint64_t t = c->clip_top;
+    return k.valid && k.colour == colour && k.blend_mode == c->blend_mode && k.clip_top == t &&
+           !c->clip_mask[t] && k.clip[0] == c->clip_x0[t] && k.clip[1] == c->clip_y0[t] &&
+           k.clip[2] == c->clip_x1[t] && k.clip[3] == c->clip_y1[t];
+}
+
 void composite(canvas::Canvas* c, const TextRunEntry* e, std::int64_t px, std::int64_t py,
                std::uint32_t colour) {
     raster::Raster view;
@@ -161,42 +175,49 @@ void composite(canvas::Canvas* c, const TextRunEntry* e, std::int64_t px, std::i
     }
     std::uint32_t* origin = reinterpret_cast<std::uint32_t*>(c->pixels) + py * W + px;
     const std::uint64_t row_bytes = std::uint64_t(w) * 4;
-    if (f->valid && f->colour == colour && f->blend_mode == c->blend_mode && f->clip_top == c->clip_top &&
-        !c->clip_mask[c->clip_top] && f->clip[0] == c->clip_x0[c->clip_top] &&
-        f->clip[1] == c->clip_y0[c->clip_top] && f->clip[2] == c->clip_x1[c->clip_top] &&
-        f->clip[3] == c->clip_y1[c->clip_top]) {
+    // The newest composite first: a label repainted over an unchanged
+    // ground finds it at once.
+    for (std::uint64_t n = 0; n < COMPOSITES; ++n) {
+        const std::uint64_t i = (f->newest + n) % COMPOSITES;
+        Composite& k = f->kept[i];
+        if (!same_state(k, c, colour)) continue;
         std::int64_t y = 0;
-        while (y < h && std::memcmp(origin + y * W, f->words + y * w, row_bytes) == 0)
+        while (y < h && std::memcmp(origin + y * W, k.words + y * w, row_bytes) == 0)
             ++y;
-        if (y == h) {
-            const std::uint32_t* after = f->words + w * h;
-            for (y = 0; y < h; ++y)
-                std::memcpy(origin + y * W, after + y * w, row_bytes);
-            return;
-        }
+        if (y < h) continue;
+        const std::uint32_t* after = k.words + w * h;
+        for (y = 0; y < h; ++y)
+            std::memcpy(origin + y * W, after + y * w, row_bytes);
+        f->newest = i;
+        return;
     }
-    f->valid = 0;
-    if (!f->words) f->words = static_cast<std::uint32_t*>(block_alloc(std::uint64_t(w * h) * 8));
-    if (f->words)
+    // The composite used least recently makes way.
+    const std::uint64_t i = (f->newest + 1) % COMPOSITES;
+    Composite& k = f->kept[i];
+    k.valid = 0;
+    if (!k.words) k.words = static_cast<std::uint32_t*>(block_alloc(std::uint64_t(w * h) * 8));
+    if (k.words)
         for (std::int64_t y = 0; y < h; ++y)
-            std::memcpy(f->words + y * w, origin + y * W, row_bytes);
+            std::memcpy(k.words + y * w, origin + y * W, row_bytes);
     canvas::fill_coverage(c, &view, px, py, colour);
-    if (!f->words || c->clip_mask[c->clip_top]) return;
-    std::uint32_t* after = f->words + w * h;
+    if (!k.words || c->clip_mask[c->clip_top]) return;
+    std::uint32_t* after = k.words + w * h;
     for (std::int64_t y = 0; y < h; ++y)
         std::memcpy(after + y * w, origin + y * W, row_bytes);
-    f->colour = colour;
-    f->blend_mode = c->blend_mode;
-    f->clip_top = std::uint32_t(c->clip_top);
-    f->clip[0] = c->clip_x0[c->clip_top];
-    f->clip[1] = c->clip_y0[c->clip_top];
-    f->clip[2] = c->clip_x1[c->clip_top];
-    f->clip[3] = c->clip_y1[c->clip_top];
-    f->valid = 1;
+    k.colour = colour;
+    k.blend_mode = c->blend_mode;
+    k.clip_top = std::uint32_t(c->clip_top);
+    k.clip[0] = c->clip_x0[c->clip_top];
+    k.clip[1] = c->clip_y0[c->clip_top];
+    k.clip[2] = c->clip_x1[c->clip_top];
+    k.clip[3] = c->clip_y1[c->clip_top];
+    k.valid = 1;
+    f->newest = i;
 }
 
 void free_entry(TextRunEntry* e) {
-    block_free(frame_of(e)->words, e->width * e->height * 8);
+    for (const Composite& k : frame_of(e)->kept)
+        block_free(k.words, e->width * e->height * 8);
     block_free(e, e->bytes + sizeof(Frame));
 }
 
