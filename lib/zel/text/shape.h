@@ -36,6 +36,20 @@ inline constexpr std::size_t UNICODE_TABLE_BYTES = unidata::SHAPE_TABLE_BYTES;
 
 // The GSUB lookups of one face for the Arabic script; the painter zeroes it.
 inline constexpr std::size_t GSUB_MAX_LOOKUPS = 48;
+// Glyph filters: bit (glyph mod GSUB_FILTER_BITS) is set for every glyph a
+// lookup's coverage tables list (or the GDEF classes call a mark), so a clear
+// bit answers "not covered" without a search; a set one is searched as
+// before. A lookup whose tables are too large to index keeps no filter.
+inline constexpr std::size_t GSUB_FILTER_BITS = 4096, GSUB_FILTER_WORDS = GSUB_FILTER_BITS / 64;
+struct GsubFilter {
+    const std::uint8_t* image;                     // the face bytes it was read from
+    std::uint32_t lookup[GSUB_MAX_LOOKUPS];        // the lookup index each filter was built for
+    std::uint8_t filtered[GSUB_MAX_LOOKUPS];       // the filter of slot k holds
+    std::uint8_t marks_filtered;                   // the mark filter holds
+    std::uint64_t marks_from;                      // the ClassDef it was built from
+    std::uint64_t bits[GSUB_MAX_LOOKUPS][GSUB_FILTER_WORDS];
+    std::uint64_t mark_bits[GSUB_FILTER_WORDS];
+};
 struct GsubPlan {
     std::uint64_t built;                     // a build completed (even one that planned nothing)
     std::uint64_t gsub;                      // file offset of the GSUB table
@@ -44,7 +58,10 @@ struct GsubPlan {
     std::uint64_t count;                     // planned lookups
     std::uint16_t lookups[GSUB_MAX_LOOKUPS]; // ascending, distinct
     std::uint32_t masks[GSUB_MAX_LOOKUPS];   // FEATURE_* bits that asked for each
+    GsubFilter filter;                       // filled by the build
 };
+// Entries of coverage and class tables a build indexes at most, over all lookups.
+inline constexpr std::uint64_t GSUB_FILTER_MAX_READS = 1u << 18;
 
 // Bidirectional classes, in the order of UAX #9.
 using BidiClass = std::uint8_t;
