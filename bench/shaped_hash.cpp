@@ -294,6 +294,13 @@ int main(int argc, char** argv) {
 
     Bench b(&fonts);
     Hash run, cold, warm, moved, revisit;
+    // The same draws of the texts the shaper takes, alone.
+    Hash shaped_cold, shaped_warm, shaped_moved;
+    std::vector<bool> is_shaped(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        painter::set_font(&b.painter, &fonts[cases[i].font].face);
+        is_shaped[i] = shape::shape_text(&b.painter, &cases[i].style, cases[i].text.data(), cases[i].text.size()) != 0;
+    }
     for (int pass = 0; pass < 2; ++pass) {
         // The second pass runs with small caches, so that entries evict.
         if (pass == 1) textcache::reset(256u << 10, 64u << 10);
@@ -303,12 +310,15 @@ int main(int argc, char** argv) {
             b.ground(c);
             b.draw(c, 0, 0);
             b.pixels(cold);
+            if (is_shaped[i]) b.pixels(shaped_cold);
             b.ground(c);
             b.draw(c, 0, 0);
             b.pixels(warm);
+            if (is_shaped[i]) b.pixels(shaped_warm);
             b.ground(c);
             b.draw(c, double(1 + i % 7), double(i % 3));
             b.pixels(moved);
+            if (is_shaped[i]) b.pixels(shaped_moved);
             if (i % 3 == 0) {
                 const Case& e = cases[rng.below(std::uint32_t(i + 1))];
                 b.ground(e);
@@ -324,5 +334,11 @@ int main(int argc, char** argv) {
     std::printf("warm     %016llx (%llu)\n", (unsigned long long)warm.h, (unsigned long long)warm.items);
     std::printf("moved    %016llx (%llu)\n", (unsigned long long)moved.h, (unsigned long long)moved.items);
     std::printf("revisit  %016llx (%llu)\n", (unsigned long long)revisit.h, (unsigned long long)revisit.items);
+    std::printf("shaped cold   %016llx (%llu)\n", (unsigned long long)shaped_cold.h,
+                (unsigned long long)shaped_cold.items);
+    std::printf("shaped warm   %016llx (%llu)\n", (unsigned long long)shaped_warm.h,
+                (unsigned long long)shaped_warm.items);
+    std::printf("shaped moved  %016llx (%llu)\n", (unsigned long long)shaped_moved.h,
+                (unsigned long long)shaped_moved.items);
     return 0;
 }
