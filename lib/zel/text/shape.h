@@ -45,6 +45,7 @@ struct GsubFilter {
     const std::uint8_t* image;                     // the face bytes it was read from
     std::uint32_t lookup[GSUB_MAX_LOOKUPS];        // the lookup index each filter was built for
     std::uint8_t filtered[GSUB_MAX_LOOKUPS];       // the filter of slot k holds
+    std::uint32_t subtables[GSUB_MAX_LOOKUPS];     // the steps a search of slot k spends on a miss
     std::uint8_t marks_filtered;                   // the mark filter holds
     std::uint64_t marks_from;                      // the ClassDef it was built from
     std::uint64_t bits[GSUB_MAX_LOOKUPS][GSUB_FILTER_WORDS];
@@ -304,6 +305,18 @@ bool gsub_ignores_marks(const ttf::FontFace* face, const GsubPlan* plan, std::ui
 // the presentation-form fallback instead of the face's lookups.
 std::uint32_t gsub_unexecuted_features(const ttf::FontFace* face, const GsubPlan* plan);
 bool gsub_is_mark(const ttf::FontFace* face, const GsubPlan* plan, std::uint32_t glyph);
+// The glyph filter of the i-th planned lookup (null when it has none) and
+// the steps its search spends on a glyph no subtable covers.
+const std::uint64_t* gsub_filter(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i,
+                                 std::uint32_t* miss_steps);
+// Whether the filter lists the glyph (possibly covered).
+inline bool gsub_filter_has(const std::uint64_t* bits, std::uint32_t glyph) {
+    return glyph <= 0xFFFF && ((bits[(glyph & (GSUB_FILTER_BITS - 1)) >> 6] >> (glyph & 63)) & 1);
+}
+// Takes what a search spends on a glyph no subtable covers from the budget.
+inline void gsub_spend_miss(std::uint64_t* budget, std::uint32_t miss_steps) {
+    *budget -= *budget < miss_steps ? *budget : miss_steps;
+}
 // The substitute of the glyph, or the glyph itself.
 std::uint32_t gsub_single(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i,
                           std::uint32_t glyph, std::uint64_t* budget = nullptr);

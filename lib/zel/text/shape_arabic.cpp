@@ -9,6 +9,9 @@ namespace shape {
 
 namespace {
 
+// Entries of map_glyphs's memo of glyphs (a power of two).
+constexpr std::uint32_t GLYPH_MEMO = 64;
+
 // The nearest character before (dir -1) or after (dir +1) index i whose
 // joining type is not T; its type, U when there is none.
 std::uint8_t neighbour_type(const UnicodeTable* t, const std::uint32_t* cps, std::uint64_t count,
@@ -37,12 +40,23 @@ void apply_gsub(ttf::FontFace* face, const GsubPlan* plan, std::uint64_t count, 
         if (mask == 0) continue;
         const bool every = (mask & FEATURES_EVERY) != 0;
         const bool ignore_marks = gsub_ignores_marks(face, plan, k);
+        // Glyphs the lookup's filter does not list are passed over, with
+        // the steps their search would have spent.
+        std::uint32_t miss_steps = 0;
+        const std::uint64_t* filter = gsub_filter(face, plan, k, &miss_steps);
         for (std::uint64_t i = 0; i < count && budget > 0; ++i) {
             if (char_forms[i] == FORM_UNSHAPED || consumed[i]) continue;
             if (!every && !(form_feature_bit(char_forms[i]) & mask)) continue;
             if (type == LOOKUP_SINGLE) {
-                if (!(ignore_marks && gsub_is_mark(face, plan, glyphs[i])))
+                if (ignore_marks && gsub_is_mark(face, plan, glyphs[i])) continue;
+                if (filter && !gsub_filter_has(filter, glyphs[i]))
+                    gsub_spend_miss(&budget, miss_steps);
+                else
                     glyphs[i] = gsub_single(face, plan, k, glyphs[i], &budget);
+                continue;
+            }
+            if (filter && !gsub_filter_has(filter, glyphs[i])) {
+                gsub_spend_miss(&budget, miss_steps);
                 continue;
             }
             std::uint64_t n = 0;
@@ -150,15 +164,31 @@ void map_glyphs(const UnicodeTable* t, ttf::FontFace* face, const GsubPlan* plan
                 const std::uint32_t* cps, const std::uint8_t* classes, const std::uint8_t* levels,
                 std::uint64_t count, std::uint32_t* glyphs, std::uint8_t* consumed, std::uint8_t* char_forms,
                 std::uint32_t* lig_components) {
+    // A text repeats few letters: the glyph of each (code point, level
+    // parity) is looked up once per call, in a small direct-mapped memo.
+    struct Memo {
+        std::uint32_t key; // cp << 1 | odd level, 1 + that (never 0) when filled
+        std::uint32_t glyph;
+    };
+    Memo memo[GLYPH_MEMO] = {};
     for (std::uint64_t i = 0; i < count; ++i) {
         std::uint32_t cp = cps[i];
-        if (levels[i] & 1) {
+        const std::uint32_t odd = levels[i] & 1;
+        const std::uint32_t key = ((cp << 1) | odd) + 1;
+        Memo& m = memo[(cp ^ (cp >> 6) ^ (odd << 5)) & (GLYPH_MEMO - 1)];
+        const bool memo_ok = cp < UNICODE_END; // the key holds the code point whole
+        consumed[i] = 0;
+        if (memo_ok && m.key == key) {
+            glyphs[i] = m.glyph;
+            continue;
+        }
+        if (odd) {
             // A mirror image the face cannot show is not used.
-            const std::uint32_t m = mirror(t, cp);
-            if (m != cp && ttf::glyph_index(face, m) != 0) cp = m;
+            const std::uint32_t mirrored = mirror(t, cp);
+            if (mirrored != cp && ttf::glyph_index(face, mirrored) != 0) cp = mirrored;
         }
         glyphs[i] = ttf::glyph_index(face, cp);
-        consumed[i] = 0;
+        if (memo_ok) m = {key, glyphs[i]};
     }
     if (joining_forms(t, cps, classes, count, char_forms) == 0) return;
     if (!apply_gsub_lookups || !gsub_ready(plan) || gsub_lookup_count(plan) == 0) {

@@ -117,8 +117,11 @@ bool filter_coverage(const ttf::FontFace* face, std::uint64_t coverage, std::uin
 bool filter_lookup(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i, std::uint64_t* bits,
                    std::uint64_t* reads) {
     const std::uint64_t lookup = gsub_lookup_table(face, plan, i);
+    GsubFilter& f = const_cast<GsubPlan*>(plan)->filter;
+    f.subtables[i] = 0;
     if (lookup == 0) return true;
     const std::uint32_t subtables = gsub_u16(face, lookup + LOOKUP_SUB_COUNT);
+    f.subtables[i] = subtables;
     for (std::uint32_t j = 0; j < subtables; ++j) {
         if (!spend(reads)) return false;
         const std::uint64_t sub = gsub_subtable(face, lookup, j);
@@ -173,11 +176,6 @@ bool filter_rejects(const ttf::FontFace* face, const GsubPlan* plan, std::uint64
     const GsubFilter& f = plan->filter;
     if (!f.filtered[i] || f.image != face->image || f.lookup[i] != plan->lookups[i]) return false;
     return glyph > FACE_GLYPH_MAX || !filter_has(f.bits[i], glyph);
-}
-
-// What the subtable loop spends on a glyph no subtable covers: one step a subtable.
-void spend_uncovered(std::uint64_t* budget, std::uint32_t subtables) {
-    *budget -= *budget < subtables ? *budget : subtables;
 }
 
 } // namespace
@@ -350,6 +348,15 @@ std::int64_t gsub_coverage_index(const ttf::FontFace* face, std::uint64_t covera
     return ttf::coverage_index(face, coverage, glyph);
 }
 
+const std::uint64_t* gsub_filter(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i,
+                                 std::uint32_t* miss_steps) {
+    const GsubFilter& f = plan->filter;
+    if (i >= plan->count || !f.filtered[i] || f.image != face->image || f.lookup[i] != plan->lookups[i])
+        return nullptr;
+    *miss_steps = f.subtables[i];
+    return f.bits[i];
+}
+
 bool gsub_is_mark(const ttf::FontFace* face, const GsubPlan* plan, std::uint32_t glyph) {
     const std::uint64_t cd = plan->mark_classes;
     if (cd == 0 || glyph > FACE_GLYPH_MAX) return false;
@@ -386,7 +393,7 @@ std::uint32_t gsub_single(const ttf::FontFace* face, const GsubPlan* plan, std::
     if (lookup == 0) return glyph;
     const std::uint32_t subtables = gsub_u16(face, lookup + LOOKUP_SUB_COUNT);
     if (filter_rejects(face, plan, i, glyph)) {
-        spend_uncovered(budget, subtables);
+        gsub_spend_miss(budget, subtables);
         return glyph;
     }
     for (std::uint32_t j = 0; j < subtables && spend(budget); ++j) {
@@ -415,7 +422,7 @@ std::uint32_t gsub_ligature(const ttf::FontFace* face, const GsubPlan* plan, std
     const bool ignore_marks = (lookup_flag(face, lookup) & LOOKUP_FLAG_IGNORE_MARKS) != 0;
     const std::uint32_t subtables = gsub_u16(face, lookup + LOOKUP_SUB_COUNT);
     if (filter_rejects(face, plan, i, glyphs[pos])) {
-        spend_uncovered(budget, subtables);
+        gsub_spend_miss(budget, subtables);
         return 0;
     }
     for (std::uint32_t j = 0; j < subtables && spend(budget); ++j) {
