@@ -100,7 +100,8 @@ void arabic_word(Rng& r, std::string& s) {
         } else if (k < 5) {
             put_utf8(s, 0x0660 + r.below(10));
         } else if (k < 6) {
-            const std::uint32_t extra[] = {0x0640, 0x0671, 0x067E, 0x0686, 0x06A9, 0x06AF, 0x06CC, 0x200D, 0x200C};
+            const std::uint32_t extra[] = {0x0640, 0x0671, 0x067E, 0x0686, 0x06A9,
+                                           0x06AF, 0x06CC, 0x200D, 0x200C};
             put_utf8(s, extra[r.below(9)]);
         } else {
             put_utf8(s, 0x0621 + r.below(0x064A - 0x0621 + 1));
@@ -139,12 +140,19 @@ std::string make_text(Rng& r, int kind) {
         switch (kind) {
         case ARABIC:
             if (r.below(10) == 0)
-                latin_word(r, s), s.erase(s.find_last_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") + 1);
+                latin_word(r, s),
+                    s.erase(s.find_last_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") + 1);
             arabic_word(r, s);
             break;
-        case MIXED: r.below(2) ? arabic_word(r, s) : latin_word(r, s); break;
-        case HEBREW: r.below(5) ? hebrew_word(r, s) : latin_word(r, s); break;
-        default: latin_word(r, s); break;
+        case MIXED:
+            r.below(2) ? arabic_word(r, s) : latin_word(r, s);
+            break;
+        case HEBREW:
+            r.below(5) ? hebrew_word(r, s) : latin_word(r, s);
+            break;
+        default:
+            latin_word(r, s);
+            break;
         }
     }
     return s;
@@ -239,7 +247,8 @@ struct Bench {
         if (c.mode == 0)
             text::draw(&painter, &c.style, c.colour, t, n, c.align, c.x + dx, c.y + dy, c.max_width);
         else if (c.mode == 1)
-            text::draw_ellipsized(&painter, &c.style, c.colour, t, n, c.align, c.x + dx, c.y + dy, c.max_width);
+            text::draw_ellipsized(&painter, &c.style, c.colour, t, n, c.align, c.x + dx, c.y + dy,
+                                  c.max_width);
         else
             text::draw_wrapped(&painter, &c.style, c.colour, t, n, c.align, c.x + dx, c.y + dy, c.max_width,
                                c.style.size * 1.3, 3);
@@ -299,7 +308,8 @@ int main(int argc, char** argv) {
     std::vector<bool> is_shaped(count);
     for (std::size_t i = 0; i < count; ++i) {
         painter::set_font(&b.painter, &fonts[cases[i].font].face);
-        is_shaped[i] = shape::shape_text(&b.painter, &cases[i].style, cases[i].text.data(), cases[i].text.size()) != 0;
+        is_shaped[i] =
+            shape::shape_text(&b.painter, &cases[i].style, cases[i].text.data(), cases[i].text.size()) != 0;
     }
     for (int pass = 0; pass < 2; ++pass) {
         // The second pass runs with small caches, so that entries evict.
@@ -333,7 +343,8 @@ int main(int argc, char** argv) {
     std::printf("cold     %016llx (%llu)\n", (unsigned long long)cold.h, (unsigned long long)cold.items);
     std::printf("warm     %016llx (%llu)\n", (unsigned long long)warm.h, (unsigned long long)warm.items);
     std::printf("moved    %016llx (%llu)\n", (unsigned long long)moved.h, (unsigned long long)moved.items);
-    std::printf("revisit  %016llx (%llu)\n", (unsigned long long)revisit.h, (unsigned long long)revisit.items);
+    std::printf("revisit  %016llx (%llu)\n", (unsigned long long)revisit.h,
+                (unsigned long long)revisit.items);
     std::printf("shaped cold   %016llx (%llu)\n", (unsigned long long)shaped_cold.h,
                 (unsigned long long)shaped_cold.items);
     std::printf("shaped warm   %016llx (%llu)\n", (unsigned long long)shaped_warm.h,

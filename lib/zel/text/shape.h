@@ -42,12 +42,12 @@ inline constexpr std::size_t GSUB_MAX_LOOKUPS = 48;
 // before. A lookup whose tables are too large to index keeps no filter.
 inline constexpr std::size_t GSUB_FILTER_BITS = 4096, GSUB_FILTER_WORDS = GSUB_FILTER_BITS / 64;
 struct GsubFilter {
-    const std::uint8_t* image;                     // the face bytes it was read from
-    std::uint32_t lookup[GSUB_MAX_LOOKUPS];        // the lookup index each filter was built for
-    std::uint8_t filtered[GSUB_MAX_LOOKUPS];       // the filter of slot k holds
-    std::uint32_t subtables[GSUB_MAX_LOOKUPS];     // the steps a search of slot k spends on a miss
-    std::uint8_t marks_filtered;                   // the mark filter holds
-    std::uint64_t marks_from;                      // the ClassDef it was built from
+    const std::uint8_t* image;                 // the face bytes it was read from
+    std::uint32_t lookup[GSUB_MAX_LOOKUPS];    // the lookup index each filter was built for
+    std::uint8_t filtered[GSUB_MAX_LOOKUPS];   // the filter of slot k holds
+    std::uint32_t subtables[GSUB_MAX_LOOKUPS]; // the steps a search of slot k spends on a miss
+    std::uint8_t marks_filtered;               // the mark filter holds
+    std::uint64_t marks_from;                  // the ClassDef it was built from
     std::uint64_t bits[GSUB_MAX_LOOKUPS][GSUB_FILTER_WORDS];
     std::uint64_t mark_bits[GSUB_FILTER_WORDS];
 };

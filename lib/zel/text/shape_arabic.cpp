@@ -38,8 +38,8 @@ struct SingleMemo {
         std::uint64_t steps;
     };
     Entry e[SINGLE_MEMO] = {};
-    std::uint32_t single(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t k, std::uint32_t glyph,
-                         std::uint64_t* budget) {
+    std::uint32_t single(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t k,
+                         std::uint32_t glyph, std::uint64_t* budget) {
         if (glyph > FACE_GLYPH_LIMIT) return gsub_single(face, plan, k, glyph, budget);
         const std::uint32_t key = (std::uint32_t(k) << 16 | glyph) + 1;
         Entry& m = e[(glyph ^ std::uint32_t(k) * 7) & (SINGLE_MEMO - 1)];
@@ -193,10 +193,10 @@ std::uint64_t joining_forms(const UnicodeTable* t, const std::uint32_t* cps, con
         if (char_forms[i] == FORM_UNSHAPED) continue;
         const std::uint8_t type = i < typed ? types[i] : joining_type(t, cps[i]);
         if (type != JOIN_R && type != JOIN_L && type != JOIN_D) continue;
-        const std::uint8_t prev = typed == count ? neighbour_of(types, count, i, -1)
-                                                 : neighbour_type(t, cps, count, i, -1);
-        const std::uint8_t next = typed == count ? neighbour_of(types, count, i, +1)
-                                                 : neighbour_type(t, cps, count, i, +1);
+        const std::uint8_t prev =
+            typed == count ? neighbour_of(types, count, i, -1) : neighbour_type(t, cps, count, i, -1);
+        const std::uint8_t next =
+            typed == count ? neighbour_of(types, count, i, +1) : neighbour_type(t, cps, count, i, +1);
         const bool before = joins_prev(type) && joins_next(prev);
         const bool after = joins_next(type) && joins_prev(next);
         char_forms[i] = before && after ? FORM_MEDIAL

@@ -237,9 +237,9 @@ void free_entry(TextRunEntry* e) {
 } // namespace
 
 Stats stats() {
-    return {g.run.hits,      g.run.misses,      g.run.entries,      g.run.bytes,   g.run.evicted,
-            g.glyph_hits,    g.glyph_misses,    g.glyph_entries,    g.glyph_bytes, g.glyph_flushes,
-            g.shaped.hits,   g.shaped.misses,   g.shaped.entries,   g.shaped.bytes};
+    return {g.run.hits,    g.run.misses,    g.run.entries,    g.run.bytes,   g.run.evicted,
+            g.glyph_hits,  g.glyph_misses,  g.glyph_entries,  g.glyph_bytes, g.glyph_flushes,
+            g.shaped.hits, g.shaped.misses, g.shaped.entries, g.shaped.bytes};
 }
 
 // ---- run cache ----
