@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "hash_corpus.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/painter.h"
 #include "zel/text/shape.h"
@@ -34,54 +35,13 @@ namespace {
 
 constexpr int W = 420, H = 120;
 
-struct Hash {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    std::uint64_t items = 0;
-    void bytes(const void* p, std::size_t n) {
-        const auto* b = static_cast<const std::uint8_t*>(p);
-        std::size_t i = 0;
-        // Words at a time: the canvas is large and hashed often.
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, b + i, 8);
-            h = (h ^ w) * 0x100000001b3ull;
-            h ^= h >> 29;
-        }
-        for (; i < n; ++i)
-            h = (h ^ b[i]) * 0x100000001b3ull;
-    }
-    void piece(const void* p, std::size_t n) {
-        std::uint64_t len = n;
-        bytes(&len, sizeof len);
-        bytes(p, n);
-        ++items;
-    }
-    template <typename T> void value(T v) { piece(&v, sizeof v); }
-};
+using hashcorpus::Hash;
+using hashcorpus::put_utf8;
+using hashcorpus::Rng;
 
-struct Rng {
-    std::uint64_t s;
-    std::uint32_t next() {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return std::uint32_t(s >> 11);
-    }
-    std::uint32_t below(std::uint32_t n) { return next() % n; }
-    double unit() { return double(next() & 0xFFFFF) / double(0x100000); }
-};
-
-void put_utf8(std::string& s, std::uint32_t cp) {
-    if (cp < 0x80) {
-        s += char(cp);
-    } else if (cp < 0x800) {
-        s += char(0xC0 | (cp >> 6));
-        s += char(0x80 | (cp & 63));
-    } else {
-        s += char(0xE0 | (cp >> 12));
-        s += char(0x80 | ((cp >> 6) & 63));
-        s += char(0x80 | (cp & 63));
-    }
+// A fraction in [0, 1) from the generator, in steps of 2^-20.
+double unit(Rng& r) {
+    return double(r.next() & 0xFFFFF) / double(0x100000);
 }
 
 // Kinds of text.
@@ -192,11 +152,11 @@ Case make_case(Rng& r, std::size_t fonts) {
     Case c{};
     c.text = make_text(r, int(r.below(KINDS)));
     c.font = r.below(std::uint32_t(fonts));
-    const double size = 9.0 + r.below(32) + (r.below(4) == 0 ? r.unit() : 0.0);
+    const double size = 9.0 + r.below(32) + (r.below(4) == 0 ? unit(r) : 0.0);
     c.style = text::style_init(size);
     const std::uint32_t k = r.below(16);
-    if (k == 0) c.style = text::style_with_letter_spacing(&c.style, r.unit() * 2.0);
-    if (k == 1) c.style = text::style_with_word_spacing(&c.style, r.unit() * 4.0);
+    if (k == 0) c.style = text::style_with_letter_spacing(&c.style, unit(r) * 2.0);
+    if (k == 1) c.style = text::style_with_word_spacing(&c.style, unit(r) * 4.0);
     if (k == 2) c.style = text::style_with_kerning(&c.style, 1);
     if (k == 3) c.style = text::style_with_direction(&c.style, 1 + r.below(2));
     if (k == 4) c.style = text::style_with_weight(&c.style, text::BOLD_WEIGHT);
@@ -207,8 +167,8 @@ Case make_case(Rng& r, std::size_t fonts) {
     for (auto& g : c.ground)
         g = std::uint8_t(r.next());
     if (r.below(4)) c.ground[3] = 0xFF;
-    c.x = 4.0 + r.below(60) + (r.below(3) ? r.unit() : 0.0);
-    c.y = 14.0 + r.below(50) + (r.below(3) ? r.unit() : 0.0);
+    c.x = 4.0 + r.below(60) + (r.below(3) ? unit(r) : 0.0);
+    c.y = 14.0 + r.below(50) + (r.below(3) ? unit(r) : 0.0);
     c.mode = r.below(8) == 0 ? 1 + r.below(2) : 0;
     c.max_width = r.below(4) == 0 || c.mode ? 40.0 + r.below(300) : 0.0;
     c.align = r.below(3);
@@ -303,8 +263,12 @@ int main(int argc, char** argv) {
 
     Bench b(&fonts);
     Hash run, cold, warm, moved, revisit;
+    for (Hash* h : {&run, &cold, &warm, &moved, &revisit})
+        h->wide = true;
     // The same draws of the texts the shaper takes, alone.
     Hash shaped_cold, shaped_warm, shaped_moved;
+    for (Hash* h : {&shaped_cold, &shaped_warm, &shaped_moved})
+        h->wide = true;
     std::vector<bool> is_shaped(count);
     for (std::size_t i = 0; i < count; ++i) {
         painter::set_font(&b.painter, &fonts[cases[i].font].face);
