@@ -1,7 +1,8 @@
 // Text drawing: a run's outlines go into the painter's raster and the
 // finished coverage is composited; shadow, outline and body are separate
 // passes over the same run. Plain runs come from the run cache, or are
-// assembled from cached glyphs, before any outline is read.
+// assembled from cached glyphs, before any outline is read; shaped lines
+// come from the run cache's shaped record when drawn again at their pen.
 #include <cstring>
 
 #include "zel/draw/canvas.h"

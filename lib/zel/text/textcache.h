@@ -2,7 +2,9 @@
 // composited from stored coverage instead of rasterised again:
 //  - the run cache: whole plain runs as finished, gamma-corrected coverage,
 //    keyed by style, face, fractional pen position and the text bytes, kept
-//    within a byte budget by evicting the entries used longest ago;
+//    within a byte budget by evicting the entries used longest ago; shaped
+//    lines in a record of their own, keyed by their exact pen, raster box
+//    and visual glyph list (what a fresh rasterisation depends on);
 //  - the glyph cache: single glyphs at one of 8 x 4 sub-pixel phases as
 //    8-bit coverage, flushed whole when its budget is reached.
 // Both work relative to the pen's whole pixel, so an entry serves the same
