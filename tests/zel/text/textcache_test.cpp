@@ -334,6 +334,7 @@ TEST_F(Cache, AShapedLineHitsAtItsPenAndDrawsAsWithoutCaches) {
         {{30, 60, 90, 255}, 20, 40.25},      // hit over another ground
         {{240, 240, 246, 255}, 20, 40.25},   // hit, the first ground again
         {{240, 240, 246, 255}, 20.5, 40.25}, // another pen: a miss
+        {{240, 240, 246, 255}, 20, 40.75},   // the same x, another y: a miss
         {{12, 200, 40, 128}, 21, 41},        // and another
     };
     auto picture = [&](const Draw& d) {
@@ -350,8 +351,8 @@ TEST_F(Cache, AShapedLineHitsAtItsPenAndDrawsAsWithoutCaches) {
         EXPECT_EQ(fresh[i], picture(draws[i])) << "draw " << i;
     const textcache::Stats s = textcache::stats();
     EXPECT_EQ(3u, s.shaped_hits);
-    EXPECT_EQ(3u, s.shaped_misses);
-    EXPECT_EQ(3u, s.shaped_entries);
+    EXPECT_EQ(4u, s.shaped_misses);
+    EXPECT_EQ(4u, s.shaped_entries);
     EXPECT_EQ(0u, s.run_entries + s.run_hits + s.run_misses);
     EXPECT_NE(fresh[0], fresh[2]);
 }
