@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "hash_corpus.h"
 #include "runtime/rt.h"
 #include "sys/utf8.h"
 #include "zel/text/linebreak.h"
@@ -33,52 +34,9 @@
 
 namespace {
 
-// FNV-1a over 64 bits, with the length of each piece mixed in so that
-// pieces cannot shift across each other.
-struct Hash {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    std::uint64_t items = 0;
-    void bytes(const void* p, std::size_t n) {
-        const auto* b = static_cast<const std::uint8_t*>(p);
-        for (std::size_t i = 0; i < n; ++i)
-            h = (h ^ b[i]) * 0x100000001b3ull;
-    }
-    void piece(const void* p, std::size_t n) {
-        std::uint64_t len = n;
-        bytes(&len, sizeof len);
-        bytes(p, n);
-        ++items;
-    }
-};
-
-struct Rng {
-    std::uint64_t s;
-    std::uint32_t next() {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return std::uint32_t(s >> 11);
-    }
-    std::uint32_t below(std::uint32_t n) { return next() % n; }
-};
-
-void put_utf8(std::string& s, std::uint32_t cp) {
-    if (cp < 0x80) {
-        s += char(cp);
-    } else if (cp < 0x800) {
-        s += char(0xC0 | (cp >> 6));
-        s += char(0x80 | (cp & 63));
-    } else if (cp < 0x10000) {
-        s += char(0xE0 | (cp >> 12));
-        s += char(0x80 | ((cp >> 6) & 63));
-        s += char(0x80 | (cp & 63));
-    } else {
-        s += char(0xF0 | (cp >> 18));
-        s += char(0x80 | ((cp >> 12) & 63));
-        s += char(0x80 | ((cp >> 6) & 63));
-        s += char(0x80 | (cp & 63));
-    }
-}
+using hashcorpus::Hash;
+using hashcorpus::put_utf8;
+using hashcorpus::Rng;
 
 std::vector<std::uint32_t> decode_all(const std::string& s) {
     std::vector<std::uint32_t> cps;

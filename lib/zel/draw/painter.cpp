@@ -161,6 +161,13 @@ bool clip_rows(const canvas::Canvas* c, double* y0, double* y1, double x0, doubl
 
 bool begin_shape_ex(Painter* p, double* ox, double* oy, bool clip_test, double x, double y, double w,
                     double h, double m) {
+    std::uint64_t bw = 0, bh = 0;
+    if (!shape_box(p, ox, oy, &bw, &bh, clip_test, x, y, w, h, m)) return false;
+    return raster::begin(&p->shape_raster, bw, bh, *ox, *oy);
+}
+
+bool shape_box(const Painter* p, double* ox, double* oy, std::uint64_t* out_w, std::uint64_t* out_h,
+               bool clip_test, double x, double y, double w, double h, double m) {
     const canvas::Canvas* c = p->target;
     if (!c) return false;
     const double W = double(c->width), H = double(c->height);
@@ -183,7 +190,9 @@ bool begin_shape_ex(Painter* p, double* ox, double* oy, bool clip_test, double x
         return false;
     *ox = x0;
     *oy = y0;
-    return raster::begin(&p->shape_raster, bw, bh, x0, y0);
+    *out_w = bw;
+    *out_h = bh;
+    return true;
 }
 
 bool begin_shape(Painter* p, double* ox, double* oy, double x, double y, double w, double h, double margin) {

@@ -77,6 +77,10 @@ void add_round_rect_reversed(raster::Raster* r, double x, double y, double w, do
 bool begin_shape(Painter* p, double* ox, double* oy, double x, double y, double w, double h, double margin);
 bool begin_shape_ex(Painter* p, double* ox, double* oy, bool clip_test, double x, double y, double w,
                     double h, double margin);
+// The raster box begin_shape_ex starts (origin and size) without starting
+// it; false when it would refuse the shape.
+bool shape_box(const Painter* p, double* ox, double* oy, std::uint64_t* bw, std::uint64_t* bh, bool clip_test,
+               double x, double y, double w, double h, double margin);
 // Cuts the rows y0..y1 to the current clip; false when the clip misses the
 // columns x0..x1 or no row is left.
 bool clip_rows(const canvas::Canvas* c, double* y0, double* y1, double x0, double x1);

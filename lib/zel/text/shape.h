@@ -36,6 +36,21 @@ inline constexpr std::size_t UNICODE_TABLE_BYTES = unidata::SHAPE_TABLE_BYTES;
 
 // The GSUB lookups of one face for the Arabic script; the painter zeroes it.
 inline constexpr std::size_t GSUB_MAX_LOOKUPS = 48;
+// Glyph filters: bit (glyph mod GSUB_FILTER_BITS) is set for every glyph a
+// lookup's coverage tables list (or the GDEF classes call a mark), so a clear
+// bit answers "not covered" without a search; a set one is searched as
+// before. A lookup whose tables are too large to index keeps no filter.
+inline constexpr std::size_t GSUB_FILTER_BITS = 4096, GSUB_FILTER_WORDS = GSUB_FILTER_BITS / 64;
+struct GsubFilter {
+    const std::uint8_t* image;                 // the face bytes it was read from
+    std::uint32_t lookup[GSUB_MAX_LOOKUPS];    // the lookup index each filter was built for
+    std::uint8_t filtered[GSUB_MAX_LOOKUPS];   // the filter of slot k holds
+    std::uint32_t subtables[GSUB_MAX_LOOKUPS]; // the steps a search of slot k spends on a miss
+    std::uint8_t marks_filtered;               // the mark filter holds
+    std::uint64_t marks_from;                  // the ClassDef it was built from
+    std::uint64_t bits[GSUB_MAX_LOOKUPS][GSUB_FILTER_WORDS];
+    std::uint64_t mark_bits[GSUB_FILTER_WORDS];
+};
 struct GsubPlan {
     std::uint64_t built;                     // a build completed (even one that planned nothing)
     std::uint64_t gsub;                      // file offset of the GSUB table
@@ -44,7 +59,10 @@ struct GsubPlan {
     std::uint64_t count;                     // planned lookups
     std::uint16_t lookups[GSUB_MAX_LOOKUPS]; // ascending, distinct
     std::uint32_t masks[GSUB_MAX_LOOKUPS];   // FEATURE_* bits that asked for each
+    GsubFilter filter;                       // filled by the build
 };
+// Entries of coverage and class tables a build indexes at most, over all lookups.
+inline constexpr std::uint64_t GSUB_FILTER_MAX_READS = 1u << 18;
 
 // Bidirectional classes, in the order of UAX #9.
 using BidiClass = std::uint8_t;
@@ -287,6 +305,18 @@ bool gsub_ignores_marks(const ttf::FontFace* face, const GsubPlan* plan, std::ui
 // the presentation-form fallback instead of the face's lookups.
 std::uint32_t gsub_unexecuted_features(const ttf::FontFace* face, const GsubPlan* plan);
 bool gsub_is_mark(const ttf::FontFace* face, const GsubPlan* plan, std::uint32_t glyph);
+// The glyph filter of the i-th planned lookup (null when it has none) and
+// the steps its search spends on a glyph no subtable covers.
+const std::uint64_t* gsub_filter(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i,
+                                 std::uint32_t* miss_steps);
+// Whether the filter lists the glyph (possibly covered).
+inline bool gsub_filter_has(const std::uint64_t* bits, std::uint32_t glyph) {
+    return glyph <= 0xFFFF && ((bits[(glyph & (GSUB_FILTER_BITS - 1)) >> 6] >> (glyph & 63)) & 1);
+}
+// Takes what a search spends on a glyph no subtable covers from the budget.
+inline void gsub_spend_miss(std::uint64_t* budget, std::uint32_t miss_steps) {
+    *budget -= *budget < miss_steps ? *budget : miss_steps;
+}
 // The substitute of the glyph, or the glyph itself.
 std::uint32_t gsub_single(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i,
                           std::uint32_t glyph, std::uint64_t* budget = nullptr);

@@ -9,6 +9,12 @@ namespace shape {
 
 namespace {
 
+// Entries of map_glyphs's memo of glyphs (a power of two).
+constexpr std::uint32_t GLYPH_MEMO = 64;
+// Entries of the memo of single substitutions (a power of two), and the
+// largest glyph of a face (lookups are at most GSUB_MAX_LOOKUPS < 65536).
+constexpr std::uint32_t SINGLE_MEMO = 128, FACE_GLYPH_LIMIT = 0xFFFF;
+
 // The nearest character before (dir -1) or after (dir +1) index i whose
 // joining type is not T; its type, U when there is none.
 std::uint8_t neighbour_type(const UnicodeTable* t, const std::uint32_t* cps, std::uint64_t count,
@@ -22,6 +28,43 @@ std::uint8_t neighbour_type(const UnicodeTable* t, const std::uint32_t* cps, std
     return JOIN_U;
 }
 
+// Single substitutions of one text: a letter met again in the same lookup
+// takes the substitute and the steps its first search found, as long as the
+// budget still holds those steps (the search then runs the same way).
+struct SingleMemo {
+    struct Entry {
+        std::uint32_t key; // lookup << 16 | glyph, plus 1 (0: empty)
+        std::uint32_t glyph;
+        std::uint64_t steps;
+    };
+    Entry e[SINGLE_MEMO] = {};
+    std::uint32_t single(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t k,
+                         std::uint32_t glyph, std::uint64_t* budget) {
+        if (glyph > FACE_GLYPH_LIMIT) return gsub_single(face, plan, k, glyph, budget);
+        const std::uint32_t key = (std::uint32_t(k) << 16 | glyph) + 1;
+        Entry& m = e[(glyph ^ std::uint32_t(k) * 7) & (SINGLE_MEMO - 1)];
+        if (m.key == key && *budget >= m.steps) {
+            *budget -= m.steps;
+            return m.glyph;
+        }
+        const std::uint64_t before = *budget;
+        const std::uint32_t out = gsub_single(face, plan, k, glyph, budget);
+        // A search the budget cut short is not kept.
+        if (*budget > 0) m = {key, out, before - *budget};
+        return out;
+    }
+};
+
+// The same over the joining types of the text.
+std::uint8_t neighbour_of(const std::uint8_t* types, std::uint64_t count, std::uint64_t i, int dir) {
+    std::uint64_t k = i;
+    while (dir < 0 ? k > 0 : k + 1 < count) {
+        k = dir < 0 ? k - 1 : k + 1;
+        if (types[k] != JOIN_T) return types[k];
+    }
+    return JOIN_U;
+}
+
 // The plan's single and ligature lookups; a lookup acts only through its
 // features that are not in fallback (those are left to the presentation forms).
 void apply_gsub(ttf::FontFace* face, const GsubPlan* plan, std::uint64_t count, std::uint32_t* glyphs,
@@ -29,6 +72,7 @@ void apply_gsub(ttf::FontFace* face, const GsubPlan* plan, std::uint64_t count, 
                 std::uint32_t fallback) {
     // One shaped text spends at most this many steps, whatever the font.
     std::uint64_t budget = gsub_budget(count);
+    SingleMemo memo;
     const std::uint64_t lookups = gsub_lookup_count(plan);
     for (std::uint64_t k = 0; k < lookups && budget > 0; ++k) {
         const std::uint32_t type = gsub_lookup_type(face, plan, k);
@@ -37,12 +81,23 @@ void apply_gsub(ttf::FontFace* face, const GsubPlan* plan, std::uint64_t count, 
         if (mask == 0) continue;
         const bool every = (mask & FEATURES_EVERY) != 0;
         const bool ignore_marks = gsub_ignores_marks(face, plan, k);
+        // Glyphs the lookup's filter does not list are passed over, with
+        // the steps their search would have spent.
+        std::uint32_t miss_steps = 0;
+        const std::uint64_t* filter = gsub_filter(face, plan, k, &miss_steps);
         for (std::uint64_t i = 0; i < count && budget > 0; ++i) {
             if (char_forms[i] == FORM_UNSHAPED || consumed[i]) continue;
             if (!every && !(form_feature_bit(char_forms[i]) & mask)) continue;
             if (type == LOOKUP_SINGLE) {
-                if (!(ignore_marks && gsub_is_mark(face, plan, glyphs[i])))
-                    glyphs[i] = gsub_single(face, plan, k, glyphs[i], &budget);
+                if (ignore_marks && gsub_is_mark(face, plan, glyphs[i])) continue;
+                if (filter && !gsub_filter_has(filter, glyphs[i]))
+                    gsub_spend_miss(&budget, miss_steps);
+                else
+                    glyphs[i] = memo.single(face, plan, k, glyphs[i], &budget);
+                continue;
+            }
+            if (filter && !gsub_filter_has(filter, glyphs[i])) {
+                gsub_spend_miss(&budget, miss_steps);
                 continue;
             }
             std::uint64_t n = 0;
@@ -130,12 +185,18 @@ std::uint64_t joining_forms(const UnicodeTable* t, const std::uint32_t* cps, con
         }
     }
     if (arabic == 0) return 0;
+    std::uint8_t types[SHAPE_MAX_CHARS];
+    const std::uint64_t typed = count < SHAPE_MAX_CHARS ? count : SHAPE_MAX_CHARS;
+    for (std::uint64_t i = 0; i < typed; ++i)
+        types[i] = joining_type(t, cps[i]);
     for (std::uint64_t i = 0; i < count; ++i) {
         if (char_forms[i] == FORM_UNSHAPED) continue;
-        const std::uint8_t type = joining_type(t, cps[i]);
+        const std::uint8_t type = i < typed ? types[i] : joining_type(t, cps[i]);
         if (type != JOIN_R && type != JOIN_L && type != JOIN_D) continue;
-        const std::uint8_t prev = neighbour_type(t, cps, count, i, -1);
-        const std::uint8_t next = neighbour_type(t, cps, count, i, +1);
+        const std::uint8_t prev =
+            typed == count ? neighbour_of(types, count, i, -1) : neighbour_type(t, cps, count, i, -1);
+        const std::uint8_t next =
+            typed == count ? neighbour_of(types, count, i, +1) : neighbour_type(t, cps, count, i, +1);
         const bool before = joins_prev(type) && joins_next(prev);
         const bool after = joins_next(type) && joins_prev(next);
         char_forms[i] = before && after ? FORM_MEDIAL
@@ -150,15 +211,31 @@ void map_glyphs(const UnicodeTable* t, ttf::FontFace* face, const GsubPlan* plan
                 const std::uint32_t* cps, const std::uint8_t* classes, const std::uint8_t* levels,
                 std::uint64_t count, std::uint32_t* glyphs, std::uint8_t* consumed, std::uint8_t* char_forms,
                 std::uint32_t* lig_components) {
+    // A text repeats few letters: the glyph of each (code point, level
+    // parity) is looked up once per call, in a small direct-mapped memo.
+    struct Memo {
+        std::uint32_t key; // cp << 1 | odd level, 1 + that (never 0) when filled
+        std::uint32_t glyph;
+    };
+    Memo memo[GLYPH_MEMO] = {};
     for (std::uint64_t i = 0; i < count; ++i) {
         std::uint32_t cp = cps[i];
-        if (levels[i] & 1) {
+        const std::uint32_t odd = levels[i] & 1;
+        const std::uint32_t key = ((cp << 1) | odd) + 1;
+        Memo& m = memo[(cp ^ (cp >> 6) ^ (odd << 5)) & (GLYPH_MEMO - 1)];
+        const bool memo_ok = cp < UNICODE_END; // the key holds the code point whole
+        consumed[i] = 0;
+        if (memo_ok && m.key == key) {
+            glyphs[i] = m.glyph;
+            continue;
+        }
+        if (odd) {
             // A mirror image the face cannot show is not used.
-            const std::uint32_t m = mirror(t, cp);
-            if (m != cp && ttf::glyph_index(face, m) != 0) cp = m;
+            const std::uint32_t mirrored = mirror(t, cp);
+            if (mirrored != cp && ttf::glyph_index(face, mirrored) != 0) cp = mirrored;
         }
         glyphs[i] = ttf::glyph_index(face, cp);
-        consumed[i] = 0;
+        if (memo_ok) m = {key, glyphs[i]};
     }
     if (joining_forms(t, cps, classes, count, char_forms) == 0) return;
     if (!apply_gsub_lookups || !gsub_ready(plan) || gsub_lookup_count(plan) == 0) {

@@ -67,6 +67,117 @@ std::uint64_t next_position(const ttf::FontFace* face, const GsubPlan* plan, con
     return p;
 }
 
+// Coverage tables: a format, a count, then glyphs (1) or ranges of start,
+// end and start index (2).
+constexpr std::uint64_t COVERAGE_COUNT = 2, COVERAGE_ENTRIES = 4;
+constexpr std::uint32_t FILTER_MASK = GSUB_FILTER_BITS - 1;
+
+bool filter_has(const std::uint64_t* bits, std::uint32_t glyph) {
+    return (bits[(glyph & FILTER_MASK) >> 6] >> (glyph & 63)) & 1;
+}
+
+void filter_set(std::uint64_t* bits, std::uint32_t glyph) {
+    bits[(glyph & FILTER_MASK) >> 6] |= std::uint64_t(1) << (glyph & 63);
+}
+
+// Sets the bits of first..last, charging the reads a word of bits each;
+// false when the reads ran out.
+bool filter_range(std::uint64_t* bits, std::uint32_t first, std::uint32_t last, std::uint64_t* reads) {
+    if (last < first) return true; // such a range never matches a search
+    if (last - first >= FILTER_MASK) {
+        for (std::uint64_t w = 0; w < GSUB_FILTER_WORDS; ++w)
+            bits[w] = ~std::uint64_t(0);
+        return spend(reads);
+    }
+    for (std::uint32_t g = first;; ++g) {
+        if ((g & 63) == 0 && !spend(reads)) return false;
+        filter_set(bits, g);
+        if (g == last) return true;
+    }
+}
+
+// Every glyph the coverage table can find, as the coverage search reads it.
+bool filter_coverage(const ttf::FontFace* face, std::uint64_t coverage, std::uint64_t* bits,
+                     std::uint64_t* reads) {
+    const std::uint32_t format = gsub_u16(face, coverage);
+    const std::uint32_t count = gsub_u16(face, coverage + COVERAGE_COUNT);
+    for (std::uint32_t e = 0; e < count && (format == 1 || format == 2); ++e) {
+        if (!spend(reads)) return false;
+        if (format == 1) {
+            filter_set(bits, gsub_u16(face, coverage + COVERAGE_ENTRIES + 2 * std::uint64_t(e)));
+            continue;
+        }
+        const std::uint64_t rec = coverage + COVERAGE_ENTRIES + RANGE_BYTES * std::uint64_t(e);
+        if (!filter_range(bits, gsub_u16(face, rec), gsub_u16(face, rec + 2), reads)) return false;
+    }
+    return true;
+}
+
+// The glyphs any subtable of planned lookup i covers.
+bool filter_lookup(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i, std::uint64_t* bits,
+                   std::uint64_t* reads) {
+    const std::uint64_t lookup = gsub_lookup_table(face, plan, i);
+    GsubFilter& f = const_cast<GsubPlan*>(plan)->filter;
+    f.subtables[i] = 0;
+    if (lookup == 0) return true;
+    const std::uint32_t subtables = gsub_u16(face, lookup + LOOKUP_SUB_COUNT);
+    f.subtables[i] = subtables;
+    for (std::uint32_t j = 0; j < subtables; ++j) {
+        if (!spend(reads)) return false;
+        const std::uint64_t sub = gsub_subtable(face, lookup, j);
+        if (sub == 0) continue;
+        if (!filter_coverage(face, sub + gsub_u16(face, sub + SUBST_COVERAGE), bits, reads)) return false;
+    }
+    return true;
+}
+
+// The glyphs the GDEF classes call marks.
+bool filter_marks(const ttf::FontFace* face, std::uint64_t cd, std::uint64_t* bits, std::uint64_t* reads) {
+    const std::uint32_t format = gsub_u16(face, cd);
+    if (format == 1) {
+        const std::uint32_t start = gsub_u16(face, cd + CLASS1_START);
+        const std::uint32_t count = gsub_u16(face, cd + CLASS1_COUNT);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            if (!spend(reads)) return false;
+            if (gsub_u16(face, cd + CLASS1_VALUES + 2 * std::uint64_t(k)) == GDEF_CLASS_MARK)
+                filter_set(bits, start + k);
+        }
+    } else if (format == 2) {
+        const std::uint32_t count = gsub_u16(face, cd + CLASS2_COUNT);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            if (!spend(reads)) return false;
+            const std::uint64_t rec = cd + CLASS2_RANGES + RANGE_BYTES * k;
+            if (gsub_u16(face, rec + 4) != GDEF_CLASS_MARK) continue;
+            if (!filter_range(bits, gsub_u16(face, rec), gsub_u16(face, rec + 2), reads)) return false;
+        }
+    }
+    return true;
+}
+
+void filter_build(const ttf::FontFace* face, GsubPlan* plan) {
+    GsubFilter& f = plan->filter;
+    f.image = face->image;
+    std::uint64_t reads = GSUB_FILTER_MAX_READS;
+    for (std::uint64_t k = 0; k < plan->count; ++k) {
+        for (std::uint64_t& w : f.bits[k])
+            w = 0;
+        f.lookup[k] = plan->lookups[k];
+        f.filtered[k] = filter_lookup(face, plan, k, f.bits[k], &reads);
+    }
+    for (std::uint64_t& w : f.mark_bits)
+        w = 0;
+    f.marks_from = plan->mark_classes;
+    f.marks_filtered = plan->mark_classes != 0 && filter_marks(face, plan->mark_classes, f.mark_bits, &reads);
+}
+
+// True when the filter of planned lookup i shows that none of its
+// subtables covers the glyph.
+bool filter_rejects(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i, std::uint32_t glyph) {
+    const GsubFilter& f = plan->filter;
+    if (!f.filtered[i] || f.image != face->image || f.lookup[i] != plan->lookups[i]) return false;
+    return glyph > FACE_GLYPH_MAX || !filter_has(f.bits[i], glyph);
+}
+
 } // namespace
 
 std::uint32_t gsub_u16(const ttf::FontFace* face, std::uint64_t off) {
@@ -114,6 +225,10 @@ void gsub_add_feature(const ttf::FontFace* face, GsubPlan* plan, std::uint64_t f
 bool gsub_plan_build(const ttf::FontFace* face, GsubPlan* plan) {
     plan->built = 0;
     plan->count = 0;
+    plan->filter.image = nullptr;
+    plan->filter.marks_filtered = 0;
+    for (std::uint8_t& k : plan->filter.filtered)
+        k = 0;
     std::uint64_t gsub = 0, len = 0;
     if (!ttf::find_table_if_open(face, "GSUB", &gsub, &len)) return false;
     plan->gsub = gsub;
@@ -172,6 +287,7 @@ bool gsub_plan_build(const ttf::FontFace* face, GsubPlan* plan) {
         const std::uint32_t classes = gsub_u16(face, gdef + GDEF_GLYPH_CLASSES);
         if (classes != 0) plan->mark_classes = gdef + classes;
     }
+    filter_build(face, plan);
     plan->built = 1;
     return plan->count > 0;
 }
@@ -232,9 +348,21 @@ std::int64_t gsub_coverage_index(const ttf::FontFace* face, std::uint64_t covera
     return ttf::coverage_index(face, coverage, glyph);
 }
 
+const std::uint64_t* gsub_filter(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i,
+                                 std::uint32_t* miss_steps) {
+    const GsubFilter& f = plan->filter;
+    if (i >= plan->count || !f.filtered[i] || f.image != face->image || f.lookup[i] != plan->lookups[i])
+        return nullptr;
+    *miss_steps = f.subtables[i];
+    return f.bits[i];
+}
+
 bool gsub_is_mark(const ttf::FontFace* face, const GsubPlan* plan, std::uint32_t glyph) {
     const std::uint64_t cd = plan->mark_classes;
     if (cd == 0 || glyph > FACE_GLYPH_MAX) return false;
+    const GsubFilter& f = plan->filter;
+    if (f.marks_filtered && f.marks_from == cd && f.image == face->image && !filter_has(f.mark_bits, glyph))
+        return false;
     const std::uint32_t format = gsub_u16(face, cd);
     if (format == 1) {
         const std::uint32_t start = gsub_u16(face, cd + CLASS1_START);
@@ -264,6 +392,10 @@ std::uint32_t gsub_single(const ttf::FontFace* face, const GsubPlan* plan, std::
     const std::uint64_t lookup = gsub_lookup_table(face, plan, i);
     if (lookup == 0) return glyph;
     const std::uint32_t subtables = gsub_u16(face, lookup + LOOKUP_SUB_COUNT);
+    if (filter_rejects(face, plan, i, glyph)) {
+        gsub_spend_miss(budget, subtables);
+        return glyph;
+    }
     for (std::uint32_t j = 0; j < subtables && spend(budget); ++j) {
         const std::uint64_t sub = gsub_subtable(face, lookup, j);
         if (sub == 0) continue;
@@ -289,6 +421,10 @@ std::uint32_t gsub_ligature(const ttf::FontFace* face, const GsubPlan* plan, std
     if (lookup == 0 || pos >= n) return 0;
     const bool ignore_marks = (lookup_flag(face, lookup) & LOOKUP_FLAG_IGNORE_MARKS) != 0;
     const std::uint32_t subtables = gsub_u16(face, lookup + LOOKUP_SUB_COUNT);
+    if (filter_rejects(face, plan, i, glyphs[pos])) {
+        gsub_spend_miss(budget, subtables);
+        return 0;
+    }
     for (std::uint32_t j = 0; j < subtables && spend(budget); ++j) {
         const std::uint64_t sub = gsub_subtable(face, lookup, j);
         if (sub == 0) continue;

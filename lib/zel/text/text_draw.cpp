@@ -1,7 +1,8 @@
 // Text drawing: a run's outlines go into the painter's raster and the
 // finished coverage is composited; shadow, outline and body are separate
 // passes over the same run. Plain runs come from the run cache, or are
-// assembled from cached glyphs, before any outline is read.
+// assembled from cached glyphs, before any outline is read; shaped lines
+// come from the run cache's shaped record when drawn again at their pen.
 #include <cstring>
 
 #include "zel/draw/canvas.h"
@@ -80,6 +81,60 @@ void phase_of(double v, std::uint64_t steps, double* whole_px, std::uint64_t* q)
     }
 }
 
+// A shaped run's cache text, in words: the face bytes, the raster box
+// (origin bits and size) and the glyph count, then each visible glyph with
+// the bits of its position. Longer runs are drawn without the cache.
+constexpr std::uint64_t SHAPED_HEAD_WORDS = 6, SHAPED_MAX_GLYPHS = 256;
+
+// The painter's shaped line through the run cache: an entry holds exactly
+// the coverage this raster box, pen and glyph list give, so a hit
+// composites what a fresh rasterisation would.
+bool draw_shaped_via_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour, double x,
+                               double y, const RunBox* b) {
+    const shape::Shaping* sh = p->shaping;
+    if (!sh || sh->visual_count > SHAPED_MAX_GLYPHS) return false;
+    double ox = 0, oy = 0;
+    std::uint64_t bw = 0, bh = 0;
+    if (!painter::shape_box(p, &ox, &oy, &bw, &bh, true, b->x0, b->y0, b->w, b->h, s->size)) return false;
+    ttf::FontFace* face = painter::font(p);
+    const shape::ShapingArena* a = sh->arena;
+    std::uint64_t words[SHAPED_HEAD_WORDS + 2 * SHAPED_MAX_GLYPHS];
+    words[0] = std::uint64_t(reinterpret_cast<std::uintptr_t>(face->image));
+    words[1] = bits(ox);
+    words[2] = bits(oy);
+    words[3] = bw;
+    words[4] = bh;
+    words[5] = sh->visual_count;
+    std::uint64_t* w = words + SHAPED_HEAD_WORDS;
+    for (std::uint64_t v = 0; v < sh->visual_count; ++v) {
+        const std::uint32_t c = a->visible[v];
+        *w++ = a->glyphs[c];
+        *w++ = bits(a->x_positions[c]);
+    }
+    const char* text = reinterpret_cast<const char*>(words);
+    const std::uint64_t len = std::uint64_t(w - words) * sizeof words[0];
+    const std::uint32_t ink = painter::default_alpha(colour);
+    const std::uint64_t cls = gamma_class(ink);
+    textcache::TextRunKey key;
+    textcache::key_init(&key, textcache::RUN_KIND_SHAPED);
+    key.w[1] = std::uint64_t(reinterpret_cast<std::uintptr_t>(face));
+    key.w[2] = bits(s->size);
+    key.w[3] = s->weight | s->italic << KEY_ITALIC_SHIFT | cls << KEY_GAMMA_SHIFT;
+    key.w[6] = bits(x);
+    key.w[7] = bits(y);
+    canvas::Canvas* c = painter::canvas(p);
+    if (const textcache::TextRunEntry* e = textcache::run_find(&key, text, len))
+        return textcache::run_blit(c, e, 0, 0, ink);
+    raster::Raster* r = &p->shape_raster;
+    if (!raster::begin(r, bw, bh, ox, oy)) return false;
+    shape::raster_line(p, s, x, y, 0.0, 0.0);
+    raster::finish(r);
+    gamma_apply(r, cls);
+    textcache::run_insert(&key, text, len, r, 0, 0, ox, oy);
+    composite(p, colour, ox, oy);
+    return true;
+}
+
 } // namespace
 
 double effect_margin(const TextStyle* s) {
@@ -148,6 +203,9 @@ double draw_run(painter::Painter* p, const TextStyle* s, std::uint32_t colour, c
         return end;
     }
     if (box_outside_clip(c, box.x0, box.y0, box.x0 + box.w, box.y0 + box.h)) return end;
+    if (shaped && !s->shadow_on && !s->outline_on && !s->gradient_on && textcache::run_cache_on() &&
+        draw_shaped_via_run_cache(p, s, colour, x, y, &box))
+        return end;
     if (!shaped && !s->shadow_on && !s->outline_on && !s->gradient_on) {
         if (textcache::run_cache_on()) {
             if (draw_via_run_cache(p, s, colour, text, len, x, y, &box)) return end;

@@ -49,15 +49,28 @@ struct Frame {
 
 struct State {
     std::uint64_t run_budget, glyph_budget;
-    TextRunCache run;
-    bool run_created;
+    TextRunCache run, shaped;
+    bool run_created, shaped_created;
     GlyphCoverageEntry** glyph_buckets; // GLYPH_BUCKETS heads, at the first insert
     std::uint64_t glyph_bytes, glyph_entries, glyph_hits, glyph_misses, glyph_flushes;
     Chunk* chunks;            // newest first
     std::uint64_t chunk_used; // bytes used of the newest chunk
     FreeBlock* free_blocks[BLOCK_CLASSES];
 };
-State g{RUN_BUDGET, GLYPH_BUDGET, {}, false, nullptr, 0, 0, 0, 0, 0, nullptr, 0, {}};
+State g{RUN_BUDGET, GLYPH_BUDGET, {}, {}, false, false, nullptr, 0, 0, 0, 0, 0, nullptr, 0, {}};
+
+// Creates a run record with its bucket heads; false when they cannot be had.
+bool create_run_cache(TextRunCache* c, bool* created, std::uint64_t budget) {
+    if (*created) return true;
+    auto* heads = static_cast<TextRunEntry**>(rt::mem_alloc(RUN_BUCKETS * sizeof(void*)));
+    if (!heads) return false;
+    *c = TextRunCache{};
+    c->buckets = heads;
+    c->budget = budget;
+    c->clock = 1;
+    *created = true;
+    return true;
+}
 
 std::uint64_t round8(std::uint64_t n) {
     return (n + 7) & ~std::uint64_t(7);
@@ -224,8 +237,9 @@ void free_entry(TextRunEntry* e) {
 } // namespace
 
 Stats stats() {
-    return {g.run.hits,   g.run.misses,   g.run.entries,   g.run.bytes,   g.run.evicted,
-            g.glyph_hits, g.glyph_misses, g.glyph_entries, g.glyph_bytes, g.glyph_flushes};
+    return {g.run.hits,    g.run.misses,    g.run.entries,    g.run.bytes,   g.run.evicted,
+            g.glyph_hits,  g.glyph_misses,  g.glyph_entries,  g.glyph_bytes, g.glyph_flushes,
+            g.shaped.hits, g.shaped.misses, g.shaped.entries, g.shaped.bytes};
 }
 
 // ---- run cache ----
@@ -241,17 +255,15 @@ bool run_cache_on() {
 }
 
 TextRunCache* run_cache() {
-    if (!run_cache_on()) return nullptr;
-    if (!g.run_created) {
-        auto* heads = static_cast<TextRunEntry**>(rt::mem_alloc(RUN_BUCKETS * sizeof(void*)));
-        if (!heads) return nullptr;
-        g.run = TextRunCache{};
-        g.run.buckets = heads;
-        g.run.budget = g.run_budget;
-        g.run.clock = 1;
-        g.run_created = true;
-    }
+    if (!run_cache_on() || !create_run_cache(&g.run, &g.run_created, g.run_budget)) return nullptr;
     return &g.run;
+}
+
+TextRunCache* run_cache_for(const TextRunKey* key) {
+    if (key->w[0] != RUN_KIND_SHAPED) return run_cache();
+    const std::uint64_t budget = g.run_budget / SHAPED_BUDGET_SHARE;
+    if (budget == 0 || !create_run_cache(&g.shaped, &g.shaped_created, budget)) return nullptr;
+    return &g.shaped;
 }
 
 std::uint64_t run_hash(const TextRunKey* key, const char* text, std::uint64_t len) {
@@ -265,7 +277,7 @@ std::uint64_t run_hash(const TextRunKey* key, const char* text, std::uint64_t le
 }
 
 TextRunEntry* run_find(const TextRunKey* key, const char* text, std::uint64_t len) {
-    TextRunCache* c = run_cache();
+    TextRunCache* c = run_cache_for(key);
     if (!c) return nullptr;
     const std::uint64_t h = run_hash(key, text, len);
     for (TextRunEntry* e = c->buckets[h & (RUN_BUCKETS - 1)]; e; e = e->next) {
@@ -285,7 +297,7 @@ const double* run_coverage(const TextRunEntry* e) {
 
 void run_insert(const TextRunKey* key, const char* text, std::uint64_t len, const raster::Raster* r,
                 std::int64_t pen_x, std::int64_t pen_y, double origin_x, double origin_y) {
-    TextRunCache* c = run_cache();
+    TextRunCache* c = run_cache_for(key);
     if (!c) return;
     const std::uint64_t x0 = raster::span_x0(r), x1 = raster::span_x1(r);
     const std::uint64_t y0 = raster::span_y0(r), y1 = raster::span_y1(r);
@@ -481,30 +493,34 @@ std::uint64_t phase(double fraction, std::uint64_t steps) {
     return std::uint64_t(fraction * double(steps) + 0.5);
 }
 
-void flush() {
-    if (g.run_created)
+namespace {
+
+void empty_run_cache(TextRunCache* c, bool created) {
+    if (created)
         for (std::uint64_t b = 0; b < RUN_BUCKETS; ++b) {
-            for (TextRunEntry* e = g.run.buckets[b]; e;) {
+            for (TextRunEntry* e = c->buckets[b]; e;) {
                 TextRunEntry* next = e->next;
                 free_entry(e);
                 e = next;
             }
-            g.run.buckets[b] = nullptr;
+            c->buckets[b] = nullptr;
         }
-    g.run.bytes = g.run.entries = 0;
+    c->bytes = c->entries = 0;
+}
+
+} // namespace
+
+void flush() {
+    empty_run_cache(&g.run, g.run_created);
+    empty_run_cache(&g.shaped, g.shaped_created);
     glyph_flush();
 }
 
 void reset(std::uint64_t run_budget, std::uint64_t glyph_budget) {
-    if (g.run_created) {
-        for (std::uint64_t b = 0; b < RUN_BUCKETS; ++b)
-            for (TextRunEntry* e = g.run.buckets[b]; e;) {
-                TextRunEntry* next = e->next;
-                free_entry(e);
-                e = next;
-            }
-        rt::mem_free(g.run.buckets, RUN_BUCKETS * sizeof(void*));
-    }
+    empty_run_cache(&g.run, g.run_created);
+    empty_run_cache(&g.shaped, g.shaped_created);
+    if (g.run_created) rt::mem_free(g.run.buckets, RUN_BUCKETS * sizeof(void*));
+    if (g.shaped_created) rt::mem_free(g.shaped.buckets, RUN_BUCKETS * sizeof(void*));
     free_chunks();
     if (g.glyph_buckets) rt::mem_free(g.glyph_buckets, GLYPH_BUCKETS * sizeof(void*));
     release_blocks();

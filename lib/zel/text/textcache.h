@@ -2,7 +2,9 @@
 // composited from stored coverage instead of rasterised again:
 //  - the run cache: whole plain runs as finished, gamma-corrected coverage,
 //    keyed by style, face, fractional pen position and the text bytes, kept
-//    within a byte budget by evicting the entries used longest ago;
+//    within a byte budget by evicting the entries used longest ago; shaped
+//    lines in a record of their own, keyed by their exact pen, raster box
+//    and visual glyph list (what a fresh rasterisation depends on);
 //  - the glyph cache: single glyphs at one of 8 x 4 sub-pixel phases as
 //    8-bit coverage, flushed whole when its budget is reached.
 // Both work relative to the pen's whole pixel, so an entry serves the same
@@ -35,6 +37,12 @@ inline constexpr std::uint64_t GLYPH_BUDGET = 4u << 20;
 inline constexpr std::uint64_t RUN_BUCKETS = 4096, GLYPH_BUCKETS = 2048;
 inline constexpr std::uint64_t RUN_KEY_WORDS = 8, GLYPH_KEY_WORDS = 5;
 inline constexpr std::uint64_t RUN_KIND_TEXT = 1;
+// Shaped runs: keyed by the exact pen and the raster box, their "text" is
+// the visual glyph list with each glyph's position.
+// They live in a record of their own, with half the run budget, so that
+// they never take the place of a plain run.
+inline constexpr std::uint64_t RUN_KIND_SHAPED = 2;
+inline constexpr std::uint64_t SHAPED_BUDGET_SHARE = 2;
 // One run entry may use at most this part of the budget.
 inline constexpr std::uint64_t RUN_ENTRY_SHARE = 8;
 
@@ -83,6 +91,7 @@ static_assert(sizeof(GlyphCoverageEntry) == GLYPH_ENTRY_HEADER);
 struct Stats {
     std::uint64_t run_hits, run_misses, run_entries, run_bytes, run_evicted;
     std::uint64_t glyph_hits, glyph_misses, glyph_entries, glyph_bytes, glyph_flushes;
+    std::uint64_t shaped_hits, shaped_misses, shaped_entries, shaped_bytes;
 };
 Stats stats();
 
@@ -91,8 +100,10 @@ Stats stats();
 void key_init(TextRunKey* key, std::uint64_t kind);
 bool run_cache_on();
 // The record, created at first use; null when the budget is 0 or it cannot
-// be allocated (a later call tries again).
+// be allocated (a later call tries again). The record of a key is the
+// shaped one for RUN_KIND_SHAPED.
 TextRunCache* run_cache();
+TextRunCache* run_cache_for(const TextRunKey* key);
 std::uint64_t run_hash(const TextRunKey* key, const char* text, std::uint64_t len);
 TextRunEntry* run_find(const TextRunKey* key, const char* text, std::uint64_t len);
 // Stores the raster's coverage box; its cell (0, 0) lies at canvas position

@@ -505,3 +505,78 @@ TEST_P(FacesBeyondTheEngine, ArabicWordsJoinAndLigateAsHarfBuzzDoes) {
 INSTANTIATE_TEST_SUITE_P(Gsub, FacesBeyondTheEngine, ::testing::ValuesIn(BEYOND_THE_ENGINE));
 
 } // namespace
+
+// The glyph filters of a plan answer as the searches do: with them or
+// without them (a plan whose filters are switched off), every planned
+// lookup gives the same substitute, ligature and spent steps for every
+// glyph of the face, and the driver the same run for random Arabic texts,
+// on real faces and on the crafted ones whose budgets run out.
+TEST(GsubFilter, SameSubstitutesAndStepsAsTheSearches) {
+    const std::string real[] = {
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        KACST,
+        "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf",
+        "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf",
+        fixture("gsub_arabic.ttf"),
+        fixture("gsub_endless.ttf"),
+        fixture("gsub_long_set.ttf"),
+        fixture("gsub_many_lookups.ttf"),
+    };
+    Driver d;
+    std::uint64_t seed = 0x9e3779b97f4a7c15ull;
+    auto next = [&seed] {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return std::uint32_t(seed >> 11);
+    };
+    int tested = 0;
+    for (const std::string& path : real) {
+        std::vector<std::uint8_t> bytes = read_file(path);
+        if (bytes.empty()) continue;
+        Font font(std::move(bytes));
+        ASSERT_TRUE(font.opened) << path;
+        shape::GsubPlan with{};
+        shape::gsub_plan_build(&font.face, &with);
+        shape::GsubPlan without = with;
+        for (std::uint8_t& f : without.filter.filtered)
+            f = 0;
+        without.filter.marks_filtered = 0;
+        const std::uint32_t glyphs = font.face.glyph_count;
+        for (std::uint64_t k = 0; k < shape::gsub_lookup_count(&with); ++k)
+            for (std::uint32_t g = 0; g < glyphs; ++g) {
+                std::uint64_t b1 = 1000, b2 = 1000;
+                ASSERT_EQ(shape::gsub_single(&font.face, &with, k, g, &b1),
+                          shape::gsub_single(&font.face, &without, k, g, &b2))
+                    << path << " lookup " << k << " glyph " << g;
+                ASSERT_EQ(b1, b2) << path << " lookup " << k << " glyph " << g;
+                const std::uint32_t run[2] = {g, g};
+                const std::uint8_t consumed[2] = {0, 0};
+                std::uint32_t o1[shape::LIGATURE_MAX_PARTS], o2[shape::LIGATURE_MAX_PARTS];
+                std::uint64_t n1 = 0, n2 = 0;
+                b1 = b2 = 3;
+                ASSERT_EQ(shape::gsub_ligature(&font.face, &with, k, run, consumed, 2, 0, o1,
+                                               shape::LIGATURE_MAX_PARTS, &n1, &b1),
+                          shape::gsub_ligature(&font.face, &without, k, run, consumed, 2, 0, o2,
+                                               shape::LIGATURE_MAX_PARTS, &n2, &b2))
+                    << path << " lookup " << k << " glyph " << g;
+                ASSERT_EQ(n1, n2);
+                ASSERT_EQ(b1, b2);
+                ASSERT_EQ(shape::gsub_is_mark(&font.face, &with, g),
+                          shape::gsub_is_mark(&font.face, &without, g));
+            }
+        for (int t = 0; t < 40; ++t) {
+            std::vector<std::uint32_t> cps(1 + next() % 24);
+            for (std::uint32_t& cp : cps) {
+                const std::uint32_t k = next() % 12;
+                cp = k == 0 ? 0x20 : k == 1 ? 0x64B + next() % 8 : k == 2 ? LAM : 0x621 + next() % 42;
+            }
+            d.run(&font.face, &with, cps);
+            const std::vector<std::uint32_t> g1 = d.glyphs;
+            const std::vector<std::uint8_t> c1 = d.consumed;
+            d.run(&font.face, &without, cps);
+            EXPECT_EQ(g1, d.glyphs) << path << " text " << t;
+            EXPECT_EQ(c1, d.consumed) << path << " text " << t;
+        }
+        ++tested;
+    }
+    EXPECT_GE(tested, 4);
+}

@@ -311,3 +311,50 @@ TEST_F(Cache, AFlushWhileAssemblingFallsBackToDrawingDirectly) {
 }
 
 } // namespace
+
+namespace {
+
+// A shaped (Arabic) line is kept in the shaped record: drawn again at the
+// same pen it is a hit, and every draw, hit or miss, over any ground and at
+// any pen, gives the bytes of a draw without caches. Plain runs' entries
+// are untouched by it.
+TEST_F(Cache, AShapedLineHitsAtItsPenAndDrawsAsWithoutCaches) {
+    Canvas c(300, 80, face());
+    const text::TextStyle st = text::style_init(15);
+    const char* line =
+        "\xD8\xA7\xD9\x84\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85 42";
+    const std::uint32_t ink = 0xFF303848u;
+    struct Draw {
+        drawtest::Px ground;
+        double x, y;
+    };
+    const Draw draws[] = {
+        {{240, 240, 246, 255}, 20, 40.25},   // miss
+        {{240, 240, 246, 255}, 20, 40.25},   // hit, same ground: the kept composite
+        {{30, 60, 90, 255}, 20, 40.25},      // hit over another ground
+        {{240, 240, 246, 255}, 20, 40.25},   // hit, the first ground again
+        {{240, 240, 246, 255}, 20.5, 40.25}, // another pen: a miss
+        {{240, 240, 246, 255}, 20, 40.75},   // the same x, another y: a miss
+        {{12, 200, 40, 128}, 21, 41},        // and another
+    };
+    auto picture = [&](const Draw& d) {
+        c.fill(d.ground);
+        c.draw(st, line, d.x, d.y, ink);
+        return c.bytes();
+    };
+    std::vector<std::vector<std::uint8_t>> fresh;
+    textcache::reset(0, 0);
+    for (const Draw& d : draws)
+        fresh.push_back(picture(d));
+    textcache::reset();
+    for (std::size_t i = 0; i < std::size(draws); ++i)
+        EXPECT_EQ(fresh[i], picture(draws[i])) << "draw " << i;
+    const textcache::Stats s = textcache::stats();
+    EXPECT_EQ(3u, s.shaped_hits);
+    EXPECT_EQ(4u, s.shaped_misses);
+    EXPECT_EQ(4u, s.shaped_entries);
+    EXPECT_EQ(0u, s.run_entries + s.run_hits + s.run_misses);
+    EXPECT_NE(fresh[0], fresh[2]);
+}
+
+} // namespace
