@@ -168,6 +168,121 @@ void finish(Raster* r) {
     finish_band_trusted(r, 0, 0);
 }
 
+namespace {
+
+// 8-bit coverage of a capped sum (0..1): coverage_bytes' clamp leaves such
+// a value as it is, so only its scaling and rounding remain.
+inline std::uint8_t byte_of(double cover) {
+    return std::uint8_t(cover * 255.0 + 0.5);
+}
+
+inline void fill_bytes(std::uint8_t* o, std::uint64_t from, std::uint64_t to, std::uint8_t v) {
+    for (; from < to; ++from)
+        o[from] = v;
+}
+
+// One row of deltas summed into bytes, as accumulate_row and coverage_bytes
+// would make them, its cells zeroed on the way.
+void row_bytes(const Raster* r, double* c, std::uint8_t* o) {
+    const std::uint64_t w = r->width;
+    const std::uint64_t x0 = min_u(r->dirty_x0, w);
+    const std::uint64_t stop = min_u(r->dirty_x1, w);
+    fill_bytes(o, 0, x0, 0);
+    std::uint64_t x = x0;
+    double sum = 0.0;
+    const __m128i magnitude = _mm_set1_epi64x(0x7FFFFFFFFFFFFFFF);
+    const __m128d magnitude_pd = _mm_castsi128_pd(magnitude);
+    const __m128d one = _mm_set1_pd(1.0), k = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
+    const __m128d zero = _mm_setzero_pd();
+    auto cover = [](double sum_so_far) {
+        const double a = std::fabs(sum_so_far);
+        return a < 1.0 ? a : 1.0;
+    };
+    auto scan = [&](std::uint64_t to) __attribute__((always_inline)) {
+        while (x + 4 <= to) {
+            const __m128d a = _mm_loadu_pd(c + x), b = _mm_loadu_pd(c + x + 2);
+            _mm_storeu_pd(c + x, zero);
+            _mm_storeu_pd(c + x + 2, zero);
+            const __m128i m = _mm_and_si128(_mm_castpd_si128(_mm_or_pd(a, b)), magnitude);
+            std::uint32_t four;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(m, _mm_setzero_si128())) == 0xFFFF) {
+                // No delta: the four take the running coverage.
+                four = std::uint32_t(byte_of(cover(sum))) * 0x01010101u;
+            } else {
+                // The sums in order, one add after another, capped and scaled
+                // two lanes at a time.
+                const double s0 = sum + _mm_cvtsd_f64(a), s1 = s0 + _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
+                const double s2 = s1 + _mm_cvtsd_f64(b), s3 = s2 + _mm_cvtsd_f64(_mm_unpackhi_pd(b, b));
+                sum = s3;
+                const __m128d v01 = _mm_min_pd(_mm_and_pd(_mm_set_pd(s1, s0), magnitude_pd), one);
+                const __m128d v23 = _mm_min_pd(_mm_and_pd(_mm_set_pd(s3, s2), magnitude_pd), one);
+                const __m128i i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(v01, k), half)),
+                                                     _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(v23, k), half)));
+                const __m128i p = _mm_packs_epi32(i, i);
+                four = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
+            }
+            std::memcpy(o + x, &four, sizeof four);
+            x += 4;
+        }
+        for (; x < to; ++x) {
+            sum += c[x];
+            c[x] = 0.0;
+            o[x] = byte_of(cover(sum));
+        }
+    };
+    // Columns between the edges' spans hold no delta: the winding carries.
+    auto skip = [&](std::uint64_t to) {
+        if (to <= x) return;
+        fill_bytes(o, x, to, byte_of(cover(sum)));
+        x = to;
+    };
+    if (r->col_n > 1 && r->col_n <= COL_SPANS) {
+        for (std::uint64_t i = 0; i < r->col_n; ++i) {
+            const std::uint64_t a = max_u(r->col_x0[i], x);
+            const std::uint64_t b = min_u(r->col_x1[i], stop);
+            if (a >= b) continue;
+            skip(a);
+            scan(b);
+        }
+        skip(stop);
+    } else {
+        scan(stop);
+    }
+    // Past the dirty box an open winding below TAIL_EPS was left as zero
+    // cells (NaN too).
+    fill_bytes(o, x, w, std::fabs(sum) >= TAIL_EPS ? byte_of(cover(sum)) : 0);
+    if (r->dirty_x1 > x) zero_cells(c + x, (r->dirty_x1 - x) * CELL_BYTES);
+}
+
+} // namespace
+
+void finish_bytes(Raster* r, std::uint8_t* out, std::uint64_t out_stride) {
+    if (!r->ok) return;
+    const std::uint64_t w = r->width, h = r->height;
+    if (r->capacity == 0 || r->cells == nullptr) {
+        // A view holds coverage already.
+        if (r->cells != nullptr)
+            for (std::uint64_t y = 0; y < h; ++y)
+                coverage_bytes(row(r, y), w, out + y * out_stride);
+        return;
+    }
+    const std::uint64_t y0 = min_u(r->dirty_y0, h), y1 = min_u(r->dirty_y1, h);
+    const bool any = y1 > y0 && r->dirty_x1 > r->dirty_x0;
+    for (std::uint64_t y = 0; y < h; ++y) {
+        std::uint8_t* o = out + y * out_stride;
+        if (any && y >= y0 && y < y1)
+            row_bytes(r, r->cells + y * r->stride, o);
+        else
+            fill_bytes(o, 0, w, 0);
+    }
+    // What clearing leaves: every cell zero, nothing dirty.
+    r->cov_valid = 0;
+    r->band_start = r->band_end = r->band_source = 0;
+    r->band_clean = 0;
+    r->runs_valid = 0;
+    set_empty_box(r);
+}
+
 // A caller's band is checked: a band row that differs from the source row
 // would be read as the source and left holding its own deltas, which the
 // next shape would then find in its cells.
