@@ -254,6 +254,87 @@ void row_bytes(const Raster* r, double* c, std::uint8_t* o) {
     if (r->dirty_x1 > x) zero_cells(c + x, (r->dirty_x1 - x) * CELL_BYTES);
 }
 
+// Two rows at once, one in each lane: two independent chains of the adds
+// row_bytes makes one after another. Here every cell is added, also one
+// without a delta, where row_bytes skips four such: adding a zero changes
+// no sum, only maybe the sign of a zero sum, which the coverage drops.
+void rows_bytes2(const Raster* r, double* ca, double* cb, std::uint8_t* oa, std::uint8_t* ob) {
+    const std::uint64_t w = r->width;
+    const std::uint64_t x0 = min_u(r->dirty_x0, w);
+    const std::uint64_t stop = min_u(r->dirty_x1, w);
+    fill_bytes(oa, 0, x0, 0);
+    fill_bytes(ob, 0, x0, 0);
+    std::uint64_t x = x0;
+    __m128d sum = _mm_setzero_pd();
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d one = _mm_set1_pd(1.0), k = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
+    const __m128d zero = _mm_setzero_pd();
+    // Capped (|sum| at most 1, NaN taking 1), scaled and truncated: the
+    // byte of each lane in its low 32 bits.
+    auto bytes = [&](__m128d v) {
+        return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_min_pd(_mm_and_pd(v, magnitude), one), k), half));
+    };
+    auto lane_byte = [](double v) {
+        const double a = std::fabs(v);
+        return byte_of(a < 1.0 ? a : 1.0);
+    };
+    auto scan = [&](std::uint64_t to) __attribute__((always_inline)) {
+        for (; x + 4 <= to; x += 4) {
+            const __m128d a01 = _mm_loadu_pd(ca + x), a23 = _mm_loadu_pd(ca + x + 2);
+            const __m128d b01 = _mm_loadu_pd(cb + x), b23 = _mm_loadu_pd(cb + x + 2);
+            _mm_storeu_pd(ca + x, zero);
+            _mm_storeu_pd(ca + x + 2, zero);
+            _mm_storeu_pd(cb + x, zero);
+            _mm_storeu_pd(cb + x + 2, zero);
+            const __m128d s0 = _mm_add_pd(sum, _mm_unpacklo_pd(a01, b01));
+            const __m128d s1 = _mm_add_pd(s0, _mm_unpackhi_pd(a01, b01));
+            const __m128d s2 = _mm_add_pd(s1, _mm_unpacklo_pd(a23, b23));
+            const __m128d s3 = _mm_add_pd(s2, _mm_unpackhi_pd(a23, b23));
+            sum = s3;
+            const __m128i i01 = _mm_unpacklo_epi32(bytes(s0), bytes(s1)); // a0 a1 b0 b1
+            const __m128i i23 = _mm_unpacklo_epi32(bytes(s2), bytes(s3)); // a2 a3 b2 b3
+            const __m128i p = _mm_packs_epi32(_mm_unpacklo_epi64(i01, i23), _mm_unpackhi_epi64(i01, i23));
+            const __m128i q = _mm_packus_epi16(p, p);
+            const std::uint32_t fa = std::uint32_t(_mm_cvtsi128_si32(q));
+            const std::uint32_t fb = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(q, 4)));
+            std::memcpy(oa + x, &fa, sizeof fa);
+            std::memcpy(ob + x, &fb, sizeof fb);
+        }
+        for (; x < to; ++x) {
+            sum = _mm_add_pd(sum, _mm_set_pd(cb[x], ca[x]));
+            ca[x] = cb[x] = 0.0;
+            const __m128i i = bytes(sum);
+            oa[x] = std::uint8_t(_mm_cvtsi128_si32(i));
+            ob[x] = std::uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(i, 4)));
+        }
+    };
+    auto skip = [&](std::uint64_t to) {
+        if (to <= x) return;
+        fill_bytes(oa, x, to, lane_byte(_mm_cvtsd_f64(sum)));
+        fill_bytes(ob, x, to, lane_byte(_mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum))));
+        x = to;
+    };
+    if (r->col_n > 1 && r->col_n <= COL_SPANS) {
+        for (std::uint64_t i = 0; i < r->col_n; ++i) {
+            const std::uint64_t a = max_u(r->col_x0[i], x);
+            const std::uint64_t b = min_u(r->col_x1[i], stop);
+            if (a >= b) continue;
+            skip(a);
+            scan(b);
+        }
+        skip(stop);
+    } else {
+        scan(stop);
+    }
+    const double sa = _mm_cvtsd_f64(sum), sb = _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
+    fill_bytes(oa, x, w, std::fabs(sa) >= TAIL_EPS ? lane_byte(sa) : 0);
+    fill_bytes(ob, x, w, std::fabs(sb) >= TAIL_EPS ? lane_byte(sb) : 0);
+    if (r->dirty_x1 > x) {
+        zero_cells(ca + x, (r->dirty_x1 - x) * CELL_BYTES);
+        zero_cells(cb + x, (r->dirty_x1 - x) * CELL_BYTES);
+    }
+}
+
 } // namespace
 
 void finish_bytes(Raster* r, std::uint8_t* out, std::uint64_t out_stride) {
@@ -268,12 +349,19 @@ void finish_bytes(Raster* r, std::uint8_t* out, std::uint64_t out_stride) {
     }
     const std::uint64_t y0 = min_u(r->dirty_y0, h), y1 = min_u(r->dirty_y1, h);
     const bool any = y1 > y0 && r->dirty_x1 > r->dirty_x0;
-    for (std::uint64_t y = 0; y < h; ++y) {
+    for (std::uint64_t y = 0; y < h;) {
         std::uint8_t* o = out + y * out_stride;
-        if (any && y >= y0 && y < y1)
-            row_bytes(r, r->cells + y * r->stride, o);
-        else
+        if (!any || y < y0 || y >= y1) {
             fill_bytes(o, 0, w, 0);
+            ++y;
+        } else if (y + 1 < y1) {
+            double* c = r->cells + y * r->stride;
+            rows_bytes2(r, c, c + r->stride, o, o + out_stride);
+            y += 2;
+        } else {
+            row_bytes(r, r->cells + y * r->stride, o);
+            ++y;
+        }
     }
     // What clearing leaves: every cell zero, nothing dirty.
     r->cov_valid = 0;
