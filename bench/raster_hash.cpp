@@ -11,7 +11,10 @@
 // Every shape is also drawn a second time into a raster of its own that is
 // finished straight into bytes (raster::finish_bytes, the glyph renderer's
 // path); the closing "bytes" lines hash those bytes, which must equal the
-// byte hashes above, and count the shapes whose bytes differ.
+// byte hashes above, and count the shapes whose bytes differ. The "runs"
+// line hashes each row's stretch of one coverage as finishing reports it.
+// Built with RASTER_HASH_NO_FUSED, the program also runs on a rasteriser
+// from before finish_bytes, for the lines to compare against.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -51,6 +54,7 @@ struct Sums {
     Hash bytes; // every coverage byte as the glyph renderer stores it
     Hash boxes; // the span box compositors iterate
     std::uint64_t shapes = 0;
+    Hash runs;                // each row's stretch of one coverage, and whether unwritten
     Hash fused;               // the bytes finished straight from the cells
     std::uint64_t differ = 0; // shapes whose two byte forms differ
 };
@@ -94,8 +98,24 @@ void take(raster::Raster* r, Fused* f, Sums* s) {
     s->boxes.word(raster::span_x1(r));
     s->boxes.word(raster::span_y0(r));
     s->boxes.word(raster::span_y1(r));
+    for (std::uint64_t y = 0; y < h; ++y) {
+        std::uint64_t x0 = 0, x1 = 0;
+        double v = 0.0;
+        if (raster::row_run(r, y, &x0, &x1, &v)) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            s->runs.word(x0);
+            s->runs.word(x1);
+            s->runs.word(bits);
+        } else {
+            s->runs.word(~0ull);
+        }
+        s->runs.word(raster::row_pending(r, y));
+    }
+#ifndef RASTER_HASH_NO_FUSED
     f->bytes.assign(w * h, 0xA5);
     raster::finish_bytes(&f->r, f->bytes.data(), w);
+#endif
     bool same = true;
     for (std::uint64_t y = 0; y < h; ++y) {
         const double* row = raster::row(r, y);
@@ -104,8 +124,10 @@ void take(raster::Raster* r, Fused* f, Sums* s) {
             std::memcpy(&bits, &row[x], 8);
             s->cells.word(bits);
             s->bytes.byte(to_byte(row[x]));
+#ifndef RASTER_HASH_NO_FUSED
             s->fused.byte(f->bytes[y * w + x]);
             same = same && f->bytes[y * w + x] == to_byte(row[x]);
+#endif
         }
     }
     if (!same) ++s->differ;
@@ -271,12 +293,15 @@ int main(int argc, char** argv) {
         all.bytes.word(one.bytes.h);
         all.boxes.word(one.boxes.h);
         all.fused.word(one.fused.h);
+        all.runs.word(one.runs.h);
         differ += one.differ;
     }
     all.cells.n = total_cells;
     print("fonts", all);
     // The bytes finished straight from the cells: their hashes equal the
     // byte hashes of the same corpora above.
+    std::printf("runs     random run hash %016" PRIx64 "  fonts run hash %016" PRIx64 "\n", random.runs.h,
+                all.runs.h);
     std::printf("bytes    random byte hash %016" PRIx64 "  differ %" PRIu64 "\n", random.fused.h, random.differ);
     std::printf("bytes    fonts  byte hash %016" PRIx64 "  differ %" PRIu64 "\n", all.fused.h, differ);
     return 0;
