@@ -164,109 +164,6 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
     return s;
 }
 
-namespace {
-
-// Whether rows of r may be summed two at a time by accumulate_rows2: no
-// stretch of a row can reach LAZY_RUN (so none is left unwritten) and the
-// row is scanned as one span.
-inline bool pairs_fit(const Raster* r) {
-    return r->width < LAZY_RUN && (r->col_n <= 1 || r->col_n > COL_SPANS);
-}
-
-// Rows y and y + 1 summed into coverage as accumulate_row sums each, one in
-// each lane: two independent chains of the same adds. Every cell is
-// written, also those of four without a delta (which accumulate_row writes
-// or leaves holding their zero, and whose sum adding zero leaves alone but
-// for the sign of a zero, which the coverage drops); the longest stretch of
-// each row is then found from which fours had no delta, in the order
-// accumulate_row meets them. Cells hold no -0.0: sums that cancel give +0.
-void accumulate_rows2(Raster* r, std::uint64_t y, RowScan* out) {
-    double* const ca = r->cells + y * r->stride;
-    double* const cb = ca + r->stride;
-    const std::uint64_t w = r->width;
-    const std::uint64_t x0 = r->dirty_x0;
-    const std::uint64_t stop = min_u(r->dirty_x1, w);
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128i zero = _mm_setzero_si128();
-    auto no_delta = [&](__m128d a, __m128d b) {
-        const __m128i m = _mm_and_si128(_mm_castpd_si128(_mm_or_pd(a, b)), _mm_castpd_si128(magnitude));
-        return _mm_movemask_epi8(_mm_cmpeq_epi32(m, zero)) == 0xFFFF;
-    };
-    __m128d sum = _mm_setzero_pd();
-    std::uint32_t empty_a = 0, empty_b = 0; // bit i: the four from x0 + 4 i
-    std::uint64_t x = x0;
-    for (std::uint32_t i = 0; x + 4 <= stop; x += 4, ++i) {
-        const __m128d a01 = _mm_loadu_pd(ca + x), a23 = _mm_loadu_pd(ca + x + 2);
-        const __m128d b01 = _mm_loadu_pd(cb + x), b23 = _mm_loadu_pd(cb + x + 2);
-        empty_a |= std::uint32_t(no_delta(a01, a23)) << i;
-        empty_b |= std::uint32_t(no_delta(b01, b23)) << i;
-        const __m128d s0 = _mm_add_pd(sum, _mm_unpacklo_pd(a01, b01));
-        const __m128d s1 = _mm_add_pd(s0, _mm_unpackhi_pd(a01, b01));
-        const __m128d s2 = _mm_add_pd(s1, _mm_unpacklo_pd(a23, b23));
-        const __m128d s3 = _mm_add_pd(s2, _mm_unpackhi_pd(a23, b23));
-        sum = s3;
-        const __m128d v0 = _mm_min_pd(_mm_and_pd(s0, magnitude), one);
-        const __m128d v1 = _mm_min_pd(_mm_and_pd(s1, magnitude), one);
-        const __m128d v2 = _mm_min_pd(_mm_and_pd(s2, magnitude), one);
-        const __m128d v3 = _mm_min_pd(_mm_and_pd(s3, magnitude), one);
-        _mm_storeu_pd(ca + x, _mm_unpacklo_pd(v0, v1));
-        _mm_storeu_pd(ca + x + 2, _mm_unpacklo_pd(v2, v3));
-        _mm_storeu_pd(cb + x, _mm_unpackhi_pd(v0, v1));
-        _mm_storeu_pd(cb + x + 2, _mm_unpackhi_pd(v2, v3));
-    }
-    const std::uint64_t blocks_end = x;
-    for (; x < stop; ++x) {
-        sum = _mm_add_pd(sum, _mm_set_pd(cb[x], ca[x]));
-        const __m128d v = _mm_min_pd(_mm_and_pd(sum, magnitude), one);
-        ca[x] = _mm_cvtsd_f64(v);
-        cb[x] = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
-    }
-    const double sums[2] = {_mm_cvtsd_f64(sum), _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum))};
-    for (int k = 0; k < 2; ++k) {
-        double* c = k == 0 ? ca : cb;
-        const std::uint64_t row = y + std::uint64_t(k);
-        std::uint32_t empty = k == 0 ? empty_a : empty_b;
-        std::uint64_t run0 = 0, run1 = 0;
-        double run_v = 0.0;
-        const bool lazy = row < RUN_ROWS;
-        auto settle = [&](std::uint64_t from, std::uint64_t to, double val) {
-            if (lazy && to - from > run1 - run0) run0 = from, run1 = to, run_v = val;
-        };
-        // Each run of fours without a delta, as accumulate_row meets them.
-        while (empty != 0) {
-            const std::uint32_t first = std::uint32_t(__builtin_ctz(empty));
-            const std::uint32_t len = std::uint32_t(__builtin_ctz(~(empty >> first)));
-            const std::uint64_t from = x0 + 4 * std::uint64_t(first);
-            settle(from, from + 4 * std::uint64_t(len), c[from]);
-            empty = len >= 32 - first ? 0 : empty & ~(((1u << len) - 1) << first);
-        }
-        std::uint64_t end = stop > blocks_end ? stop : blocks_end;
-        const double a = std::fabs(sums[k]);
-        if (end < w && a >= TAIL_EPS) {
-            const double v = a < 1.0 ? a : 1.0;
-            for (std::uint64_t t = end; t < w; ++t)
-                c[t] = v;
-            settle(end, w, v);
-            end = w;
-        }
-        if (row < RUN_ROWS) {
-            r->run_x0[row] = std::uint32_t(run0);
-            r->run_x1[row] = std::uint32_t(run1);
-            r->run_value[row] = run_v;
-            r->run_pending[row] = 0;
-        }
-        RowScan& s = out[k];
-        s.scan_end = end;
-        const std::uint64_t f = first_nonzero(c, x0, end);
-        const std::uint64_t e = last_nonzero_end(c, f, end);
-        s.first = f < e ? f : 0;
-        s.end = f < e ? e : 0;
-    }
-}
-
-} // namespace
-
 void finish(Raster* r) {
     finish_band_trusted(r, 0, 0);
 }
@@ -529,28 +426,16 @@ void finish_band_trusted(Raster* r, std::uint64_t a, std::uint64_t b) {
     }
     std::uint64_t cx0 = UINT64_MAX, cx1 = 0, cy0 = UINT64_MAX, cy1 = 0;
     std::uint64_t scanned = r->dirty_x1;
-    const bool pairs = pairs_fit(r);
     for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1;) {
-        RowScan two[2];
-        std::uint64_t n = 1;
-        if (pairs && y + 1 < r->dirty_y1 && !(band && y == a2)) {
-            accumulate_rows2(r, y, two);
-            n = 2;
-        } else {
-            two[0] = accumulate_row(r, y);
+        RowScan s = accumulate_row(r, y);
+        if (s.scan_end > scanned) scanned = s.scan_end;
+        if (s.end > s.first) {
+            if (s.first < cx0) cx0 = s.first;
+            if (s.end > cx1) cx1 = s.end;
+            if (y < cy0) cy0 = y;
+            std::uint64_t through = (band && y == a2) ? b2 : y + 1;
+            if (through > cy1) cy1 = through;
         }
-        for (std::uint64_t k = 0; k < n; ++k, ++y) {
-            const RowScan& s = two[k];
-            if (s.scan_end > scanned) scanned = s.scan_end;
-            if (s.end > s.first) {
-                if (s.first < cx0) cx0 = s.first;
-                if (s.end > cx1) cx1 = s.end;
-                if (y < cy0) cy0 = y;
-                std::uint64_t through = (band && y == a2) ? b2 : y + 1;
-                if (through > cy1) cy1 = through;
-            }
-        }
-        --y;
         y = (band && y == a2) ? b2 : y + 1;
     }
     if (cx0 == UINT64_MAX) {
