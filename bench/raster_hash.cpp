@@ -242,8 +242,8 @@ void font_corpus(const std::vector<std::uint8_t>& image, const std::vector<doubl
                 raster::begin(&f.r, w, h, left, -top);
                 for (raster::Raster* into : {&r, &f.r}) {
                     if (variant == 2)
-                        ttf::render_glyph(&face, g, into, work.data(), work.size(), 0, 0, 0, sc, 1, 0, slant, 1,
-                                          0, 0);
+                        ttf::render_glyph(&face, g, into, work.data(), work.size(), 0, 0, 0, sc, 1, 0, slant,
+                                          1, 0, 0);
                     else
                         ttf::render_glyph_scaled(&face, g, into, work.data(), work.size(), 0, dx, -dy, sc);
                 }
@@ -302,7 +302,8 @@ int main(int argc, char** argv) {
     // byte hashes of the same corpora above.
     std::printf("runs     random run hash %016" PRIx64 "  fonts run hash %016" PRIx64 "\n", random.runs.h,
                 all.runs.h);
-    std::printf("bytes    random byte hash %016" PRIx64 "  differ %" PRIu64 "\n", random.fused.h, random.differ);
+    std::printf("bytes    random byte hash %016" PRIx64 "  differ %" PRIu64 "\n", random.fused.h,
+                random.differ);
     std::printf("bytes    fonts  byte hash %016" PRIx64 "  differ %" PRIu64 "\n", all.fused.h, differ);
     return 0;
 }
