@@ -231,9 +231,12 @@ void row_bytes(const Raster* r, double* c, std::uint8_t* o) {
         }
     };
     // Columns between the edges' spans hold no delta: the winding carries.
+    // Clearing would zero them too: the cells are left zero whatever they
+    // held.
     auto skip = [&](std::uint64_t to) {
         if (to <= x) return;
         fill_bytes(o, x, to, byte_of(cover(sum)));
+        zero_cells(c + x, (to - x) * CELL_BYTES);
         x = to;
     };
     if (r->col_n > 1 && r->col_n <= COL_SPANS) {
@@ -312,6 +315,8 @@ void rows_bytes2(const Raster* r, double* ca, double* cb, std::uint8_t* oa, std:
         if (to <= x) return;
         fill_bytes(oa, x, to, lane_byte(_mm_cvtsd_f64(sum)));
         fill_bytes(ob, x, to, lane_byte(_mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum))));
+        zero_cells(ca + x, (to - x) * CELL_BYTES);
+        zero_cells(cb + x, (to - x) * CELL_BYTES);
         x = to;
     };
     if (r->col_n > 1 && r->col_n <= COL_SPANS) {
