@@ -60,10 +60,7 @@ struct Ours {
             std::uint64_t h = std::uint64_t(top - geom::floor(y0 * s));
             if (!raster::begin(&r, w, h, left, -top)) continue;
             ttf::render_glyph_scaled(&face, g, &r, work.data(), work.size(), 0, 0, 0, s);
-            raster::finish(&r);
-            std::uint8_t* out = g_out.data();
-            for (std::uint64_t y = 0; y < h; ++y, out += w)
-                raster::coverage_bytes(raster::row(&r, y), w, out);
+            raster::finish_bytes(&r, g_out.data(), w);
             sum += g_out[(w * h) / 2];
         }
         g_sink = g_sink + sum;

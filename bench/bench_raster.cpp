@@ -104,9 +104,11 @@ Ours& ours() {
 }
 
 // Lines and quadratics go to the rasteriser in batches, as glyph outlines
-// do; cubics one by one.
+// do; cubics one by one. The batch keeps its storage from call to call, as
+// the glyph renderer's does (FreeType is handed its outline built).
 void add_path(raster::Raster* r, const Path& path) {
-    std::vector<raster::Piece> batch;
+    static std::vector<raster::Piece> batch;
+    batch.clear();
     auto flush = [&] {
         raster::outline(r, batch.data(), batch.size());
         batch.clear();

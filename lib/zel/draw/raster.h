@@ -99,6 +99,11 @@ void outline(Raster* r, const Piece* pieces, std::uint64_t count);
 std::uint64_t curve_segments(double len);
 
 void finish(Raster* r);
+// Finishes straight into 8-bit coverage, the bytes coverage_bytes would
+// give for each finished row: w bytes a row at out, rows out_stride apart,
+// every row of the shape written. The cells are left zeroed and the record
+// empty, so nothing is read back through row(); the glyph renderer's path.
+void finish_bytes(Raster* r, std::uint8_t* out, std::uint64_t out_stride);
 // Finishes with rows a..b-1 said to be identical: rows a+1..b-1 then read
 // row a. The rows are compared first; when they differ, no band is kept.
 void finish_banded(Raster* r, std::uint64_t a, std::uint64_t b);

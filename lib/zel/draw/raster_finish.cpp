@@ -168,6 +168,214 @@ void finish(Raster* r) {
     finish_band_trusted(r, 0, 0);
 }
 
+namespace {
+
+// 8-bit coverage of a capped sum (0..1): coverage_bytes' clamp leaves such
+// a value as it is, so only its scaling and rounding remain.
+inline std::uint8_t byte_of(double cover) {
+    return std::uint8_t(cover * 255.0 + 0.5);
+}
+
+inline void fill_bytes(std::uint8_t* o, std::uint64_t from, std::uint64_t to, std::uint8_t v) {
+    for (; from < to; ++from)
+        o[from] = v;
+}
+
+// One row of deltas summed into bytes, as accumulate_row and coverage_bytes
+// would make them, its cells zeroed on the way.
+void row_bytes(const Raster* r, double* c, std::uint8_t* o) {
+    const std::uint64_t w = r->width;
+    const std::uint64_t x0 = min_u(r->dirty_x0, w);
+    const std::uint64_t stop = min_u(r->dirty_x1, w);
+    fill_bytes(o, 0, x0, 0);
+    std::uint64_t x = x0;
+    double sum = 0.0;
+    const __m128i magnitude = _mm_set1_epi64x(0x7FFFFFFFFFFFFFFF);
+    const __m128d magnitude_pd = _mm_castsi128_pd(magnitude);
+    const __m128d one = _mm_set1_pd(1.0), k = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
+    const __m128d zero = _mm_setzero_pd();
+    auto cover = [](double sum_so_far) {
+        const double a = std::fabs(sum_so_far);
+        return a < 1.0 ? a : 1.0;
+    };
+    auto scan = [&](std::uint64_t to) __attribute__((always_inline)) {
+        while (x + 4 <= to) {
+            const __m128d a = _mm_loadu_pd(c + x), b = _mm_loadu_pd(c + x + 2);
+            _mm_storeu_pd(c + x, zero);
+            _mm_storeu_pd(c + x + 2, zero);
+            const __m128i m = _mm_and_si128(_mm_castpd_si128(_mm_or_pd(a, b)), magnitude);
+            std::uint32_t four;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(m, _mm_setzero_si128())) == 0xFFFF) {
+                // No delta: the four take the running coverage.
+                four = std::uint32_t(byte_of(cover(sum))) * 0x01010101u;
+            } else {
+                // The sums in order, one add after another, capped and scaled
+                // two lanes at a time.
+                const double s0 = sum + _mm_cvtsd_f64(a), s1 = s0 + _mm_cvtsd_f64(_mm_unpackhi_pd(a, a));
+                const double s2 = s1 + _mm_cvtsd_f64(b), s3 = s2 + _mm_cvtsd_f64(_mm_unpackhi_pd(b, b));
+                sum = s3;
+                const __m128d v01 = _mm_min_pd(_mm_and_pd(_mm_set_pd(s1, s0), magnitude_pd), one);
+                const __m128d v23 = _mm_min_pd(_mm_and_pd(_mm_set_pd(s3, s2), magnitude_pd), one);
+                const __m128i i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(v01, k), half)),
+                                                     _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(v23, k), half)));
+                const __m128i p = _mm_packs_epi32(i, i);
+                four = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
+            }
+            std::memcpy(o + x, &four, sizeof four);
+            x += 4;
+        }
+        for (; x < to; ++x) {
+            sum += c[x];
+            c[x] = 0.0;
+            o[x] = byte_of(cover(sum));
+        }
+    };
+    // Columns between the edges' spans hold no delta: the winding carries.
+    // Clearing would zero them too: the cells are left zero whatever they
+    // held.
+    auto skip = [&](std::uint64_t to) {
+        if (to <= x) return;
+        fill_bytes(o, x, to, byte_of(cover(sum)));
+        zero_cells(c + x, (to - x) * CELL_BYTES);
+        x = to;
+    };
+    if (r->col_n > 1 && r->col_n <= COL_SPANS) {
+        for (std::uint64_t i = 0; i < r->col_n; ++i) {
+            const std::uint64_t a = max_u(r->col_x0[i], x);
+            const std::uint64_t b = min_u(r->col_x1[i], stop);
+            if (a >= b) continue;
+            skip(a);
+            scan(b);
+        }
+        skip(stop);
+    } else {
+        scan(stop);
+    }
+    // Past the dirty box an open winding below TAIL_EPS was left as zero
+    // cells (NaN too).
+    fill_bytes(o, x, w, std::fabs(sum) >= TAIL_EPS ? byte_of(cover(sum)) : 0);
+    if (r->dirty_x1 > x) zero_cells(c + x, (r->dirty_x1 - x) * CELL_BYTES);
+}
+
+// Two rows at once, one in each lane: two independent chains of the adds
+// row_bytes makes one after another. Here every cell is added, also one
+// without a delta, where row_bytes skips four such: adding a zero changes
+// no sum, only maybe the sign of a zero sum, which the coverage drops.
+void rows_bytes2(const Raster* r, double* ca, double* cb, std::uint8_t* oa, std::uint8_t* ob) {
+    const std::uint64_t w = r->width;
+    const std::uint64_t x0 = min_u(r->dirty_x0, w);
+    const std::uint64_t stop = min_u(r->dirty_x1, w);
+    fill_bytes(oa, 0, x0, 0);
+    fill_bytes(ob, 0, x0, 0);
+    std::uint64_t x = x0;
+    __m128d sum = _mm_setzero_pd();
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d one = _mm_set1_pd(1.0), k = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
+    const __m128d zero = _mm_setzero_pd();
+    // Capped (|sum| at most 1, NaN taking 1), scaled and truncated: the
+    // byte of each lane in its low 32 bits.
+    auto bytes = [&](__m128d v) {
+        return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_min_pd(_mm_and_pd(v, magnitude), one), k), half));
+    };
+    auto lane_byte = [](double v) {
+        const double a = std::fabs(v);
+        return byte_of(a < 1.0 ? a : 1.0);
+    };
+    auto scan = [&](std::uint64_t to) __attribute__((always_inline)) {
+        for (; x + 4 <= to; x += 4) {
+            const __m128d a01 = _mm_loadu_pd(ca + x), a23 = _mm_loadu_pd(ca + x + 2);
+            const __m128d b01 = _mm_loadu_pd(cb + x), b23 = _mm_loadu_pd(cb + x + 2);
+            _mm_storeu_pd(ca + x, zero);
+            _mm_storeu_pd(ca + x + 2, zero);
+            _mm_storeu_pd(cb + x, zero);
+            _mm_storeu_pd(cb + x + 2, zero);
+            const __m128d s0 = _mm_add_pd(sum, _mm_unpacklo_pd(a01, b01));
+            const __m128d s1 = _mm_add_pd(s0, _mm_unpackhi_pd(a01, b01));
+            const __m128d s2 = _mm_add_pd(s1, _mm_unpacklo_pd(a23, b23));
+            const __m128d s3 = _mm_add_pd(s2, _mm_unpackhi_pd(a23, b23));
+            sum = s3;
+            const __m128i i01 = _mm_unpacklo_epi32(bytes(s0), bytes(s1)); // a0 a1 b0 b1
+            const __m128i i23 = _mm_unpacklo_epi32(bytes(s2), bytes(s3)); // a2 a3 b2 b3
+            const __m128i p = _mm_packs_epi32(_mm_unpacklo_epi64(i01, i23), _mm_unpackhi_epi64(i01, i23));
+            const __m128i q = _mm_packus_epi16(p, p);
+            const std::uint32_t fa = std::uint32_t(_mm_cvtsi128_si32(q));
+            const std::uint32_t fb = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(q, 4)));
+            std::memcpy(oa + x, &fa, sizeof fa);
+            std::memcpy(ob + x, &fb, sizeof fb);
+        }
+        for (; x < to; ++x) {
+            sum = _mm_add_pd(sum, _mm_set_pd(cb[x], ca[x]));
+            ca[x] = cb[x] = 0.0;
+            const __m128i i = bytes(sum);
+            oa[x] = std::uint8_t(_mm_cvtsi128_si32(i));
+            ob[x] = std::uint8_t(_mm_cvtsi128_si32(_mm_srli_si128(i, 4)));
+        }
+    };
+    auto skip = [&](std::uint64_t to) {
+        if (to <= x) return;
+        fill_bytes(oa, x, to, lane_byte(_mm_cvtsd_f64(sum)));
+        fill_bytes(ob, x, to, lane_byte(_mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum))));
+        zero_cells(ca + x, (to - x) * CELL_BYTES);
+        zero_cells(cb + x, (to - x) * CELL_BYTES);
+        x = to;
+    };
+    if (r->col_n > 1 && r->col_n <= COL_SPANS) {
+        for (std::uint64_t i = 0; i < r->col_n; ++i) {
+            const std::uint64_t a = max_u(r->col_x0[i], x);
+            const std::uint64_t b = min_u(r->col_x1[i], stop);
+            if (a >= b) continue;
+            skip(a);
+            scan(b);
+        }
+        skip(stop);
+    } else {
+        scan(stop);
+    }
+    const double sa = _mm_cvtsd_f64(sum), sb = _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
+    fill_bytes(oa, x, w, std::fabs(sa) >= TAIL_EPS ? lane_byte(sa) : 0);
+    fill_bytes(ob, x, w, std::fabs(sb) >= TAIL_EPS ? lane_byte(sb) : 0);
+    if (r->dirty_x1 > x) {
+        zero_cells(ca + x, (r->dirty_x1 - x) * CELL_BYTES);
+        zero_cells(cb + x, (r->dirty_x1 - x) * CELL_BYTES);
+    }
+}
+
+} // namespace
+
+void finish_bytes(Raster* r, std::uint8_t* out, std::uint64_t out_stride) {
+    if (!r->ok) return;
+    const std::uint64_t w = r->width, h = r->height;
+    if (r->capacity == 0 || r->cells == nullptr) {
+        // A view holds coverage already.
+        if (r->cells != nullptr)
+            for (std::uint64_t y = 0; y < h; ++y)
+                coverage_bytes(row(r, y), w, out + y * out_stride);
+        return;
+    }
+    const std::uint64_t y0 = min_u(r->dirty_y0, h), y1 = min_u(r->dirty_y1, h);
+    const bool any = y1 > y0 && r->dirty_x1 > r->dirty_x0;
+    for (std::uint64_t y = 0; y < h;) {
+        std::uint8_t* o = out + y * out_stride;
+        if (!any || y < y0 || y >= y1) {
+            fill_bytes(o, 0, w, 0);
+            ++y;
+        } else if (y + 1 < y1) {
+            double* c = r->cells + y * r->stride;
+            rows_bytes2(r, c, c + r->stride, o, o + out_stride);
+            y += 2;
+        } else {
+            row_bytes(r, r->cells + y * r->stride, o);
+            ++y;
+        }
+    }
+    // What clearing leaves: every cell zero, nothing dirty.
+    r->cov_valid = 0;
+    r->band_start = r->band_end = r->band_source = 0;
+    r->band_clean = 0;
+    r->runs_valid = 0;
+    set_empty_box(r);
+}
+
 // A caller's band is checked: a band row that differs from the source row
 // would be read as the source and left holding its own deltas, which the
 // next shape would then find in its cells.

@@ -286,11 +286,8 @@ std::uint64_t render(std::uint64_t style, std::uint64_t size, std::uint32_t cp, 
         if (!raster::begin(r, uw, uh, double(left), double(-top))) return 0;
         if (!ttf::render_glyph_scaled(face, gid, r, g.outline_work, OUTLINE_WORK_BYTES, 0, 0.0, 0.0, s))
             return 0;
-        raster::finish(r);
         if (!raster::is_ok(r)) return 0;
-        std::uint8_t* out = buf + GLYPH_HEADER_BYTES;
-        for (std::uint64_t y = 0; y < uh; ++y, out += uw)
-            raster::coverage_bytes(raster::row(r, y), uw, out);
+        raster::finish_bytes(r, buf + GLYPH_HEADER_BYTES, uw);
     }
     write_header(buf, uw, uh, left, top, advance);
     return GLYPH_HEADER_BYTES + n;

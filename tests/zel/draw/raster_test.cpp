@@ -518,6 +518,48 @@ TEST(Raster, CoverageBytesRoundAsTheScalarRule) {
     }
 }
 
+// Finishing straight into bytes gives the bytes of the finished rows, for
+// shapes whose rows pair up or not, open windings, shapes scattered over
+// column spans and curves; it writes w bytes a row and leaves every cell
+// zero for the next shape.
+TEST(Raster, FinishBytesEqualsFinishedRowsAndLeavesCellsClean) {
+    Buf fused(raster::bytes_needed(120, 40)), plain(raster::bytes_needed(120, 40));
+    std::mt19937_64 rng(11);
+    for (int shape = 0; shape < 60; ++shape) {
+        const std::uint64_t w = 1 + rng() % 119, h = 1 + rng() % 39, stride = w + 3;
+        const double ox = double(rng() % 7) - 3.0 + 0.25, oy = double(rng() % 5) - 2.0 + 0.5;
+        ASSERT_TRUE(raster::begin(&fused.r, w, h, ox, oy));
+        ASSERT_TRUE(raster::begin(&plain.r, w, h, ox, oy));
+        std::vector<Contour> s = random_shape(rng, ox - 2, ox + double(w) + 2, oy - 2, oy + double(h) + 2, 2);
+        if (shape % 3 == 0) // far apart: column spans with gaps between
+            for (double x = ox + 1; x < ox + double(w); x += 24)
+                s.push_back({{x, oy + 1}, {x + 3.5, oy + 2}, {x + 1.5, oy + double(h) - 1}});
+        for (raster::Raster* r : {&fused.r, &plain.r}) {
+            add_shape(r, s);
+            raster::quad(r, ox + 1, oy + 1, ox + double(w), oy, ox + 2, oy + double(h));
+            if (shape % 4 == 1) raster::line(r, ox + 0.5, oy + 0.3, ox + 0.7, oy + double(h) - 0.2); // open
+        }
+        std::vector<std::uint8_t> got(stride * h, 0xAB);
+        raster::finish_bytes(&fused.r, got.data(), stride);
+        raster::finish(&plain.r);
+        std::vector<std::uint8_t> want(w);
+        for (std::uint64_t y = 0; y < h; ++y) {
+            raster::coverage_bytes(raster::row(&plain.r, y), w, want.data());
+            for (std::uint64_t x = 0; x < w; ++x)
+                ASSERT_EQ(want[x], got[y * stride + x]) << "shape " << shape << " at " << x << "," << y;
+            for (std::uint64_t x = w; x < stride; ++x)
+                ASSERT_EQ(0xAB, got[y * stride + x]);
+        }
+        for (std::size_t i = 0; i < fused.cells.size(); ++i)
+            ASSERT_EQ(0.0, fused.cells[i]) << "shape " << shape << " cell " << i;
+    }
+    // A shape that did not fit writes nothing.
+    ASSERT_FALSE(raster::begin(&fused.r, 500, 500, 0, 0));
+    std::uint8_t untouched = 0xAB;
+    raster::finish_bytes(&fused.r, &untouched, 1);
+    EXPECT_EQ(0xAB, untouched);
+}
+
 // Shapes scattered along wide rows, more apart than the rasteriser keeps
 // column spans for, and one crossing them all: the columns between them
 // carry the winding unchanged, and a shape after them starts clean.
