@@ -6,6 +6,7 @@
 // hash means a changed pixel. DRAW_HASH_PRINT=1 prints the hashes found.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -183,6 +184,70 @@ TEST(CompositeHash, PainterShapes) {
         hash.canvas(s.c);
     }
     check("shapes", hash.h, 0x0ca590c960a3f89dull);
+}
+
+// Closed outlines through the painter's shape raster, as glyphs and icons
+// reach the compositor: stars of straight edges and rings of curves (a hole
+// when the inner one turns the other way), from a few pixels to wider than
+// the unwritten-stretch threshold, composited where the raster was made or
+// shifted so that they hang off any side.
+void star(raster::Raster* r, std::mt19937& rng, double cx, double cy, double rad) {
+    const int n = 3 + int(rng() % 60);
+    double fx = 0, fy = 0, px = 0, py = 0;
+    for (int i = 0; i < n; ++i) {
+        const double a = i * 6.283185307179586 / n, k = rad * uniform(rng, 0.3, 1.0);
+        const double x = cx + k * std::cos(a), y = cy + k * std::sin(a);
+        if (i == 0)
+            fx = x, fy = y;
+        else
+            raster::line(r, px, py, x, y);
+        px = x, py = y;
+    }
+    raster::line(r, px, py, fx, fy);
+}
+
+void ring(raster::Raster* r, double cx, double cy, double rx, double ry, bool reverse) {
+    const int n = 8;
+    const double t = 3.141592653589793 / n, k = 1.0 / std::cos(t);
+    for (int i = 0; i < n; ++i) {
+        const int a = reverse ? n - i : i, b = reverse ? a - 1 : a + 1, m2 = a + b;
+        const double a0 = a * 2 * t, a1 = b * 2 * t, am = m2 * t;
+        raster::quad(r, cx + rx * std::cos(a0), cy + ry * std::sin(a0), cx + k * rx * std::cos(am),
+                     cy + k * ry * std::sin(am), cx + rx * std::cos(a1), cy + ry * std::sin(a1));
+    }
+}
+
+TEST(CompositeHash, Outlines) {
+    std::mt19937 rng(32005);
+    Surface s(160, 72);
+    Hash hash;
+    std::vector<std::uint8_t> mask;
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 8 == 0) ground(s, rng);
+        clip(s, rng, mask);
+        canvas::set_blend_mode(&s.c, MODES[rng() % 6]);
+        const double rx = rng() % 5 == 0 ? uniform(rng, 30, 80) : uniform(rng, 1, 24);
+        const double ry = uniform(rng, 1, rng() % 3 == 0 ? 36 : 16);
+        const double cx = uniform(rng, -10, 170), cy = uniform(rng, -10, 82);
+        double ox = 0, oy = 0;
+        if (painter::begin_shape_ex(&s.p, &ox, &oy, rng() % 2 == 0, cx - rx, cy - ry, 2 * rx, 2 * ry, 1)) {
+            raster::Raster* r = &s.p.shape_raster;
+            if (rng() % 2) {
+                star(r, rng, cx, cy, rx < ry ? rx : ry);
+            } else {
+                ring(r, cx, cy, rx, ry, false);
+                if (rng() % 2)
+                    ring(r, cx, cy, rx * uniform(rng, 0.3, 0.9), ry * uniform(rng, 0.3, 0.9), true);
+            }
+            raster::finish(r);
+            std::int64_t dx = std::int64_t(ox), dy = std::int64_t(oy);
+            if (rng() % 4 == 0) dx += std::int64_t(rng() % 120) - 60, dy += std::int64_t(rng() % 60) - 30;
+            canvas::fill_coverage(&s.c, r, dx, dy, colour(rng));
+        }
+        unclip(s);
+        hash.canvas(s.c);
+    }
+    check("outlines", hash.h, 0x2681189362f2148eull);
 }
 
 // An image with transparent, opaque and partly covered regions.
