@@ -822,6 +822,7 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
     const std::uint32_t word = store_word(colour, 255);
     Row4 blend(colour, word, fast);
     const Band band{r->band_start, r->band_end, r->band_source};
+    const bool banded = band.end > band.start;
     CoverageRuns runs;
     runs.count = RUNS_INVALID;
     auto plot_span = [&](const double* cov, std::int64_t ty, std::int64_t a, std::int64_t b) {
@@ -837,9 +838,10 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
         // An unclipped row reads its cells as they are: an unwritten
         // stretch lies inside it and is long, so it goes the run path.
         const bool inner = ty >= k.cy0 && ty < k.cy1;
-        const double* cov = inner && k.lo == sx0 && k.hi == sx1 && !band.alias(std::uint64_t(ry + 1))
-                                ? r->cells + band.source_of(std::uint64_t(ry)) * r->stride
-                                : raster::row(r, std::uint64_t(ry));
+        const double* cov =
+            inner && k.lo == sx0 && k.hi == sx1 && !(banded && band.alias(std::uint64_t(ry + 1)))
+                ? r->cells + (banded ? band.source_of(std::uint64_t(ry)) : std::uint64_t(ry)) * r->stride
+                : raster::row(r, std::uint64_t(ry));
         if (!inner) {
             // A row the clip cuts through: every pixel takes the clip's share.
             plot_span(cov, ty, sx0, sx1);
@@ -850,11 +852,11 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
         if (k.hi <= k.lo) continue;
         auto* px = reinterpret_cast<std::uint32_t*>(c->pixels) + ty * W + (dx + k.lo);
         // A repeated row takes the runs of the band's first row.
-        if (band.alias(std::uint64_t(ry)) && runs.count != RUNS_INVALID) {
+        if (banded && band.alias(std::uint64_t(ry)) && runs.count != RUNS_INVALID) {
             blend_runs(c, px, std::uint64_t(k.lo), &runs, colour, word, fast);
             continue;
         }
-        if (band.alias(std::uint64_t(ry + 1)))
+        if (banded && band.alias(std::uint64_t(ry + 1)))
             coverage_runs(&runs, cov, std::uint64_t(k.lo), std::uint64_t(k.hi), fast);
         if (k.hi - k.lo >= LONG_RUN) {
             std::uint64_t u0 = 0, u1 = 0;
