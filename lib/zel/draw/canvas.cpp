@@ -342,12 +342,6 @@ struct Row4 {
     }
 };
 
-__attribute__((target("avx2"), noinline)) void blend_row_avx2(std::uint32_t* px, const double* cov,
-                                                              std::uint64_t n, std::uint32_t colour,
-                                                              std::uint32_t word, bool fast) {
-    Row4(colour, word, fast).row(px, cov, n);
-}
-
 } // namespace
 
 bool use_avx2(bool on) {
@@ -646,10 +640,6 @@ void fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1,
 
 void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint64_t n, std::uint32_t colour,
                std::uint32_t word, bool fast) {
-    if (avx2_wanted && normal_mode(c->blend_mode)) {
-        if ((colour >> 24) != 0) blend_row_avx2(px, cov, n, colour, word, fast);
-        return;
-    }
     // The memo remembers the last (destination, coverage) -> result: along
     // a row over a plain background most pixels repeat it, and a repeat is
     // a plain store. The inner loops run while the repeat lasts.
@@ -804,6 +794,9 @@ void blend_row_runs(const Canvas* c, const raster::Raster* r, std::uint64_t ry, 
     blend_row(c, px + (e - lo), cov + e, std::uint64_t(hi - e), colour, word, fast);
 }
 
+// Pixels of a band row whose ground is kept to compare the next one's.
+constexpr std::uint64_t KEPT_GROUND = 512;
+
 // The clip's whole-pixel columns (as raster columns) and rows (as canvas rows).
 struct Cols {
     std::int64_t lo, hi, cy0, cy1;
@@ -825,6 +818,9 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
     const bool banded = band.end > band.start;
     CoverageRuns runs;
     runs.count = RUNS_INVALID;
+    // The ground of the last band row blended and where its result lies.
+    std::uint32_t kept_ground[KEPT_GROUND];
+    const std::uint32_t* kept_out = nullptr;
     auto plot_span = [&](const double* cov, std::int64_t ty, std::int64_t a, std::int64_t b) {
         for (std::int64_t x = a; x < b; ++x) {
             const std::int64_t tx = dx + x;
@@ -851,8 +847,19 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
         plot_span(cov, ty, k.hi, sx1);
         if (k.hi <= k.lo) continue;
         auto* px = reinterpret_cast<std::uint32_t*>(c->pixels) + ty * W + (dx + k.lo);
-        // A repeated row takes the runs of the band's first row.
-        if (banded && band.alias(std::uint64_t(ry)) && runs.count != RUNS_INVALID) {
+        // A repeated row over the same ground as the last one gets its
+        // pixels; else it takes the runs of the band's first row.
+        const std::uint64_t n = std::uint64_t(k.hi - k.lo);
+        const bool repeat = banded && band.alias(std::uint64_t(ry));
+        if (repeat && kept_out && std::memcmp(px, kept_ground, n * 4) == 0) {
+            std::memcpy(px, kept_out, n * 4);
+            continue;
+        }
+        if (banded && n <= KEPT_GROUND && (repeat || band.alias(std::uint64_t(ry + 1)))) {
+            std::memcpy(kept_ground, px, n * 4);
+            kept_out = px;
+        }
+        if (repeat && runs.count != RUNS_INVALID) {
             blend_runs(c, px, std::uint64_t(k.lo), &runs, colour, word, fast);
             continue;
         }
