@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwchar>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "runtime/rt.h"
 #include "zel/draw/geom.h"
@@ -190,7 +191,163 @@ inline std::uint64_t zero_run_end(const double* cov, std::uint64_t i, std::uint6
     return i;
 }
 
+// Normal blending four pixels a step on the AVX2 lanes, giving the bytes of
+// the SSE2 path: the unit mix in fixed point where that provably rounds
+// as the float one does (else the float one), over_int in 16-bit lanes.
+// Chosen at run time where the processor has AVX2; use_avx2 turns it off
+// for the tests.
+bool avx2_wanted = __builtin_cpu_supports("avx2");
+
+// over_int of four pixels: 16-bit lanes, each at most 255 * 255.
+inline __m128i over4(__m128i d, __m128i s16, __m128i as16, __m128i inv16) {
+    const __m128i zero = _mm_setzero_si128(), k128 = _mm_set1_epi16(128);
+    auto half = [&](__m128i h) {
+        __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, as16), _mm_mullo_epi16(h, inv16)), k128);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(d, zero)), half(_mm_unpackhi_epi8(d, zero)));
+}
+
+// Four pixels p[0..4) with coverage v[0..4) (normal mode): not above 0
+// unchanged; at least FULL the colour's word (opaque) or over_int; between,
+// the unit mix at alpha * coverage where that is above 0.
+struct Row4 {
+    __m256d ua;
+    __m128d rg, b1;
+    __m256i s8;
+    __m128i w4, s16, as16, inv16;
+    bool fast;
+    std::uint32_t memo_in, memo_out;
+    double memo_cov;
+
+    __attribute__((target("avx2"))) Row4(std::uint32_t colour, std::uint32_t word, bool fast_)
+        : ua(_mm256_set1_pd(UNIT.v[colour >> 24])),
+          rg(_mm_set_pd(UNIT.v[green_of(colour)], UNIT.v[red_of(colour)])),
+          b1(_mm_set_pd(1.0, UNIT.v[blue_of(colour)])),
+          s8(_mm256_setr_epi32(std::int32_t(red_of(colour)), std::int32_t(green_of(colour)),
+                               std::int32_t(blue_of(colour)), 255, std::int32_t(red_of(colour)),
+                               std::int32_t(green_of(colour)), std::int32_t(blue_of(colour)), 255)),
+          w4(_mm_set1_epi32(std::int32_t(word))),
+          s16(_mm_unpacklo_epi8(_mm_set1_epi32(std::int32_t(store_word(colour, 255))), _mm_setzero_si128())),
+          as16(_mm_set1_epi16(std::int16_t(colour >> 24))),
+          inv16(_mm_set1_epi16(std::int16_t(255 - (colour >> 24)))), fast(fast_), memo_in(0), memo_out(0),
+          memo_cov(NO_COVERAGE) {}
+
+    // The unit mix of four pixels at coverages a in fixed point: with c the
+    // coverage to 24 bits (off by at most 2^-25), each channel is
+    // Y = D * 2^24 + (S - D) * c + 2^23, and Y >> 24 is the float mix's byte
+    // unless Y lies within 256 of a whole multiple of 2^24: the fixed-point
+    // value is within 255 * 2^-25 of the exact S * a + D * (1 - a) + 0.5 and
+    // the float one within 1e-12, so away from a boundary both truncate to
+    // the same byte. near gets a bit for each pixel with a channel nearer.
+    __attribute__((target("avx2"))) __m128i mix_fixed(__m128i old, __m256d a, int* near) const {
+        const __m128i c24 = _mm256_cvtpd_epi32(_mm256_mul_pd(a, _mm256_set1_pd(16777216.0)));
+        const __m256i c = _mm256_castsi128_si256(c24);
+        const __m256i c01 = _mm256_permutevar8x32_epi32(c, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+        const __m256i c23 = _mm256_permutevar8x32_epi32(c, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3));
+        const __m256i d01 = _mm256_cvtepu8_epi32(old);
+        const __m256i d23 = _mm256_cvtepu8_epi32(_mm_srli_si128(old, 8));
+        const __m256i half = _mm256_set1_epi32(1 << 23);
+        const __m256i y01 = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(d01, 24), half),
+                                             _mm256_mullo_epi32(_mm256_sub_epi32(s8, d01), c01));
+        const __m256i y23 = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(d23, 24), half),
+                                             _mm256_mullo_epi32(_mm256_sub_epi32(s8, d23), c23));
+        const __m256i margin = _mm256_set1_epi32(256), frac = _mm256_set1_epi32(0xFFFE00);
+        const __m256i n01 =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_add_epi32(y01, margin), frac), _mm256_setzero_si256());
+        const __m256i n23 =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_add_epi32(y23, margin), frac), _mm256_setzero_si256());
+        // One bit per pixel: any of its four lanes near (seldom any).
+        *near = 0;
+        if (!_mm256_testz_si256(_mm256_or_si256(n01, n23), _mm256_set1_epi32(-1))) {
+            const int m01 = _mm256_movemask_ps(_mm256_castsi256_ps(n01));
+            const int m23 = _mm256_movemask_ps(_mm256_castsi256_ps(n23));
+            *near = ((m01 & 0x0F) ? 1 : 0) | ((m01 & 0xF0) ? 2 : 0) | ((m23 & 0x0F) ? 4 : 0) |
+                    ((m23 & 0xF0) ? 8 : 0);
+        }
+        // Bytes: the packs keep 128-bit halves apart, giving pixels 0, 2, 1, 3.
+        const __m256i w = _mm256_packus_epi32(_mm256_srli_epi32(y01, 24), _mm256_srli_epi32(y23, 24));
+        const __m128i b = _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+        return _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 2, 0));
+    }
+
+    __attribute__((target("avx2"))) void group(std::uint32_t* p, const double* v) {
+        const __m256d cv = _mm256_loadu_pd(v);
+        const int nz = _mm256_movemask_pd(_mm256_cmp_pd(cv, _mm256_setzero_pd(), _CMP_GT_OQ));
+        if (nz == 0) return;
+        const int full = _mm256_movemask_pd(_mm256_cmp_pd(cv, _mm256_set1_pd(FULL), _CMP_GE_OQ));
+        auto* q = reinterpret_cast<__m128i*>(p);
+        if (full == 15 && fast) {
+            _mm_storeu_si128(q, w4);
+            return;
+        }
+        const __m128i old = _mm_loadu_si128(q);
+        // A repeat of the last pixel's destination and coverage in every lane.
+        if (_mm256_movemask_pd(_mm256_cmp_pd(cv, _mm256_set1_pd(memo_cov), _CMP_EQ_OQ)) == 15 &&
+            _mm_movemask_epi8(_mm_cmpeq_epi32(old, _mm_set1_epi32(std::int32_t(memo_in)))) == 0xFFFF) {
+            _mm_storeu_si128(q, _mm_set1_epi32(std::int32_t(memo_out)));
+            return;
+        }
+        const __m256d a = _mm256_mul_pd(ua, cv);
+        const int mix = nz & ~full & _mm256_movemask_pd(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_GT_OQ));
+        __m128i out = old;
+        if (mix != 0) {
+            int near = 0;
+            __m128i mixed = mix_fixed(old, a, &near);
+            near &= mix;
+            if (near != 0) {
+                // A channel close to a rounding boundary: those pixels the
+                // float way.
+                alignas(32) double av[4];
+                _mm256_store_pd(av, a);
+                alignas(16) std::uint32_t m[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(m), mixed);
+                for (int j = 0; j < 4; ++j) {
+                    if (!(near >> j & 1)) continue;
+                    m[j] = p[j];
+                    mix_unit_over2(m + j, rg, b1, av[j]);
+                }
+                mixed = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+            }
+            out = _mm_blendv_epi8(out, mixed, lane_mask(mix));
+        }
+        if (full != 0) out = _mm_blendv_epi8(out, fast ? w4 : over4(old, s16, as16, inv16), lane_mask(full));
+        _mm_storeu_si128(q, out);
+        memo_in = std::uint32_t(_mm_extract_epi32(old, 3));
+        memo_cov = v[3];
+        memo_out = std::uint32_t(_mm_extract_epi32(out, 3));
+    }
+
+    // Four bits as four 32-bit lane masks.
+    __attribute__((target("avx2"))) static __m128i lane_mask(int bits) {
+        const __m128i b = _mm_set1_epi32(bits), sel = _mm_set_epi32(8, 4, 2, 1);
+        return _mm_cmpeq_epi32(_mm_and_si128(b, sel), sel);
+    }
+
+    __attribute__((target("avx2"))) void row(std::uint32_t* px, const double* cov, std::uint64_t n) {
+        std::uint64_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            group(px + i, cov + i);
+        if (i == n) return;
+        // The tail through a four-pixel copy; missing lanes have no coverage.
+        const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(std::int32_t(n - i)), _mm_set_epi32(3, 2, 1, 0));
+        alignas(16) std::uint32_t tp[4];
+        alignas(32) double tc[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(tp),
+                        _mm_maskload_epi32(reinterpret_cast<const int*>(px + i), lanes));
+        _mm256_store_pd(tc, _mm256_maskload_pd(cov + i, _mm256_cvtepi32_epi64(lanes)));
+        group(tp, tc);
+        _mm_maskstore_epi32(reinterpret_cast<int*>(px + i), lanes,
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(tp)));
+    }
+};
+
 } // namespace
+
+bool use_avx2(bool on) {
+    avx2_wanted = on && __builtin_cpu_supports("avx2");
+    return avx2_wanted;
+}
 
 Canvas* clear_record(Canvas* c) {
     std::memset(c, 0, sizeof *c);
@@ -637,6 +794,102 @@ void blend_row_runs(const Canvas* c, const raster::Raster* r, std::uint64_t ry, 
     blend_row(c, px + (e - lo), cov + e, std::uint64_t(hi - e), colour, word, fast);
 }
 
+// Pixels of a band row whose ground is kept to compare the next one's.
+constexpr std::uint64_t KEPT_GROUND = 512;
+
+// The clip's whole-pixel columns (as raster columns) and rows (as canvas rows).
+struct Cols {
+    std::int64_t lo, hi, cy0, cy1;
+};
+
+// fill_coverage in normal mode without a clip mask, on the AVX2 lanes: one
+// row blender for the whole shape, short rows straight through it, rows
+// with a long stretch of one coverage through the run path.
+__attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const raster::Raster* r,
+                                                              std::int64_t dx, std::int64_t dy,
+                                                              std::uint32_t colour, Cols k) {
+    const std::int64_t sx0 = std::int64_t(raster::span_x0(r)), sx1 = std::int64_t(raster::span_x1(r));
+    const std::int64_t sy0 = std::int64_t(raster::span_y0(r)), sy1 = std::int64_t(raster::span_y1(r));
+    const std::int64_t W = c->width, H = c->height;
+    const bool fast = (colour >> 24) == 255;
+    const std::uint32_t word = store_word(colour, 255);
+    Row4 blend(colour, word, fast);
+    const Band band{r->band_start, r->band_end, r->band_source};
+    const bool banded = band.end > band.start;
+    CoverageRuns runs;
+    runs.count = RUNS_INVALID;
+    // The ground of the last band row blended and where its result lies.
+    std::uint32_t kept_ground[KEPT_GROUND];
+    const std::uint32_t* kept_out = nullptr;
+    auto plot_span = [&](const double* cov, std::int64_t ty, std::int64_t a, std::int64_t b) {
+        for (std::int64_t x = a; x < b; ++x) {
+            const std::int64_t tx = dx + x;
+            if (cov[x] > 0.0 && tx >= 0 && tx < W)
+                plot(c, std::uint64_t(tx), std::uint64_t(ty), colour, cov[x]);
+        }
+    };
+    const std::int64_t y0 = sy0 > -dy ? sy0 : -dy, y1 = sy1 < H - dy ? sy1 : H - dy;
+    for (std::int64_t ry = y0; ry < y1; ++ry) {
+        const std::int64_t ty = dy + ry;
+        // An unclipped row reads its cells as they are: an unwritten
+        // stretch lies inside it and is long, so it goes the run path.
+        const bool inner = ty >= k.cy0 && ty < k.cy1;
+        const double* cov =
+            inner && k.lo == sx0 && k.hi == sx1 && !(banded && band.alias(std::uint64_t(ry + 1)))
+                ? r->cells + (banded ? band.source_of(std::uint64_t(ry)) : std::uint64_t(ry)) * r->stride
+                : raster::row(r, std::uint64_t(ry));
+        if (!inner) {
+            // A row the clip cuts through: every pixel takes the clip's share.
+            plot_span(cov, ty, sx0, sx1);
+            continue;
+        }
+        plot_span(cov, ty, sx0, k.lo);
+        plot_span(cov, ty, k.hi, sx1);
+        if (k.hi <= k.lo) continue;
+        auto* px = reinterpret_cast<std::uint32_t*>(c->pixels) + ty * W + (dx + k.lo);
+        // A repeated row over the same ground as the last one gets its
+        // pixels; else it takes the runs of the band's first row.
+        const std::uint64_t n = std::uint64_t(k.hi - k.lo);
+        const bool repeat = banded && band.alias(std::uint64_t(ry));
+        if (repeat && kept_out && std::memcmp(px, kept_ground, n * 4) == 0) {
+            std::memcpy(px, kept_out, n * 4);
+            continue;
+        }
+        if (banded && n <= KEPT_GROUND && (repeat || band.alias(std::uint64_t(ry + 1)))) {
+            std::memcpy(kept_ground, px, n * 4);
+            kept_out = px;
+        }
+        if (repeat && runs.count != RUNS_INVALID) {
+            blend_runs(c, px, std::uint64_t(k.lo), &runs, colour, word, fast);
+            continue;
+        }
+        if (banded && band.alias(std::uint64_t(ry + 1)))
+            coverage_runs(&runs, cov, std::uint64_t(k.lo), std::uint64_t(k.hi), fast);
+        if (k.hi - k.lo >= LONG_RUN) {
+            std::uint64_t u0 = 0, u1 = 0;
+            double v = 0.0;
+            if (raster::row_run(r, std::uint64_t(ry), &u0, &u1, &v)) {
+                const std::int64_t s = std::int64_t(u0) > k.lo ? std::int64_t(u0) : k.lo;
+                const std::int64_t e = std::int64_t(u1) < k.hi ? std::int64_t(u1) : k.hi;
+                if (e - s >= LONG_RUN) {
+                    blend.row(px, cov + k.lo, std::uint64_t(s - k.lo));
+                    if (v > 0.0) {
+                        CoverageRuns one;
+                        one.count = 1;
+                        one.run_start[0] = 0;
+                        one.run_end[0] = std::uint32_t(e - s);
+                        one.run_value[0] = v;
+                        blend_runs(c, px + (s - k.lo), 0, &one, colour, word, fast);
+                    }
+                    blend.row(px + (e - k.lo), cov + e, std::uint64_t(k.hi - e));
+                    continue;
+                }
+            }
+        }
+        blend.row(px, cov + k.lo, std::uint64_t(k.hi - k.lo));
+    }
+}
+
 } // namespace
 
 void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int64_t dy,
@@ -673,6 +926,10 @@ void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int
     };
 
     const Band band{r->band_start, r->band_end, r->band_source};
+    if (avx2_wanted && normal_mode(c->blend_mode) && !c->clip_mask[t]) {
+        if ((colour >> 24) != 0) fill_rows_avx2(c, r, dx, dy, colour, Cols{lo, hi, cy0, cy1});
+        return;
+    }
     for (std::int64_t ry = sy0; ry < sy1; ++ry) {
         const std::int64_t ty = dy + ry;
         if (ty < 0 || ty >= H) continue;

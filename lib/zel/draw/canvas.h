@@ -125,6 +125,11 @@ inline std::uint32_t lanes_pack(std::uint64_t lanes) {
     return std::uint32_t((v | v >> 16) & 0xFFFFFFFFu);
 }
 
+// Whether compositing may take the AVX2 lanes (on by default where the
+// processor has them; both give the same bytes, so tests turn them off to
+// check the SSE2 lanes). Returns whether they are now taken.
+bool use_avx2(bool on);
+
 void fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1, double y1);
 // Composites a finished raster; cell (x, y) lands on pixel (dx + x, dy + y).
 void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int64_t dy,

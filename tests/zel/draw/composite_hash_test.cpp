@@ -6,6 +6,7 @@
 // hash means a changed pixel. DRAW_HASH_PRINT=1 prints the hashes found.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,16 @@ bool print_wanted() {
 void check(const char* name, std::uint64_t got, std::uint64_t want) {
     if (print_wanted()) std::printf("%s 0x%016llxull\n", name, (unsigned long long)got);
     EXPECT_EQ(got, want) << name;
+}
+
+// Runs a corpus on the AVX2 lanes (where the processor has them) and on
+// the SSE2 ones: both must give the pinned hash.
+template <class F> void both_lanes(const char* name, std::uint64_t want, F run) {
+    for (const bool wide : {true, false}) {
+        if (canvas::use_avx2(wide) != wide) continue; // no AVX2 here
+        check(name, run(), want);
+    }
+    canvas::use_avx2(true);
 }
 
 // A ground to draw on: noise, one plain colour, transparent, or a ramp.
@@ -128,61 +139,132 @@ void unclip(Surface& s) {
 // Finished coverage views composited at random offsets, some hanging off
 // the canvas.
 TEST(CompositeHash, CoverageOntoGrounds) {
-    std::mt19937 rng(32001);
-    Surface s(96, 64);
-    Hash hash;
-    std::vector<double> cov;
-    std::vector<std::uint8_t> mask;
-    for (int i = 0; i < 6000; ++i) {
-        if (i % 8 == 0) ground(s, rng);
-        const std::uint64_t w = 1 + rng() % 90, h = 1 + rng() % 40;
-        cov.assign(w * h, 0.0);
-        coverage_field(cov, rng);
-        raster::Raster r;
-        raster::clear_record(&r);
-        raster::wrap_coverage(&r, cov.data(), w, h);
-        clip(s, rng, mask);
-        canvas::set_blend_mode(&s.c, MODES[rng() % 6]);
-        const std::int64_t dx = std::int64_t(rng() % 110) - 10, dy = std::int64_t(rng() % 80) - 10;
-        canvas::fill_coverage(&s.c, &r, dx, dy, colour(rng));
-        unclip(s);
-        hash.canvas(s.c);
-    }
-    check("coverage", hash.h, 0xdd09c89c0bd4bc0full);
+    both_lanes("coverage", 0xdd09c89c0bd4bc0full, [] {
+        std::mt19937 rng(32001);
+        Surface s(96, 64);
+        Hash hash;
+        std::vector<double> cov;
+        std::vector<std::uint8_t> mask;
+        for (int i = 0; i < 6000; ++i) {
+            if (i % 8 == 0) ground(s, rng);
+            const std::uint64_t w = 1 + rng() % 90, h = 1 + rng() % 40;
+            cov.assign(w * h, 0.0);
+            coverage_field(cov, rng);
+            raster::Raster r;
+            raster::clear_record(&r);
+            raster::wrap_coverage(&r, cov.data(), w, h);
+            clip(s, rng, mask);
+            canvas::set_blend_mode(&s.c, MODES[rng() % 6]);
+            const std::int64_t dx = std::int64_t(rng() % 110) - 10, dy = std::int64_t(rng() % 80) - 10;
+            canvas::fill_coverage(&s.c, &r, dx, dy, colour(rng));
+            unclip(s);
+            hash.canvas(s.c);
+        }
+        return hash.h;
+    });
 }
 
 // Shapes through the painter: rounded rectangles, discs and rectangles of
 // small sizes at fractional positions (the bar's buttons, pills and rings).
 TEST(CompositeHash, PainterShapes) {
-    std::mt19937 rng(32002);
-    Surface s(128, 72);
-    Hash hash;
-    std::vector<std::uint8_t> mask;
-    for (int i = 0; i < 8000; ++i) {
-        if (i % 8 == 0) ground(s, rng);
-        clip(s, rng, mask);
-        canvas::set_blend_mode(&s.c, MODES[rng() % 6]);
-        const double x = uniform(rng, -8, 120), y = uniform(rng, -8, 64);
-        const double w = uniform(rng, 0.5, rng() % 4 == 0 ? 200 : 48), h = uniform(rng, 0.5, 48);
-        const std::uint32_t c = colour(rng);
-        switch (rng() % 5) {
-        case 0:
-            painter::fill_rect(&s.p, c, x, y, w, h);
-            break;
-        case 1:
-            painter::fill_round_rect(&s.p, c, x, y, w, w, w / 2); // disc
-            break;
-        case 2:
-            painter::stroke_round_rect(&s.p, c, x, y, w, h, uniform(rng, 0, 16), uniform(rng, 0.5, 3));
-            break;
-        default:
-            painter::fill_round_rect(&s.p, c, x, y, w, h, uniform(rng, 0, 20));
-            break;
+    both_lanes("shapes", 0x0ca590c960a3f89dull, [] {
+        std::mt19937 rng(32002);
+        Surface s(128, 72);
+        Hash hash;
+        std::vector<std::uint8_t> mask;
+        for (int i = 0; i < 8000; ++i) {
+            if (i % 8 == 0) ground(s, rng);
+            clip(s, rng, mask);
+            canvas::set_blend_mode(&s.c, MODES[rng() % 6]);
+            const double x = uniform(rng, -8, 120), y = uniform(rng, -8, 64);
+            const double w = uniform(rng, 0.5, rng() % 4 == 0 ? 200 : 48), h = uniform(rng, 0.5, 48);
+            const std::uint32_t c = colour(rng);
+            switch (rng() % 5) {
+            case 0:
+                painter::fill_rect(&s.p, c, x, y, w, h);
+                break;
+            case 1:
+                painter::fill_round_rect(&s.p, c, x, y, w, w, w / 2); // disc
+                break;
+            case 2:
+                painter::stroke_round_rect(&s.p, c, x, y, w, h, uniform(rng, 0, 16), uniform(rng, 0.5, 3));
+                break;
+            default:
+                painter::fill_round_rect(&s.p, c, x, y, w, h, uniform(rng, 0, 20));
+                break;
+            }
+            unclip(s);
+            hash.canvas(s.c);
         }
-        unclip(s);
-        hash.canvas(s.c);
+        return hash.h;
+    });
+}
+
+// Closed outlines through the painter's shape raster, as glyphs and icons
+// reach the compositor: stars of straight edges and rings of curves (a hole
+// when the inner one turns the other way), from a few pixels to wider than
+// the unwritten-stretch threshold, composited where the raster was made or
+// shifted so that they hang off any side.
+void star(raster::Raster* r, std::mt19937& rng, double cx, double cy, double rad) {
+    const int n = 3 + int(rng() % 60);
+    double fx = 0, fy = 0, px = 0, py = 0;
+    for (int i = 0; i < n; ++i) {
+        const double a = i * 6.283185307179586 / n, k = rad * uniform(rng, 0.3, 1.0);
+        const double x = cx + k * std::cos(a), y = cy + k * std::sin(a);
+        if (i == 0)
+            fx = x, fy = y;
+        else
+            raster::line(r, px, py, x, y);
+        px = x, py = y;
     }
-    check("shapes", hash.h, 0x0ca590c960a3f89dull);
+    raster::line(r, px, py, fx, fy);
+}
+
+void ring(raster::Raster* r, double cx, double cy, double rx, double ry, bool reverse) {
+    const int n = 8;
+    const double t = 3.141592653589793 / n, k = 1.0 / std::cos(t);
+    for (int i = 0; i < n; ++i) {
+        const int a = reverse ? n - i : i, b = reverse ? a - 1 : a + 1, m2 = a + b;
+        const double a0 = a * 2 * t, a1 = b * 2 * t, am = m2 * t;
+        raster::quad(r, cx + rx * std::cos(a0), cy + ry * std::sin(a0), cx + k * rx * std::cos(am),
+                     cy + k * ry * std::sin(am), cx + rx * std::cos(a1), cy + ry * std::sin(a1));
+    }
+}
+
+TEST(CompositeHash, Outlines) {
+    both_lanes("outlines", 0x2681189362f2148eull, [] {
+        std::mt19937 rng(32005);
+        Surface s(160, 72);
+        Hash hash;
+        std::vector<std::uint8_t> mask;
+        for (int i = 0; i < 5000; ++i) {
+            if (i % 8 == 0) ground(s, rng);
+            clip(s, rng, mask);
+            canvas::set_blend_mode(&s.c, MODES[rng() % 6]);
+            const double rx = rng() % 5 == 0 ? uniform(rng, 30, 80) : uniform(rng, 1, 24);
+            const double ry = uniform(rng, 1, rng() % 3 == 0 ? 36 : 16);
+            const double cx = uniform(rng, -10, 170), cy = uniform(rng, -10, 82);
+            double ox = 0, oy = 0;
+            if (painter::begin_shape_ex(&s.p, &ox, &oy, rng() % 2 == 0, cx - rx, cy - ry, 2 * rx, 2 * ry,
+                                        1)) {
+                raster::Raster* r = &s.p.shape_raster;
+                if (rng() % 2) {
+                    star(r, rng, cx, cy, rx < ry ? rx : ry);
+                } else {
+                    ring(r, cx, cy, rx, ry, false);
+                    if (rng() % 2)
+                        ring(r, cx, cy, rx * uniform(rng, 0.3, 0.9), ry * uniform(rng, 0.3, 0.9), true);
+                }
+                raster::finish(r);
+                std::int64_t dx = std::int64_t(ox), dy = std::int64_t(oy);
+                if (rng() % 4 == 0) dx += std::int64_t(rng() % 120) - 60, dy += std::int64_t(rng() % 60) - 30;
+                canvas::fill_coverage(&s.c, r, dx, dy, colour(rng));
+            }
+            unclip(s);
+            hash.canvas(s.c);
+        }
+        return hash.h;
+    });
 }
 
 // An image with transparent, opaque and partly covered regions.
