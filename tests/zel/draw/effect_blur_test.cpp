@@ -246,7 +246,7 @@ TEST(BlurGauss, PassesMatchByteReferenceAndStayUniform) {
 // of noise, opaque, sparse and plain pixels, each pass alone and the whole
 // blur. The hash is the one the plain code gave; speed work on the blur
 // must leave it as it is. DRAW_HASH_PRINT=1 prints it.
-TEST(BlurGauss, HashOverRandomCorpus) {
+std::uint64_t gauss_corpus_hash() {
     std::mt19937 rng(41001);
     std::uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a 64
     auto fold = [&](const std::vector<std::uint32_t>& v) {
@@ -282,13 +282,25 @@ TEST(BlurGauss, HashOverRandomCorpus) {
             fold(dst);
         }
         if (i % 2 == 0) {
-            ASSERT_TRUE(effect::gauss_blur(src.data(), w, h, sigma));
+            EXPECT_TRUE(effect::gauss_blur(src.data(), w, h, sigma));
             fold(src);
         }
     }
-    const char* print = std::getenv("DRAW_HASH_PRINT");
-    if (print && *print == '1') std::printf("gauss 0x%016llxull\n", (unsigned long long)hash);
-    EXPECT_EQ(hash, 0x95ffc7058d45007bull);
+    return hash;
+}
+
+// Both forms of the passes where the processor has AVX2, the SSE2 one alone
+// where not.
+TEST(BlurGauss, HashOverRandomCorpus) {
+    for (bool wide : {true, false}) {
+        const bool used = effect::gauss_allow_avx2(wide);
+        const std::uint64_t hash = gauss_corpus_hash();
+        const char* print = std::getenv("DRAW_HASH_PRINT");
+        if (print && *print == '1')
+            std::printf("gauss%s 0x%016llxull\n", used ? " avx2" : "", (unsigned long long)hash);
+        EXPECT_EQ(hash, 0x95ffc7058d45007bull) << used;
+    }
+    effect::gauss_allow_avx2(true);
 }
 
 } // namespace
