@@ -136,7 +136,8 @@ bool taps_fit_i16(const std::int64_t* k, std::int64_t R) {
 // taps are whole numbers in [0, 32767] summing to at most 65536, so no sum
 // passes 255 * 65536 < 2^31, and the order of whole-number additions that
 // never overflow changes nothing.
-inline void interleave4(const std::uint32_t* a, const std::uint32_t* b, __m128i* out) {
+inline void interleave4(const std::uint32_t* a, const std::uint32_t* b, __m128i* out,
+                        __m128i* twin = nullptr) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
     const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
@@ -145,6 +146,9 @@ inline void interleave4(const std::uint32_t* a, const std::uint32_t* b, __m128i*
     out[1] = _mm_unpackhi_epi8(lo, zero);
     out[2] = _mm_unpacklo_epi8(hi, zero);
     out[3] = _mm_unpackhi_epi8(hi, zero);
+    if (twin)
+        for (int q = 0; q < 4; ++q)
+            twin[q] = out[q];
 }
 
 // Four pixels' 32-bit channel sums, rounded from 16.16 and packed to bytes.
@@ -172,6 +176,24 @@ struct Narrow {
         }
         return round_pack(a0, a1, a2, a3);
     }
+    // Eight outputs at once, stored at d: the tap loop's own work shared.
+    static void taps8(const __m128i* pairs, std::int64_t step, const __m128i* kp, std::int64_t P,
+                      std::uint32_t* d) {
+        __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+        for (std::int64_t j = 0; j < P; ++j, pairs += step) {
+            const __m128i k = kp[j];
+            a0 = _mm_add_epi32(a0, _mm_madd_epi16(pairs[0], k));
+            a1 = _mm_add_epi32(a1, _mm_madd_epi16(pairs[1], k));
+            a2 = _mm_add_epi32(a2, _mm_madd_epi16(pairs[2], k));
+            a3 = _mm_add_epi32(a3, _mm_madd_epi16(pairs[3], k));
+            a4 = _mm_add_epi32(a4, _mm_madd_epi16(pairs[4], k));
+            a5 = _mm_add_epi32(a5, _mm_madd_epi16(pairs[5], k));
+            a6 = _mm_add_epi32(a6, _mm_madd_epi16(pairs[6], k));
+            a7 = _mm_add_epi32(a7, _mm_madd_epi16(pairs[7], k));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), round_pack(a0, a1, a2, a3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), round_pack(a4, a5, a6, a7));
+    }
 };
 
 // The same with two outputs per 256-bit multiply-add: the same products
@@ -189,6 +211,24 @@ struct Wide {
         }
         return round_pack(_mm256_castsi256_si128(a01), _mm256_extracti128_si256(a01, 1),
                           _mm256_castsi256_si128(a23), _mm256_extracti128_si256(a23, 1));
+    }
+    __attribute__((target("avx2"))) static void taps8(const __m128i* pairs, std::int64_t step,
+                                                      const __m128i* kp, std::int64_t P, std::uint32_t* d) {
+        __m256i a01 = _mm256_setzero_si256(), a23 = a01, a45 = a01, a67 = a01;
+        for (std::int64_t j = 0; j < P; ++j, pairs += step) {
+            const __m256i k = _mm256_broadcastsi128_si256(kp[j]);
+            const __m256i* p = reinterpret_cast<const __m256i*>(pairs);
+            a01 = _mm256_add_epi32(a01, _mm256_madd_epi16(_mm256_loadu_si256(p), k));
+            a23 = _mm256_add_epi32(a23, _mm256_madd_epi16(_mm256_loadu_si256(p + 1), k));
+            a45 = _mm256_add_epi32(a45, _mm256_madd_epi16(_mm256_loadu_si256(p + 2), k));
+            a67 = _mm256_add_epi32(a67, _mm256_madd_epi16(_mm256_loadu_si256(p + 3), k));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         round_pack(_mm256_castsi256_si128(a01), _mm256_extracti128_si256(a01, 1),
+                                    _mm256_castsi256_si128(a23), _mm256_extracti128_si256(a23, 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4),
+                         round_pack(_mm256_castsi256_si128(a45), _mm256_extracti128_si256(a45, 1),
+                                    _mm256_castsi256_si128(a67), _mm256_extracti128_si256(a67, 1)));
     }
 };
 
@@ -239,6 +279,8 @@ inline void gauss_pass_vec(const std::uint32_t* src, std::uint32_t* dst, std::in
                 for (std::int64_t t = 0; t < m; t += 4)
                     interleave4(row + t, row + t + 1, pairs + t);
                 std::int64_t x = 0;
+                for (; x + 8 <= n; x += 8)
+                    Taps::taps8(pairs + x, 2, kp, P, d + x0 + x);
                 for (; x + 4 <= n; x += 4)
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x0 + x),
                                      Taps::taps4(pairs + x, 2, kp, P));
@@ -268,11 +310,8 @@ inline void gauss_pass_vec(const std::uint32_t* src, std::uint32_t* dst, std::in
             __m128i* twin = slots + (slot + ring) * S;
             const std::uint32_t* a = src + clamp_index(r, height) * width + x0;
             const std::uint32_t* b = src + clamp_index(r + 1, height) * width + x0;
-            for (std::int64_t x = 0; x < n; x += 4) {
-                interleave4(a + x, b + x, out + x);
-                for (int q = 0; q < 4; ++q)
-                    twin[x + q] = out[x + q];
-            }
+            for (std::int64_t x = 0; x < n; x += 4)
+                interleave4(a + x, b + x, out + x, twin + x);
         };
         for (std::int64_t r = -R; r < R; ++r)
             fill(r);
@@ -280,7 +319,10 @@ inline void gauss_pass_vec(const std::uint32_t* src, std::uint32_t* dst, std::in
             fill(y + R);
             const __m128i* first = slots + (y % ring) * S; // pair row y - R
             std::uint32_t* d = dst + y * width + x0;
-            for (std::int64_t x = 0; x < n; x += 4)
+            std::int64_t x = 0;
+            for (; x + 8 <= n; x += 8)
+                Taps::taps8(first + x, 2 * S, kp, P, d + x);
+            for (; x < n; x += 4)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), Taps::taps4(first + x, 2 * S, kp, P));
         }
     }
