@@ -151,13 +151,13 @@ inline void interleave4(const std::uint32_t* a, const std::uint32_t* b, __m128i*
             twin[q] = out[q];
 }
 
-// Four pixels' 32-bit channel sums, rounded from 16.16 and packed to bytes.
+// Four pixels' 32-bit channel sums in 16.16, which started from one half
+// (rounding: still below 2^31), cut to bytes and packed.
 inline __m128i round_pack(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
-    const __m128i half = _mm_set1_epi32(int(FIX_HALF));
-    a0 = _mm_srli_epi32(_mm_add_epi32(a0, half), 16);
-    a1 = _mm_srli_epi32(_mm_add_epi32(a1, half), 16);
-    a2 = _mm_srli_epi32(_mm_add_epi32(a2, half), 16);
-    a3 = _mm_srli_epi32(_mm_add_epi32(a3, half), 16);
+    a0 = _mm_srli_epi32(a0, 16);
+    a1 = _mm_srli_epi32(a1, 16);
+    a2 = _mm_srli_epi32(a2, 16);
+    a3 = _mm_srli_epi32(a3, 16);
     return _mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3));
 }
 
@@ -165,8 +165,12 @@ inline __m128i round_pack(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
 // q takes pairs[q + j * step] times tap pair j; the pairs of outputs q and
 // q + 1 lie side by side. kp holds tap pair j in every 32-bit lane.
 struct Narrow {
+    static void pairs4(const std::uint32_t* a, const std::uint32_t* b, __m128i* out,
+                       __m128i* twin = nullptr) {
+        interleave4(a, b, out, twin);
+    }
     static __m128i taps4(const __m128i* pairs, std::int64_t step, const __m128i* kp, std::int64_t P) {
-        __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
+        __m128i a0 = _mm_set1_epi32(int(FIX_HALF)), a1 = a0, a2 = a0, a3 = a0;
         for (std::int64_t j = 0; j < P; ++j, pairs += step) {
             const __m128i k = kp[j];
             a0 = _mm_add_epi32(a0, _mm_madd_epi16(pairs[0], k));
@@ -179,7 +183,8 @@ struct Narrow {
     // Eight outputs at once, stored at d: the tap loop's own work shared.
     static void taps8(const __m128i* pairs, std::int64_t step, const __m128i* kp, std::int64_t P,
                       std::uint32_t* d) {
-        __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+        __m128i a0 = _mm_set1_epi32(int(FIX_HALF)), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0,
+                a7 = a0;
         for (std::int64_t j = 0; j < P; ++j, pairs += step) {
             const __m128i k = kp[j];
             a0 = _mm_add_epi32(a0, _mm_madd_epi16(pairs[0], k));
@@ -199,9 +204,23 @@ struct Narrow {
 // The same with two outputs per 256-bit multiply-add: the same products
 // and whole-number sums, so the same bytes.
 struct Wide {
+    // The bytes of each pair widened in one step.
+    __attribute__((target("avx2"))) static void pairs4(const std::uint32_t* a, const std::uint32_t* b,
+                                                       __m128i* out, __m128i* twin = nullptr) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        const __m256i lo = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(va, vb));
+        const __m256i hi = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(va, vb));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), hi);
+        if (twin) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(twin), lo);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(twin + 2), hi);
+        }
+    }
     __attribute__((target("avx2"))) static __m128i taps4(const __m128i* pairs, std::int64_t step,
                                                          const __m128i* kp, std::int64_t P) {
-        __m256i a01 = _mm256_setzero_si256(), a23 = a01;
+        __m256i a01 = _mm256_set1_epi32(int(FIX_HALF)), a23 = a01;
         for (std::int64_t j = 0; j < P; ++j, pairs += step) {
             const __m256i k = _mm256_broadcastsi128_si256(kp[j]);
             a01 = _mm256_add_epi32(
@@ -214,7 +233,7 @@ struct Wide {
     }
     __attribute__((target("avx2"))) static void taps8(const __m128i* pairs, std::int64_t step,
                                                       const __m128i* kp, std::int64_t P, std::uint32_t* d) {
-        __m256i a01 = _mm256_setzero_si256(), a23 = a01, a45 = a01, a67 = a01;
+        __m256i a01 = _mm256_set1_epi32(int(FIX_HALF)), a23 = a01, a45 = a01, a67 = a01;
         for (std::int64_t j = 0; j < P; ++j, pairs += step) {
             const __m256i k = _mm256_broadcastsi128_si256(kp[j]);
             const __m256i* p = reinterpret_cast<const __m256i*>(pairs);
@@ -223,12 +242,13 @@ struct Wide {
             a45 = _mm256_add_epi32(a45, _mm256_madd_epi16(_mm256_loadu_si256(p + 2), k));
             a67 = _mm256_add_epi32(a67, _mm256_madd_epi16(_mm256_loadu_si256(p + 3), k));
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                         round_pack(_mm256_castsi256_si128(a01), _mm256_extracti128_si256(a01, 1),
-                                    _mm256_castsi256_si128(a23), _mm256_extracti128_si256(a23, 1)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4),
-                         round_pack(_mm256_castsi256_si128(a45), _mm256_extracti128_si256(a45, 1),
-                                    _mm256_castsi256_si128(a67), _mm256_extracti128_si256(a67, 1)));
+        // Packing works within 128-bit halves: pixels come out as 0 2 4 6
+        // 1 3 5 7 and one permutation puts them in order.
+        const __m256i w0 = _mm256_packs_epi32(_mm256_srli_epi32(a01, 16), _mm256_srli_epi32(a23, 16));
+        const __m256i w1 = _mm256_packs_epi32(_mm256_srli_epi32(a45, 16), _mm256_srli_epi32(a67, 16));
+        const __m256i b = _mm256_packus_epi16(w0, w1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                            _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
     }
 };
 
@@ -277,7 +297,7 @@ inline void gauss_pass_vec(const std::uint32_t* src, std::uint32_t* dst, std::in
                 for (; i < m + 4; ++i)
                     row[i] = s[width - 1];
                 for (std::int64_t t = 0; t < m; t += 4)
-                    interleave4(row + t, row + t + 1, pairs + t);
+                    Taps::pairs4(row + t, row + t + 1, pairs + t);
                 std::int64_t x = 0;
                 for (; x + 8 <= n; x += 8)
                     Taps::taps8(pairs + x, 2, kp, P, d + x0 + x);
@@ -311,7 +331,7 @@ inline void gauss_pass_vec(const std::uint32_t* src, std::uint32_t* dst, std::in
             const std::uint32_t* a = src + clamp_index(r, height) * width + x0;
             const std::uint32_t* b = src + clamp_index(r + 1, height) * width + x0;
             for (std::int64_t x = 0; x < n; x += 4)
-                interleave4(a + x, b + x, out + x, twin + x);
+                Taps::pairs4(a + x, b + x, out + x, twin + x);
         };
         for (std::int64_t r = -R; r < R; ++r)
             fill(r);
