@@ -234,14 +234,20 @@ struct Wide {
     __attribute__((target("avx2"))) static void taps8(const __m128i* pairs, std::int64_t step,
                                                       const __m128i* kp, std::int64_t P, std::uint32_t* d) {
         __m256i a01 = _mm256_set1_epi32(int(FIX_HALF)), a23 = a01, a45 = a01, a67 = a01;
-        for (std::int64_t j = 0; j < P; ++j, pairs += step) {
-            const __m256i k = _mm256_broadcastsi128_si256(kp[j]);
-            const __m256i* p = reinterpret_cast<const __m256i*>(pairs);
+        auto add = [&](const __m128i* at, __m128i kj) __attribute__((target("avx2"))) {
+            const __m256i k = _mm256_broadcastsi128_si256(kj);
+            const __m256i* p = reinterpret_cast<const __m256i*>(at);
             a01 = _mm256_add_epi32(a01, _mm256_madd_epi16(_mm256_loadu_si256(p), k));
             a23 = _mm256_add_epi32(a23, _mm256_madd_epi16(_mm256_loadu_si256(p + 1), k));
             a45 = _mm256_add_epi32(a45, _mm256_madd_epi16(_mm256_loadu_si256(p + 2), k));
             a67 = _mm256_add_epi32(a67, _mm256_madd_epi16(_mm256_loadu_si256(p + 3), k));
+        };
+        std::int64_t j = 0;
+        for (; j + 2 <= P; j += 2, pairs += 2 * step) { // two tap pairs a step
+            add(pairs, kp[j]);
+            add(pairs + step, kp[j + 1]);
         }
+        if (j < P) add(pairs, kp[j]);
         // Packing works within 128-bit halves: pixels come out as 0 2 4 6
         // 1 3 5 7 and one permutation puts them in order.
         const __m256i w0 = _mm256_packs_epi32(_mm256_srli_epi32(a01, 16), _mm256_srli_epi32(a23, 16));
