@@ -136,8 +136,7 @@ bool taps_fit_i16(const std::int64_t* k, std::int64_t R) {
 // taps are whole numbers in [0, 32767] summing to at most 65536, so no sum
 // passes 255 * 65536 < 2^31, and the order of whole-number additions that
 // never overflow changes nothing.
-inline void interleave4(const std::uint32_t* a, const std::uint32_t* b, __m128i* out,
-                        __m128i* twin = nullptr) {
+inline void interleave4(const std::uint32_t* a, const std::uint32_t* b, __m128i* out) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
     const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
@@ -146,9 +145,6 @@ inline void interleave4(const std::uint32_t* a, const std::uint32_t* b, __m128i*
     out[1] = _mm_unpackhi_epi8(lo, zero);
     out[2] = _mm_unpacklo_epi8(hi, zero);
     out[3] = _mm_unpackhi_epi8(hi, zero);
-    if (twin)
-        for (int q = 0; q < 4; ++q)
-            twin[q] = out[q];
 }
 
 // Four pixels' 32-bit channel sums in 16.16, which started from one half
@@ -161,17 +157,17 @@ inline __m128i round_pack(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
     return _mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3));
 }
 
-// Four outputs from pair vectors at pairs[0..], pairs[step..], ...: output
-// q takes pairs[q + j * step] times tap pair j; the pairs of outputs q and
-// q + 1 lie side by side. kp holds tap pair j in every 32-bit lane.
+// Four (or eight) outputs from the pair vectors of tap pair j at at[j]:
+// output q takes at[j][x + q] times tap pair j, so the pairs of outputs q
+// and q + 1 lie side by side. kp holds tap pair j in every 32-bit lane.
 struct Narrow {
-    static void pairs4(const std::uint32_t* a, const std::uint32_t* b, __m128i* out,
-                       __m128i* twin = nullptr) {
-        interleave4(a, b, out, twin);
+    static void pairs4(const std::uint32_t* a, const std::uint32_t* b, __m128i* out) {
+        interleave4(a, b, out);
     }
-    static __m128i taps4(const __m128i* pairs, std::int64_t step, const __m128i* kp, std::int64_t P) {
+    static __m128i taps4(const __m128i* const* at, std::int64_t x, const __m128i* kp, std::int64_t P) {
         __m128i a0 = _mm_set1_epi32(int(FIX_HALF)), a1 = a0, a2 = a0, a3 = a0;
-        for (std::int64_t j = 0; j < P; ++j, pairs += step) {
+        for (std::int64_t j = 0; j < P; ++j) {
+            const __m128i* pairs = at[j] + x;
             const __m128i k = kp[j];
             a0 = _mm_add_epi32(a0, _mm_madd_epi16(pairs[0], k));
             a1 = _mm_add_epi32(a1, _mm_madd_epi16(pairs[1], k));
@@ -181,11 +177,12 @@ struct Narrow {
         return round_pack(a0, a1, a2, a3);
     }
     // Eight outputs at once, stored at d: the tap loop's own work shared.
-    static void taps8(const __m128i* pairs, std::int64_t step, const __m128i* kp, std::int64_t P,
+    static void taps8(const __m128i* const* at, std::int64_t x, const __m128i* kp, std::int64_t P,
                       std::uint32_t* d) {
         __m128i a0 = _mm_set1_epi32(int(FIX_HALF)), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0,
                 a7 = a0;
-        for (std::int64_t j = 0; j < P; ++j, pairs += step) {
+        for (std::int64_t j = 0; j < P; ++j) {
+            const __m128i* pairs = at[j] + x;
             const __m128i k = kp[j];
             a0 = _mm_add_epi32(a0, _mm_madd_epi16(pairs[0], k));
             a1 = _mm_add_epi32(a1, _mm_madd_epi16(pairs[1], k));
@@ -206,22 +203,19 @@ struct Narrow {
 struct Wide {
     // The bytes of each pair widened in one step.
     __attribute__((target("avx2"))) static void pairs4(const std::uint32_t* a, const std::uint32_t* b,
-                                                       __m128i* out, __m128i* twin = nullptr) {
+                                                       __m128i* out) {
         const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
         const __m256i lo = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(va, vb));
         const __m256i hi = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(va, vb));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), lo);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), hi);
-        if (twin) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(twin), lo);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(twin + 2), hi);
-        }
     }
-    __attribute__((target("avx2"))) static __m128i taps4(const __m128i* pairs, std::int64_t step,
+    __attribute__((target("avx2"))) static __m128i taps4(const __m128i* const* at, std::int64_t x,
                                                          const __m128i* kp, std::int64_t P) {
         __m256i a01 = _mm256_set1_epi32(int(FIX_HALF)), a23 = a01;
-        for (std::int64_t j = 0; j < P; ++j, pairs += step) {
+        for (std::int64_t j = 0; j < P; ++j) {
+            const __m128i* pairs = at[j] + x;
             const __m256i k = _mm256_broadcastsi128_si256(kp[j]);
             a01 = _mm256_add_epi32(
                 a01, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs)), k));
@@ -231,23 +225,23 @@ struct Wide {
         return round_pack(_mm256_castsi256_si128(a01), _mm256_extracti128_si256(a01, 1),
                           _mm256_castsi256_si128(a23), _mm256_extracti128_si256(a23, 1));
     }
-    __attribute__((target("avx2"))) static void taps8(const __m128i* pairs, std::int64_t step,
+    __attribute__((target("avx2"))) static void taps8(const __m128i* const* at, std::int64_t x,
                                                       const __m128i* kp, std::int64_t P, std::uint32_t* d) {
         __m256i a01 = _mm256_set1_epi32(int(FIX_HALF)), a23 = a01, a45 = a01, a67 = a01;
-        auto add = [&](const __m128i* at, __m128i kj) __attribute__((target("avx2"))) {
+        auto add = [&](const __m128i* pairs, __m128i kj) __attribute__((target("avx2"))) {
             const __m256i k = _mm256_broadcastsi128_si256(kj);
-            const __m256i* p = reinterpret_cast<const __m256i*>(at);
+            const __m256i* p = reinterpret_cast<const __m256i*>(pairs);
             a01 = _mm256_add_epi32(a01, _mm256_madd_epi16(_mm256_loadu_si256(p), k));
             a23 = _mm256_add_epi32(a23, _mm256_madd_epi16(_mm256_loadu_si256(p + 1), k));
             a45 = _mm256_add_epi32(a45, _mm256_madd_epi16(_mm256_loadu_si256(p + 2), k));
             a67 = _mm256_add_epi32(a67, _mm256_madd_epi16(_mm256_loadu_si256(p + 3), k));
         };
         std::int64_t j = 0;
-        for (; j + 2 <= P; j += 2, pairs += 2 * step) { // two tap pairs a step
-            add(pairs, kp[j]);
-            add(pairs + step, kp[j + 1]);
+        for (; j + 2 <= P; j += 2) { // two tap pairs a step
+            add(at[j] + x, kp[j]);
+            add(at[j + 1] + x, kp[j + 1]);
         }
-        if (j < P) add(pairs, kp[j]);
+        if (j < P) add(at[j] + x, kp[j]);
         // Packing works within 128-bit halves: pixels come out as 0 2 4 6
         // 1 3 5 7 and one permutation puts them in order.
         const __m256i w0 = _mm256_packs_epi32(_mm256_srli_epi32(a01, 16), _mm256_srli_epi32(a23, 16));
@@ -304,14 +298,16 @@ inline void gauss_pass_vec(const std::uint32_t* src, std::uint32_t* dst, std::in
                     row[i] = s[width - 1];
                 for (std::int64_t t = 0; t < m; t += 4)
                     Taps::pairs4(row + t, row + t + 1, pairs + t);
+                const __m128i* at[GAUSS_RADIUS_MAX + 1];
+                for (std::int64_t j = 0; j < P; ++j)
+                    at[j] = pairs + 2 * j;
                 std::int64_t x = 0;
                 for (; x + 8 <= n; x += 8)
-                    Taps::taps8(pairs + x, 2, kp, P, d + x0 + x);
+                    Taps::taps8(at, x, kp, P, d + x0 + x);
                 for (; x + 4 <= n; x += 4)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x0 + x),
-                                     Taps::taps4(pairs + x, 2, kp, P));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x0 + x), Taps::taps4(at, x, kp, P));
                 if (x < n) {
-                    _mm_store_si128(reinterpret_cast<__m128i*>(tail), Taps::taps4(pairs + x, 2, kp, P));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(tail), Taps::taps4(at, x, kp, P));
                     std::memcpy(d + x0 + x, tail, std::size_t(n - x) * 4);
                 }
             }
@@ -321,35 +317,33 @@ inline void gauss_pass_vec(const std::uint32_t* src, std::uint32_t* dst, std::in
     // Vertical: stripes of columns, each run down the image with a ring of
     // the pair vectors of rows (r, r + 1), r from y - R to y + R, indices
     // clamped into the image; each new output row unpacks one new pair row.
-    // The ring is laid out twice over, so that the pair rows of an output
-    // row lie in order, S vectors apart, without wrapping.
     const std::int64_t ring = T;
-    std::int64_t S = (PAIR_SLOTS / (2 * ring)) & ~std::int64_t(3);
+    std::int64_t S = (PAIR_SLOTS / ring) & ~std::int64_t(3);
     if (S > H_STRETCH) S = H_STRETCH;
     const std::int64_t vec_end = width & ~std::int64_t(3);
     alignas(16) __m128i slots[PAIR_SLOTS];
+    const __m128i* at[GAUSS_RADIUS_MAX + 1];
     for (std::int64_t x0 = 0; x0 < vec_end; x0 += S) {
         const std::int64_t n = vec_end - x0 < S ? vec_end - x0 : S;
         auto fill = [&](std::int64_t r) {
-            const std::int64_t slot = (r + R) % ring;
-            __m128i* out = slots + slot * S;
-            __m128i* twin = slots + (slot + ring) * S;
+            __m128i* out = slots + ((r + R) % ring) * S;
             const std::uint32_t* a = src + clamp_index(r, height) * width + x0;
             const std::uint32_t* b = src + clamp_index(r + 1, height) * width + x0;
             for (std::int64_t x = 0; x < n; x += 4)
-                Taps::pairs4(a + x, b + x, out + x, twin + x);
+                Taps::pairs4(a + x, b + x, out + x);
         };
         for (std::int64_t r = -R; r < R; ++r)
             fill(r);
         for (std::int64_t y = 0; y < height; ++y) {
             fill(y + R);
-            const __m128i* first = slots + (y % ring) * S; // pair row y - R
+            for (std::int64_t j = 0; j < P; ++j)
+                at[j] = slots + ((y + 2 * j) % ring) * S; // pair row y - R + 2j
             std::uint32_t* d = dst + y * width + x0;
             std::int64_t x = 0;
             for (; x + 8 <= n; x += 8)
-                Taps::taps8(first + x, 2 * S, kp, P, d + x);
+                Taps::taps8(at, x, kp, P, d + x);
             for (; x < n; x += 4)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), Taps::taps4(first + x, 2 * S, kp, P));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), Taps::taps4(at, x, kp, P));
         }
     }
     for (std::int64_t y = 0; y < height; ++y)
