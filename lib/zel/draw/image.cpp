@@ -199,6 +199,28 @@ inline std::uint32_t bilinear_lanes(const Tap& t0, const Tap& t1, const Tap& t2,
 // pixel with a channel nearer than that is worked out the exact way.
 constexpr float NEAR_TIE = 1.0f / 1024.0f;
 
+// Near a tie both forms are exact when fx and fy are whole multiples of
+// 2^-GRID_BITS (an image enlarged 2, 4, 8 ... times from a whole position):
+// with c a byte and B = GRID_BITS,
+// - the double form: the weight products have 2B bits, times 255 and back
+//   by 255 they are themselves, each q * c and the sums of four stay below
+//   2^(2B + 10), the weights sum to exactly 1 and the quotients by it are
+//   the sums: the result is the exact mean;
+// - the float form: (1 - fy) t0 + fy t2 + 0.5 and the steps between
+//   neighbours are multiples of 2^-B below 2^10, fx times a step a multiple
+//   of 2^-2B below 2^(9 + 2B) / 2^2B, and their sum one below 2^9: all
+//   within float's 24 bits for B = 7, so the float lane is the exact mean
+//   plus one half too.
+// Both then truncate the same number (the double form's clamp to 255 only
+// meets v + 0.5 in [255, 255.5], which truncates to 255 as well), so the
+// float lanes give the byte without the double form.
+constexpr double GRID = 128.0; // 2^GRID_BITS, GRID_BITS = 7
+
+inline bool on_grid(double f) {
+    const double s = f * GRID; // exact: a power of two
+    return s == floor(s);
+}
+
 // The bytes of a tap as four floats (R, G, B, A).
 inline __m128 tap_floats(const std::uint8_t* s) {
     std::uint32_t word;
@@ -450,6 +472,7 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
     // down once per canvas row, each column's weights as floats.
     __m128 ftaps[2][TAPS], vblend[TAPS], vstep[TAPS], fwx[BLOCK];
     std::int32_t tap0[BLOCK]; // each column's left tap in the block's table
+    bool fx_grid[BLOCK];      // each column's fx on the exact grid (see GRID)
     std::uint32_t words[BLOCK];
     for (std::int64_t bx = x0; bx < x1; bx += BLOCK) {
         const std::int64_t n = x1 - bx < BLOCK ? x1 - bx : BLOCK;
@@ -482,6 +505,7 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
             wxs[k] = _mm_set_pd(cols[k].w0, cols[k].w1);
             // Two taps clamped into one column weigh it whole: a step of 0.
             fwx[k] = _mm_set1_ps(cols[k].j1 == cols[k].j0 ? 0.0f : float(cols[k].w0));
+            fx_grid[k] = on_grid(cols[k].w0);
             tap0[k] = std::int32_t(cols[k].j0 - jlo);
             block_plain = block_plain && !cols[k].empty;
         }
@@ -539,7 +563,13 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
                     auto lanes = [&](std::int64_t k) {
                         return _mm_add_ps(vblend[tap0[k]], _mm_mul_ps(fwx[k], vstep[tap0[k]]));
                     };
+                    const bool fy_grid = on_grid(fy);
                     auto exact = [&](std::int64_t k) {
+                        if (fy_grid && fx_grid[k]) { // the float lanes are exact (see GRID)
+                            const __m128i l = _mm_cvttps_epi32(lanes(k));
+                            const __m128i w = _mm_packs_epi32(l, l);
+                            return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+                        }
                         const Span& col = cols[k];
                         return bilinear_lanes(tap_of(top + col.j0 * 4), tap_of(top + col.j1 * 4),
                                               tap_of(bottom + col.j0 * 4), tap_of(bottom + col.j1 * 4),
