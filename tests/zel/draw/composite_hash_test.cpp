@@ -239,7 +239,11 @@ TEST(CompositeHash, EnlargedImages) {
     static const double factors[] = {1.5, 1.25, 7.0 / 3.0, 2.0, 4.0, 8.0, 1.0};
     for (int i = 0; i < 500; ++i) {
         if (i % 4 == 0) ground(s, rng);
-        const int iw = 1 + int(rng() % (rng() % 2 ? 120 : 24)), ih = 1 + int(rng() % 60);
+        // One draw of the generator per statement: the order is then fixed
+        // whatever the compiler's order of operands.
+        const std::uint32_t widest = rng() % 2 ? 120 : 24;
+        const int iw = 1 + int(rng() % widest);
+        const int ih = 1 + int(rng() % 60);
         auto img = image_of(iw, ih, rng);
         image::Pixmap pm;
         image::pixmap_init(&pm, img.data(), iw, ih, 0);
@@ -254,7 +258,7 @@ TEST(CompositeHash, EnlargedImages) {
         unclip(s);
         hash.canvas(s.c);
     }
-    check("enlarged", hash.h, 0x66f80b930bc3ce4dull);
+    check("enlarged", hash.h, 0xb6f1385a2510c7cdull);
 }
 
 // Images turned about a point, at any angle including the right ones,
