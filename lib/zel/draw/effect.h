@@ -189,6 +189,10 @@ void box_blur3(std::uint32_t* image, std::uint32_t* scratch, std::uint64_t* sums
 std::int64_t gauss_kernel(std::int64_t kernel[GAUSS_TAPS], double sigma);
 void gauss_pass(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width, std::int64_t height,
                 std::int64_t radius, const std::int64_t* kernel, bool vertical);
+// Whether the gaussian passes may take their AVX2 form where the processor
+// has it (on by default); both forms give the same bytes, and the tests run
+// both. Returns whether the AVX2 form is in use after the call.
+bool gauss_allow_avx2(bool allow);
 // False (image unchanged) when the temporary cannot be had.
 bool gauss_blur(std::uint32_t* image, std::int64_t width, std::int64_t height, double sigma);
 

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "runtime/rt.h"
 #include "zel/draw/effect.h"
@@ -11,6 +12,18 @@
 namespace effect {
 
 namespace {
+
+// Whether the gaussian passes may take their AVX2 form (the tests turn it
+// off to run the SSE2 form on the same machine).
+struct State {
+    bool avx2_allowed = true;
+};
+State g_state;
+
+bool avx2_in_use() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have && g_state.avx2_allowed;
+}
 
 constexpr std::uint64_t PAIR = 0x0000FFFF0000FFFFull;
 // 1.0 and one half in the 16.16 fixed point of the taps and reciprocals.
@@ -114,105 +127,241 @@ bool taps_fit_i16(const std::int64_t* k, std::int64_t R) {
     return true;
 }
 
-// Two taps at once: the bytes of the pixels under taps 2j and 2j + 1 side
-// by side in 16-bit lanes, multiplied and added pairwise into 32-bit sums.
-// The sums are the byte-by-byte ones exactly (all below 2^31).
-struct GaussQuad {
-    __m128i acc[4]; // four pixels, each channels 0..3 in 32-bit lanes
-    void clear() {
-        for (__m128i& a : acc)
-            a = _mm_setzero_si128();
+// Two taps at once: a pixel's bytes and its right neighbour's (or, for the
+// vertical pass, the pixel below's) side by side in 16-bit lanes,
+// (p.c0, q.c0, p.c1, q.c1, ...), so that one pairwise multiply-add by the
+// tap pair (k[2j], k[2j + 1]) gives one pixel's four channel sums for two
+// taps in 32-bit lanes. Every such pair is unpacked once and serves all the
+// outputs that read it. The sums are the byte-by-byte ones exactly: the
+// taps are whole numbers in [0, 32767] summing to at most 65536, so no sum
+// passes 255 * 65536 < 2^31, and the order of whole-number additions that
+// never overflow changes nothing.
+inline void interleave4(const std::uint32_t* a, const std::uint32_t* b, __m128i* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i lo = _mm_unpacklo_epi8(va, vb), hi = _mm_unpackhi_epi8(va, vb);
+    out[0] = _mm_unpacklo_epi8(lo, zero);
+    out[1] = _mm_unpackhi_epi8(lo, zero);
+    out[2] = _mm_unpacklo_epi8(hi, zero);
+    out[3] = _mm_unpackhi_epi8(hi, zero);
+}
+
+// Four pixels' 32-bit channel sums in 16.16, which started from one half
+// (rounding: still below 2^31), cut to bytes and packed.
+inline __m128i round_pack(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
+    a0 = _mm_srli_epi32(a0, 16);
+    a1 = _mm_srli_epi32(a1, 16);
+    a2 = _mm_srli_epi32(a2, 16);
+    a3 = _mm_srli_epi32(a3, 16);
+    return _mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3));
+}
+
+// Four (or eight) outputs from the pair vectors of tap pair j at at[j]:
+// output q takes at[j][x + q] times tap pair j, so the pairs of outputs q
+// and q + 1 lie side by side. kp holds tap pair j in every 32-bit lane.
+struct Narrow {
+    static void pairs4(const std::uint32_t* a, const std::uint32_t* b, __m128i* out) {
+        interleave4(a, b, out);
     }
-    void add(__m128i a, __m128i b, __m128i k) {
-        const __m128i zero = _mm_setzero_si128();
-        __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
-        __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
-        acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi16(alo, blo), k));
-        acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi16(alo, blo), k));
-        acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_unpacklo_epi16(ahi, bhi), k));
-        acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi16(ahi, bhi), k));
+    static __m128i taps4(const __m128i* const* at, std::int64_t x, const __m128i* kp, std::int64_t P) {
+        __m128i a0 = _mm_set1_epi32(int(FIX_HALF)), a1 = a0, a2 = a0, a3 = a0;
+        for (std::int64_t j = 0; j < P; ++j) {
+            const __m128i* pairs = at[j] + x;
+            const __m128i k = kp[j];
+            a0 = _mm_add_epi32(a0, _mm_madd_epi16(pairs[0], k));
+            a1 = _mm_add_epi32(a1, _mm_madd_epi16(pairs[1], k));
+            a2 = _mm_add_epi32(a2, _mm_madd_epi16(pairs[2], k));
+            a3 = _mm_add_epi32(a3, _mm_madd_epi16(pairs[3], k));
+        }
+        return round_pack(a0, a1, a2, a3);
     }
-    __m128i pixels() const {
-        const __m128i half = _mm_set1_epi32(int(FIX_HALF));
-        __m128i r[4];
-        for (int i = 0; i < 4; ++i)
-            r[i] = _mm_srli_epi32(_mm_add_epi32(acc[i], half), 16);
-        return _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
+    // Eight outputs at once, stored at d: the tap loop's own work shared.
+    static void taps8(const __m128i* const* at, std::int64_t x, const __m128i* kp, std::int64_t P,
+                      std::uint32_t* d) {
+        __m128i a0 = _mm_set1_epi32(int(FIX_HALF)), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0,
+                a7 = a0;
+        for (std::int64_t j = 0; j < P; ++j) {
+            const __m128i* pairs = at[j] + x;
+            const __m128i k = kp[j];
+            a0 = _mm_add_epi32(a0, _mm_madd_epi16(pairs[0], k));
+            a1 = _mm_add_epi32(a1, _mm_madd_epi16(pairs[1], k));
+            a2 = _mm_add_epi32(a2, _mm_madd_epi16(pairs[2], k));
+            a3 = _mm_add_epi32(a3, _mm_madd_epi16(pairs[3], k));
+            a4 = _mm_add_epi32(a4, _mm_madd_epi16(pairs[4], k));
+            a5 = _mm_add_epi32(a5, _mm_madd_epi16(pairs[5], k));
+            a6 = _mm_add_epi32(a6, _mm_madd_epi16(pairs[6], k));
+            a7 = _mm_add_epi32(a7, _mm_madd_epi16(pairs[7], k));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), round_pack(a0, a1, a2, a3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), round_pack(a4, a5, a6, a7));
     }
 };
 
-void gauss_pass_sse2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width, std::int64_t height,
-                     std::int64_t R, const std::int64_t* k, bool vertical) {
+// The same with two outputs per 256-bit multiply-add: the same products
+// and whole-number sums, so the same bytes.
+struct Wide {
+    // The bytes of each pair widened in one step.
+    __attribute__((target("avx2"))) static void pairs4(const std::uint32_t* a, const std::uint32_t* b,
+                                                       __m128i* out) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        const __m256i lo = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(va, vb));
+        const __m256i hi = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(va, vb));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2), hi);
+    }
+    __attribute__((target("avx2"))) static __m128i taps4(const __m128i* const* at, std::int64_t x,
+                                                         const __m128i* kp, std::int64_t P) {
+        __m256i a01 = _mm256_set1_epi32(int(FIX_HALF)), a23 = a01;
+        for (std::int64_t j = 0; j < P; ++j) {
+            const __m128i* pairs = at[j] + x;
+            const __m256i k = _mm256_broadcastsi128_si256(kp[j]);
+            a01 = _mm256_add_epi32(
+                a01, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs)), k));
+            a23 = _mm256_add_epi32(
+                a23, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + 2)), k));
+        }
+        return round_pack(_mm256_castsi256_si128(a01), _mm256_extracti128_si256(a01, 1),
+                          _mm256_castsi256_si128(a23), _mm256_extracti128_si256(a23, 1));
+    }
+    __attribute__((target("avx2"))) static void taps8(const __m128i* const* at, std::int64_t x,
+                                                      const __m128i* kp, std::int64_t P, std::uint32_t* d) {
+        __m256i a01 = _mm256_set1_epi32(int(FIX_HALF)), a23 = a01, a45 = a01, a67 = a01;
+        auto add = [&](const __m128i* pairs, __m128i kj) __attribute__((target("avx2"))) {
+            const __m256i k = _mm256_broadcastsi128_si256(kj);
+            const __m256i* p = reinterpret_cast<const __m256i*>(pairs);
+            a01 = _mm256_add_epi32(a01, _mm256_madd_epi16(_mm256_loadu_si256(p), k));
+            a23 = _mm256_add_epi32(a23, _mm256_madd_epi16(_mm256_loadu_si256(p + 1), k));
+            a45 = _mm256_add_epi32(a45, _mm256_madd_epi16(_mm256_loadu_si256(p + 2), k));
+            a67 = _mm256_add_epi32(a67, _mm256_madd_epi16(_mm256_loadu_si256(p + 3), k));
+        };
+        std::int64_t j = 0;
+        for (; j + 2 <= P; j += 2) { // two tap pairs a step
+            add(at[j] + x, kp[j]);
+            add(at[j + 1] + x, kp[j + 1]);
+        }
+        if (j < P) add(at[j] + x, kp[j]);
+        // Packing works within 128-bit halves: pixels come out as 0 2 4 6
+        // 1 3 5 7 and one permutation puts them in order.
+        const __m256i w0 = _mm256_packs_epi32(_mm256_srli_epi32(a01, 16), _mm256_srli_epi32(a23, 16));
+        const __m256i w1 = _mm256_packs_epi32(_mm256_srli_epi32(a45, 16), _mm256_srli_epi32(a67, 16));
+        const __m256i b = _mm256_packus_epi16(w0, w1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                            _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+    }
+};
+
+// Columns of a stretch of the horizontal pass, and the pair vectors a
+// vertical stripe may keep (a ring of 2R + 1 rows of them).
+constexpr std::int64_t H_STRETCH = 256;
+constexpr std::int64_t PAIR_SLOTS = 4096;
+// Room past the stretch for the padded tap and whole steps of four.
+constexpr std::int64_t H_SLACK = 8;
+
+template <class Taps>
+inline void gauss_pass_vec(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width,
+                           std::int64_t height, std::int64_t R, const std::int64_t* k, bool vertical) {
     const std::int64_t T = 2 * R + 1, P = (T + 1) / 2; // tap pairs, the last padded with 0
     __m128i kp[GAUSS_RADIUS_MAX + 1];
     for (std::int64_t j = 0; j < P; ++j) {
         std::uint32_t lo = std::uint32_t(k[2 * j]), hi = 2 * j + 1 < T ? std::uint32_t(k[2 * j + 1]) : 0;
         kp[j] = _mm_set1_epi32(int(lo | hi << 16));
     }
-    GaussQuad q;
     if (!vertical) {
-        // Four pixels at x read up to x + 3 - R + 2P - 1 (the padded tap).
-        const std::int64_t xmax = width - 3 - 2 * P + R; // last x that fits
+        // Per stretch of n outputs from x0: the pixels x0 - R .. x0 + n + R
+        // (and slack) with indices clamped into the row, then the pair
+        // vectors of each pixel and its right neighbour; output x reads
+        // pairs x - R + 2j for j < P.
+        alignas(16) std::uint32_t row[H_STRETCH + 2 * GAUSS_RADIUS_MAX + H_SLACK];
+        alignas(16) __m128i pairs[H_STRETCH + 2 * GAUSS_RADIUS_MAX + H_SLACK];
+        alignas(16) std::uint32_t tail[4];
         for (std::int64_t y = 0; y < height; ++y) {
             const std::uint32_t* s = src + y * width;
             std::uint32_t* d = dst + y * width;
-            std::int64_t x = 0;
-            for (; x < R && x < width; ++x)
-                d[x] = gauss_one(src, width, height, x, y, R, k, false);
-            for (; x <= xmax && x + 4 <= width; x += 4) {
-                q.clear();
-                const std::uint32_t* p = s + x - R;
+            for (std::int64_t x0 = 0; x0 < width; x0 += H_STRETCH) {
+                const std::int64_t n = width - x0 < H_STRETCH ? width - x0 : H_STRETCH;
+                const std::int64_t n4 = (n + 3) & ~std::int64_t(3);
+                const std::int64_t m = n4 + 2 * R; // pair vectors in use
+                const std::int64_t first = x0 - R;
+                // Clamped copies at the ends, a plain copy between.
+                std::int64_t i = 0;
+                for (; i < m + 4 && first + i < 0; ++i)
+                    row[i] = s[0];
+                const std::int64_t inside = width - (first + i); // pixels left in the row from here
+                const std::int64_t copy = inside < m + 4 - i ? inside : m + 4 - i;
+                if (copy > 0) {
+                    std::memcpy(row + i, s + first + i, std::size_t(copy) * 4);
+                    i += copy;
+                }
+                for (; i < m + 4; ++i)
+                    row[i] = s[width - 1];
+                for (std::int64_t t = 0; t < m; t += 4)
+                    Taps::pairs4(row + t, row + t + 1, pairs + t);
+                const __m128i* at[GAUSS_RADIUS_MAX + 1];
                 for (std::int64_t j = 0; j < P; ++j)
-                    q.add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j)),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * j + 1)), kp[j]);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), q.pixels());
+                    at[j] = pairs + 2 * j;
+                std::int64_t x = 0;
+                for (; x + 8 <= n; x += 8)
+                    Taps::taps8(at, x, kp, P, d + x0 + x);
+                for (; x + 4 <= n; x += 4)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x0 + x), Taps::taps4(at, x, kp, P));
+                if (x < n) {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(tail), Taps::taps4(at, x, kp, P));
+                    std::memcpy(d + x0 + x, tail, std::size_t(n - x) * 4);
+                }
             }
-            for (; x < width; ++x)
-                d[x] = gauss_one(src, width, height, x, y, R, k, false);
         }
         return;
     }
-    // Sums of a stretch of an output row kept in a small table, the tap rows
-    // added one pair at a time: every source row is then read front to
-    // back, which keeps rows a power of two apart from fighting over the
-    // same cache sets.
-    constexpr std::int64_t STRETCH = 256;
-    alignas(16) __m128i acc[STRETCH];
+    // Vertical: stripes of columns, each run down the image with a ring of
+    // the pair vectors of rows (r, r + 1), r from y - R to y + R, indices
+    // clamped into the image; each new output row unpacks one new pair row.
+    const std::int64_t ring = T;
+    std::int64_t S = (PAIR_SLOTS / ring) & ~std::int64_t(3);
+    if (S > H_STRETCH) S = H_STRETCH;
     const std::int64_t vec_end = width & ~std::int64_t(3);
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(int(FIX_HALF));
-    for (std::int64_t y = 0; y < height; ++y) {
-        std::uint32_t* d = dst + y * width;
-        for (std::int64_t x0 = 0; x0 < vec_end; x0 += STRETCH) {
-            const std::int64_t n = vec_end - x0 < STRETCH ? vec_end - x0 : STRETCH;
-            for (std::int64_t i = 0; i < n; ++i)
-                acc[i] = zero;
-            for (std::int64_t j = 0; j < P; ++j) {
-                const std::uint32_t* ra = src + clamp_index(y - R + 2 * j, height) * width + x0;
-                const std::uint32_t* rb = src + clamp_index(y - R + 2 * j + 1, height) * width + x0;
-                const __m128i kk = kp[j];
-                for (std::int64_t x = 0; x < n; x += 4) {
-                    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + x));
-                    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + x));
-                    __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
-                    __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
-                    __m128i* s4 = acc + x;
-                    s4[0] = _mm_add_epi32(s4[0], _mm_madd_epi16(_mm_unpacklo_epi16(alo, blo), kk));
-                    s4[1] = _mm_add_epi32(s4[1], _mm_madd_epi16(_mm_unpackhi_epi16(alo, blo), kk));
-                    s4[2] = _mm_add_epi32(s4[2], _mm_madd_epi16(_mm_unpacklo_epi16(ahi, bhi), kk));
-                    s4[3] = _mm_add_epi32(s4[3], _mm_madd_epi16(_mm_unpackhi_epi16(ahi, bhi), kk));
-                }
-            }
-            for (std::int64_t x = 0; x < n; x += 4) {
-                __m128i r[4];
-                for (int i = 0; i < 4; ++i)
-                    r[i] = _mm_srli_epi32(_mm_add_epi32(acc[x + i], half), 16);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x0 + x),
-                                 _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3])));
-            }
+    alignas(16) __m128i slots[PAIR_SLOTS];
+    const __m128i* at[GAUSS_RADIUS_MAX + 1];
+    for (std::int64_t x0 = 0; x0 < vec_end; x0 += S) {
+        const std::int64_t n = vec_end - x0 < S ? vec_end - x0 : S;
+        auto fill = [&](std::int64_t r) {
+            __m128i* out = slots + ((r + R) % ring) * S;
+            const std::uint32_t* a = src + clamp_index(r, height) * width + x0;
+            const std::uint32_t* b = src + clamp_index(r + 1, height) * width + x0;
+            for (std::int64_t x = 0; x < n; x += 4)
+                Taps::pairs4(a + x, b + x, out + x);
+        };
+        for (std::int64_t r = -R; r < R; ++r)
+            fill(r);
+        for (std::int64_t y = 0; y < height; ++y) {
+            fill(y + R);
+            for (std::int64_t j = 0; j < P; ++j)
+                at[j] = slots + ((y + 2 * j) % ring) * S; // pair row y - R + 2j
+            std::uint32_t* d = dst + y * width + x0;
+            std::int64_t x = 0;
+            for (; x + 8 <= n; x += 8)
+                Taps::taps8(at, x, kp, P, d + x);
+            for (; x < n; x += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), Taps::taps4(at, x, kp, P));
         }
-        for (std::int64_t x = vec_end; x < width; ++x)
-            d[x] = gauss_one(src, width, height, x, y, R, k, true);
     }
+    for (std::int64_t y = 0; y < height; ++y)
+        for (std::int64_t x = vec_end; x < width; ++x)
+            dst[y * width + x] = gauss_one(src, width, height, x, y, R, k, true);
+}
+
+void gauss_pass_sse2(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width, std::int64_t height,
+                     std::int64_t R, const std::int64_t* k, bool vertical) {
+    gauss_pass_vec<Narrow>(src, dst, width, height, R, k, vertical);
+}
+
+// Everything inlined into one AVX2 function, the tap loop included.
+__attribute__((target("avx2"), flatten)) void gauss_pass_avx2(const std::uint32_t* src, std::uint32_t* dst,
+                                                              std::int64_t width, std::int64_t height,
+                                                              std::int64_t R, const std::int64_t* k,
+                                                              bool vertical) {
+    gauss_pass_vec<Wide>(src, dst, width, height, R, k, vertical);
 }
 
 } // namespace
@@ -496,7 +645,10 @@ void gauss_pass(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width
         return;
     }
     if (taps_fit_i16(kernel, R)) {
-        gauss_pass_sse2(src, dst, width, height, R, kernel, vertical);
+        if (avx2_in_use())
+            gauss_pass_avx2(src, dst, width, height, R, kernel, vertical);
+        else
+            gauss_pass_sse2(src, dst, width, height, R, kernel, vertical);
         return;
     }
     // Two bytes per 64-bit word, each in a 32-bit half: the same sums as byte
@@ -548,6 +700,11 @@ void gauss_pass(const std::uint32_t* src, std::uint32_t* dst, std::int64_t width
                 d[x] = join_sums(even[x], odd[x]);
         }
     }
+}
+
+bool gauss_allow_avx2(bool allow) {
+    g_state.avx2_allowed = allow;
+    return avx2_in_use();
 }
 
 bool gauss_blur(std::uint32_t* image, std::int64_t width, std::int64_t height, double sigma) {

@@ -141,6 +141,39 @@ inline Tap tap_of(const std::uint8_t* s) {
     return Tap{_mm_cvtepi32_pd(v), _mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0xEE)), double(s[3])};
 }
 
+// The sums, quotients and bytes of bilinear_lanes from the tap weights
+// qt = (q0, q1) and qb = (q2, q3) and the taps' (r, g) and (b, 1).
+inline std::uint32_t bilinear_weighted(__m128d rg0, __m128d b0, __m128d rg1, __m128d b1, __m128d rg2,
+                                       __m128d b2, __m128d rg3, __m128d b3, __m128d qt, __m128d qb) {
+    const __m128d k255 = _mm_set1_pd(255.0);
+    // Sums (r, g) and (b, w), in tap order: the weight's lane multiplies by
+    // exactly 1. The first term needs no addition to +0: it is not -0.
+    __m128d q = _mm_unpacklo_pd(qt, qt);
+    __m128d rg = _mm_mul_pd(q, rg0);
+    __m128d bw = _mm_mul_pd(q, b0);
+    q = _mm_unpackhi_pd(qt, qt);
+    rg = _mm_add_pd(rg, _mm_mul_pd(q, rg1));
+    bw = _mm_add_pd(bw, _mm_mul_pd(q, b1));
+    q = _mm_unpacklo_pd(qb, qb);
+    rg = _mm_add_pd(rg, _mm_mul_pd(q, rg2));
+    bw = _mm_add_pd(bw, _mm_mul_pd(q, b2));
+    q = _mm_unpackhi_pd(qb, qb);
+    rg = _mm_add_pd(rg, _mm_mul_pd(q, rg3));
+    bw = _mm_add_pd(bw, _mm_mul_pd(q, b3));
+    const double ws = _mm_cvtsd_f64(_mm_unpackhi_pd(bw, bw));
+    if (!(ws > 0.0)) return 0;
+    const __m128d wsv = _mm_set1_pd(ws);
+    const __m128d lo = _mm_div_pd(rg, wsv);
+    const __m128d hi = _mm_set_pd(ws * 255.0, _mm_cvtsd_f64(_mm_div_pd(bw, wsv)));
+    // clamp_byte on each lane: max picks 0 for anything not above 0. The
+    // four bytes come out in memory order, R, G, B, A.
+    const __m128d half = _mm_set1_pd(0.5), nil = _mm_setzero_pd();
+    const __m128i a = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_add_pd(lo, half), nil), k255));
+    const __m128i b = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_add_pd(hi, half), nil), k255));
+    const __m128i w = _mm_packs_epi32(_mm_unpacklo_epi64(a, b), _mm_setzero_si128());
+    return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+
 // bilinear_taps two lanes at a time, for fractions known to lie in [0, 1]:
 // every weight is then a finite non-negative number, and a zero weight adds
 // exactly +0 to each sum, so taking it instead of skipping it changes no
@@ -157,32 +190,33 @@ inline std::uint32_t bilinear_lanes(const Tap& t0, const Tap& t1, const Tap& t2,
     // 255 the quotient is not always w: the division has to stay.)
     const __m128d qt = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(wx, wy0), _mm_set_pd(t1.a, t0.a)), k255);
     const __m128d qb = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(wx, wy1), _mm_set_pd(t3.a, t2.a)), k255);
-    // Sums (r, g) and (b, w), in tap order: the weight's lane multiplies by
-    // exactly 1. The first term needs no addition to +0: it is not -0.
-    __m128d q = _mm_unpacklo_pd(qt, qt);
-    __m128d rg = _mm_mul_pd(q, t0.rg);
-    __m128d bw = _mm_mul_pd(q, t0.b1);
-    q = _mm_unpackhi_pd(qt, qt);
-    rg = _mm_add_pd(rg, _mm_mul_pd(q, t1.rg));
-    bw = _mm_add_pd(bw, _mm_mul_pd(q, t1.b1));
-    q = _mm_unpacklo_pd(qb, qb);
-    rg = _mm_add_pd(rg, _mm_mul_pd(q, t2.rg));
-    bw = _mm_add_pd(bw, _mm_mul_pd(q, t2.b1));
-    q = _mm_unpackhi_pd(qb, qb);
-    rg = _mm_add_pd(rg, _mm_mul_pd(q, t3.rg));
-    bw = _mm_add_pd(bw, _mm_mul_pd(q, t3.b1));
-    const double ws = _mm_cvtsd_f64(_mm_unpackhi_pd(bw, bw));
-    if (!(ws > 0.0)) return 0;
-    const __m128d wsv = _mm_set1_pd(ws);
-    const __m128d lo = _mm_div_pd(rg, wsv);
-    const __m128d hi = _mm_set_pd(ws * 255.0, _mm_cvtsd_f64(_mm_div_pd(bw, wsv)));
-    // clamp_byte on each lane: max picks 0 for anything not above 0. The
-    // four bytes come out in memory order, R, G, B, A.
-    const __m128d half = _mm_set1_pd(0.5), nil = _mm_setzero_pd();
-    const __m128i a = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_add_pd(lo, half), nil), k255));
-    const __m128i b = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_add_pd(hi, half), nil), k255));
-    const __m128i w = _mm_packs_epi32(_mm_unpacklo_epi64(a, b), _mm_setzero_si128());
-    return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+    return bilinear_weighted(t0.rg, t0.b1, t1.rg, t1.b1, t2.rg, t2.b1, t3.rg, t3.b1, qt, qb);
+}
+
+// bilinear_lanes for four opaque taps given by their bytes: every alpha is
+// 255, so no sum of alphas is 0 and each q is (w * 255) / 255 as there; the
+// taps are widened together.
+inline std::uint32_t bilinear_opaque(const std::uint8_t* p0, const std::uint8_t* p1, const std::uint8_t* p2,
+                                     const std::uint8_t* p3, __m128d wx, __m128d wy0, __m128d wy1) {
+    const __m128d k255 = _mm_set1_pd(255.0);
+    const __m128d qt = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(wx, wy0), k255), k255);
+    const __m128d qb = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(wx, wy1), k255), k255);
+    std::uint32_t w[4];
+    std::memcpy(&w[0], p0, 4);
+    std::memcpy(&w[1], p1, 4);
+    std::memcpy(&w[2], p2, 4);
+    std::memcpy(&w[3], p3, 4);
+    // Each tap's alpha byte replaced by 1, the weight's lane.
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+    v = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi32(0x00FFFFFF)), _mm_set1_epi32(0x01000000));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+    const __m128i i0 = _mm_unpacklo_epi16(lo, zero), i1 = _mm_unpackhi_epi16(lo, zero);
+    const __m128i i2 = _mm_unpacklo_epi16(hi, zero), i3 = _mm_unpackhi_epi16(hi, zero);
+    return bilinear_weighted(_mm_cvtepi32_pd(i0), _mm_cvtepi32_pd(_mm_shuffle_epi32(i0, 0xEE)),
+                             _mm_cvtepi32_pd(i1), _mm_cvtepi32_pd(_mm_shuffle_epi32(i1, 0xEE)),
+                             _mm_cvtepi32_pd(i2), _mm_cvtepi32_pd(_mm_shuffle_epi32(i2, 0xEE)),
+                             _mm_cvtepi32_pd(i3), _mm_cvtepi32_pd(_mm_shuffle_epi32(i3, 0xEE)), qt, qb);
 }
 
 // A certified single-precision shortcut for opaque taps. With all four
@@ -198,6 +232,28 @@ inline std::uint32_t bilinear_lanes(const Tap& t0, const Tap& t1, const Tap& t2,
 // whole number lies near, and the double sum rounds to that same byte; a
 // pixel with a channel nearer than that is worked out the exact way.
 constexpr float NEAR_TIE = 1.0f / 1024.0f;
+
+// Near a tie both forms are exact when fx and fy are whole multiples of
+// 2^-GRID_BITS (an image enlarged 2, 4, 8 ... times from a whole position):
+// with c a byte and B = GRID_BITS,
+// - the double form: the weight products have 2B bits, times 255 and back
+//   by 255 they are themselves, each q * c and the sums of four stay below
+//   2^(2B + 10), the weights sum to exactly 1 and the quotients by it are
+//   the sums: the result is the exact mean;
+// - the float form: (1 - fy) t0 + fy t2 + 0.5 and the steps between
+//   neighbours are multiples of 2^-B below 2^10, fx times a step a multiple
+//   of 2^-2B below 2^(9 + 2B) / 2^2B, and their sum one below 2^9: all
+//   within float's 24 bits for B = 7, so the float lane is the exact mean
+//   plus one half too.
+// Both then truncate the same number (the double form's clamp to 255 only
+// meets v + 0.5 in [255, 255.5], which truncates to 255 as well), so the
+// float lanes give the byte without the double form.
+constexpr double GRID = 128.0; // 2^GRID_BITS, GRID_BITS = 7
+
+inline bool on_grid(double f) {
+    const double s = f * GRID; // exact: a power of two
+    return s == floor(s);
+}
 
 // The bytes of a tap as four floats (R, G, B, A).
 inline __m128 tap_floats(const std::uint8_t* s) {
@@ -450,6 +506,7 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
     // down once per canvas row, each column's weights as floats.
     __m128 ftaps[2][TAPS], vblend[TAPS], vstep[TAPS], fwx[BLOCK];
     std::int32_t tap0[BLOCK]; // each column's left tap in the block's table
+    bool fx_grid[BLOCK];      // each column's fx on the exact grid (see GRID)
     std::uint32_t words[BLOCK];
     for (std::int64_t bx = x0; bx < x1; bx += BLOCK) {
         const std::int64_t n = x1 - bx < BLOCK ? x1 - bx : BLOCK;
@@ -482,6 +539,7 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
             wxs[k] = _mm_set_pd(cols[k].w0, cols[k].w1);
             // Two taps clamped into one column weigh it whole: a step of 0.
             fwx[k] = _mm_set1_ps(cols[k].j1 == cols[k].j0 ? 0.0f : float(cols[k].w0));
+            fx_grid[k] = on_grid(cols[k].w0);
             tap0[k] = std::int32_t(cols[k].j0 - jlo);
             block_plain = block_plain && !cols[k].empty;
         }
@@ -539,11 +597,16 @@ void draw_scaled(painter::Painter* pt, const Pixmap* p, std::uint32_t tint, doub
                     auto lanes = [&](std::int64_t k) {
                         return _mm_add_ps(vblend[tap0[k]], _mm_mul_ps(fwx[k], vstep[tap0[k]]));
                     };
+                    const bool fy_grid = on_grid(fy);
                     auto exact = [&](std::int64_t k) {
+                        if (fy_grid && fx_grid[k]) { // the float lanes are exact (see GRID)
+                            const __m128i l = _mm_cvttps_epi32(lanes(k));
+                            const __m128i w = _mm_packs_epi32(l, l);
+                            return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+                        }
                         const Span& col = cols[k];
-                        return bilinear_lanes(tap_of(top + col.j0 * 4), tap_of(top + col.j1 * 4),
-                                              tap_of(bottom + col.j0 * 4), tap_of(bottom + col.j1 * 4),
-                                              wxs[k], wy0, wy1);
+                        return bilinear_opaque(top + col.j0 * 4, top + col.j1 * 4, bottom + col.j0 * 4,
+                                               bottom + col.j1 * 4, wxs[k], wy0, wy1);
                     };
                     // The block's words, four a step, then stored.
                     std::int64_t k = 0;

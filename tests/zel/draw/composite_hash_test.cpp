@@ -310,6 +310,39 @@ TEST(CompositeHash, ScaledImages) {
     check("scaled", hash.h, 0x309fc5b1698fae93ull);
 }
 
+// Larger images enlarged by whole and odd factors (3/2, 5/4, 7/3, 2, 4, 8
+// and any), at whole and fractional positions, running off every edge and
+// past the scaler's column blocks, opaque or not, under clips and masks.
+TEST(CompositeHash, EnlargedImages) {
+    std::mt19937 rng(32005);
+    Surface s(300, 160);
+    Hash hash;
+    std::vector<std::uint8_t> mask;
+    static const double factors[] = {1.5, 1.25, 7.0 / 3.0, 2.0, 4.0, 8.0, 1.0};
+    for (int i = 0; i < 500; ++i) {
+        if (i % 4 == 0) ground(s, rng);
+        // One draw of the generator per statement: the order is then fixed
+        // whatever the compiler's order of operands.
+        const std::uint32_t widest = rng() % 2 ? 120 : 24;
+        const int iw = 1 + int(rng() % widest);
+        const int ih = 1 + int(rng() % 60);
+        auto img = image_of(iw, ih, rng);
+        image::Pixmap pm;
+        image::pixmap_init(&pm, img.data(), iw, ih, 0);
+        clip(s, rng, mask);
+        canvas::set_blend_mode(&s.c, MODES[rng() % 6]);
+        const double f = rng() % 4 ? factors[rng() % 7] : uniform(rng, 1.0, 6.0);
+        const double g = rng() % 3 ? f : factors[rng() % 7];
+        const double x = rng() % 2 ? double(int(rng() % 200)) - 20.0 : uniform(rng, -40, 280);
+        const double y = rng() % 2 ? double(int(rng() % 120)) - 20.0 : uniform(rng, -40, 150);
+        const std::uint32_t tint = rng() % 8 == 0 ? rng() & 0xFFFFFF : 0;
+        image::draw_scaled(&s.p, &pm, tint, x, y, iw * f, ih * g);
+        unclip(s);
+        hash.canvas(s.c);
+    }
+    check("enlarged", hash.h, 0xb6f1385a2510c7cdull);
+}
+
 // Images turned about a point, at any angle including the right ones,
 // scaled, with opacity and tint.
 TEST(CompositeHash, TurnedImages) {

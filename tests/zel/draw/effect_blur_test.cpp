@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -236,6 +238,69 @@ TEST(BlurGauss, PassesMatchByteReferenceAndStayUniform) {
     EXPECT_EQ(keep, img);
     EXPECT_TRUE(effect::gauss_blur(img.data(), w, h, 2));
     EXPECT_NE(keep, img);
+}
+
+// Byte identity of the gaussian passes over a large random corpus: sizes
+// from one pixel up past the vector stretches, sigmas 0.3 to 25 (taps both
+// inside and beyond 16 bits, reaches cut at the cap), uneven taps, images
+// of noise, opaque, sparse and plain pixels, each pass alone and the whole
+// blur. The hash is the one the plain code gave; speed work on the blur
+// must leave it as it is. DRAW_HASH_PRINT=1 prints it.
+std::uint64_t gauss_corpus_hash() {
+    std::mt19937 rng(41001);
+    std::uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a 64
+    auto fold = [&](const std::vector<std::uint32_t>& v) {
+        for (std::uint32_t p : v)
+            for (int b = 0; b < 4; ++b) {
+                hash ^= (p >> (8 * b)) & 0xFF;
+                hash *= 0x100000001b3ull;
+            }
+    };
+    std::int64_t k[effect::GAUSS_TAPS];
+    for (int i = 0; i < 700; ++i) {
+        const std::uint32_t shape = rng() % 8;
+        const std::int64_t w = shape == 0 ? 1 + rng() % 4 : shape < 3 ? 200 + rng() % 400 : 1 + rng() % 80;
+        const std::int64_t h = shape == 1 ? 1 + rng() % 4 : shape == 2 ? 1 + rng() % 12 : 1 + rng() % 70;
+        std::vector<std::uint32_t> src(std::size_t(w * h));
+        const std::uint32_t kind = rng() % 4, plain = rng();
+        for (auto& p : src) {
+            const std::uint32_t v = rng();
+            p = kind == 0 ? v : kind == 1 ? v | 0xFF000000u : kind == 2 ? (v % 3 == 0 ? v : 0) : plain;
+        }
+        double sigma = 0.3 + 11.7 * (double(rng()) / 4294967296.0);
+        if (rng() % 16 == 0) sigma = 25.0;
+        std::int64_t R = effect::gauss_kernel(k, sigma);
+        if (rng() % 6 == 0) { // uneven taps, each within 16 bits or not
+            R = 1 + std::int64_t(rng() % 20);
+            const std::uint32_t top = rng() % 2 ? 32767 : 65536 / std::uint32_t(2 * R + 1);
+            for (std::int64_t j = 0; j <= 2 * R; ++j)
+                k[j] = std::int64_t(rng() % (top + 1));
+        }
+        std::vector<std::uint32_t> dst(src.size());
+        for (bool vertical : {false, true}) {
+            effect::gauss_pass(src.data(), dst.data(), w, h, R, k, vertical);
+            fold(dst);
+        }
+        if (i % 2 == 0) {
+            EXPECT_TRUE(effect::gauss_blur(src.data(), w, h, sigma));
+            fold(src);
+        }
+    }
+    return hash;
+}
+
+// Both forms of the passes where the processor has AVX2, the SSE2 one alone
+// where not.
+TEST(BlurGauss, HashOverRandomCorpus) {
+    for (bool wide : {true, false}) {
+        const bool used = effect::gauss_allow_avx2(wide);
+        const std::uint64_t hash = gauss_corpus_hash();
+        const char* print = std::getenv("DRAW_HASH_PRINT");
+        if (print && *print == '1')
+            std::printf("gauss%s 0x%016llxull\n", used ? " avx2" : "", (unsigned long long)hash);
+        EXPECT_EQ(hash, 0x95ffc7058d45007bull) << used;
+    }
+    effect::gauss_allow_avx2(true);
 }
 
 } // namespace
