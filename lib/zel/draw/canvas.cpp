@@ -217,8 +217,6 @@ struct Row4 {
     __m256i s8;
     __m128i w4, s16, as16, inv16;
     bool fast;
-    std::uint32_t memo_in, memo_out;
-    double memo_cov;
 
     __attribute__((target("avx2"))) Row4(std::uint32_t colour, std::uint32_t word, bool fast_)
         : ua(_mm256_set1_pd(UNIT.v[colour >> 24])),
@@ -230,8 +228,7 @@ struct Row4 {
           w4(_mm_set1_epi32(std::int32_t(word))),
           s16(_mm_unpacklo_epi8(_mm_set1_epi32(std::int32_t(store_word(colour, 255))), _mm_setzero_si128())),
           as16(_mm_set1_epi16(std::int16_t(colour >> 24))),
-          inv16(_mm_set1_epi16(std::int16_t(255 - (colour >> 24)))), fast(fast_), memo_in(0), memo_out(0),
-          memo_cov(NO_COVERAGE) {}
+          inv16(_mm_set1_epi16(std::int16_t(255 - (colour >> 24)))), fast(fast_) {}
 
     // The unit mix of four pixels at coverages a in fixed point: with c the
     // coverage to 24 bits (off by at most 2^-25), each channel is
@@ -271,51 +268,52 @@ struct Row4 {
         return _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 2, 0));
     }
 
-    __attribute__((target("avx2"))) void group(std::uint32_t* p, const double* v) {
-        const __m256d cv = _mm256_loadu_pd(v);
-        const int nz = _mm256_movemask_pd(_mm256_cmp_pd(cv, _mm256_setzero_pd(), _CMP_GT_OQ));
-        if (nz == 0) return;
-        const int full = _mm256_movemask_pd(_mm256_cmp_pd(cv, _mm256_set1_pd(FULL), _CMP_GE_OQ));
+    // Four pixels whose coverage cv has lanes nz above 0 and full at least
+    // FULL (some lane above 0). The fixed-point mix leaves a lane of
+    // coverage 0 as it is and turns a lane of coverage 1 into the opaque
+    // colour's word, neither near a boundary: an opaque colour mixes all
+    // four lanes at once, its full ones at coverage 1.
+    __attribute__((target("avx2"))) void group(std::uint32_t* p, __m256d cv, __m256d nz, __m256d full) const {
         auto* q = reinterpret_cast<__m128i*>(p);
-        if (full == 15 && fast) {
-            _mm_storeu_si128(q, w4);
-            return;
-        }
         const __m128i old = _mm_loadu_si128(q);
-        // A repeat of the last pixel's destination and coverage in every lane.
-        if (_mm256_movemask_pd(_mm256_cmp_pd(cv, _mm256_set1_pd(memo_cov), _CMP_EQ_OQ)) == 15 &&
-            _mm_movemask_epi8(_mm_cmpeq_epi32(old, _mm_set1_epi32(std::int32_t(memo_in)))) == 0xFFFF) {
-            _mm_storeu_si128(q, _mm_set1_epi32(std::int32_t(memo_out)));
+        const int fm = fast ? 0 : _mm256_movemask_pd(full);
+        if (fm == 15) {
+            _mm_storeu_si128(q, over4(old, s16, as16, inv16));
             return;
         }
-        const __m256d a = _mm256_mul_pd(ua, cv);
-        const int mix = nz & ~full & _mm256_movemask_pd(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_GT_OQ));
-        __m128i out = old;
-        if (mix != 0) {
-            int near = 0;
-            __m128i mixed = mix_fixed(old, a, &near);
-            near &= mix;
-            if (near != 0) {
-                // A channel close to a rounding boundary: those pixels the
-                // float way.
-                alignas(32) double av[4];
-                _mm256_store_pd(av, a);
-                alignas(16) std::uint32_t m[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(m), mixed);
-                for (int j = 0; j < 4; ++j) {
-                    if (!(near >> j & 1)) continue;
-                    m[j] = p[j];
-                    mix_unit_over2(m + j, rg, b1, av[j]);
-                }
-                mixed = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+        const __m256d one = _mm256_set1_pd(1.0);
+        const __m256d a = fast ? _mm256_blendv_pd(_mm256_and_pd(cv, nz), one, full)
+                               : _mm256_mul_pd(ua, _mm256_andnot_pd(full, _mm256_and_pd(cv, nz)));
+        int near = 0;
+        __m128i out = mix_fixed(old, a, &near);
+        if (near != 0) {
+            // A channel close to a rounding boundary: those pixels the
+            // float way (only lanes strictly between 0 and 1 can be near).
+            alignas(32) double av[4];
+            _mm256_store_pd(av, a);
+            alignas(16) std::uint32_t m[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(m), out);
+            for (int j = 0; j < 4; ++j) {
+                if (!(near >> j & 1)) continue;
+                m[j] = p[j];
+                mix_unit_over2(m + j, rg, b1, av[j]);
             }
-            out = _mm_blendv_epi8(out, mixed, lane_mask(mix));
+            out = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
         }
-        if (full != 0) out = _mm_blendv_epi8(out, fast ? w4 : over4(old, s16, as16, inv16), lane_mask(full));
+        if (fm != 0) out = _mm_blendv_epi8(out, over4(old, s16, as16, inv16), lane_mask(fm));
         _mm_storeu_si128(q, out);
-        memo_in = std::uint32_t(_mm_extract_epi32(old, 3));
-        memo_cov = v[3];
-        memo_out = std::uint32_t(_mm_extract_epi32(out, 3));
+    }
+
+    // Four pixels p[0..4) with coverage v (any lanes).
+    __attribute__((target("avx2"))) void group4(std::uint32_t* p, __m256d cv) const {
+        const __m256d nz = _mm256_cmp_pd(cv, _mm256_setzero_pd(), _CMP_GT_OQ);
+        if (_mm256_testz_pd(nz, nz)) return;
+        const __m256d full = _mm256_cmp_pd(cv, _mm256_set1_pd(FULL), _CMP_GE_OQ);
+        if (fast && _mm256_movemask_pd(full) == 15) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), w4);
+            return;
+        }
+        group(p, cv, nz, full);
     }
 
     // Four bits as four 32-bit lane masks.
@@ -324,19 +322,49 @@ struct Row4 {
         return _mm_cmpeq_epi32(_mm_and_si128(b, sel), sel);
     }
 
-    __attribute__((target("avx2"))) void row(std::uint32_t* px, const double* cov, std::uint64_t n) {
+    __attribute__((target("avx2"))) void row(std::uint32_t* px, const double* cov, std::uint64_t n) const {
+        const __m256d zero = _mm256_setzero_pd(), fullv = _mm256_set1_pd(FULL);
         std::uint64_t i = 0;
-        for (; i + 4 <= n; i += 4)
-            group(px + i, cov + i);
+        // Eight pixels a step: empty ones skipped and, for an opaque
+        // colour, whole ones stored with two compares for all eight.
+        for (; i + 8 <= n; i += 8) {
+            const __m256d c0 = _mm256_loadu_pd(cov + i), c1 = _mm256_loadu_pd(cov + i + 4);
+            const __m256d nz0 = _mm256_cmp_pd(c0, zero, _CMP_GT_OQ), nz1 = _mm256_cmp_pd(c1, zero, _CMP_GT_OQ);
+            const __m256d any = _mm256_or_pd(nz0, nz1);
+            if (_mm256_testz_pd(any, any)) continue;
+            const __m256d f0 = _mm256_cmp_pd(c0, fullv, _CMP_GE_OQ), f1 = _mm256_cmp_pd(c1, fullv, _CMP_GE_OQ);
+            if (fast) {
+                const __m256d all = _mm256_and_pd(f0, f1);
+                if (_mm256_movemask_pd(all) == 15) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i + 4), w4);
+                    continue;
+                }
+            }
+            if (!_mm256_testz_pd(nz0, nz0)) {
+                if (fast && _mm256_movemask_pd(f0) == 15)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
+                else
+                    group(px + i, c0, nz0, f0);
+            }
+            if (!_mm256_testz_pd(nz1, nz1)) {
+                if (fast && _mm256_movemask_pd(f1) == 15)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i + 4), w4);
+                else
+                    group(px + i + 4, c1, nz1, f1);
+            }
+        }
+        if (i + 4 <= n) {
+            group4(px + i, _mm256_loadu_pd(cov + i));
+            i += 4;
+        }
         if (i == n) return;
         // The tail through a four-pixel copy; missing lanes have no coverage.
         const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(std::int32_t(n - i)), _mm_set_epi32(3, 2, 1, 0));
         alignas(16) std::uint32_t tp[4];
-        alignas(32) double tc[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(tp),
                         _mm_maskload_epi32(reinterpret_cast<const int*>(px + i), lanes));
-        _mm256_store_pd(tc, _mm256_maskload_pd(cov + i, _mm256_cvtepi32_epi64(lanes)));
-        group(tp, tc);
+        group4(tp, _mm256_maskload_pd(cov + i, _mm256_cvtepi32_epi64(lanes)));
         _mm_maskstore_epi32(reinterpret_cast<int*>(px + i), lanes,
                             _mm_load_si128(reinterpret_cast<const __m128i*>(tp)));
     }
