@@ -214,7 +214,7 @@ inline __m128i over4(__m128i d, __m128i s16, __m128i as16, __m128i inv16) {
 struct Row4 {
     __m256d ua;
     __m128d rg, b1;
-    __m256i s8;
+    __m256i s16x4; // the colour's channels (alpha 255) on 16-bit lanes, four pixels
     __m128i w4, s16, as16, inv16;
     bool fast;
 
@@ -222,50 +222,47 @@ struct Row4 {
         : ua(_mm256_set1_pd(UNIT.v[colour >> 24])),
           rg(_mm_set_pd(UNIT.v[green_of(colour)], UNIT.v[red_of(colour)])),
           b1(_mm_set_pd(1.0, UNIT.v[blue_of(colour)])),
-          s8(_mm256_setr_epi32(std::int32_t(red_of(colour)), std::int32_t(green_of(colour)),
-                               std::int32_t(blue_of(colour)), 255, std::int32_t(red_of(colour)),
-                               std::int32_t(green_of(colour)), std::int32_t(blue_of(colour)), 255)),
+          s16x4(_mm256_cvtepu8_epi16(_mm_set1_epi32(std::int32_t(store_word(colour, 255))))),
           w4(_mm_set1_epi32(std::int32_t(word))),
           s16(_mm_unpacklo_epi8(_mm_set1_epi32(std::int32_t(store_word(colour, 255))), _mm_setzero_si128())),
           as16(_mm_set1_epi16(std::int16_t(colour >> 24))),
           inv16(_mm_set1_epi16(std::int16_t(255 - (colour >> 24)))), fast(fast_) {}
 
-    // The unit mix of four pixels at coverages a in fixed point: with c the
-    // coverage to 24 bits (off by at most 2^-25), each channel is
-    // Y = D * 2^24 + (S - D) * c + 2^23, and Y >> 24 is the float mix's byte
-    // unless Y lies within 256 of a whole multiple of 2^24: the fixed-point
-    // value is within 255 * 2^-25 of the exact S * a + D * (1 - a) + 0.5 and
+    // The unit mix of four pixels at coverages a in 0..1, in fixed point on
+    // 16-bit lanes: with c the coverage to 16 bits (off by at most 2^-16:
+    // rounded, and 1 held as 65535), each channel is
+    // Y = D * 2^16 + (S - D) * c + 2^15, and Y >> 16 is the float mix's byte
+    // unless Y lies within 256 of a whole multiple of 2^16: the fixed-point
+    // value is within 255 * 2^-16 of the exact S * a + D * (1 - a) + 0.5 and
     // the float one within 1e-12, so away from a boundary both truncate to
-    // the same byte. near gets a bit for each pixel with a channel nearer.
+    // the same byte. Coverage 0 gives D and coverage 1 gives S, never near.
+    // near gets a bit for each pixel with a channel nearer.
     __attribute__((target("avx2"))) __m128i mix_fixed(__m128i old, __m256d a, int* near) const {
-        const __m128i c24 = _mm256_cvtpd_epi32(_mm256_mul_pd(a, _mm256_set1_pd(16777216.0)));
-        const __m256i c = _mm256_castsi128_si256(c24);
-        const __m256i c01 = _mm256_permutevar8x32_epi32(c, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
-        const __m256i c23 = _mm256_permutevar8x32_epi32(c, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3));
-        const __m256i d01 = _mm256_cvtepu8_epi32(old);
-        const __m256i d23 = _mm256_cvtepu8_epi32(_mm_srli_si128(old, 8));
-        const __m256i half = _mm256_set1_epi32(1 << 23);
-        const __m256i y01 = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(d01, 24), half),
-                                             _mm256_mullo_epi32(_mm256_sub_epi32(s8, d01), c01));
-        const __m256i y23 = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(d23, 24), half),
-                                             _mm256_mullo_epi32(_mm256_sub_epi32(s8, d23), c23));
-        const __m256i margin = _mm256_set1_epi32(256), frac = _mm256_set1_epi32(0xFFFE00);
-        const __m256i n01 =
-            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_add_epi32(y01, margin), frac), _mm256_setzero_si256());
-        const __m256i n23 =
-            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_add_epi32(y23, margin), frac), _mm256_setzero_si256());
-        // One bit per pixel: any of its four lanes near (seldom any).
+        // c as unsigned 16 bits (the pack saturates 65536 to 65535), each
+        // pixel's over its four channels.
+        const __m128i c32 = _mm256_cvtpd_epi32(_mm256_mul_pd(a, _mm256_set1_pd(65536.0)));
+        const __m256i c = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_packus_epi32(c32, c32)),
+                                              _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 4,
+                                                               5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
+        const __m256i d = _mm256_cvtepu8_epi16(old);
+        const __m256i diff = _mm256_sub_epi16(s16x4, d); // -255..255
+        // (S - D) * c = hi * 2^16 + lo: the signed high half, mended for
+        // a c at or above 2^15 read as negative.
+        const __m256i lo = _mm256_mullo_epi16(diff, c);
+        const __m256i hi =
+            _mm256_add_epi16(_mm256_mulhi_epi16(diff, c), _mm256_and_si256(diff, _mm256_srai_epi16(c, 15)));
+        // lo + 2^15 = carry * 2^16 + frac.
+        const __m256i frac = _mm256_xor_si256(lo, _mm256_set1_epi16(std::int16_t(0x8000)));
+        const __m256i y = _mm256_add_epi16(_mm256_add_epi16(d, hi), _mm256_srli_epi16(lo, 15));
+        const __m256i nv = _mm256_cmpeq_epi16(
+            _mm256_srli_epi16(_mm256_add_epi16(frac, _mm256_set1_epi16(256)), 9), _mm256_setzero_si256());
         *near = 0;
-        if (!_mm256_testz_si256(_mm256_or_si256(n01, n23), _mm256_set1_epi32(-1))) {
-            const int m01 = _mm256_movemask_ps(_mm256_castsi256_ps(n01));
-            const int m23 = _mm256_movemask_ps(_mm256_castsi256_ps(n23));
-            *near = ((m01 & 0x0F) ? 1 : 0) | ((m01 & 0xF0) ? 2 : 0) | ((m23 & 0x0F) ? 4 : 0) |
-                    ((m23 & 0xF0) ? 8 : 0);
+        if (!_mm256_testz_si256(nv, nv)) {
+            const std::uint32_t m = std::uint32_t(_mm256_movemask_epi8(nv));
+            *near = ((m & 0xFFu) ? 1 : 0) | ((m & 0xFF00u) ? 2 : 0) | ((m & 0xFF0000u) ? 4 : 0) |
+                    ((m & 0xFF000000u) ? 8 : 0);
         }
-        // Bytes: the packs keep 128-bit halves apart, giving pixels 0, 2, 1, 3.
-        const __m256i w = _mm256_packus_epi32(_mm256_srli_epi32(y01, 24), _mm256_srli_epi32(y23, 24));
-        const __m128i b = _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
-        return _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 2, 0));
+        return _mm_packus_epi16(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1));
     }
 
     // Four pixels whose coverage cv has lanes nz above 0 and full at least
