@@ -853,7 +853,42 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
                 plot(c, std::uint64_t(tx), std::uint64_t(ty), colour, cov[x]);
         }
     };
+    // An inner row of whole clip columns: a long stretch of one coverage
+    // as one run, the rest through the row blender.
+    auto blend_inner = [&](std::uint32_t* px, const double* cov, std::uint64_t ry) {
+        if (k.hi - k.lo >= LONG_RUN) {
+            std::uint64_t u0 = 0, u1 = 0;
+            double v = 0.0;
+            if (raster::row_run(r, ry, &u0, &u1, &v)) {
+                const std::int64_t s = std::int64_t(u0) > k.lo ? std::int64_t(u0) : k.lo;
+                const std::int64_t e = std::int64_t(u1) < k.hi ? std::int64_t(u1) : k.hi;
+                if (e - s >= LONG_RUN) {
+                    blend.row(px, cov + k.lo, std::uint64_t(s - k.lo));
+                    if (v > 0.0) {
+                        CoverageRuns one;
+                        one.count = 1;
+                        one.run_start[0] = 0;
+                        one.run_end[0] = std::uint32_t(e - s);
+                        one.run_value[0] = v;
+                        blend_runs(c, px + (s - k.lo), 0, &one, colour, word, fast);
+                    }
+                    blend.row(px + (e - k.lo), cov + e, std::uint64_t(k.hi - e));
+                    return;
+                }
+            }
+        }
+        blend.row(px, cov + k.lo, std::uint64_t(k.hi - k.lo));
+    };
     const std::int64_t y0 = sy0 > -dy ? sy0 : -dy, y1 = sy1 < H - dy ? sy1 : H - dy;
+    if (!banded && k.lo == sx0 && k.hi == sx1 && k.hi > k.lo && dy + y0 >= k.cy0 && dy + y1 <= k.cy1) {
+        // Every row whole and inside the clip (the usual small shape): its
+        // cells read as they are, an unwritten stretch going the run path.
+        auto* px = reinterpret_cast<std::uint32_t*>(c->pixels) + (dy + y0) * W + (dx + k.lo);
+        const double* cov = r->cells + std::uint64_t(y0) * r->stride;
+        for (std::int64_t ry = y0; ry < y1; ++ry, px += W, cov += r->stride)
+            blend_inner(px, cov, std::uint64_t(ry));
+        return;
+    }
     for (std::int64_t ry = y0; ry < y1; ++ry) {
         const std::int64_t ty = dy + ry;
         // An unclipped row reads its cells as they are: an unwritten
@@ -890,28 +925,7 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
         }
         if (banded && band.alias(std::uint64_t(ry + 1)))
             coverage_runs(&runs, cov, std::uint64_t(k.lo), std::uint64_t(k.hi), fast);
-        if (k.hi - k.lo >= LONG_RUN) {
-            std::uint64_t u0 = 0, u1 = 0;
-            double v = 0.0;
-            if (raster::row_run(r, std::uint64_t(ry), &u0, &u1, &v)) {
-                const std::int64_t s = std::int64_t(u0) > k.lo ? std::int64_t(u0) : k.lo;
-                const std::int64_t e = std::int64_t(u1) < k.hi ? std::int64_t(u1) : k.hi;
-                if (e - s >= LONG_RUN) {
-                    blend.row(px, cov + k.lo, std::uint64_t(s - k.lo));
-                    if (v > 0.0) {
-                        CoverageRuns one;
-                        one.count = 1;
-                        one.run_start[0] = 0;
-                        one.run_end[0] = std::uint32_t(e - s);
-                        one.run_value[0] = v;
-                        blend_runs(c, px + (s - k.lo), 0, &one, colour, word, fast);
-                    }
-                    blend.row(px + (e - k.lo), cov + e, std::uint64_t(k.hi - e));
-                    continue;
-                }
-            }
-        }
-        blend.row(px, cov + k.lo, std::uint64_t(k.hi - k.lo));
+        blend_inner(px, cov, std::uint64_t(ry));
     }
 }
 
