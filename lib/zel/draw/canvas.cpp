@@ -880,13 +880,46 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
         blend.row(px, cov + k.lo, std::uint64_t(k.hi - k.lo));
     };
     const std::int64_t y0 = sy0 > -dy ? sy0 : -dy, y1 = sy1 < H - dy ? sy1 : H - dy;
-    if (!banded && k.lo == sx0 && k.hi == sx1 && k.hi > k.lo && dy + y0 >= k.cy0 && dy + y1 <= k.cy1) {
-        // Every row whole and inside the clip (the usual small shape): its
-        // cells read as they are, an unwritten stretch going the run path.
+    if (k.lo == sx0 && k.hi == sx1 && k.hi > k.lo && dy + y0 >= k.cy0 && dy + y1 <= k.cy1) {
+        // Every row whole and inside the clip (the usual small shape), as
+        // the loop below takes such rows: cells read as they are (an
+        // unwritten stretch goes the run path), band rows repeated.
+        const std::uint64_t n = std::uint64_t(k.hi - k.lo);
         auto* px = reinterpret_cast<std::uint32_t*>(c->pixels) + (dy + y0) * W + (dx + k.lo);
-        const double* cov = r->cells + std::uint64_t(y0) * r->stride;
-        for (std::int64_t ry = y0; ry < y1; ++ry, px += W, cov += r->stride)
-            blend_inner(px, cov, std::uint64_t(ry));
+        if (!banded) {
+            const double* cov = r->cells + std::uint64_t(y0) * r->stride;
+            for (std::int64_t ry = y0; ry < y1; ++ry, px += W, cov += r->stride)
+                blend_inner(px, cov, std::uint64_t(ry));
+            return;
+        }
+        for (std::int64_t ry = y0; ry < y1; ++ry, px += W) {
+            const std::uint64_t y = std::uint64_t(ry);
+            if (band.alias(y)) {
+                if (kept_out && std::memcmp(px, kept_ground, n * 4) == 0) {
+                    std::memcpy(px, kept_out, n * 4);
+                    continue;
+                }
+                if (n <= KEPT_GROUND) {
+                    std::memcpy(kept_ground, px, n * 4);
+                    kept_out = px;
+                }
+                if (runs.count != RUNS_INVALID) {
+                    blend_runs(c, px, std::uint64_t(k.lo), &runs, colour, word, fast);
+                    continue;
+                }
+            }
+            if (band.alias(y + 1)) {
+                if (!band.alias(y) && n <= KEPT_GROUND) {
+                    std::memcpy(kept_ground, px, n * 4);
+                    kept_out = px;
+                }
+                const double* cov = raster::row(r, y);
+                coverage_runs(&runs, cov, std::uint64_t(k.lo), std::uint64_t(k.hi), fast);
+                blend_inner(px, cov, y);
+                continue;
+            }
+            blend_inner(px, r->cells + band.source_of(y) * r->stride, y);
+        }
         return;
     }
     for (std::int64_t ry = y0; ry < y1; ++ry) {
