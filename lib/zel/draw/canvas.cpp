@@ -241,9 +241,10 @@ struct Row4 {
         // c as unsigned 16 bits (the pack saturates 65536 to 65535), each
         // pixel's over its four channels.
         const __m128i c32 = _mm256_cvtpd_epi32(_mm256_mul_pd(a, _mm256_set1_pd(65536.0)));
-        const __m256i c = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_packus_epi32(c32, c32)),
-                                              _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 4,
-                                                               5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
+        const __m256i c =
+            _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_packus_epi32(c32, c32)),
+                                _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 4, 5, 4, 5,
+                                                 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
         const __m256i d = _mm256_cvtepu8_epi16(old);
         const __m256i diff = _mm256_sub_epi16(s16x4, d); // -255..255
         // (S - D) * c = hi * 2^16 + lo: the signed high half, mended for
@@ -326,10 +327,12 @@ struct Row4 {
         // colour, whole ones stored with two compares for all eight.
         for (; i + 8 <= n; i += 8) {
             const __m256d c0 = _mm256_loadu_pd(cov + i), c1 = _mm256_loadu_pd(cov + i + 4);
-            const __m256d nz0 = _mm256_cmp_pd(c0, zero, _CMP_GT_OQ), nz1 = _mm256_cmp_pd(c1, zero, _CMP_GT_OQ);
+            const __m256d nz0 = _mm256_cmp_pd(c0, zero, _CMP_GT_OQ),
+                          nz1 = _mm256_cmp_pd(c1, zero, _CMP_GT_OQ);
             const __m256d any = _mm256_or_pd(nz0, nz1);
             if (_mm256_testz_pd(any, any)) continue;
-            const __m256d f0 = _mm256_cmp_pd(c0, fullv, _CMP_GE_OQ), f1 = _mm256_cmp_pd(c1, fullv, _CMP_GE_OQ);
+            const __m256d f0 = _mm256_cmp_pd(c0, fullv, _CMP_GE_OQ),
+                          f1 = _mm256_cmp_pd(c1, fullv, _CMP_GE_OQ);
             if (fast) {
                 const __m256d all = _mm256_and_pd(f0, f1);
                 if (_mm256_movemask_pd(all) == 15) {
