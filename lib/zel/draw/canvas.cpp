@@ -359,16 +359,7 @@ struct Row4 {
             i += 4;
         }
         if (i == n) return;
-        if (n >= 4) {
-            // The tail as the row's last four pixels, those already done
-            // given no coverage (a lane of coverage 0 keeps its pixel).
-            const __m256i done = _mm256_cmpgt_epi64(_mm256_set1_epi64x(std::int64_t(i - (n - 4))),
-                                                    _mm256_setr_epi64x(0, 1, 2, 3));
-            group4(px + n - 4, _mm256_andnot_pd(_mm256_castsi256_pd(done), _mm256_loadu_pd(cov + n - 4)));
-            return;
-        }
-        // A row under four pixels through a four-pixel copy; missing lanes
-        // have no coverage.
+        // The tail through a four-pixel copy; missing lanes have no coverage.
         const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(std::int32_t(n - i)), _mm_set_epi32(3, 2, 1, 0));
         alignas(16) std::uint32_t tp[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(tp),
