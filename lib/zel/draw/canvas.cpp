@@ -898,6 +898,13 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
         for (std::int64_t ry = y0; ry < y1; ++ry, px += W) {
             const std::uint64_t y = std::uint64_t(ry);
             if (band.alias(y)) {
+                // An opaque colour's runs on a wide row are mostly whole
+                // words: storing them beats comparing the ground and
+                // copying the row.
+                if (fast && n >= WIDE_FILL && runs.count != RUNS_INVALID) {
+                    blend_runs(c, px, std::uint64_t(k.lo), &runs, colour, word, fast);
+                    continue;
+                }
                 if (kept_out && std::memcmp(px, kept_ground, n * 4) == 0) {
                     std::memcpy(px, kept_out, n * 4);
                     continue;
