@@ -214,108 +214,104 @@ inline __m128i over4(__m128i d, __m128i s16, __m128i as16, __m128i inv16) {
 struct Row4 {
     __m256d ua;
     __m128d rg, b1;
-    __m256i s8;
+    __m256i s16x4; // the colour's channels (alpha 255) on 16-bit lanes, four pixels
     __m128i w4, s16, as16, inv16;
     bool fast;
-    std::uint32_t memo_in, memo_out;
-    double memo_cov;
 
     __attribute__((target("avx2"))) Row4(std::uint32_t colour, std::uint32_t word, bool fast_)
         : ua(_mm256_set1_pd(UNIT.v[colour >> 24])),
           rg(_mm_set_pd(UNIT.v[green_of(colour)], UNIT.v[red_of(colour)])),
           b1(_mm_set_pd(1.0, UNIT.v[blue_of(colour)])),
-          s8(_mm256_setr_epi32(std::int32_t(red_of(colour)), std::int32_t(green_of(colour)),
-                               std::int32_t(blue_of(colour)), 255, std::int32_t(red_of(colour)),
-                               std::int32_t(green_of(colour)), std::int32_t(blue_of(colour)), 255)),
+          s16x4(_mm256_cvtepu8_epi16(_mm_set1_epi32(std::int32_t(store_word(colour, 255))))),
           w4(_mm_set1_epi32(std::int32_t(word))),
           s16(_mm_unpacklo_epi8(_mm_set1_epi32(std::int32_t(store_word(colour, 255))), _mm_setzero_si128())),
           as16(_mm_set1_epi16(std::int16_t(colour >> 24))),
-          inv16(_mm_set1_epi16(std::int16_t(255 - (colour >> 24)))), fast(fast_), memo_in(0), memo_out(0),
-          memo_cov(NO_COVERAGE) {}
+          inv16(_mm_set1_epi16(std::int16_t(255 - (colour >> 24)))), fast(fast_) {}
 
-    // The unit mix of four pixels at coverages a in fixed point: with c the
-    // coverage to 24 bits (off by at most 2^-25), each channel is
-    // Y = D * 2^24 + (S - D) * c + 2^23, and Y >> 24 is the float mix's byte
-    // unless Y lies within 256 of a whole multiple of 2^24: the fixed-point
-    // value is within 255 * 2^-25 of the exact S * a + D * (1 - a) + 0.5 and
+    // The unit mix of four pixels at coverages a in 0..1, in fixed point on
+    // 16-bit lanes: with c the coverage to 16 bits (off by at most 2^-16:
+    // rounded, and 1 held as 65535), each channel is
+    // Y = D * 2^16 + (S - D) * c + 2^15, and Y >> 16 is the float mix's byte
+    // unless Y lies within 256 of a whole multiple of 2^16: the fixed-point
+    // value is within 255 * 2^-16 of the exact S * a + D * (1 - a) + 0.5 and
     // the float one within 1e-12, so away from a boundary both truncate to
-    // the same byte. near gets a bit for each pixel with a channel nearer.
+    // the same byte. Coverage 0 gives D and coverage 1 gives S, never near.
+    // near gets a bit for each pixel with a channel nearer.
     __attribute__((target("avx2"))) __m128i mix_fixed(__m128i old, __m256d a, int* near) const {
-        const __m128i c24 = _mm256_cvtpd_epi32(_mm256_mul_pd(a, _mm256_set1_pd(16777216.0)));
-        const __m256i c = _mm256_castsi128_si256(c24);
-        const __m256i c01 = _mm256_permutevar8x32_epi32(c, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
-        const __m256i c23 = _mm256_permutevar8x32_epi32(c, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3));
-        const __m256i d01 = _mm256_cvtepu8_epi32(old);
-        const __m256i d23 = _mm256_cvtepu8_epi32(_mm_srli_si128(old, 8));
-        const __m256i half = _mm256_set1_epi32(1 << 23);
-        const __m256i y01 = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(d01, 24), half),
-                                             _mm256_mullo_epi32(_mm256_sub_epi32(s8, d01), c01));
-        const __m256i y23 = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(d23, 24), half),
-                                             _mm256_mullo_epi32(_mm256_sub_epi32(s8, d23), c23));
-        const __m256i margin = _mm256_set1_epi32(256), frac = _mm256_set1_epi32(0xFFFE00);
-        const __m256i n01 =
-            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_add_epi32(y01, margin), frac), _mm256_setzero_si256());
-        const __m256i n23 =
-            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_add_epi32(y23, margin), frac), _mm256_setzero_si256());
-        // One bit per pixel: any of its four lanes near (seldom any).
+        // c as unsigned 16 bits (the pack saturates 65536 to 65535), each
+        // pixel's over its four channels.
+        const __m128i c32 = _mm256_cvtpd_epi32(_mm256_mul_pd(a, _mm256_set1_pd(65536.0)));
+        const __m256i c =
+            _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_packus_epi32(c32, c32)),
+                                _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 4, 5, 4, 5,
+                                                 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
+        const __m256i d = _mm256_cvtepu8_epi16(old);
+        const __m256i diff = _mm256_sub_epi16(s16x4, d); // -255..255
+        // (S - D) * c = hi * 2^16 + lo: the signed high half, mended for
+        // a c at or above 2^15 read as negative.
+        const __m256i lo = _mm256_mullo_epi16(diff, c);
+        const __m256i hi =
+            _mm256_add_epi16(_mm256_mulhi_epi16(diff, c), _mm256_and_si256(diff, _mm256_srai_epi16(c, 15)));
+        // lo + 2^15 = carry * 2^16 + frac.
+        const __m256i frac = _mm256_xor_si256(lo, _mm256_set1_epi16(std::int16_t(0x8000)));
+        const __m256i y = _mm256_add_epi16(_mm256_add_epi16(d, hi), _mm256_srli_epi16(lo, 15));
+        const __m256i nv = _mm256_cmpeq_epi16(
+            _mm256_srli_epi16(_mm256_add_epi16(frac, _mm256_set1_epi16(256)), 9), _mm256_setzero_si256());
         *near = 0;
-        if (!_mm256_testz_si256(_mm256_or_si256(n01, n23), _mm256_set1_epi32(-1))) {
-            const int m01 = _mm256_movemask_ps(_mm256_castsi256_ps(n01));
-            const int m23 = _mm256_movemask_ps(_mm256_castsi256_ps(n23));
-            *near = ((m01 & 0x0F) ? 1 : 0) | ((m01 & 0xF0) ? 2 : 0) | ((m23 & 0x0F) ? 4 : 0) |
-                    ((m23 & 0xF0) ? 8 : 0);
+        if (!_mm256_testz_si256(nv, nv)) {
+            const std::uint32_t m = std::uint32_t(_mm256_movemask_epi8(nv));
+            *near = ((m & 0xFFu) ? 1 : 0) | ((m & 0xFF00u) ? 2 : 0) | ((m & 0xFF0000u) ? 4 : 0) |
+                    ((m & 0xFF000000u) ? 8 : 0);
         }
-        // Bytes: the packs keep 128-bit halves apart, giving pixels 0, 2, 1, 3.
-        const __m256i w = _mm256_packus_epi32(_mm256_srli_epi32(y01, 24), _mm256_srli_epi32(y23, 24));
-        const __m128i b = _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
-        return _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 2, 0));
+        return _mm_packus_epi16(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1));
     }
 
-    __attribute__((target("avx2"))) void group(std::uint32_t* p, const double* v) {
-        const __m256d cv = _mm256_loadu_pd(v);
-        const int nz = _mm256_movemask_pd(_mm256_cmp_pd(cv, _mm256_setzero_pd(), _CMP_GT_OQ));
-        if (nz == 0) return;
-        const int full = _mm256_movemask_pd(_mm256_cmp_pd(cv, _mm256_set1_pd(FULL), _CMP_GE_OQ));
+    // Four pixels whose coverage cv has lanes nz above 0 and full at least
+    // FULL (some lane above 0). The fixed-point mix leaves a lane of
+    // coverage 0 as it is and turns a lane of coverage 1 into the opaque
+    // colour's word, neither near a boundary: an opaque colour mixes all
+    // four lanes at once, its full ones at coverage 1.
+    __attribute__((target("avx2"))) void group(std::uint32_t* p, __m256d cv, __m256d nz, __m256d full) const {
         auto* q = reinterpret_cast<__m128i*>(p);
-        if (full == 15 && fast) {
-            _mm_storeu_si128(q, w4);
-            return;
-        }
         const __m128i old = _mm_loadu_si128(q);
-        // A repeat of the last pixel's destination and coverage in every lane.
-        if (_mm256_movemask_pd(_mm256_cmp_pd(cv, _mm256_set1_pd(memo_cov), _CMP_EQ_OQ)) == 15 &&
-            _mm_movemask_epi8(_mm_cmpeq_epi32(old, _mm_set1_epi32(std::int32_t(memo_in)))) == 0xFFFF) {
-            _mm_storeu_si128(q, _mm_set1_epi32(std::int32_t(memo_out)));
+        const int fm = fast ? 0 : _mm256_movemask_pd(full);
+        if (fm == 15) {
+            _mm_storeu_si128(q, over4(old, s16, as16, inv16));
             return;
         }
-        const __m256d a = _mm256_mul_pd(ua, cv);
-        const int mix = nz & ~full & _mm256_movemask_pd(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_GT_OQ));
-        __m128i out = old;
-        if (mix != 0) {
-            int near = 0;
-            __m128i mixed = mix_fixed(old, a, &near);
-            near &= mix;
-            if (near != 0) {
-                // A channel close to a rounding boundary: those pixels the
-                // float way.
-                alignas(32) double av[4];
-                _mm256_store_pd(av, a);
-                alignas(16) std::uint32_t m[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(m), mixed);
-                for (int j = 0; j < 4; ++j) {
-                    if (!(near >> j & 1)) continue;
-                    m[j] = p[j];
-                    mix_unit_over2(m + j, rg, b1, av[j]);
-                }
-                mixed = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+        const __m256d one = _mm256_set1_pd(1.0);
+        const __m256d a = fast ? _mm256_blendv_pd(_mm256_and_pd(cv, nz), one, full)
+                               : _mm256_mul_pd(ua, _mm256_andnot_pd(full, _mm256_and_pd(cv, nz)));
+        int near = 0;
+        __m128i out = mix_fixed(old, a, &near);
+        if (near != 0) {
+            // A channel close to a rounding boundary: those pixels the
+            // float way (only lanes strictly between 0 and 1 can be near).
+            alignas(32) double av[4];
+            _mm256_store_pd(av, a);
+            alignas(16) std::uint32_t m[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(m), out);
+            for (int j = 0; j < 4; ++j) {
+                if (!(near >> j & 1)) continue;
+                m[j] = p[j];
+                mix_unit_over2(m + j, rg, b1, av[j]);
             }
-            out = _mm_blendv_epi8(out, mixed, lane_mask(mix));
+            out = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
         }
-        if (full != 0) out = _mm_blendv_epi8(out, fast ? w4 : over4(old, s16, as16, inv16), lane_mask(full));
+        if (fm != 0) out = _mm_blendv_epi8(out, over4(old, s16, as16, inv16), lane_mask(fm));
         _mm_storeu_si128(q, out);
-        memo_in = std::uint32_t(_mm_extract_epi32(old, 3));
-        memo_cov = v[3];
-        memo_out = std::uint32_t(_mm_extract_epi32(out, 3));
+    }
+
+    // Four pixels p[0..4) with coverage v (any lanes).
+    __attribute__((target("avx2"))) void group4(std::uint32_t* p, __m256d cv) const {
+        const __m256d nz = _mm256_cmp_pd(cv, _mm256_setzero_pd(), _CMP_GT_OQ);
+        if (_mm256_testz_pd(nz, nz)) return;
+        const __m256d full = _mm256_cmp_pd(cv, _mm256_set1_pd(FULL), _CMP_GE_OQ);
+        if (fast && _mm256_movemask_pd(full) == 15) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), w4);
+            return;
+        }
+        group(p, cv, nz, full);
     }
 
     // Four bits as four 32-bit lane masks.
@@ -324,19 +320,51 @@ struct Row4 {
         return _mm_cmpeq_epi32(_mm_and_si128(b, sel), sel);
     }
 
-    __attribute__((target("avx2"))) void row(std::uint32_t* px, const double* cov, std::uint64_t n) {
+    __attribute__((target("avx2"))) void row(std::uint32_t* px, const double* cov, std::uint64_t n) const {
+        const __m256d zero = _mm256_setzero_pd(), fullv = _mm256_set1_pd(FULL);
         std::uint64_t i = 0;
-        for (; i + 4 <= n; i += 4)
-            group(px + i, cov + i);
+        // Eight pixels a step: empty ones skipped and, for an opaque
+        // colour, whole ones stored with two compares for all eight.
+        for (; i + 8 <= n; i += 8) {
+            const __m256d c0 = _mm256_loadu_pd(cov + i), c1 = _mm256_loadu_pd(cov + i + 4);
+            const __m256d nz0 = _mm256_cmp_pd(c0, zero, _CMP_GT_OQ),
+                          nz1 = _mm256_cmp_pd(c1, zero, _CMP_GT_OQ);
+            const __m256d any = _mm256_or_pd(nz0, nz1);
+            if (_mm256_testz_pd(any, any)) continue;
+            const __m256d f0 = _mm256_cmp_pd(c0, fullv, _CMP_GE_OQ),
+                          f1 = _mm256_cmp_pd(c1, fullv, _CMP_GE_OQ);
+            if (fast) {
+                const __m256d all = _mm256_and_pd(f0, f1);
+                if (_mm256_movemask_pd(all) == 15) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i + 4), w4);
+                    continue;
+                }
+            }
+            if (!_mm256_testz_pd(nz0, nz0)) {
+                if (fast && _mm256_movemask_pd(f0) == 15)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
+                else
+                    group(px + i, c0, nz0, f0);
+            }
+            if (!_mm256_testz_pd(nz1, nz1)) {
+                if (fast && _mm256_movemask_pd(f1) == 15)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i + 4), w4);
+                else
+                    group(px + i + 4, c1, nz1, f1);
+            }
+        }
+        if (i + 4 <= n) {
+            group4(px + i, _mm256_loadu_pd(cov + i));
+            i += 4;
+        }
         if (i == n) return;
         // The tail through a four-pixel copy; missing lanes have no coverage.
         const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(std::int32_t(n - i)), _mm_set_epi32(3, 2, 1, 0));
         alignas(16) std::uint32_t tp[4];
-        alignas(32) double tc[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(tp),
                         _mm_maskload_epi32(reinterpret_cast<const int*>(px + i), lanes));
-        _mm256_store_pd(tc, _mm256_maskload_pd(cov + i, _mm256_cvtepi32_epi64(lanes)));
-        group(tp, tc);
+        group4(tp, _mm256_maskload_pd(cov + i, _mm256_cvtepi32_epi64(lanes)));
         _mm_maskstore_epi32(reinterpret_cast<int*>(px + i), lanes,
                             _mm_load_si128(reinterpret_cast<const __m128i*>(tp)));
     }
@@ -828,7 +856,82 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
                 plot(c, std::uint64_t(tx), std::uint64_t(ty), colour, cov[x]);
         }
     };
+    // An inner row of whole clip columns: a long stretch of one coverage
+    // as one run, the rest through the row blender.
+    auto blend_inner = [&](std::uint32_t* px, const double* cov, std::uint64_t ry) {
+        if (k.hi - k.lo >= LONG_RUN) {
+            std::uint64_t u0 = 0, u1 = 0;
+            double v = 0.0;
+            if (raster::row_run(r, ry, &u0, &u1, &v)) {
+                const std::int64_t s = std::int64_t(u0) > k.lo ? std::int64_t(u0) : k.lo;
+                const std::int64_t e = std::int64_t(u1) < k.hi ? std::int64_t(u1) : k.hi;
+                if (e - s >= LONG_RUN) {
+                    blend.row(px, cov + k.lo, std::uint64_t(s - k.lo));
+                    if (v > 0.0) {
+                        CoverageRuns one;
+                        one.count = 1;
+                        one.run_start[0] = 0;
+                        one.run_end[0] = std::uint32_t(e - s);
+                        one.run_value[0] = v;
+                        blend_runs(c, px + (s - k.lo), 0, &one, colour, word, fast);
+                    }
+                    blend.row(px + (e - k.lo), cov + e, std::uint64_t(k.hi - e));
+                    return;
+                }
+            }
+        }
+        blend.row(px, cov + k.lo, std::uint64_t(k.hi - k.lo));
+    };
     const std::int64_t y0 = sy0 > -dy ? sy0 : -dy, y1 = sy1 < H - dy ? sy1 : H - dy;
+    if (k.lo == sx0 && k.hi == sx1 && k.hi > k.lo && dy + y0 >= k.cy0 && dy + y1 <= k.cy1) {
+        // Every row whole and inside the clip (the usual small shape), as
+        // the loop below takes such rows: cells read as they are (an
+        // unwritten stretch goes the run path), band rows repeated.
+        const std::uint64_t n = std::uint64_t(k.hi - k.lo);
+        auto* px = reinterpret_cast<std::uint32_t*>(c->pixels) + (dy + y0) * W + (dx + k.lo);
+        if (!banded) {
+            const double* cov = r->cells + std::uint64_t(y0) * r->stride;
+            for (std::int64_t ry = y0; ry < y1; ++ry, px += W, cov += r->stride)
+                blend_inner(px, cov, std::uint64_t(ry));
+            return;
+        }
+        for (std::int64_t ry = y0; ry < y1; ++ry, px += W) {
+            const std::uint64_t y = std::uint64_t(ry);
+            if (band.alias(y)) {
+                // An opaque colour's runs on a wide row are mostly whole
+                // words: storing them beats comparing the ground and
+                // copying the row.
+                if (fast && n >= WIDE_FILL && runs.count != RUNS_INVALID) {
+                    blend_runs(c, px, std::uint64_t(k.lo), &runs, colour, word, fast);
+                    continue;
+                }
+                if (kept_out && std::memcmp(px, kept_ground, n * 4) == 0) {
+                    std::memcpy(px, kept_out, n * 4);
+                    continue;
+                }
+                if (n <= KEPT_GROUND) {
+                    std::memcpy(kept_ground, px, n * 4);
+                    kept_out = px;
+                }
+                if (runs.count != RUNS_INVALID) {
+                    blend_runs(c, px, std::uint64_t(k.lo), &runs, colour, word, fast);
+                    continue;
+                }
+            }
+            if (band.alias(y + 1)) {
+                if (!band.alias(y) && n <= KEPT_GROUND) {
+                    std::memcpy(kept_ground, px, n * 4);
+                    kept_out = px;
+                }
+                const double* cov = raster::row(r, y);
+                coverage_runs(&runs, cov, std::uint64_t(k.lo), std::uint64_t(k.hi), fast);
+                blend_inner(px, cov, y);
+                continue;
+            }
+            blend_inner(px, r->cells + band.source_of(y) * r->stride, y);
+        }
+        return;
+    }
     for (std::int64_t ry = y0; ry < y1; ++ry) {
         const std::int64_t ty = dy + ry;
         // An unclipped row reads its cells as they are: an unwritten
@@ -865,28 +968,7 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
         }
         if (banded && band.alias(std::uint64_t(ry + 1)))
             coverage_runs(&runs, cov, std::uint64_t(k.lo), std::uint64_t(k.hi), fast);
-        if (k.hi - k.lo >= LONG_RUN) {
-            std::uint64_t u0 = 0, u1 = 0;
-            double v = 0.0;
-            if (raster::row_run(r, std::uint64_t(ry), &u0, &u1, &v)) {
-                const std::int64_t s = std::int64_t(u0) > k.lo ? std::int64_t(u0) : k.lo;
-                const std::int64_t e = std::int64_t(u1) < k.hi ? std::int64_t(u1) : k.hi;
-                if (e - s >= LONG_RUN) {
-                    blend.row(px, cov + k.lo, std::uint64_t(s - k.lo));
-                    if (v > 0.0) {
-                        CoverageRuns one;
-                        one.count = 1;
-                        one.run_start[0] = 0;
-                        one.run_end[0] = std::uint32_t(e - s);
-                        one.run_value[0] = v;
-                        blend_runs(c, px + (s - k.lo), 0, &one, colour, word, fast);
-                    }
-                    blend.row(px + (e - k.lo), cov + e, std::uint64_t(k.hi - e));
-                    continue;
-                }
-            }
-        }
-        blend.row(px, cov + k.lo, std::uint64_t(k.hi - k.lo));
+        blend_inner(px, cov, std::uint64_t(ry));
     }
 }
 
