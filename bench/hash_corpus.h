@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "sys/utf8.h"
+
 namespace hashcorpus {
 
 // FNV-1a over 64 bits, with the length of each piece mixed in so that
@@ -48,21 +50,8 @@ struct Rng {
 };
 
 inline void put_utf8(std::string& s, std::uint32_t cp) {
-    if (cp < 0x80) {
-        s += char(cp);
-    } else if (cp < 0x800) {
-        s += char(0xC0 | (cp >> 6));
-        s += char(0x80 | (cp & 63));
-    } else if (cp < 0x10000) {
-        s += char(0xE0 | (cp >> 12));
-        s += char(0x80 | ((cp >> 6) & 63));
-        s += char(0x80 | (cp & 63));
-    } else {
-        s += char(0xF0 | (cp >> 18));
-        s += char(0x80 | ((cp >> 12) & 63));
-        s += char(0x80 | ((cp >> 6) & 63));
-        s += char(0x80 | (cp & 63));
-    }
+    char b[4];
+    s.append(b, utf8::encode(cp, b));
 }
 
 } // namespace hashcorpus

@@ -1,5 +1,5 @@
-// UTF-8 decoding for every layer: one strict decoder, and beside it the two
-// named looser forms that some readers document.
+// UTF-8 for every layer: one strict decoder, the two named looser forms
+// some readers document, and one encoder.
 //
 // decode is the strict one, Unicode's recommended practice: a well-formed
 // character gives its code point; anything else (a stray continuation
@@ -23,6 +23,30 @@
 namespace utf8 {
 
 inline constexpr std::uint32_t REPLACEMENT = 0xFFFD; // U+FFFD REPLACEMENT CHARACTER
+
+// The UTF-8 form of a code point below U+110000 into out; its length (1-4).
+constexpr std::uint64_t encode(std::uint32_t cp, char out[4]) {
+    if (cp < 0x80) {
+        out[0] = char(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = char(0xC0 | cp >> 6);
+        out[1] = char(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = char(0xE0 | cp >> 12);
+        out[1] = char(0x80 | (cp >> 6 & 0x3F));
+        out[2] = char(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | cp >> 18);
+    out[1] = char(0x80 | (cp >> 12 & 0x3F));
+    out[2] = char(0x80 | (cp >> 6 & 0x3F));
+    out[3] = char(0x80 | (cp & 0x3F));
+    return 4;
+}
 
 // 10xxxxxx: a byte that never starts a character.
 constexpr bool is_continuation(std::uint8_t b) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "../support/utf8_cases.h"
@@ -105,6 +106,24 @@ TEST(Utf8, CompleteLengthAgreesWithIcu) {
 #else
 TEST(Utf8, StrictAgreesWithIcu) {
     GTEST_SKIP() << "ICU absent (install libicu-dev)";
+}
+#endif
+
+#ifdef HAVE_ICU
+// Every scalar value encodes as ICU's U8_APPEND writes it.
+TEST(Utf8, EncodeAgreesWithIcu) {
+    for (std::uint32_t cp = 0; cp < 0x110000; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        char ours[4] = {};
+        const std::uint64_t n = utf8::encode(cp, ours);
+        std::uint8_t icu[4] = {};
+        std::int32_t len = 0;
+        UBool error = false;
+        U8_APPEND(icu, len, 4, UChar32(cp), error);
+        ASSERT_FALSE(error);
+        ASSERT_EQ(std::uint64_t(len), n) << cp;
+        ASSERT_EQ(0, std::memcmp(ours, icu, n)) << cp;
+    }
 }
 #endif
 

@@ -434,15 +434,9 @@ struct Ours {
 
 std::string utf8_of(const std::vector<std::uint32_t>& cps) {
     std::string s;
-    for (std::uint32_t c : cps) {
-        if (c < 0x80) {
-            s += char(c);
-        } else if (c < 0x800) {
-            s += char(0xC0 | c >> 6), s += char(0x80 | (c & 0x3F));
-        } else {
-            s += char(0xE0 | c >> 12), s += char(0x80 | (c >> 6 & 0x3F)), s += char(0x80 | (c & 0x3F));
-        }
-    }
+    char b[4];
+    for (std::uint32_t c : cps)
+        s.append(b, utf8::encode(c, b));
     return s;
 }
 
