@@ -3,6 +3,11 @@
 // input and automation, all as module-level state of one process (one bar
 // per screen). The popups (quick settings, tray popup, calendar, task view,
 // notification centre, tooltip and toast) are modules of their own beside it.
+// This header stays one file: it is the module's public face (its records:
+// settings, tray fields, task buttons, plugs; and the calls the popups, the
+// program and the tests make), while the state and the concerns sit apart in
+// taskbar_internal.h and taskbar_*.cpp. Cut up, every popup would include
+// the same pieces again.
 //
 // Use: the program's main calls taskbar::main(args); the modules of the bar
 // call each other through the functions declared here. Trace lines go

@@ -1,3 +1,9 @@
+// The canvas: clips, masks, blend modes and the pixel writes every drawing
+// call ends in (rectangles, plots, finished coverage). It stays one file
+// because its parts share one set of inline blends, the unit table and the
+// per-shape row blender (plain and AVX2 forms side by side, which the hash
+// tests hold to the same bytes); cut apart, those would have to move into a
+// header and lose their inlining across the hot row loops.
 #include "zel/draw/canvas.h"
 
 #include <cstring>
@@ -785,6 +791,19 @@ namespace {
 constexpr std::int64_t LONG_RUN = 32;
 static_assert(std::uint64_t(LONG_RUN) <= raster::LAZY_RUN);
 
+// One stretch of n pixels under the single coverage v, as blend_runs
+// blends it.
+void blend_stretch(const Canvas* c, std::uint32_t* px, std::uint64_t n, double v, std::uint32_t colour,
+                   std::uint32_t word, bool fast) {
+    if (v <= 0.0) return;
+    CoverageRuns one;
+    one.count = 1;
+    one.run_start[0] = 0;
+    one.run_end[0] = std::uint32_t(n);
+    one.run_value[0] = v;
+    blend_runs(c, px, 0, &one, colour, word, fast);
+}
+
 // The raster's repeated-row band, read once per composite rather than
 // asked of the raster for every row.
 struct Band {
@@ -811,14 +830,7 @@ void blend_row_runs(const Canvas* c, const raster::Raster* r, std::uint64_t ry, 
         return;
     }
     blend_row(c, px, cov + lo, std::uint64_t(s - lo), colour, word, fast);
-    if (v > 0.0) {
-        CoverageRuns one;
-        one.count = 1;
-        one.run_start[0] = 0;
-        one.run_end[0] = std::uint32_t(e - s);
-        one.run_value[0] = v;
-        blend_runs(c, px + (s - lo), 0, &one, colour, word, fast);
-    }
+    blend_stretch(c, px + (s - lo), std::uint64_t(e - s), v, colour, word, fast);
     blend_row(c, px + (e - lo), cov + e, std::uint64_t(hi - e), colour, word, fast);
 }
 
@@ -867,14 +879,7 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
                 const std::int64_t e = std::int64_t(u1) < k.hi ? std::int64_t(u1) : k.hi;
                 if (e - s >= LONG_RUN) {
                     blend.row(px, cov + k.lo, std::uint64_t(s - k.lo));
-                    if (v > 0.0) {
-                        CoverageRuns one;
-                        one.count = 1;
-                        one.run_start[0] = 0;
-                        one.run_end[0] = std::uint32_t(e - s);
-                        one.run_value[0] = v;
-                        blend_runs(c, px + (s - k.lo), 0, &one, colour, word, fast);
-                    }
+                    blend_stretch(c, px + (s - k.lo), std::uint64_t(e - s), v, colour, word, fast);
                     blend.row(px + (e - k.lo), cov + e, std::uint64_t(k.hi - e));
                     return;
                 }
