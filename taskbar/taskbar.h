@@ -2,12 +2,8 @@
 // trace output, geometry, tray fields, task buttons, pins, layout, painting,
 // input and automation, all as module-level state of one process (one bar
 // per screen). The popups (quick settings, tray popup, calendar, task view,
-// notification centre, tooltip and toast) are modules of their own beside it.
-// This header stays one file: it is the module's public face (its records:
-// settings, tray fields, task buttons, plugs; and the calls the popups, the
-// program and the tests make), while the state and the concerns sit apart in
-// taskbar_internal.h and taskbar_*.cpp. Cut up, every popup would include
-// the same pieces again.
+// notification centre, tooltip and toast) are modules of their own, in
+// popups/.
 //
 // Use: the program's main calls taskbar::main(args); the modules of the bar
 // call each other through the functions declared here. Trace lines go
@@ -23,9 +19,11 @@
 //
 // One header for the whole bar, though its code is cut into files by
 // concern: the concerns call across each other all the time (layout reads
-// the fields and buttons, painting and input read the layout), and the
-// shared types they pass (TaskButton, TrayField, Pin, Box) sit here once.
-// It is in sections by concern, in the order of the files.
+// the fields and buttons, painting and input read the layout), the shared
+// types they pass (TaskButton, TrayField, Pin, Box) sit here once, and cut
+// up, every popup would include the same pieces again. The state sits apart
+// in taskbar_internal.h. It is in sections by concern, in the order of the
+// files.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -11,12 +11,12 @@
 #include "sys/screen.h"
 #include "sys/sys.h"
 #include "sys/wm.h"
-#include "taskbar/calpop.h"
-#include "taskbar/notifc.h"
-#include "taskbar/qs.h"
+#include "taskbar/popups/calpop.h"
+#include "taskbar/popups/notifc.h"
+#include "taskbar/popups/qs.h"
+#include "taskbar/popups/taskview.h"
+#include "taskbar/popups/traypop.h"
 #include "taskbar/taskbar_internal.h"
-#include "taskbar/taskview.h"
-#include "taskbar/traypop.h"
 
 namespace taskbar {
 

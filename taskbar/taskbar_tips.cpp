@@ -7,10 +7,10 @@
 #include "sys/theme.h"
 #include "sys/utf8.h"
 #include "taskbar/battery.h"
-#include "taskbar/calpop.h"
-#include "taskbar/qs.h"
+#include "taskbar/popups/calpop.h"
+#include "taskbar/popups/qs.h"
+#include "taskbar/popups/tooltip.h"
 #include "taskbar/taskbar_internal.h"
-#include "taskbar/tooltip.h"
 #include "wlib/wlib.h"
 #include "zel/app/bridge.h"
 

@@ -19,8 +19,8 @@
 #include "host/host.h"
 #include "host/services.h"
 #include "sys/wm.h"
-#include "taskbar/notifc.h"
-#include "taskbar/taskview.h"
+#include "taskbar/popups/notifc.h"
+#include "taskbar/popups/taskview.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

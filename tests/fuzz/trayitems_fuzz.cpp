@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/host.h"
-#include "taskbar/traymodel.h"
-#include "taskbar/traypop_internal.h"
+#include "taskbar/popups/traymodel.h"
+#include "taskbar/popups/traypop_internal.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

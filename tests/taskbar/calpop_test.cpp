@@ -8,7 +8,7 @@
 
 #include "bar_fixture.h"
 #include "host/clock.h"
-#include "taskbar/calpop.h"
+#include "taskbar/popups/calpop.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "host/wserver.h"
 #include "paint_fixture.h"
 #include "sys/wm.h"
-#include "taskbar/notifc.h"
-#include "taskbar/taskview.h"
+#include "taskbar/popups/notifc.h"
+#include "taskbar/popups/taskview.h"
 
 namespace cardtest {
 

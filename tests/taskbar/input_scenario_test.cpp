@@ -21,7 +21,7 @@
 #include "host/wserver.h"
 #include "runtime/lx.h"
 #include "runtime/start.h"
-#include "taskbar/qs.h"
+#include "taskbar/popups/qs.h"
 #include "taskbar/taskbar.h"
 #include "taskbar/taskbar_internal.h"
 #include "wlib/wlib.h"

@@ -28,7 +28,7 @@
 #include "runtime/start.h"
 #include "sys/screen.h"
 #include "sys/theme.h"
-#include "taskbar/qs.h"
+#include "taskbar/popups/qs.h"
 #include "taskbar/taskbar.h"
 #include "taskbar/taskbar_internal.h"
 #include "wlib/lib.h"

@@ -13,7 +13,7 @@
 #include "host/wserver.h"
 #include "paint_fixture.h"
 #include "sys/wm.h"
-#include "taskbar/qs.h"
+#include "taskbar/popups/qs.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "host/services.h"
 #include "runtime/kcall.h"
 #include "sys/i18n.h"
-#include "taskbar/qs.h"
-#include "taskbar/qs_internal.h"
+#include "taskbar/popups/qs.h"
+#include "taskbar/popups/qs_internal.h"
 
 namespace {
 

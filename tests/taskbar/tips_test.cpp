@@ -9,8 +9,8 @@
 
 #include "bar_fixture.h"
 #include "host/clock.h"
-#include "taskbar/calpop.h"
-#include "taskbar/tooltip.h"
+#include "taskbar/popups/calpop.h"
+#include "taskbar/popups/tooltip.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "taskbar/traymodel.h"
+#include "taskbar/popups/traymodel.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "paint_fixture.h"
 #include "sys/wm.h"
-#include "taskbar/traypop.h"
-#include "taskbar/traypop_internal.h"
+#include "taskbar/popups/traypop.h"
+#include "taskbar/popups/traypop_internal.h"
 #include "zel/draw/painter.h"
 #include "zel/scene/uictx.h"
 

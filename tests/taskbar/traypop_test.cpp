@@ -14,9 +14,9 @@
 #include "bar_fixture.h"
 #include "host/programs.h"
 #include "host/services.h"
-#include "taskbar/traymodel.h"
-#include "taskbar/traypop.h"
-#include "taskbar/traypop_internal.h"
+#include "taskbar/popups/traymodel.h"
+#include "taskbar/popups/traypop.h"
+#include "taskbar/popups/traypop_internal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The tooltip and toast windows; what they do is said in tooltip.h.
-#include "taskbar/tooltip.h"
+#include "taskbar/popups/tooltip.h"
 
 #include <cstring>
 

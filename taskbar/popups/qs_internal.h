@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "taskbar/qs.h"
+#include "taskbar/popups/qs.h"
 
 namespace qs {
 

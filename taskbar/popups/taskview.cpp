@@ -1,6 +1,6 @@
 // The task view card (see taskview.h): its window list, scene, placement,
 // opening, closing and per-turn poll.
-#include "taskbar/taskview.h"
+#include "taskbar/popups/taskview.h"
 
 #include <cstring>
 
@@ -8,7 +8,7 @@
 #include "sys/screen.h"
 #include "sys/utf8.h"
 #include "sys/wm.h"
-#include "taskbar/popcard.h"
+#include "taskbar/popups/popcard.h"
 #include "wlib/frame.h"
 #include "zel/app/zel.h"
 

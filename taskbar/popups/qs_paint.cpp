@@ -8,7 +8,7 @@
 #include "sys/screen.h"
 #include "sys/theme.h"
 #include "sys/utf8.h"
-#include "taskbar/qs_internal.h"
+#include "taskbar/popups/qs_internal.h"
 #include "wlib/wlib.h"
 #include "zel/app/zel.h"
 

@@ -11,7 +11,7 @@
 #include "sys/screen.h"
 #include "sys/sys.h"
 #include "sys/wm.h"
-#include "taskbar/qs_internal.h"
+#include "taskbar/popups/qs_internal.h"
 #include "taskbar/taskbar.h"
 #include "wlib/frame.h"
 #include "wlib/wlib.h"

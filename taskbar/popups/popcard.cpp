@@ -1,5 +1,5 @@
 // The card popups' shared window handling and log writers (see popcard.h).
-#include "taskbar/popcard.h"
+#include "taskbar/popups/popcard.h"
 
 #include "runtime/kcall.h"
 #include "runtime/trace.h"

@@ -7,7 +7,7 @@
 
 #include "sys/screen.h"
 #include "sys/theme.h"
-#include "taskbar/traypop_internal.h"
+#include "taskbar/popups/traypop_internal.h"
 #include "wlib/wlib.h"
 #include "zel/app/app.h"
 #include "zel/app/zel.h"

@@ -1,6 +1,6 @@
 // The notification centre (see notifc.h): its rows from the store, scene,
 // placement by the bar's edge, opening, clearing, closing and per-turn poll.
-#include "taskbar/notifc.h"
+#include "taskbar/popups/notifc.h"
 
 #include <cstring>
 
@@ -8,7 +8,7 @@
 #include "sys/sys.h"
 #include "sys/utf8.h"
 #include "sys/wm.h"
-#include "taskbar/popcard.h"
+#include "taskbar/popups/popcard.h"
 #include "taskbar/taskbar.h"
 #include "wlib/frame.h"
 #include "zel/app/zel.h"

@@ -13,7 +13,7 @@
 #include "runtime/files.h"
 #include "sys/kernel.h"
 #include "sys/utf8.h"
-#include "taskbar/traypop_internal.h"
+#include "taskbar/popups/traypop_internal.h"
 
 namespace traypop {
 

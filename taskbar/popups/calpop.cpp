@@ -1,5 +1,5 @@
 // The calendar popup; what it does is said in calpop.h.
-#include "taskbar/calpop.h"
+#include "taskbar/popups/calpop.h"
 
 #include <cstdio>
 #include <cstring>

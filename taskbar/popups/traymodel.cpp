@@ -1,7 +1,7 @@
 // The tray item model (see traymodel.h): one block of 32 slots, the ids
 // handed out from 1 upward and never reused, and order keys that a move
 // makes odd for a moment, between two renumbered even keys.
-#include "taskbar/traymodel.h"
+#include "taskbar/popups/traymodel.h"
 
 #include <cstring>
 

@@ -13,7 +13,7 @@
 #include "sys/net.h"
 #include "sys/theme.h"
 #include "sys/utf8.h"
-#include "taskbar/qs_internal.h"
+#include "taskbar/popups/qs_internal.h"
 #include "zel/app/zel.h"
 
 namespace qs {

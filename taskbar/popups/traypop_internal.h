@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "taskbar/traymodel.h"
-#include "taskbar/traypop.h"
+#include "taskbar/popups/traymodel.h"
+#include "taskbar/popups/traypop.h"
 
 namespace traypop {
 

@@ -11,7 +11,7 @@
 #include "sys/kernel.h"
 #include "sys/screen.h"
 #include "sys/wm.h"
-#include "taskbar/traypop_internal.h"
+#include "taskbar/popups/traypop_internal.h"
 #include "wlib/wlib.h"
 #include "zel/app/zel.h"
 
