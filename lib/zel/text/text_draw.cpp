@@ -180,6 +180,7 @@ bool unite_into_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t
     double* cells = textcache::run_insert_cells(key, text, len, w, h, x0 + ix - whole(geom::floor(x)),
                                                 y0 + iy - whole(geom::floor(y)));
     if (!cells) return false;
+    std::memset(cells, 0, w * h * sizeof(double));
     for (std::uint64_t i = 0; i < count; ++i) {
         Block b;
         if (block_of(g_text.glyphs[i], g_text.glyph_x[i], &b))

@@ -370,7 +370,6 @@ double* run_insert_cells(const TextRunKey* key, const char* text, std::uint64_t 
     e->bytes = size;
     if (len) std::memcpy(run_text(e), text, len);
     auto* cov = const_cast<double*>(run_coverage(e));
-    if (w) std::memset(cov, 0, 8 * w * h);
     *frame_of(e) = Frame{};
     TextRunEntry** head = &c->buckets[e->hash & (RUN_BUCKETS - 1)];
     e->prev = nullptr;

@@ -110,9 +110,10 @@ TextRunEntry* run_find(const TextRunKey* key, const char* text, std::uint64_t le
 // (origin_x, origin_y), the pen at whole pixel (pen_x, pen_y).
 void run_insert(const TextRunKey* key, const char* text, std::uint64_t len, const raster::Raster* r,
                 std::int64_t pen_x, std::int64_t pen_y, double origin_x, double origin_y);
-// Stores an entry of w x h zeroed coverage cells at the given offsets from
-// the pen's whole pixel, for the caller to write at once (run_insert's
-// rules: evicting first, nothing stored when too large); null when none.
+// Stores an entry of w x h coverage cells at the given offsets from the
+// pen's whole pixel and returns the cells, for the caller to write at once
+// (their contents undefined until then), with run_insert's rules: evicting
+// first, nothing stored when too large; null when none is stored.
 double* run_insert_cells(const TextRunKey* key, const char* text, std::uint64_t len, std::uint64_t w,
                          std::uint64_t h, std::int64_t offset_x, std::int64_t offset_y);
 // Composites the entry for the pen at whole pixel (pen_x, pen_y); false
