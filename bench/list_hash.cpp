@@ -9,6 +9,7 @@
 //   - each list painted at scroll positions from the top to past the end,
 //     going down and back up, every pixel of the window hashed;
 //   - cell texts asked in random order (header titles included).
+// Every picture starts from empty text caches.
 // Usage: list_hash [--large] [root]   (--large: four times the lists; root:
 // a system root with fonts in lib/, so that the texts are drawn)
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "zel/app/zel.h"
 #include "zel/app/zel_internal.h"
 #include "zel/scene/scene.h"
+#include "zel/text/textcache.h"
 
 namespace {
 
@@ -85,6 +87,10 @@ bool set_up() {
 void paint(Hash& h) {
     std::uint32_t* px = zel::surface_pixels();
     std::memset(px, 0, std::size_t(WIN_W) * WIN_H * 4);
+    // Each picture on fresh text caches, as a program's first paint has
+    // them: what the caches keep from earlier pictures can change a later
+    // picture's pixels, and the hash is of the painting, not of that history.
+    textcache::reset();
     list::paint(0, app::ui_context(), scene::element_at(zel::scene(), g_node), nullptr);
     h.bytes(px, std::size_t(WIN_W) * WIN_H * 4);
     ++h.items;
