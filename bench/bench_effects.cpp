@@ -188,6 +188,10 @@ struct Target {
     std::uint32_t* words() { return reinterpret_cast<std::uint32_t*>(c.pixels); }
 };
 
+// pixman's filter phases, as bits of a pixel: a whole factor samples at
+// one phase, a fractional one needs them fine to lie near the exact area.
+constexpr int WHOLE_PHASE_BITS = 2, PHASE_BITS = 6;
+
 void scale_section() {
 #ifdef HAVE_PIXMAN
     benchcmp::Table t("Opaque images scaled onto a canvas (source over)", {"ours", "pixman"});
@@ -220,7 +224,7 @@ void scale_section() {
         pixman_image_set_transform(ps, &tr);
         if (shrink) {
             set_convolution(ps, s, s, whole ? PIXMAN_KERNEL_IMPULSE : PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX,
-                            2);
+                            whole ? WHOLE_PHASE_BITS : PHASE_BITS);
         } else {
             pixman_image_set_filter(ps, PIXMAN_FILTER_BILINEAR, nullptr, 0);
             pixman_image_set_repeat(ps, PIXMAN_REPEAT_PAD);
