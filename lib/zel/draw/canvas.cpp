@@ -366,9 +366,10 @@ struct Row4 {
     // n pixels under one coverage v, as row gives them with every lane v:
     // whole words for an opaque colour at least FULL, over_int for a
     // translucent one, else the mix at v (opaque) or alpha * v. Every
-    // pixel's result depends on its ground alone, so four grounds the same
-    // as the last four computed take the last result (a plain ground is a
-    // store a step); a photo or gradient costs one mix a step.
+    // pixel's result depends on its ground alone, so a step whose grounds
+    // all equal the last pixel computed takes that pixel's result (a plain
+    // ground is a store a step, a gradient's stretches of one colour
+    // mostly so); a photo costs one blend a step.
     __attribute__((target("avx2"))) void run(std::uint32_t* px, std::uint64_t n, double v) const {
         if (!(v > 0.0)) return;
         const double a = fast ? v : _mm256_cvtsd_f64(ua) * v;
@@ -390,10 +391,22 @@ struct Row4 {
                 fill_words(px, n, std::uint32_t(_mm_cvtsi128_si32(w4)));
                 return;
             }
+            const __m256i last = _mm256_set1_epi32(7);
+            __m256i memo_in = _mm256_setzero_si256(), memo_out = _mm256_setzero_si256();
+            bool memo = false;
             std::uint64_t i = 0;
             for (; i + 8 <= n; i += 8) {
                 auto* q = reinterpret_cast<__m256i*>(px + i);
-                _mm256_storeu_si256(q, over8(_mm256_loadu_si256(q)));
+                const __m256i old = _mm256_loadu_si256(q);
+                if (memo && _mm256_movemask_epi8(_mm256_cmpeq_epi32(old, memo_in)) == -1) {
+                    _mm256_storeu_si256(q, memo_out);
+                    continue;
+                }
+                const __m256i out = over8(old);
+                _mm256_storeu_si256(q, out);
+                memo_in = _mm256_permutevar8x32_epi32(old, last);
+                memo_out = _mm256_permutevar8x32_epi32(out, last);
+                memo = true;
             }
             for (; i + 4 <= n; i += 4) {
                 auto* q = reinterpret_cast<__m128i*>(px + i);
@@ -414,10 +427,11 @@ struct Row4 {
                 _mm_storeu_si128(q, memo_out);
                 continue;
             }
-            memo_in = old;
-            memo_out = mix_run4(old, c, a);
+            const __m128i out = mix_run4(old, c, a);
+            _mm_storeu_si128(q, out);
+            memo_in = _mm_shuffle_epi32(old, 0xFF);
+            memo_out = _mm_shuffle_epi32(out, 0xFF);
             memo = true;
-            _mm_storeu_si128(q, memo_out);
         }
         if (i < n) run_tail(px + i, n - i, v);
     }
