@@ -144,7 +144,8 @@ long follow_links(const char* path, char* out, std::size_t cap) {
         if (std::size_t(n) >= sizeof link - 1) return lx::E_NAMETOOLONG;
         link[n] = 0;
         char next[PATH_BYTES];
-        if (!join_plain(out, link, next, sizeof next) || std::strlen(next) + 1 > cap) return lx::E_NAMETOOLONG;
+        if (!join_plain(out, link, next, sizeof next) || std::strlen(next) + 1 > cap)
+            return lx::E_NAMETOOLONG;
         std::memcpy(out, next, std::strlen(next) + 1);
     }
     return lx::E_INVAL; // a loop, or a chain too long to be meant

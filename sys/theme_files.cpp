@@ -526,7 +526,8 @@ bool conf_set_mode(u64 m) {
         // A line ends at LF or at a lone CR (old-style line ends), which it
         // keeps: the lines after it are other settings, not part of this one.
         std::size_t end = i;
-        while (end < n && g.conf[end] != '\n' && !(g.conf[end] == '\r' && (end + 1 == n || g.conf[end + 1] != '\n')))
+        while (end < n && g.conf[end] != '\n' &&
+               !(g.conf[end] == '\r' && (end + 1 == n || g.conf[end + 1] != '\n')))
             ++end;
         const std::size_t next = end + 1;
         if (end - i >= MODE_KEY_LEN && key_is(g.conf + i, MODE_KEY_LEN, MODE_KEY)) {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "abi/services.h"
-#include "runtime/kcall.h"
 #include "runtime/files.h"
+#include "runtime/kcall.h"
 #include "runtime/lx.h"
 #include "runtime/start.h"
 #include "sys/i18n.h"

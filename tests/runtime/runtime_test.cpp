@@ -179,12 +179,18 @@ TEST(Trace, OutsideTextEscapesBidiControlsAndBrokenUtf8) {
     } rows[] = {
         {"Gr\xc3\xbc\xc3\x9f \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xf0\x9f\x98\x80",
          "Gr\xc3\xbc\xc3\x9f \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xf0\x9f\x98\x80"},
-        {"a\xe2\x80\xae" "b", "a\\xe2\\x80\\xae" "b"},                  // RLO
+        {"a\xe2\x80\xae"
+         "b",
+         "a\\xe2\\x80\\xae"
+         "b"},                                                            // RLO
         {"\xe2\x81\xa7x\xe2\x81\xa9", "\\xe2\\x81\\xa7x\\xe2\\x81\\xa9"}, // RLI, PDI
-        {"\xe2\x80\x8f\xd8\x9c", "\\xe2\\x80\\x8f\\xd8\\x9c"},       // RLM, ALM
-        {"a\xff" "b\xc3", "a\\xff" "b\\xc3"},                               // no sequence, one cut short
-        {"\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"},           // overlong, a surrogate
-        {"\xe2\x80\x8d", "\xe2\x80\x8d"},                             // ZWJ is no bidi control
+        {"\xe2\x80\x8f\xd8\x9c", "\\xe2\\x80\\x8f\\xd8\\x9c"},            // RLM, ALM
+        {"a\xff"
+         "b\xc3",
+         "a\\xff"
+         "b\\xc3"},                                            // no sequence, one cut short
+        {"\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"}, // overlong, a surrogate
+        {"\xe2\x80\x8d", "\xe2\x80\x8d"},                      // ZWJ is no bidi control
     };
     for (auto& r : rows) {
         trace::Line l("");

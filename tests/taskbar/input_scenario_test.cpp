@@ -353,7 +353,9 @@ TEST_F(Input, ModifiersKeepARightClickARightClick) {
 // the bar, however near another edge it lies: the edge changes only once
 // the pointer went past the drag distance from the press.
 TEST_F(Input, AClickInPlaceOnEmptyBarSpaceKeepsTheEdge) {
-    boot("screen 1920 1080\nwindow editor 100 100 400 300 focus Notes\n");
+    // A bar of 40 pixels, so that its top row is 1040.
+    boot("screen 1920 1080\nwindow editor 100 100 400 300 focus Notes\n"
+         "write-file /etc/taskbar.conf height=40\n");
     const char* const points[] = {"0 1079", "1919 1079", "1 1040", "960 1060"};
     std::string timeline;
     int ms = 100;
