@@ -21,6 +21,8 @@
 #include "sys/wm.h"
 #include "taskbar/popups/qs.h"
 #include "taskbar/popups/tooltip.h"
+#include "zel/text/shape.h"
+#include "zel/text/text.h"
 
 namespace {
 
@@ -207,6 +209,38 @@ TEST_F(RtlPaint, EveryPainterDrawsTheWidthItMeasuredJoinedAndFromTheRight) {
     }
     const std::string path = std::string(TEST_BINARY_DIR) + "/popup-rtl.png";
     EXPECT_TRUE(host::png::write(path.c_str(), pic.data(), w, h, w));
+}
+
+// A label of one joined word wider than a tile breaks inside the word: the
+// first line is the longest run of whole characters that fits the room as
+// it is drawn, and its letters keep the forms they have in the whole word
+// (it is as wide as they are there), the last one too.
+TEST_F(RtlPaint, ACutThroughAJoinedWordFitsAsDrawnInTheWordsForms) {
+    arabic();
+    boot(1);
+    const char* word = "الشبكةاللاسلكيةالمحلية";
+    const i64 font = screen::ui_font_px(), room = qs::tile_label_room();
+    qs::wrap_label(word, room);
+    const std::string first = qs::label_line(0);
+    const std::string joiner = "\u200D";
+    const bool joined = first.size() >= joiner.size() && first.ends_with(joiner);
+    const std::string letters = joined ? first.substr(0, first.size() - joiner.size()) : first;
+    ASSERT_FALSE(letters.empty());
+    ASSERT_EQ(0u, std::string(word).find(letters)) << "a prefix of the word";
+    EXPECT_LE(width(first.c_str(), font), room);
+
+    painter::Painter* p = bridge::app_painter();
+    const text::TextStyle st = text::style_init(double(font));
+    const u64 count = shape::shape_text(p, &st, word, std::strlen(word));
+    ASSERT_GT(count, 0u);
+    u64 k = 0;
+    while (k < count && shape::byte_offset(p, k) < letters.size())
+        ++k;
+    ASSERT_LT(k, count) << "the word is cut";
+    EXPECT_NEAR(shape::run_width(p, &st, 0, k), double(width(first.c_str(), font)), 1.0)
+        << "the first line's letters as wide as in the whole word";
+    // One more letter, in its form in the word, would not fit.
+    EXPECT_GT(shape::run_width(p, &st, 0, k + 1), double(room) - 1.0);
 }
 
 } // namespace
