@@ -85,8 +85,8 @@ class RtlPaint : public Bar {
         taskbar::set_shown(true);
         taskbar::visible_rect();
         const taskbar::Rect r = taskbar::window_rect();
-        ASSERT_TRUE(zel::open_layer_window(0, 0, u64(r.w), u64(r.h), "bar", wm::LAYER_TOP,
-                                           {[](void*) {}, nullptr}));
+        ASSERT_TRUE(
+            zel::open_layer_window(0, 0, u64(r.w), u64(r.h), "bar", wm::LAYER_TOP, {[](void*) {}, nullptr}));
         taskbar::set_window_id(zel::window_handle());
         taskbar::layout();
     }
@@ -153,8 +153,8 @@ TEST_F(RtlPaint, EveryPainterDrawsTheWidthItMeasuredJoinedAndFromTheRight) {
             const u32 bg = panel.at(x, top);
             for (u64 i = 0; i < 2 && !lines[i].empty(); ++i) {
                 const i64 lw = width(lines[i].c_str(), font);
-                expect_fills(panel, "tile " + std::to_string(place) + " [" + lines[i] + "]", lw, x + (w - lw) / 2,
-                             lw + 2, top + i64(i) * lh, top + i64(i + 1) * lh, bg, scale);
+                expect_fills(panel, "tile " + std::to_string(place) + " [" + lines[i] + "]", lw,
+                             x + (w - lw) / 2, lw + 2, top + i64(i) * lh, top + i64(i + 1) * lh, bg, scale);
             }
         }
         // The media card's two lines in the text column beside its icon.
@@ -181,15 +181,15 @@ TEST_F(RtlPaint, EveryPainterDrawsTheWidthItMeasuredJoinedAndFromTheRight) {
         const Shot tip = window(tooltip::tip_slot());
         shots.push_back(tip);
         const i64 tw = width(TIP_TEXT, font), inset = TIP_GAP * scale;
-        expect_fills(tip, "tip", tw, inset, tip.w - 2 * inset, scale, tip.h - scale, tip.at(tip.w / 2, scale + 1),
-                     scale);
+        expect_fills(tip, "tip", tw, inset, tip.w - 2 * inset, scale, tip.h - scale,
+                     tip.at(tip.w / 2, scale + 1), scale);
         taskbar::toast_show(TOAST_TEXT, 2);
         ASSERT_TRUE(taskbar::toast_shown());
         const Shot toast = window(tooltip::toast_slot());
         shots.push_back(toast);
         const i64 room = toast.w - 2 * TOAST_INSET * scale;
-        expect_fills(toast, "toast", width(TOAST_TEXT, font), TOAST_INSET * scale, room, scale, toast.h - scale,
-                     toast.at(toast.w / 2, scale + 1), scale);
+        expect_fills(toast, "toast", width(TOAST_TEXT, font), TOAST_INSET * scale, room, scale,
+                     toast.h - scale, toast.at(toast.w / 2, scale + 1), scale);
         taskbar::tip_hide();
         taskbar::toast_hide();
     }
