@@ -434,7 +434,8 @@ void show_desktop() {
                 s.desktop_windows[s.desktop_count++] = e.id;
         }
         if (focused != 0) {
-            if (s.desktop_count == DESKTOP_MAX) --s.desktop_count; // the focused one goes in place of the last
+            if (s.desktop_count == DESKTOP_MAX)
+                --s.desktop_count; // the focused one goes in place of the last
             s.desktop_windows[s.desktop_count++] = focused;
         }
         for (u64 i = 0; i < s.desktop_count; ++i)

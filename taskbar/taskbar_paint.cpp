@@ -371,7 +371,8 @@ void paint_field(u64 i, bool traced) {
     for (u64 k = 0; k < n; ++k) {
         const char* line = field_line(i, k);
         const u64 len = strnlen(line, FIELD_BYTES - 1);
-        const u64 tw = set.role == theme::TEXT_BODY ? text_width(line) : wlib::text_width_sized(line, len, set.role);
+        const u64 tw =
+            set.role == theme::TEXT_BODY ? text_width(line) : wlib::text_width_sized(line, len, set.role);
         widest = tw > widest ? tw : widest;
         u64 tx = x + iw + TEXT_GAP;
         if (iw == 0 && i == FIELD_CLOCK && n > 1) {

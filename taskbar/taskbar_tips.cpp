@@ -66,7 +66,8 @@ bool shows(const char* text) {
 }
 
 bool bar_popup_open() {
-    return calpop::is_open() || qs::is_open() || traypop::is_open() || notifc::is_open() || taskview::is_open();
+    return calpop::is_open() || qs::is_open() || traypop::is_open() || notifc::is_open() ||
+           taskview::is_open();
 }
 
 } // namespace

@@ -223,7 +223,8 @@ TEST_F(BarScenario, TrayPopupOnATopBar) {
     const Lines chevron = r.lines("taskbar: chevron x=");
     ASSERT_EQ(1u, open.size());
     ASSERT_FALSE(chevron.empty());
-    EXPECT_EQ(e2e::field(chevron.back(), "y") + e2e::field(chevron.back(), "h") + 8, e2e::field(open[0], "y"));
+    EXPECT_EQ(e2e::field(chevron.back(), "y") + e2e::field(chevron.back(), "h") + 8,
+              e2e::field(open[0], "y"));
     EXPECT_GE(e2e::field(open[0], "y"), 30);
     EXPECT_EQ(BAR_GROUND, r.pixel("traypoptop-open.png", 640, 5));
 }
