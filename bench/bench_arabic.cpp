@@ -217,16 +217,15 @@ int main(int argc, char** argv) {
           benchcmp::compare_prepared({[&] { ours.ground(); }, [&] { peer.ground(); }},
                                      {[&] { ours.draw(); }, [&] { peer.draw(); }}, reps));
     t.row("changing text (glyphs warm)",
-          benchcmp::compare_prepared(
-              {[&] {
-                   ours_lines.take(ours_line);
-                   ours.ground();
-               },
-               [&] {
-                   peer_lines.take(peer_line);
-                   peer.ground();
-               }},
-              {[&] { ours.draw(ours_line); }, [&] { peer.draw(peer_line); }}, reps));
+          benchcmp::compare_prepared({[&] {
+                                          ours_lines.take(ours_line);
+                                          ours.ground();
+                                      },
+                                      [&] {
+                                          peer_lines.take(peer_line);
+                                          peer.ground();
+                                      }},
+                                     {[&] { ours.draw(ours_line); }, [&] { peer.draw(peer_line); }}, reps));
 #else
     benchcmp::Table t(std::string(title) + " (no peer built)", {"ours"});
     t.row("shaping only", benchcmp::compare({[&] { ours.shape(); }}));

@@ -206,16 +206,16 @@ int main(int argc, char** argv) {
           benchcmp::compare_prepared({[&] { ours.ground(alternate()); }, [&] { cairo.ground(alternate()); }},
                                      {[&] { ours.draw(); }, [&] { cairo.draw(); }}, warm));
     t.row("changing text (glyphs warm)",
-          benchcmp::compare_prepared(
-              {[&] {
-                   ours_labels.take(ours_label);
-                   ours.ground();
-               },
-               [&] {
-                   peer_labels.take(peer_label);
-                   cairo.ground();
-               }},
-              {[&] { ours.draw(ours_label); }, [&] { cairo.draw(peer_label); }}, warm));
+          benchcmp::compare_prepared({[&] {
+                                          ours_labels.take(ours_label);
+                                          ours.ground();
+                                      },
+                                      [&] {
+                                          peer_labels.take(peer_label);
+                                          cairo.ground();
+                                      }},
+                                     {[&] { ours.draw(ours_label); }, [&] { cairo.draw(peer_label); }},
+                                     warm));
     t.row("cold (first draw)",
           benchcmp::compare_prepared({[&] {
                                           textcache::flush();

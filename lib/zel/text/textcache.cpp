@@ -443,7 +443,8 @@ void run_evict(TextRunCache* c, std::uint64_t needed) {
         // Buckets without such an entry change nothing, so the sweep goes
         // from one that holds one to the next.
         const std::uint64_t threshold = oldest + (c->clock - oldest) / 4;
-        for (std::uint64_t b = old_bucket(c, 0, threshold); b < RUN_BUCKETS; b = old_bucket(c, b + 1, threshold)) {
+        for (std::uint64_t b = old_bucket(c, 0, threshold); b < RUN_BUCKETS;
+             b = old_bucket(c, b + 1, threshold)) {
             if (c->bytes + needed <= c->budget) break;
             for (TextRunEntry* e = c->buckets[b]; e;) {
                 TextRunEntry* next = e->next;
