@@ -28,9 +28,11 @@ void trace_pair(const char* name, i64 v) {
 
 // ---- computing ---------------------------------------------------------------
 
+// The side bar's width counts logical pixels: in device pixels its range
+// leaves no room for a labelled start button at a larger UI scale.
 u64 thickness_of(u64 edge) {
     const TaskbarConfig& c = config();
-    return edge == EDGE_LEFT || edge == EDGE_RIGHT ? c.width : c.height;
+    return edge == EDGE_LEFT || edge == EDGE_RIGHT ? c.width * u64(screen::ui_scale()) : c.height;
 }
 
 Rect edge_rect(u64 edge, u64 t) {

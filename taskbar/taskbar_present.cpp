@@ -8,6 +8,7 @@
 #include "runtime/lx.h"
 #include "sys/screen.h"
 #include "taskbar/taskbar_internal.h"
+#include "zel/app/app.h"
 #include "zel/app/zel.h"
 
 namespace taskbar {
@@ -29,7 +30,7 @@ u64 max2(u64 a, u64 b) {
 u64 pixel_rows(u64 head_w, u64 head_h) {
     if (head_w == 0) return 0;
     const u64 need =
-        max2(WIDEST_VERTICAL * max2(head_h, LEAST_HEIGHT), max2(head_w, LEAST_WIDTH) * max_thickness());
+        max2(WIDEST_VERTICAL * u64(screen::ui_scale()) * max2(head_h, LEAST_HEIGHT), max2(head_w, LEAST_WIDTH) * max_thickness());
     return (need + head_w - 1) / head_w;
 }
 
@@ -86,8 +87,10 @@ void on_present() {
     const MainState& m = g.main;
     std::uint32_t* dst = zel::surface_pixels();
     if (!dst || !m.pixels) return;
-    const u64 cw = u64(zel::scale_px(i64(zel::logical_width())));
-    const u64 ch = u64(zel::scale_px(i64(zel::logical_height())));
+    // The surface's own device size: its logical size times the scale
+    // falls short of it when the bar's side is no multiple of the scale.
+    const u64 cw = app::width();
+    const u64 ch = app::height();
     const Rect win = window_rect();
     const u64 w = u64(win.w), h = u64(win.h);
     if (cw != w) return; // the window has not taken the bar's size yet

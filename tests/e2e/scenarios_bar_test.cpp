@@ -7,7 +7,9 @@
 // fault unseen.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../support/toolkit_reset.h"
@@ -289,3 +291,40 @@ TEST_F(BarScenario, ShowDesktopTakesWholeGroupsAndOnlyShownWindows) {
 }
 
 } // namespace
+
+// A side bar at UI scale 3: its width counts logical pixels, and every text
+// the trace reports drawn lies on its element and shows on the screen, in
+// its colour, somewhere along its baseline.
+TEST_F(BarScenario, SideBarAtScale) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("sidebar");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(1u, r.lines("taskbar: geom edge=2 x=0 y=0 w=312 h=720 vertical=1 thick=312").size());
+    const Lines start = r.lines("taskbar: start x="), buttons = r.lines("taskbar: btn i="),
+                clock = r.lines("taskbar: field clock ");
+    ASSERT_FALSE(start.empty());
+    ASSERT_GE(buttons.size(), 2u);
+    ASSERT_FALSE(clock.empty());
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"taskbar: text start ", start.back()},
+        {"taskbar: text button ", buttons[buttons.size() - 2]},
+        {"taskbar: text button ", buttons.back()},
+        {"taskbar: text clock ", clock.back()}};
+    std::size_t seen_button = 0;
+    for (const auto& [prefix, plate] : texts) {
+        const Lines drawn = r.lines(prefix);
+        ASSERT_FALSE(drawn.empty()) << prefix;
+        const std::string& text =
+            prefix == "taskbar: text button " ? drawn[drawn.size() - 2 + seen_button++] : drawn.back();
+        const std::int64_t x = e2e::field(text, "x"), tw = e2e::field(text, "tw"), base = e2e::field(text, "base");
+        EXPECT_GT(tw, 0) << text;
+        EXPECT_GE(x, e2e::field(plate, "x")) << text << " on " << plate;
+        EXPECT_LE(x + tw, e2e::field(plate, "x") + e2e::field(plate, "w")) << text << " on " << plate;
+        const std::uint32_t ink = std::uint32_t(e2e::field(text, "fg"));
+        bool shown = false;
+        for (std::int64_t y = base - 24; y < base && !shown; ++y)
+            for (std::int64_t px = x; px < x + tw && !shown; ++px)
+                shown = r.pixel("sidebar.png", int(px), int(y)) == ink;
+        EXPECT_TRUE(shown) << text;
+    }
+}

@@ -27,8 +27,8 @@ std::string str(const Rect& r) {
 class Geometry : public bartest::Bar {};
 
 TEST_F(Geometry, EdgeBandsAtEveryScale) {
-    // The default theme's bar is 30 x scale high; the width setting (104)
-    // is not scaled.
+    // The default theme's bar is 30 x scale high, a side bar 104 x scale
+    // wide (the width setting counts logical pixels).
     struct Case {
         int scale;
         Rect head; // w 0: the whole 1920 x 1080 screen
@@ -43,18 +43,18 @@ TEST_F(Geometry, EdgeBandsAtEveryScale) {
         {1, whole, taskbar::EDGE_RIGHT, {1816, 0, 104, 1080}, {1918, 0, 2, 1080}},
         {2, whole, taskbar::EDGE_BOTTOM, {0, 1020, 1920, 60}, {0, 1078, 1920, 2}},
         {2, whole, taskbar::EDGE_TOP, {0, 0, 1920, 60}, {0, 0, 1920, 2}},
-        {2, whole, taskbar::EDGE_LEFT, {0, 0, 104, 1080}, {0, 0, 2, 1080}},
-        {2, whole, taskbar::EDGE_RIGHT, {1816, 0, 104, 1080}, {1918, 0, 2, 1080}},
+        {2, whole, taskbar::EDGE_LEFT, {0, 0, 208, 1080}, {0, 0, 2, 1080}},
+        {2, whole, taskbar::EDGE_RIGHT, {1712, 0, 208, 1080}, {1918, 0, 2, 1080}},
         {3, whole, taskbar::EDGE_BOTTOM, {0, 990, 1920, 90}, {0, 1078, 1920, 2}},
-        {3, whole, taskbar::EDGE_RIGHT, {1816, 0, 104, 1080}, {1918, 0, 2, 1080}},
+        {3, whole, taskbar::EDGE_RIGHT, {1608, 0, 312, 1080}, {1918, 0, 2, 1080}},
         {4, whole, taskbar::EDGE_BOTTOM, {0, 960, 1920, 120}, {0, 1078, 1920, 2}},
         {4, whole, taskbar::EDGE_TOP, {0, 0, 1920, 120}, {0, 0, 1920, 2}},
-        {4, whole, taskbar::EDGE_LEFT, {0, 0, 104, 1080}, {0, 0, 2, 1080}},
+        {4, whole, taskbar::EDGE_LEFT, {0, 0, 416, 1080}, {0, 0, 2, 1080}},
         // A second screen right of the first, and one below it.
         {1, {1920, 0, 1280, 1024}, taskbar::EDGE_TOP, {1920, 0, 1280, 30}, {1920, 0, 1280, 2}},
         {1, {1920, 0, 1280, 1024}, taskbar::EDGE_RIGHT, {3096, 0, 104, 1024}, {3198, 0, 2, 1024}},
         {2, {0, 1080, 1366, 768}, taskbar::EDGE_BOTTOM, {0, 1788, 1366, 60}, {0, 1846, 1366, 2}},
-        {2, {0, 1080, 1366, 768}, taskbar::EDGE_LEFT, {0, 1080, 104, 768}, {0, 1080, 2, 768}},
+        {2, {0, 1080, 1366, 768}, taskbar::EDGE_LEFT, {0, 1080, 208, 768}, {0, 1080, 2, 768}},
         // An edge the bar does not know is laid out as the bottom.
         {1, whole, 7, {0, 1050, 1920, 30}, {0, 1078, 1920, 2}},
     };
