@@ -29,8 +29,8 @@ u64 max2(u64 a, u64 b) {
 
 u64 pixel_rows(u64 head_w, u64 head_h) {
     if (head_w == 0) return 0;
-    const u64 need =
-        max2(WIDEST_VERTICAL * u64(screen::ui_scale()) * max2(head_h, LEAST_HEIGHT), max2(head_w, LEAST_WIDTH) * max_thickness());
+    const u64 need = max2(WIDEST_VERTICAL * u64(screen::ui_scale()) * max2(head_h, LEAST_HEIGHT),
+                          max2(head_w, LEAST_WIDTH) * max_thickness());
     return (need + head_w - 1) / head_w;
 }
 

@@ -316,7 +316,8 @@ TEST_F(BarScenario, SideBarAtScale) {
         ASSERT_FALSE(drawn.empty()) << prefix;
         const std::string& text =
             prefix == "taskbar: text button " ? drawn[drawn.size() - 2 + seen_button++] : drawn.back();
-        const std::int64_t x = e2e::field(text, "x"), tw = e2e::field(text, "tw"), base = e2e::field(text, "base");
+        const std::int64_t x = e2e::field(text, "x"), tw = e2e::field(text, "tw"),
+                           base = e2e::field(text, "base");
         EXPECT_GT(tw, 0) << text;
         EXPECT_GE(x, e2e::field(plate, "x")) << text << " on " << plate;
         EXPECT_LE(x + tw, e2e::field(plate, "x") + e2e::field(plate, "w")) << text << " on " << plate;
