@@ -11,8 +11,12 @@
 // Every target is 2048 x 256; a composite lands on the same pixels every
 // call, so a translucent colour keeps blending onto its own result on both
 // sides.
+// grounds: the same composites onto a ground put back before every call
+// (untimed): one plain colour, a horizontal gradient (a wallpaper) and
+// noise (a photo), as a translucent bar or panel meets them.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -279,11 +283,54 @@ void make_mask(const Case& k, Mask& m) {
     m.image = pixman_image_create_bits(PIXMAN_a8, m.w, m.h, reinterpret_cast<std::uint32_t*>(m.bits.data()),
                                        stride);
 }
+
+// The grounds, as pixel words (both sides get the same words).
+enum class Ground { PLAIN, GRADIENT, NOISE };
+constexpr Ground GROUNDS[] = {Ground::PLAIN, Ground::GRADIENT, Ground::NOISE};
+const char* ground_name(Ground g) {
+    return g == Ground::PLAIN ? "plain" : g == Ground::GRADIENT ? "gradient" : "noise";
+}
+
+std::vector<std::uint32_t> ground_words(Ground g) {
+    std::vector<std::uint32_t> v(std::size_t(CW) * CH);
+    std::uint64_t s = 0x9E3779B97F4A7C15ull;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::uint32_t x = std::uint32_t(i % CW);
+        if (g == Ground::PLAIN) {
+            v[i] = 0xFF5A8CB4u;
+        } else if (g == Ground::GRADIENT) {
+            // Left to right across the target, the same on every row.
+            const std::uint32_t t = x * 255 / (CW - 1);
+            v[i] = 0xFF000000u | t << 16 | (255 - t) << 8 | (64 + t / 2);
+        } else {
+            s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+            v[i] = std::uint32_t(s >> 16) | 0xFF000000u;
+        }
+    }
+    return v;
+}
+
+// Puts the ground back over the rectangle a composite touches.
+void restore(std::uint32_t* dst, const std::vector<std::uint32_t>& g, int x, int y, int w, int h) {
+    const int x0 = std::max(x, 0), x1 = std::min(x + w, CW);
+    const int y0 = std::max(y, 0), y1 = std::min(y + h, CH);
+    if (x1 <= x0) return;
+    for (int r = y0; r < y1; ++r)
+        std::memcpy(dst + std::size_t(r) * CW + x0, g.data() + std::size_t(r) * CW + x0,
+                    std::size_t(x1 - x0) * 4);
+}
+
+// Calls timed one by one in a round: enough that a round takes about as
+// long as a batch of the other tables.
+int reps_for(const Mask& m) {
+    const double px = double(m.w) * m.h;
+    return int(std::clamp(200000.0 / std::max(px, 1.0), 20.0, 400.0));
+}
 #endif
 
 } // namespace
 
-// With arguments, only the tables named (composite, fill) run.
+// With arguments, only the tables named (composite, grounds, fill) run.
 int main(int argc, char** argv) {
     benchcmp::init(argc, argv);
     auto wanted = [&](const char* name) { return benchtime::wanted(argc, argv, name); };
@@ -312,6 +359,40 @@ int main(int argc, char** argv) {
         if (m.image) pixman_image_unref(m.image);
     }
     if (wanted("composite")) comp.print();
+
+    benchcmp::Table grounds("Small shapes composited onto grounds put back before each call (untimed)",
+                            {"ours", "pixman"});
+    for (Ground g : GROUNDS) {
+        if (!wanted("grounds")) break;
+        const std::vector<std::uint32_t> words = ground_words(g);
+        auto* ours_px = reinterpret_cast<std::uint32_t*>(ours().c.pixels);
+        std::memcpy(ours_px, words.data(), words.size() * 4);
+        std::memcpy(pix().dst_bits.data(), words.data(), words.size() * 4);
+        for (const Case& k : all) {
+            if (k.rect) continue;
+            Mask m;
+            make_mask(k, m);
+            double ox = 0, oy = 0;
+            ours_raster(k, &ox, &oy);
+            pixman_image_t* src = solid(k.colour);
+            grounds.row(k.name + " / " + ground_name(g),
+                        benchcmp::compare_prepared(
+                            {[&] { restore(ours_px, words, m.x, m.y, m.w, m.h); },
+                             [&] { restore(pix().dst_bits.data(), words, m.x, m.y, m.w, m.h); }},
+                            {[&] {
+                                 canvas::fill_coverage(&ours().c, &ours().p.shape_raster, std::int64_t(ox),
+                                                       std::int64_t(oy), k.colour);
+                             },
+                             [&] {
+                                 pixman_image_composite32(PIXMAN_OP_OVER, src, m.image, pix().dst, 0, 0, 0, 0,
+                                                          m.x, m.y, m.w, m.h);
+                             }},
+                            reps_for(m)));
+            pixman_image_unref(src);
+            if (m.image) pixman_image_unref(m.image);
+        }
+    }
+    if (wanted("grounds")) grounds.print();
 #endif
 
 #ifdef HAVE_CAIRO

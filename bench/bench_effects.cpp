@@ -5,10 +5,16 @@
 //   8-bit RGBA image with the same window or sigma and kernel size, edges
 //   repeated (BORDER_REPLICATE), one thread; and each of our passes against
 //   a plain memory copy of the image, the physical limit;
-// - images scaled onto a canvas against pixman with the matching filter
-//   (bilinear when enlarging, a box convolution when shrinking);
+// - images scaled onto a canvas against pixman with the matching filter:
+//   bilinear with the edge pixels repeated when enlarging (as ours clamps
+//   its taps), a box when shrinking (point samples under a box for whole
+//   factors, which is the area mean there, and the box of each source
+//   pixel under the box of the footprint otherwise: the area mean, its
+//   phases rounded to pixman's subsample grid); each row's largest channel
+//   difference between the two pictures is printed under the table;
 // - images turned about their centre against pixman's affine bilinear path.
 // Same inputs, same run, alternating rounds.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -182,9 +188,14 @@ struct Target {
     std::uint32_t* words() { return reinterpret_cast<std::uint32_t*>(c.pixels); }
 };
 
+// pixman's filter phases, as bits of a pixel: a whole factor samples at
+// one phase, a fractional one needs them fine to lie near the exact area.
+constexpr int WHOLE_PHASE_BITS = 2, PHASE_BITS = 6;
+
 void scale_section() {
 #ifdef HAVE_PIXMAN
     benchcmp::Table t("Opaque images scaled onto a canvas (source over)", {"ours", "pixman"});
+    std::string differ;
 #else
     benchcmp::Table t("Opaque images scaled onto a canvas (pixman not built)", {"ours"});
 #endif
@@ -199,8 +210,11 @@ void scale_section() {
         auto ours = [&] { image::draw_scaled(&tg.p, &pm, 0, 0, 0, k.to, k.to); };
         char name[64];
         const bool shrink = k.from > k.to;
+        const bool whole = shrink && k.from % k.to == 0;
         std::snprintf(name, sizeof name, "%d -> %d (%s)", k.from, k.to,
-                      shrink ? "area / box convolution" : "bilinear");
+                      !shrink ? "bilinear, edges repeated"
+                      : whole ? "area / box of point samples"
+                              : "area / box of pixel boxes");
 #ifdef HAVE_PIXMAN
         pixman_image_t* ps = wrap(img.data(), k.from, k.from);
         pixman_image_t* pd = wrap(tg.words(), k.to, k.to);
@@ -208,14 +222,30 @@ void scale_section() {
         pixman_transform_t tr;
         pixman_transform_init_scale(&tr, pixman_double_to_fixed(s), pixman_double_to_fixed(s));
         pixman_image_set_transform(ps, &tr);
-        if (shrink)
-            set_convolution(ps, s, s, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, 2);
-        else
+        if (shrink) {
+            set_convolution(ps, s, s, whole ? PIXMAN_KERNEL_IMPULSE : PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX,
+                            whole ? WHOLE_PHASE_BITS : PHASE_BITS);
+        } else {
             pixman_image_set_filter(ps, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        t.row(name, benchcmp::compare({ours, [&] {
-                                           pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0,
-                                                                    0, 0, 0, k.to, k.to);
-                                       }}));
+            pixman_image_set_repeat(ps, PIXMAN_REPEAT_PAD);
+        }
+        auto peer = [&] {
+            pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, k.to, k.to);
+        };
+        // The two pictures side by side, each drawn once onto a clear target.
+        std::vector<std::uint32_t> mine(std::size_t(k.to) * k.to);
+        std::fill(tg.words(), tg.words() + mine.size(), 0u);
+        ours();
+        std::copy(tg.words(), tg.words() + mine.size(), mine.begin());
+        std::fill(tg.words(), tg.words() + mine.size(), 0u);
+        peer();
+        int most = 0;
+        for (std::size_t i = 0; i < mine.size(); ++i)
+            for (int b = 0; b < 32; b += 8)
+                most = std::max(most, std::abs(int(mine[i] >> b & 255) - int(tg.words()[i] >> b & 255)));
+        differ += std::string(differ.empty() ? "" : ", ") + std::to_string(k.from) + " -> " +
+                  std::to_string(k.to) + ": " + std::to_string(most);
+        t.row(name, benchcmp::compare({ours, peer}));
         pixman_image_unref(ps);
         pixman_image_unref(pd);
 #else
@@ -223,6 +253,9 @@ void scale_section() {
 #endif
     }
     t.print();
+#ifdef HAVE_PIXMAN
+    std::printf("largest channel difference, ours against pixman: %s\n", differ.c_str());
+#endif
 }
 
 void turn_section() {

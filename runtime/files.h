@@ -24,7 +24,8 @@ long write_all(int fd, const void* data, std::size_t n);
 // 0 or a negative error (after a failed folder sync the new text is in
 // place but may not survive a crash).
 long replace(const char* path, const void* data, std::size_t n);
-// Marker files: opened read-only and closed at once.
+// Marker files: opened read-only and closed at once; only a regular file
+// counts (a pipe, a device or a folder in its place is no marker).
 bool exists(const char* path);
 
 } // namespace files

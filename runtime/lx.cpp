@@ -240,4 +240,11 @@ long unlink(const char* path) {
     return ret(::unlink(real));
 }
 
+long readlink(const char* path, char* out, std::size_t cap) {
+    char real[PATH_CAP];
+    if (!resolve(path, real, sizeof real)) return E_NOENT;
+    const ssize_t n = ::readlink(real, out, cap);
+    return n < 0 ? -errno : long(n);
+}
+
 } // namespace lx

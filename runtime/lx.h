@@ -60,6 +60,9 @@ long memfd_create(const char* name, unsigned flags);
 // Replacing a file whole: write a new file beside it, then rename over.
 long rename(const char* from, const char* to);
 long unlink(const char* path);
+// The text of a symbolic link (not NUL-terminated): its length, or a
+// negative error (E_INVAL: the path is no link).
+long readlink(const char* path, char* out, std::size_t cap);
 
 // Monotonic milliseconds (0 when the clock fails).
 std::int64_t monotonic_ms();

@@ -44,16 +44,55 @@ Line& Line::put(const char* s) {
     return *this;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at s (at most n bytes), 0
+// when there is none. The runtime lies below the system's decoder, so
+// this small check is its own.
+std::size_t utf8_length(const unsigned char* s, std::size_t n) {
+    const unsigned char c = s[0];
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xbf; // the second byte's range
+    if (c >= 0xc2 && c <= 0xdf)
+        len = 2;
+    else if (c >= 0xe0 && c <= 0xef)
+        len = 3, lo = c == 0xe0 ? 0xa0 : 0x80, hi = c == 0xed ? 0x9f : 0xbf;
+    else if (c >= 0xf0 && c <= 0xf4)
+        len = 4, lo = c == 0xf0 ? 0x90 : 0x80, hi = c == 0xf4 ? 0x8f : 0xbf;
+    if (len == 0 || len > n || s[1] < lo || s[1] > hi) return 0;
+    for (std::size_t i = 2; i < len; ++i)
+        if (s[i] < 0x80 || s[i] > 0xbf) return 0;
+    return len;
+}
+
+// Bidi controls (ALM, LRM, RLM, the embeddings, overrides and isolates):
+// they could reorder the rest of the line as a reader's terminal shows it.
+bool bidi_control(const unsigned char* s, std::size_t len) {
+    if (len == 2) return s[0] == 0xd8 && s[1] == 0x9c;
+    if (len != 3 || s[0] != 0xe2) return false;
+    if (s[1] == 0x80) return s[2] == 0x8e || s[2] == 0x8f || (s[2] >= 0xaa && s[2] <= 0xae);
+    return s[1] == 0x81 && s[2] >= 0xa6 && s[2] <= 0xa9;
+}
+
+} // namespace
+
 Line& Line::outside(const char* s, std::size_t n) {
     static const char hexd[] = "0123456789abcdef";
-    for (std::size_t i = 0; s && i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x20 || c == 0x7f || c == '\\') {
-            char esc[4] = {'\\', 'x', hexd[c >> 4], hexd[c & 15]};
-            raw(esc, 4);
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
+    for (std::size_t i = 0; s && i < n;) {
+        const unsigned char c = u[i];
+        std::size_t len = c < 0x80 ? 1 : utf8_length(u + i, n - i);
+        const bool escaped = c < 0x20 || c == 0x7f || c == '\\' || len == 0 || bidi_control(u + i, len);
+        if (len == 0) len = 1; // a byte of no sequence: itself escaped
+        if (!escaped) {
+            raw(s + i, len);
         } else {
-            raw(reinterpret_cast<const char*>(&s[i]), 1);
+            for (std::size_t k = 0; k < len; ++k) {
+                char esc[4] = {'\\', 'x', hexd[u[i + k] >> 4], hexd[u[i + k] & 15]};
+                raw(esc, 4);
+            }
         }
+        i += len;
     }
     return *this;
 }
@@ -99,6 +138,11 @@ Line& Line::kv_text(const char* key, const char* outside_text) {
 void Line::emit() {
     buf_[n_] = '\n';
     lx::write(1, buf_, n_ + 1);
+}
+
+void Line::emit_error() {
+    buf_[n_] = '\n';
+    lx::write(2, buf_, n_ + 1);
 }
 
 void put_text(const char* s) {

@@ -12,8 +12,9 @@ class Line {
     explicit Line(const char* prefix);
     // Appends the system's own text as it stands.
     Line& put(const char* s);
-    // Appends text from outside (titles, file names); control characters
-    // are escaped as \xNN so that the text cannot break or forge a line.
+    // Appends text from outside (titles, file names); control characters,
+    // bidi controls and bytes that are no valid UTF-8 are escaped as \xNN
+    // so that the text cannot break, forge or reorder a line.
     Line& outside(const char* s, std::size_t n);
     Line& outside(const char* s);
     Line& num(std::int64_t v);
@@ -24,6 +25,9 @@ class Line {
     Line& kv_text(const char* key, const char* outside_text);
     // Writes the line and a newline with one write.
     void emit();
+    // The same on standard error: a line for the user, written whether
+    // tracing is on or not.
+    void emit_error();
     const char* data() const { return buf_; }
     std::size_t size() const { return n_; }
 

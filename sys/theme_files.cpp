@@ -523,9 +523,13 @@ bool conf_set_mode(u64 m) {
     std::size_t out = 0, need = 0;
     bool replaced = false;
     for (std::size_t i = 0; i < n;) {
+        // A line ends at LF or at a lone CR (old-style line ends), which it
+        // keeps: the lines after it are other settings, not part of this one.
         std::size_t end = i;
-        while (end < n && g.conf[end] != '\n')
+        while (end < n && g.conf[end] != '\n' &&
+               !(g.conf[end] == '\r' && (end + 1 == n || g.conf[end + 1] != '\n')))
             ++end;
+        const std::size_t next = end + 1;
         if (end - i >= MODE_KEY_LEN && key_is(g.conf + i, MODE_KEY_LEN, MODE_KEY)) {
             out = conf_append(g.conf_scratch, out, MODE_KEY, MODE_KEY_LEN, CONF_CAP);
             out = conf_append(g.conf_scratch, out, word, wn, CONF_CAP);
@@ -535,9 +539,9 @@ bool conf_set_mode(u64 m) {
             out = conf_append(g.conf_scratch, out, g.conf + i, end - i, CONF_CAP);
             need += end - i;
         }
-        out = conf_append(g.conf_scratch, out, "\n", 1, CONF_CAP);
+        out = conf_append(g.conf_scratch, out, end < n ? g.conf + end : "\n", 1, CONF_CAP);
         need += 1;
-        i = end + 1;
+        i = next;
     }
     if (!replaced) {
         out = conf_append(g.conf_scratch, out, MODE_KEY, MODE_KEY_LEN, CONF_CAP);

@@ -757,6 +757,9 @@ u64 hover_field();
 //     taskbar::hotkeys();                    // once per turn
 //     taskbar::app_start("editor");          // "/apps/editor.apb/start"
 void click(u64 x, u64 y);
+// The bar moved to another edge: the popups placed at its elements (the
+// calendar, the tray popup) close, as they would stand where it was.
+void popups_follow_move();
 void hover();
 void hotkeys();
 bool dnd_raise(); // true when the bar's look changed

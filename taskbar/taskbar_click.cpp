@@ -229,6 +229,14 @@ void set_popup_calls(const PopupCalls* calls) {
 
 // ---- clicks ------------------------------------------------------------------
 
+void popups_follow_move() {
+    const PopupCalls& pc = popups();
+    pc.calpop_shut_toggle();
+    if (!pc.traypop_is_open()) return;
+    pc.traypop_shut_toggle();
+    set_chevron_open(false);
+}
+
 void click(u64 x, u64 y) {
     ClickState& s = cs();
     ++s.clicks;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "runtime/files.h"
+#include "runtime/lx.h"
+#include "runtime/trace.h"
 #include "sys/screen.h"
 #include "sys/wm.h"
 #include "taskbar/taskbar_internal.h"
@@ -76,9 +78,12 @@ void take_pins(TaskbarConfig& c, const char* s, std::size_t n) {
             ++c.pin_count;
             continue;
         }
-        trace("taskbar: pin refused name=");
-        trace_outside(slot, len);
-        trace_end();
+        g.config.refused = true;
+        if (!g.config.quiet) { // said at the first read of this text only
+            trace("taskbar: pin refused name=");
+            trace_outside(slot, len);
+            trace_end();
+        }
         std::memset(slot, 0, PIN_BYTES);
     }
 }
@@ -146,6 +151,36 @@ void apply(TaskbarConfig& c, const char* key, std::size_t kn, const Value& v) {
     }
 }
 
+// Whether the file may be replaced by the settings in force: not when it
+// is there but cannot be read (its settings are unknown to the bar) nor
+// when it is longer than the bar reads (the rest would be lost). A missing
+// file may be written. Traces why it is kept.
+bool may_replace() {
+    const char* why = nullptr;
+    const long fd = files::open_regular(CONF_PATH);
+    if (fd == lx::E_NOENT) {
+        lx::Stat st{};
+        // open_regular answers "missing" for a folder or a pipe as well.
+        if (lx::stat(CONF_PATH, &st) == lx::E_NOENT) return true;
+        why = "no-file";
+    } else if (lx::is_error(fd)) {
+        why = "unreadable";
+    } else {
+        lx::Stat st{};
+        const long r = lx::fstat(int(fd), &st);
+        lx::close(int(fd));
+        if (r != 0)
+            why = "unreadable";
+        else if (st.size > std::int64_t(CONF_BYTES - 1))
+            why = "too-long";
+    }
+    if (!why) return true;
+    trace("taskbar: conf kept why=");
+    trace(why);
+    trace_end();
+    return false;
+}
+
 } // namespace
 
 TaskbarConfig& config() {
@@ -157,10 +192,50 @@ void config_defaults() {
     g.config.conf.height = default_thickness();
 }
 
+namespace {
+
+// Notes whether this read found what the last one did, by the text read
+// or the failure met.
+void note_read(long n, const char* text) {
+    ConfigState& s = g.config;
+    u64 hash = (CHANGE_HASH_START ^ u64(n)) * CHANGE_HASH_PRIME;
+    for (long i = 0; i < n; ++i)
+        hash = (hash ^ u64(std::uint8_t(text[i]))) * CHANGE_HASH_PRIME;
+    s.quiet = s.seen && hash == s.seen_hash;
+    s.seen = true;
+    s.seen_hash = hash;
+    s.refused = false;
+}
+
+// One line on standard error when the file cannot be used, or only in
+// part, so that the user can tell a missing file from an unreadable one.
+void tell_user(long n) {
+    const char* why = nullptr;
+    lx::Stat st{};
+    if (n == lx::E_NOENT)
+        why = lx::stat(CONF_PATH, &st) == lx::E_NOENT ? "missing, the defaults are in use"
+                                                      : "not a regular file, the defaults are in use";
+    else if (lx::is_error(n))
+        why = "cannot be read, the defaults are in use";
+    else if (n == 0)
+        why = "empty, the defaults are in use";
+    else if (std::size_t(n) == CONF_BYTES - 1 && lx::stat(CONF_PATH, &st) == 0 && st.size > n)
+        why = "longer than the bar reads, the settings past it are left out";
+    else if (g.config.refused)
+        why = "values refused, those settings keep their defaults";
+    if (why) ::trace::Line("taskbar: ").put(CONF_PATH).put(": ").put(why).emit_error();
+}
+
+} // namespace
+
 bool config_read() {
     char* text = g.config.text;
     long n = files::read_all(CONF_PATH, text, CONF_BYTES - 1);
-    if (n <= 0) return false;
+    note_read(n, text);
+    if (n <= 0) {
+        if (!g.config.quiet) tell_user(n);
+        return false;
+    }
     std::size_t length = std::size_t(n);
     text[length] = 0;
     TaskbarConfig& c = g.config.conf;
@@ -182,6 +257,7 @@ bool config_read() {
         apply(c, text + pos, eq - pos, v);
         pos = end + 1;
     }
+    if (!g.config.quiet) tell_user(n);
     return true;
 }
 
@@ -215,6 +291,7 @@ bool config_write() {
         pos = put_key_str(buf, cap, pos, "pins", names);
     }
     if (pos >= cap) return false;
+    if (!may_replace()) return false;
     if (files::replace(CONF_PATH, buf, pos + 1) != 0) return false;
     ++g.config.writes;
     return true;

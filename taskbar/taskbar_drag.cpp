@@ -80,8 +80,12 @@ u64 nearest_edge(i64 px, i64 py) {
 }
 
 void edge_drag_arm() {
-    ds().edge_drag_on = true;
-    ds().preview_edge = EDGE_NONE;
+    DragState& s = ds();
+    s.edge_drag_on = true;
+    s.preview_edge = EDGE_NONE;
+    s.edge_press_x = screen::pointer_x();
+    s.edge_press_y = screen::pointer_y();
+    s.edge_moved = false;
 }
 
 bool edge_drag_on() {
@@ -90,7 +94,13 @@ bool edge_drag_on() {
 
 void edge_drag() {
     DragState& s = ds();
-    const u64 e = nearest_edge(screen::pointer_x(), screen::pointer_y());
+    const i64 px = screen::pointer_x(), py = screen::pointer_y();
+    // A press released in place is no drag: the bar keeps its edge until the
+    // pointer has gone as far from the press as a pin drag needs.
+    const i64 dx = px > s.edge_press_x ? px - s.edge_press_x : s.edge_press_x - px;
+    const i64 dy = py > s.edge_press_y ? py - s.edge_press_y : s.edge_press_y - py;
+    if (dx >= i64(size6()) || dy >= i64(size6())) s.edge_moved = true;
+    const u64 e = s.edge_moved ? nearest_edge(px, py) : config().edge;
     preview_show(e);
     if (!released()) return;
     s.edge_drag_on = false;
@@ -101,6 +111,7 @@ void edge_drag() {
         written = config_write();
         geometry_update();
         geometry_apply();
+        popups_follow_move();
         windows_update();
         layout();
         paint(true);

@@ -12,9 +12,10 @@ namespace taskbar {
 namespace {
 
 constexpr u64 BAR_SLOT = 0;
-// AppEvent kinds the hook acts on, and the secondary button's flags.
+// AppEvent kinds the hook acts on, and the secondary button's bit of the
+// flags (the modifier bits beside it do not make it a primary press).
 constexpr u64 EV_KEY = 1, EV_DOWN = 2, EV_UP = 3, EV_MOTION = 4;
-constexpr i64 FLAGS_SECONDARY = 2;
+constexpr i64 FLAG_SECONDARY = 2;
 constexpr u64 KEY_ESC = 27;
 constexpr std::int64_t PRIMARY_BUTTON = 1;
 
@@ -44,7 +45,7 @@ void on_event(u64 kind, i64 x, i64 y, i64 flags, u64 key) {
     if (kind == EV_DOWN) {
         zel::consume_event();
         const u64 bx = bar_px(x), by = bar_px(y);
-        if (flags == FLAGS_SECONDARY) {
+        if ((flags & FLAG_SECONDARY) != 0) {
             context_menu(bx, by);
             return;
         }

@@ -14,6 +14,12 @@ struct ConfigState {
     u64 writes;         // successful writes of the file
     PinsHeldFn pins_held;
     char text[CONF_BYTES]; // the file's text, read or to be written
+    // What the last read found (its text or its failure, hashed): notes on
+    // the file are written once per change of it, not at every re-read.
+    u64 seen_hash;
+    bool seen;
+    bool quiet;   // this read found what the last one did
+    bool refused; // this read refused a value
 };
 
 // ---- Metrics and trace ---------------------------------------------------
@@ -168,6 +174,10 @@ struct DragState {
     u64 pin_press; // PIN_IDLE, PIN_PRESSED or PIN_DRAGGING
     u64 pin_dragged, pin_press_x, pin_press_y, pin_target;
     bool edge_drag_on;
+    // Where the bar drag's press was (screen pixels), and whether the
+    // pointer has since gone far enough from it to be a drag at all.
+    i64 edge_press_x, edge_press_y;
+    bool edge_moved;
     u64 preview[PREVIEW_LINES]; // top, bottom, left, right line; 0 none
     bool preview_shown;
     u64 preview_edge = EDGE_NONE;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "abi/services.h"
+#include "runtime/files.h"
 #include "runtime/kcall.h"
 #include "runtime/lx.h"
 #include "runtime/start.h"
@@ -199,6 +200,7 @@ bool periodic() {
             geometry_update();
             set_shown(true);
             geometry_apply();
+            if (c.edge != before.edge) popups_follow_move();
             trace_geom();
             changed = true;
         }
@@ -213,11 +215,7 @@ int start_up(const start::StartupArgs* args, bool* once) {
     lx::rt_sigaction_ignore(lx::sig_chld); // started programs are reaped by the kernel
     trace_init(args);
     *once = parse_args(args);
-    const long fd = lx::open("/etc/uitrace", lx::o_rdonly);
-    if (!lx::is_error(fd)) {
-        set_text_trace(true);
-        lx::close(int(fd));
-    }
+    if (files::exists("/etc/uitrace")) set_text_trace(true);
     const std::int64_t keys = i18n::init();
 
     // The toolkit (canvas bridge, glyph renderer, field editor) and the

@@ -84,9 +84,7 @@ bool made() {
 // ---- trace ----
 
 void init_trace() {
-    const long fd = lx::open("/etc/uitrace", lx::o_rdonly);
-    g.tracing = !lx::is_error(fd);
-    if (g.tracing) lx::close(int(fd));
+    g.tracing = files::exists("/etc/uitrace");
 }
 
 bool tracing() {

@@ -169,6 +169,36 @@ TEST(Trace, OneLineOneWriteWithEscapedOutsideText) {
     EXPECT_EQ("wlib: fenster id=-3 titel=a\\x0ab\\x1b\\x5c h=0xbeef\nzelb: r=-4218446744073709551615\n", out);
 }
 
+// Outside text keeps letters of every script as they are, and escapes
+// what could reorder or break the line: bidi controls and bytes of no
+// valid UTF-8 sequence, each byte on its own.
+TEST(Trace, OutsideTextEscapesBidiControlsAndBrokenUtf8) {
+    struct {
+        const char* in;
+        const char* out;
+    } rows[] = {
+        {"Gr\xc3\xbc\xc3\x9f \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xf0\x9f\x98\x80",
+         "Gr\xc3\xbc\xc3\x9f \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xf0\x9f\x98\x80"},
+        {"a\xe2\x80\xae"
+         "b",
+         "a\\xe2\\x80\\xae"
+         "b"},                                                            // RLO
+        {"\xe2\x81\xa7x\xe2\x81\xa9", "\\xe2\\x81\\xa7x\\xe2\\x81\\xa9"}, // RLI, PDI
+        {"\xe2\x80\x8f\xd8\x9c", "\\xe2\\x80\\x8f\\xd8\\x9c"},            // RLM, ALM
+        {"a\xff"
+         "b\xc3",
+         "a\\xff"
+         "b\\xc3"},                                            // no sequence, one cut short
+        {"\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"}, // overlong, a surrogate
+        {"\xe2\x80\x8d", "\xe2\x80\x8d"},                      // ZWJ is no bidi control
+    };
+    for (auto& r : rows) {
+        trace::Line l("");
+        l.outside(r.in);
+        EXPECT_EQ(r.out, std::string(l.data(), l.size())) << r.in;
+    }
+}
+
 TEST(Trace, LongLinesAreCutNotOverrun) {
     trace::Line l("x:");
     std::string big(5000, 'a');
@@ -222,11 +252,14 @@ TEST_F(Files, ReplaceKeepsTheOldFileWhenAStepFails) {
     EXPECT_FALSE(files::exists("/etc/none"));
 }
 
-TEST_F(Files, AMarkerThatIsAPipeAnswersAtOnce) {
-    // A pipe without a writer in a marker's place must not stop the caller
-    // for good: it is there, and the look returns at once.
+TEST_F(Files, AMarkerThatIsNoFileIsNoMarkerAndAnswersAtOnce) {
+    // A pipe without a writer, a folder or a device in a marker's place
+    // must not stop the caller for good, nor count as the marker.
     ASSERT_EQ(0, ::mkfifo((etc() + "/uitrace").c_str(), 0600));
-    EXPECT_TRUE(files::exists("/etc/uitrace"));
+    ASSERT_EQ(0, ::mkdir((etc() + "/caretold").c_str(), 0755));
+    ASSERT_EQ(0, ::symlink("/dev/null", (etc() + "/uiblink").c_str()));
+    for (const char* marker : {"/etc/uitrace", "/etc/caretold", "/etc/uiblink"})
+        EXPECT_FALSE(files::exists(marker)) << marker;
 }
 
 TEST_F(Files, ReplaceKeepsTheOldFilesPermissions) {

@@ -14,6 +14,7 @@
 #include "sys/theme.h"
 #include "sys/theme_internal.h"
 #include "taskbar/taskbar.h"
+#include "taskbar/taskbar_internal.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -225,6 +226,89 @@ TEST_F(Conf, NothingReadableChangesNothing) {
     ASSERT_EQ(0, mkfifo((root_.dir() + CONF).c_str(), 0600));
     EXPECT_FALSE(taskbar::config_read()); // a FIFO without a writer: no wait
     EXPECT_EQ(before, dump(taskbar::config()));
+}
+
+// The writer replaces only a file whose settings it knows whole: one it
+// cannot read (refused by the runtime's gate, as a mode-000 file is for
+// a user; tests here run as root, who reads it anyway) or one longer than
+// the bar reads is left as it is, and the write is reported failed. A
+// missing file is written.
+TEST_F(Conf, WriterKeepsAFileItCouldNotReadWhole) {
+    const std::string tail = "pins=mail,editor\n";
+    const std::string long_text = "# " + std::string(taskbar::CONF_BYTES, 'x') + "\nedge=left\n" + tail;
+    root_.put(CONF, long_text);
+    EXPECT_TRUE(taskbar::config_read());
+    taskbar::config().edge = taskbar::EDGE_TOP;
+    EXPECT_FALSE(taskbar::config_write());
+    EXPECT_EQ(long_text, written());
+
+    root_.put(CONF, "edge=left\n" + tail);
+    lx::fail_next(lx::Op::Open, lx::E_ACCES);
+    EXPECT_FALSE(taskbar::config_write());
+    EXPECT_EQ("edge=left\n" + tail, written());
+    EXPECT_EQ(0u, taskbar::config_writes());
+
+    root_.remove(CONF);
+    EXPECT_TRUE(taskbar::config_write());
+    EXPECT_NE(std::string::npos, written().find("\nedge=top\n"));
+}
+
+// A settings file kept elsewhere through a link (a dotfiles folder) is
+// written where it lies: the link stays, its target gets the new text.
+TEST_F(Conf, WriterWritesThroughALink) {
+    std::filesystem::create_directories(root_.dir() + "/home/dot");
+    root_.put("/home/dot/taskbar.conf", "edge=left\n");
+    for (const char* link : {"../home/dot/taskbar.conf", "/home/dot/taskbar.conf"}) {
+        std::filesystem::remove(root_.dir() + CONF);
+        std::filesystem::create_symlink(link, root_.dir() + CONF);
+        taskbar::config().edge = taskbar::EDGE_RIGHT;
+        ASSERT_TRUE(taskbar::config_write()) << link;
+        EXPECT_TRUE(std::filesystem::is_symlink(root_.dir() + CONF)) << link;
+        EXPECT_NE(std::string::npos, root_.get("/home/dot/taskbar.conf").find("\nedge=right\n")) << link;
+        root_.put("/home/dot/taskbar.conf", "edge=left\n");
+    }
+}
+
+// A file the bar cannot use, or only in part, is named on standard error
+// with the reason, once per change of the file; a refused pin is traced
+// once per change too, not at every re-read.
+TEST_F(Conf, UnusableFileIsToldOncePerChange) {
+    taskbar::g.trace.on = true;
+    struct Step {
+        const char* put; // nullptr: as it is
+        long fail;       // an open failure the runtime answers, 0 none
+        const char* told;
+    } steps[] = {
+        {nullptr, 0, "missing, the defaults are in use"},
+        {nullptr, 0, ""},
+        {nullptr, lx::E_ACCES, "cannot be read, the defaults are in use"},
+        {nullptr, lx::E_ACCES, ""},
+        {"pins=mail,../x\n", 0, "values refused, those settings keep their defaults"},
+        {"pins=mail,../x\n", 0, ""},
+        {"edge=top\n", 0, ""},
+        {"", 0, "empty, the defaults are in use"},
+    };
+    std::string traced;
+    for (const Step& s : steps) {
+        if (s.put) root_.put(CONF, s.put);
+        if (s.fail) lx::fail_next(lx::Op::Open, s.fail);
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        taskbar::config_read();
+        traced += testing::internal::GetCapturedStdout();
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(*s.told ? std::string("taskbar: /etc/taskbar.conf: ") + s.told + "\n" : "", told)
+            << (s.put ? s.put : "(as it is)");
+    }
+    EXPECT_EQ("taskbar: pin refused name=../x\n", traced);
+    root_.remove(CONF);
+    std::filesystem::create_directory(root_.dir() + CONF);
+    testing::internal::CaptureStderr();
+    taskbar::config_read();
+    EXPECT_EQ("taskbar: /etc/taskbar.conf: not a regular file, the defaults are in use\n",
+              testing::internal::GetCapturedStderr());
+    std::filesystem::remove(root_.dir() + CONF);
+    taskbar::g = {};
 }
 
 TEST_F(Conf, WriterGolden) {

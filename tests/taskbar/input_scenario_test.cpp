@@ -5,6 +5,10 @@
 // server's request log, the programs started and the settings file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -21,6 +25,7 @@
 #include "host/wserver.h"
 #include "runtime/lx.h"
 #include "runtime/start.h"
+#include "taskbar/popups/calpop.h"
 #include "taskbar/popups/qs.h"
 #include "taskbar/taskbar.h"
 #include "taskbar/taskbar_internal.h"
@@ -318,6 +323,88 @@ TEST_F(Input, ContextMenusActOnTheButtonTheyWereOpenedFor) {
     const std::vector<std::string> menus = requests("title=\"Menu\"");
     ASSERT_EQ(7u, menus.size());
     EXPECT_NE(std::string::npos, menus[6].find("= -")) << menus[6];
+}
+
+// A right-click held with Shift, Ctrl or both is still a right-click: the
+// modifier bits beside the secondary one open the context menu, on a task
+// button and on a pin alike, and never act as a left click would
+// (minimise the window, start the pinned program).
+TEST_F(Input, ModifiersKeepARightClickARightClick) {
+    boot(std::string(MACHINE) + "write-file /etc/taskbar.conf pins=alpha\n");
+    const std::string ed = at("taskbar: btn i=0 "), pin = at("taskbar: pin alpha ");
+    const char* const mods[] = {"", " shift", " ctrl", " shift ctrl"};
+    std::string timeline;
+    int ms = 100;
+    for (const char* m : mods)
+        for (const std::string& where : {ed, pin}) {
+            timeline += "at " + std::to_string(ms) + "ms click " + where + " secondary" + m + "\n";
+            timeline += "at " + std::to_string(ms + 50) + "ms key Escape\n";
+            ms += 200;
+        }
+    const std::string out = play(timeline + "at " + std::to_string(ms) + "ms quit\n");
+    EXPECT_EQ(4u, traced(out, "taskbar: kontext btn=1").size()) << out;
+    EXPECT_EQ(8u, requests("title=\"Menu\"").size());
+    EXPECT_TRUE(requests("request id=").empty());
+    EXPECT_TRUE(start_paths().empty());
+    EXPECT_TRUE(traced(out, "taskbar: click ").empty()) << out;
+}
+
+// A plain click on empty bar space (press, release in place) never moves
+// the bar, however near another edge it lies: the edge changes only once
+// the pointer went past the drag distance from the press.
+TEST_F(Input, AClickInPlaceOnEmptyBarSpaceKeepsTheEdge) {
+    // A bar of 40 pixels, so that its top row is 1040.
+    boot("screen 1920 1080\nwindow editor 100 100 400 300 focus Notes\n"
+         "write-file /etc/taskbar.conf height=40\n");
+    const char* const points[] = {"0 1079", "1919 1079", "1 1040", "960 1060"};
+    std::string timeline;
+    int ms = 100;
+    for (const char* p : points) {
+        timeline += "at " + std::to_string(ms) + "ms click " + p + "\n";
+        ms += 200;
+    }
+    const std::string out = play(timeline + "at " + std::to_string(ms) + "ms quit\n");
+    EXPECT_EQ(4u, traced(out, "taskbar: drag start ").size()) << out;
+    EXPECT_EQ(std::vector<std::string>(4, "taskbar: drag done edge=0 written=0"),
+              traced(out, "taskbar: drag done "))
+        << out;
+    EXPECT_TRUE(traced(out, "taskbar: geom ").empty()) << out;
+    EXPECT_EQ(taskbar::EDGE_BOTTOM, taskbar::config().edge);
+    EXPECT_EQ(0u, taskbar::config_writes());
+}
+
+// A pipe in the place of /etc/uitrace (held open by the test, so that a
+// look that waits cannot hang it) is no marker: the bar starts, without
+// the text trace.
+TEST_F(Input, AUitraceThatIsAPipeIsNoMarker) {
+    const std::string real = root_.dir() + "/etc/uitrace";
+    ASSERT_EQ(0, ::mkfifo(real.c_str(), 0600));
+    const int held = ::open(real.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_LE(0, held);
+    boot(MACHINE);
+    EXPECT_FALSE(taskbar::text_trace());
+    EXPECT_TRUE(traced(boot_, "taskbar: text ").empty());
+    ::close(held);
+}
+
+// The calendar opened at the clock closes when the bar moves to another
+// edge (the settings file changed it), rather than standing where the bar
+// was.
+TEST_F(Input, TheCalendarClosesWhenTheBarMoves) {
+    boot(MACHINE);
+    const std::string out = play("at 100ms click " + at("taskbar: field clock ") + "\n" +
+                                 "at 300ms write-file /etc/taskbar.conf edge=top\nat 900ms quit\n");
+    const std::vector<std::string> lines = lines_of(out);
+    std::size_t opened = lines.size(), moved = lines.size(), shut = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("calpop: open", 0) == 0) opened = i;
+        if (lines[i].rfind("taskbar: conf edge=1 ", 0) == 0) moved = i;
+        if (lines[i].rfind("calpop: shut ", 0) == 0) shut = i;
+    }
+    ASSERT_LT(opened, moved) << out;
+    EXPECT_LT(shut, lines.size()) << out;
+    EXPECT_LT(moved, shut) << out;
+    EXPECT_FALSE(calpop::is_open());
 }
 
 // The bar's drag: pressed on empty space and released near the top, it

@@ -47,6 +47,8 @@ TEST_F(ModeWriter, ReplacesOnlyModeLines) {
         {"mode=light # day\n", 7, "mode=auto\n"},
         {"scheme=ocean", MODE_LIGHT, "scheme=ocean\nmode=light\n"},
         {"mode=dark\r\nscheme=a\r\n", MODE_LIGHT, "mode=light\nscheme=a\r\n"},
+        {"mode=light\rscheme=a\rshape=soft\r", MODE_DARK, "mode=dark\rscheme=a\rshape=soft\r"},
+        {"scheme=a\rmode=auto", MODE_LIGHT, "scheme=a\rmode=light\n"},
         {"a\n\nb\n", MODE_AUTO, "a\n\nb\nmode=auto\n"},
         {"", MODE_LIGHT, "mode=light\n"},
         {nullptr, MODE_LIGHT, "mode=light\n"},
@@ -61,6 +63,17 @@ TEST_F(ModeWriter, ReplacesOnlyModeLines) {
         EXPECT_EQ(r.after, get("/etc/theme.conf")) << (r.before ? r.before : "(none)");
         EXPECT_EQ(std::set<std::string>{"theme.conf"}, etc_files()) << (r.before ? r.before : "(none)");
     }
+}
+
+// A theme.conf kept elsewhere through a link is written where it lies:
+// the link stays a link and its target holds the new mode.
+TEST_F(ModeWriter, WritesThroughALink) {
+    std::filesystem::create_directories(root_.dir() + "/home/dot");
+    put("/home/dot/theme.conf", "scheme=ocean\nmode=light\n");
+    std::filesystem::create_symlink("../home/dot/theme.conf", root_.dir() + "/etc/theme.conf");
+    ASSERT_TRUE(conf_set_mode(MODE_DARK));
+    EXPECT_TRUE(std::filesystem::is_symlink(root_.dir() + "/etc/theme.conf"));
+    EXPECT_EQ("scheme=ocean\nmode=dark\n", get("/home/dot/theme.conf"));
 }
 
 // The module buffer's reader and writer by their own names.

@@ -89,17 +89,20 @@ u64 add_view(u64 parent, u64 document, std::uint32_t key, i64 w, i64 h) {
     return node;
 }
 
-void view_set_text(u64 document, const void* text, u64 n) {
-    if (document < 2) set_text(VIEW_DOC + document, text, n);
+bool view_set_text(u64 document, const void* text, u64 n) {
+    return document < 2 && load(VIEW_DOC + document, text, n) != LOAD_NO_MEMORY;
 }
 
 u64 widget_create(u64 document, const void* text, u64 n, u64 w, u64 h) {
     if (document > 1) return wlib::MAXWD;
+    // The text first: a load without memory makes no widget and leaves the
+    // document as it was (a full table loads nothing either).
+    if (wlib::widget_count() < wlib::MAXWD && load(WIDGET_DOC + document, text, n) == LOAD_NO_MEMORY)
+        return wlib::MAXWD;
     const u64 id = wlib::widget_create(wlib::K_EDITOR, 0, w, h, true);
     if (id >= wlib::widget_count()) return wlib::MAXWD;
     wlib::wd_set(id, wlib::D_VALUE, document);
     bind_widget(document, id);
-    set_text(WIDGET_DOC + document, text, n);
     return id;
 }
 

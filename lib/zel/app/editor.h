@@ -88,12 +88,14 @@ void view_host_paint(u64 value, uictx::UiContext* ctx, element::Element* e, void
 // or the host table (two entries) is full. A later build binds the same
 // entry again.
 u64 add_view(u64 parent, u64 document, std::uint32_t key, i64 w, i64 h);
-// Loads a view document (one empty line for n = 0).
-void view_set_text(u64 document, const void* text, u64 n);
+// Loads a view document (one empty line for n = 0) with a fresh undo
+// history; false, the document as it was, when memory runs out.
+bool view_set_text(u64 document, const void* text, u64 n);
 
 // In the current window and region of the window library: an editor widget
-// w x h showing widget document 0 or 1 with the text; its id, or the
-// library's MAXWD when the table is full or the document is not 0 or 1.
+// w x h showing widget document 0 or 1 with the text (loaded with a fresh
+// undo history); its id, or the library's MAXWD when the table is full, the
+// document is not 0 or 1 or the text gets no memory (the document as it was).
 u64 widget_create(u64 document, const void* text, u64 n, u64 w, u64 h);
 // Installs the widget's input and painter into the window library (once).
 void install_widget();

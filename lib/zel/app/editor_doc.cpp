@@ -44,6 +44,8 @@ struct State {
     Instance inst[2]; // widget instance, view instance
     Allocator alloc;
     bool bound_init;
+    // A text's lines while they are made, before they replace a document's.
+    EditorLine staged[MAX_LINES];
 } S;
 
 Doc* at(u64 d) {
@@ -236,6 +238,59 @@ void bind_defaults() {
     if (S.bound_init) return;
     S.bound_init = true;
     S.inst[0].widget_of[0] = S.inst[0].widget_of[1] = NO_WIDGET;
+}
+
+// The text's lines, split at LF, into the staged table; with strip_cr a
+// line's last CR is dropped and *cr set. Lines past the document's limit
+// are dropped (*cut). False when a line gets no memory: then nothing is
+// left staged.
+bool stage_lines(const u8* t, u64 n, bool strip_cr, u64* lines, bool* cr, bool* cut) {
+    u64 line = 0, seg = 0;
+    *cr = *cut = false;
+    for (u64 i = 0; i <= n; ++i) {
+        if (i < n && t[i] != LF) continue;
+        u64 len = i - seg;
+        if (strip_cr && len && t[seg + len - 1] == CR) {
+            --len;
+            *cr = true;
+        }
+        S.staged[line] = EditorLine{nullptr, 0, 0};
+        if (len && !insert_bytes(S.staged[line], 0, t + seg, len)) {
+            for (u64 r = 0; r < line; ++r)
+                std::free(S.staged[r].bytes);
+            return false;
+        }
+        ++line;
+        seg = i + 1;
+        if (i < n && line == MAX_LINES) {
+            *cut = true;
+            break;
+        }
+    }
+    *lines = line;
+    return true;
+}
+
+// Replaces the document's lines with the text's, or leaves the document
+// as it was when memory runs out. Caret, anchor and scroll go to the start.
+LoadResult replace_text(u64 d, const u8* t, u64 n, bool strip_cr) {
+    Doc* p = at(d);
+    if (!p) return LOAD_NO_MEMORY;
+    Doc& doc = *p;
+    u64 lines = 0;
+    bool cr = false, cut = false;
+    if (!stage_lines(t, n, strip_cr, &lines, &cr, &cut)) return LOAD_NO_MEMORY;
+    for (u64 r = 0; r < W(doc, W_LINE_COUNT); ++r)
+        std::free(doc.rows[r].bytes);
+    for (u64 r = 0; r < lines; ++r)
+        doc.rows[r] = S.staged[r];
+    for (u64 r = lines; r < W(doc, W_LINE_COUNT); ++r)
+        doc.rows[r] = EditorLine{nullptr, 0, 0};
+    W(doc, W_LINE_COUNT) = lines;
+    W(doc, W_CR_SEEN) = cr ? 1 : 0;
+    W(doc, W_CARET_LINE) = W(doc, W_CARET_COL) = W(doc, W_ANCHOR_LINE) = W(doc, W_ANCHOR_COL) = 0;
+    W(doc, W_FIRST_LINE) = W(doc, W_FIRST_COL) = 0;
+    return cut ? LOAD_CUT : LOADED;
 }
 
 } // namespace
@@ -440,36 +495,18 @@ u64 flatten(u64 d, void* out, u64 capacity) {
     return w;
 }
 
-bool set_text(u64 d, const void* text, u64 n) {
-    Doc* p = at(d);
-    if (!p) return false;
-    Doc& doc = *p;
-    for (u64 r = 0; r < W(doc, W_LINE_COUNT); ++r) {
-        std::free(doc.rows[r].bytes);
-        doc.rows[r] = EditorLine{nullptr, 0, 0};
-    }
-    W(doc, W_LINE_COUNT) = 0;
-    W(doc, W_CR_SEEN) = 0;
-    W(doc, W_CARET_LINE) = W(doc, W_CARET_COL) = W(doc, W_ANCHOR_LINE) = W(doc, W_ANCHOR_COL) = 0;
-    W(doc, W_FIRST_LINE) = W(doc, W_FIRST_COL) = 0;
-    if (!insert_line(doc, 0)) return false;
-    const u8* t = static_cast<const u8*>(text);
-    u64 line = 0, seg = 0;
-    for (u64 i = 0; i <= n; ++i) {
-        if (i < n && t[i] != LF) continue;
-        u64 len = i - seg;
-        if (len && t[seg + len - 1] == CR) {
-            --len;
-            W(doc, W_CR_SEEN) = 1;
-        }
-        if (len) insert_bytes(doc.rows[line], doc.rows[line].length, t + seg, len);
-        seg = i + 1;
-        if (i < n) {
-            if (!insert_line(doc, line + 1)) return true; // the rest is dropped
-            ++line;
-        }
-    }
-    return false;
+LoadResult set_text(u64 d, const void* text, u64 n) {
+    return replace_text(d, static_cast<const u8*>(text), n, true);
+}
+
+LoadResult load(u64 d, const void* text, u64 n) {
+    const LoadResult r = set_text(d, text, n);
+    if (r == LOAD_NO_MEMORY) return r;
+    // Another text: the snapshots and the goal column belonged to the old one.
+    Doc& doc = *at(d);
+    W(doc, W_UNDO_COUNT) = W(doc, W_UNDO_POS) = 0;
+    W(doc, W_GOAL_COL) = NO_GOAL;
+    return r;
 }
 
 void insert_text(u64 d, const void* text, u64 n) {
@@ -613,15 +650,17 @@ void undo_push(u64 d) {
     W(doc, W_UNDO_COUNT) = W(doc, W_UNDO_POS) = pos + 1;
 }
 
-void undo_restore(u64 d, u64 slot) {
+bool undo_restore(u64 d, u64 slot) {
     Doc* p = at(d);
-    if (!p || slot >= UNDO_SLOTS) return;
+    if (!p || slot >= UNDO_SLOTS) return false;
     Doc& doc = *p;
     const EditorUndoSnapshot& s = doc.undo[slot];
-    // Snapshots hold LF line ends; the document keeps the line ends it was
+    // Snapshots hold LF line ends and every other byte as it was (a CR
+    // ending a line included); the document keeps the line ends it was
     // loaded with, so a CR LF file is saved as CR LF after an undo.
     const u64 cr_seen = W(doc, W_CR_SEEN);
-    set_text(d, s.text, s.length < s.capacity ? s.length : s.capacity);
+    if (replace_text(d, s.text, s.length < s.capacity ? s.length : s.capacity, false) == LOAD_NO_MEMORY)
+        return false;
     W(doc, W_CR_SEEN) = cr_seen;
     W(doc, W_CARET_LINE) = W(doc, W_ANCHOR_LINE) = s.caret_line;
     W(doc, W_CARET_COL) = W(doc, W_ANCHOR_COL) = s.caret_col;
@@ -629,6 +668,7 @@ void undo_restore(u64 d, u64 slot) {
     W(doc, W_ANCHOR_LINE) = W(doc, W_CARET_LINE);
     W(doc, W_ANCHOR_COL) = W(doc, W_CARET_COL);
     scroll_to_caret(d);
+    return true;
 }
 
 void copy(u64 d) {

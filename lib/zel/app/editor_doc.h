@@ -116,9 +116,14 @@ bool delete_selection(u64 d);
 
 u64 text_size(u64 d);
 u64 flatten(u64 d, void* out, u64 capacity);
-// Replaces the whole document; true when the text held more than 9,999
-// lines and the rest was dropped.
-bool set_text(u64 d, const void* text, u64 n);
+// Replaces the whole document (a line's last CR dropped); LOAD_CUT when
+// the text held more than 9,999 lines and the rest was dropped. When
+// memory runs out the document stays as it was: LOAD_NO_MEMORY.
+enum LoadResult : u64 { LOADED = 0, LOAD_CUT = 1, LOAD_NO_MEMORY = 2 };
+LoadResult set_text(u64 d, const void* text, u64 n);
+// A host's load: set_text, then a fresh undo history and no goal column
+// (none of the old text's undo steps or caret column carry over).
+LoadResult load(u64 d, const void* text, u64 n);
 void insert_text(u64 d, const void* text, u64 n);
 void split_line(u64 d);
 void join_lines(u64 d, u64 row);
@@ -130,7 +135,9 @@ void word_right(u64 d);
 void move_vertical(u64 d, bool up, u64 lines);
 
 void undo_push(u64 d);
-void undo_restore(u64 d, u64 slot);
+// Makes the document the snapshot's text, byte for byte; false (the
+// document as it was) when memory runs out.
+bool undo_restore(u64 d, u64 slot);
 void copy(u64 d);
 void paste(u64 d);
 void scroll_to_caret(u64 d);

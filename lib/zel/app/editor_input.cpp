@@ -87,25 +87,33 @@ void new_line(u64 d) {
 }
 
 // Before a byte that is not a word byte a snapshot is always taken; before
-// a word byte only when nothing is selected and the history is empty, so
-// one undo takes back a separator with the word typed after it.
+// a word byte when it replaces a selection (the selected text would be
+// lost otherwise) or the history is empty, so one undo takes back a
+// separator with the word typed after it.
 void type_byte(u64 d, u8 b) {
-    if (!is_word_byte(b) || (!has_selection(d) && get(d, W_UNDO_COUNT) == 0)) undo_push(d);
+    if (!is_word_byte(b) || has_selection(d) || get(d, W_UNDO_COUNT) == 0) undo_push(d);
     insert_text(d, &b, 1);
 }
 
+// A restore that finds no memory leaves the document and the changed flag
+// as they were: the key does nothing.
 Then undo(u64 d) {
     const u64 p = get(d, W_UNDO_POS);
     if (p == 0) return Then::nothing;
     u64 slot = p - 1;
+    bool took = false;
     if (p == get(d, W_UNDO_COUNT) && !read_only(d)) {
         // The text now is saved first, so that redo can come back to it.
         undo_push(d);
         const u64 q = get(d, W_UNDO_POS);
-        const bool took = get(d, W_UNDO_COUNT) == q && q == (p == UNDO_SLOTS ? UNDO_SLOTS : p + 1);
+        took = get(d, W_UNDO_COUNT) == q && q == (p == UNDO_SLOTS ? UNDO_SLOTS : p + 1);
         slot = took ? q - 2 : q - 1;
     }
-    undo_restore(d, slot);
+    if (!undo_restore(d, slot)) {
+        // The snapshot just taken holds the text that stays: it is the current slot.
+        if (took) set(d, W_UNDO_POS, slot + 1);
+        return Then::nothing;
+    }
     set(d, W_UNDO_POS, slot);
     set(d, W_CHANGED, 1);
     return Then::repaint;
@@ -114,7 +122,7 @@ Then undo(u64 d) {
 Then redo(u64 d) {
     const u64 q = get(d, W_UNDO_POS) + 1;
     if (q >= get(d, W_UNDO_COUNT)) return Then::nothing;
-    undo_restore(d, q);
+    if (!undo_restore(d, q)) return Then::nothing;
     set(d, W_UNDO_POS, q);
     set(d, W_CHANGED, 1);
     return Then::repaint;

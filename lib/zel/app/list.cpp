@@ -4,9 +4,12 @@
 // (Drawing and the pointer shape are in list_draw.cpp.)
 #include "zel/app/list.h"
 
+#include <cstring>
+
 #include "wlib/keys.h"
 #include "zel/app/list_internal.h"
 #include "zel/app/zel_internal.h"
+#include "zel/scene/element.h"
 
 namespace list {
 
@@ -137,7 +140,41 @@ const char* copy_cell(const char* p) {
     return out;
 }
 
+// The first byte of the line of a text source, or null when the text has
+// fewer lines; within a ScanScope the walk starts where the last one ended
+// when that lies at or before the line.
+const char* line_start(const char* src, u64 line) {
+    Shared& s = shared();
+    const bool resume = s.scan_open && s.scan_source == src && s.scan_line <= line;
+    u64 at = resume ? s.scan_line : 0;
+    const char* begin = resume ? s.scan_at : src; // the first byte of line `at`
+    while (at < line) {
+        const char* end = std::strchr(begin, '\n');
+        if (!end) break; // a text shorter than the rows is walked once
+        begin = end + 1;
+        ++at;
+    }
+    if (s.scan_open) {
+        s.scan_source = src;
+        s.scan_line = at;
+        s.scan_at = begin;
+    }
+    return at == line ? begin : nullptr;
+}
+
 } // namespace
+
+ScanScope::ScanScope() {
+    Shared& s = shared();
+    s.scan_open = 1;
+    s.scan_source = nullptr;
+}
+
+ScanScope::~ScanScope() {
+    Shared& s = shared();
+    s.scan_open = 0;
+    s.scan_source = nullptr;
+}
 
 Shared& shared() {
     if (!g_shared_ready) reset_shared();
@@ -186,8 +223,11 @@ u64 index_of_key(u64 k) {
 u64 add_node(u64 parent, u64 l, i64 w, i64 h) {
     zel::ListTable& t = lists();
     if (l >= zel::LISTS) return zel::NONE;
-    const u64 node = zel::add_box(parent);
-    if (node == zel::NONE) return zel::NONE;
+    // An element, so that a press on it and Tab give it the keyboard focus
+    // (list::key then takes the keys).
+    const u64 node = scene::add_node(zel::scene(), parent, scene::kind_element);
+    if (node == scene::NONE) return zel::NONE;
+    scene::set_element_kind(zel::scene(), node, element::list_box);
     zel::set_size(node, w, h);
     scene::set_key(zel::scene(), node, u32(t.key[l]));
     scene::set_painter(zel::scene(), node, 0, paint, nullptr);
@@ -257,13 +297,8 @@ const char* cell_text(u64 l, u64 row, u64 column) {
     }
     if (row == zel::NONE && t.headerless_text[l]) return "";
     const u64 line = row == zel::NONE ? 0 : t.headerless_text[l] ? row : row + 1;
-    const char* p = src;
-    for (u64 i = 0; i < line; ++i) {
-        while (*p != '\0' && *p != '\n')
-            ++p;
-        if (*p == '\0') return "";
-        ++p;
-    }
+    const char* p = line_start(src, line);
+    if (!p) return "";
     for (u64 c = 0; c < column; ++c) {
         while (*p != '\0' && *p != '\n' && *p != '\t')
             ++p;

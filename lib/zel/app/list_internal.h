@@ -25,9 +25,25 @@ struct Shared {
     u64 progress_column[2];
     u64 progress[PROGRESS_ROWS][2];
     std::uint8_t progress_bars;
+    // Where the last scan of a text source ended (the line and its first
+    // byte), kept only while a list paints (ScanScope).
+    std::uint8_t scan_open;
+    const char* scan_source;
+    u64 scan_line;
+    const char* scan_at;
 };
 
 Shared& shared();
+// While one lives (a list's paint), cell texts from a text source go on
+// from where the last one was found, so a paint reads the text up to its
+// rows once rather than once per cell. Nothing is kept beyond it: the
+// program may change or free its text between paints.
+struct ScanScope {
+    ScanScope();
+    ~ScanScope();
+    ScanScope(const ScanScope&) = delete;
+    ScanScope& operator=(const ScanScope&) = delete;
+};
 // Whether the point lies on a draggable header border of a list.
 bool on_resize_border(i64 x, i64 y);
 // Whether the point lies on a row of a list with hover rows.

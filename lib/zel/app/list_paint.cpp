@@ -206,6 +206,7 @@ void paint(u64, uictx::UiContext* ctx, element::Element* e, void*) {
     zel::WindowState& win = zel::live();
     const u64 l = index_of_node(scene::node_of_element(&win.scene, e));
     if (l >= zel::LISTS) return;
+    const ScanScope scan;
     zel::ListTable& t = win.lists;
     painter::Painter* p = ctx->painter;
     const i64 X = i64(e->x), Y = i64(e->y), W = i64(e->w), H = i64(e->h);

@@ -7,8 +7,8 @@
 // and the optional header band.
 #include "abi/calls.h"
 #include "abi/wserver.h"
+#include "runtime/files.h"
 #include "runtime/kcall.h"
-#include "runtime/lx.h"
 #include "sys/screen.h"
 #include "sys/theme.h"
 #include "wlib/wlib.h"
@@ -34,13 +34,6 @@ constexpr i64 ROOT_PAD = 8, ROOT_GAP = 8;
 constexpr i64 BAND_PAD_LEFT = 8;
 constexpr int BAND_SLOT = 20, BAND_SLOT_ACTIVE = 18;
 constexpr u64 FACTOR_ONE = 1000;
-
-bool file_exists(const char* path) {
-    const long fd = lx::open(path, lx::o_rdonly | lx::o_cloexec);
-    if (lx::is_error(fd)) return false;
-    lx::close(int(fd));
-    return true;
-}
 
 // The node becomes none when it is one of the first n of a table.
 void unbind(u64* nodes, u64 used, u64 size) {
@@ -124,7 +117,7 @@ bool attach_scene(SceneBuilder builder) {
     w.custom_rule_marker = 0;
     w.relayout = 1;
     w.pending_action = 0;
-    s.caret_old = file_exists(CARET_OLD_FILE);
+    s.caret_old = files::exists(CARET_OLD_FILE);
     wlib::a11y_set_hooks(snapshot::fill, nullptr, snapshot::action, nullptr);
     return true;
 }

@@ -222,6 +222,7 @@ struct Row4 {
     __m128d rg, b1;
     __m256i s16x4; // the colour's channels (alpha 255) on 16-bit lanes, four pixels
     __m128i w4, s16, as16, inv16;
+    std::uint32_t colour_;
     bool fast;
 
     __attribute__((target("avx2"))) Row4(std::uint32_t colour, std::uint32_t word, bool fast_)
@@ -232,7 +233,7 @@ struct Row4 {
           w4(_mm_set1_epi32(std::int32_t(word))),
           s16(_mm_unpacklo_epi8(_mm_set1_epi32(std::int32_t(store_word(colour, 255))), _mm_setzero_si128())),
           as16(_mm_set1_epi16(std::int16_t(colour >> 24))),
-          inv16(_mm_set1_epi16(std::int16_t(255 - (colour >> 24)))), fast(fast_) {}
+          inv16(_mm_set1_epi16(std::int16_t(255 - (colour >> 24)))), colour_(colour), fast(fast_) {}
 
     // The unit mix of four pixels at coverages a in 0..1, in fixed point on
     // 16-bit lanes: with c the coverage to 16 bits (off by at most 2^-16:
@@ -244,13 +245,20 @@ struct Row4 {
     // the same byte. Coverage 0 gives D and coverage 1 gives S, never near.
     // near gets a bit for each pixel with a channel nearer.
     __attribute__((target("avx2"))) __m128i mix_fixed(__m128i old, __m256d a, int* near) const {
-        // c as unsigned 16 bits (the pack saturates 65536 to 65535), each
-        // pixel's over its four channels.
+        return mix_fixed16(old, coverage16(a), near);
+    }
+
+    // c as unsigned 16 bits (the pack saturates 65536 to 65535), each
+    // pixel's over its four channels.
+    __attribute__((target("avx2"))) static __m256i coverage16(__m256d a) {
         const __m128i c32 = _mm256_cvtpd_epi32(_mm256_mul_pd(a, _mm256_set1_pd(65536.0)));
-        const __m256i c =
-            _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_packus_epi32(c32, c32)),
-                                _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 4, 5, 4, 5,
-                                                 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
+        return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_packus_epi32(c32, c32)),
+                                   _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 4, 5, 4,
+                                                    5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
+    }
+
+    // mix_fixed with the coverage already on 16-bit lanes.
+    __attribute__((target("avx2"))) __m128i mix_fixed16(__m128i old, __m256i c, int* near) const {
         const __m256i d = _mm256_cvtepu8_epi16(old);
         const __m256i diff = _mm256_sub_epi16(s16x4, d); // -255..255
         // (S - D) * c = hi * 2^16 + lo: the signed high half, mended for
@@ -318,6 +326,134 @@ struct Row4 {
             return;
         }
         group(p, cv, nz, full);
+    }
+
+    // Four pixels under the one coverage a of a run (strictly between 0
+    // and 1, c its 16-bit form): mix_fixed, the float mix for a channel
+    // near a rounding boundary, as group gives them.
+    __attribute__((target("avx2"))) __m128i mix_run4(__m128i old, __m256i c, double a) const {
+        int near = 0;
+        __m128i out = mix_fixed16(old, c, &near);
+        if (near == 0) return out;
+        alignas(16) std::uint32_t m[4], o[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(m), out);
+        _mm_store_si128(reinterpret_cast<__m128i*>(o), old);
+        for (int j = 0; j < 4; ++j) {
+            if (!(near >> j & 1)) continue;
+            m[j] = o[j];
+            mix_unit_over2(m + j, rg, b1, a);
+        }
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+    }
+
+    // over4 of eight pixels at once.
+    __attribute__((target("avx2"))) __m256i over8(__m256i d) const {
+        const __m256i zero = _mm256_setzero_si256();
+        return _mm256_packus_epi16(over16(_mm256_unpacklo_epi8(d, zero)),
+                                   over16(_mm256_unpackhi_epi8(d, zero)));
+    }
+
+    // One half of over8: four pixels' channels on 16-bit lanes.
+    __attribute__((target("avx2"))) __m256i over16(__m256i h) const {
+        const __m256i sa =
+            _mm256_mullo_epi16(_mm256_broadcastsi128_si256(s16), _mm256_broadcastsi128_si256(as16));
+        const __m256i t =
+            _mm256_add_epi16(_mm256_add_epi16(sa, _mm256_mullo_epi16(h, _mm256_broadcastsi128_si256(inv16))),
+                             _mm256_set1_epi16(128));
+        return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    }
+
+    // n pixels under one coverage v, as row gives them with every lane v:
+    // whole words for an opaque colour at least FULL, over_int for a
+    // translucent one, else the mix at v (opaque) or alpha * v. Every
+    // pixel's result depends on its ground alone, so a step whose grounds
+    // all equal the last pixel computed takes that pixel's result (a plain
+    // ground is a store a step, a gradient's stretches of one colour
+    // mostly so); a photo costs one blend a step.
+    __attribute__((target("avx2"))) void run(std::uint32_t* px, std::uint64_t n, double v) const {
+        if (!(v > 0.0)) return;
+        const double a = fast ? v : _mm256_cvtsd_f64(ua) * v;
+        if (n < 4) {
+            // A shape's edge: cheaper one pixel at a time, as blend_px.
+            for (std::uint64_t j = 0; j < n; ++j) {
+                if (v < FULL) {
+                    if (a > 0.0) mix_unit_over2(px + j, rg, b1, a);
+                } else if (fast) {
+                    px[j] = std::uint32_t(_mm_cvtsi128_si32(w4));
+                } else {
+                    over_int(reinterpret_cast<std::uint8_t*>(px + j), colour_);
+                }
+            }
+            return;
+        }
+        if (v >= FULL) {
+            if (fast) {
+                fill_words(px, n, std::uint32_t(_mm_cvtsi128_si32(w4)));
+                return;
+            }
+            const __m256i last = _mm256_set1_epi32(7);
+            __m256i memo_in = _mm256_setzero_si256(), memo_out = _mm256_setzero_si256();
+            bool memo = false;
+            std::uint64_t i = 0;
+            for (; i + 8 <= n; i += 8) {
+                auto* q = reinterpret_cast<__m256i*>(px + i);
+                const __m256i old = _mm256_loadu_si256(q);
+                if (memo && _mm256_movemask_epi8(_mm256_cmpeq_epi32(old, memo_in)) == -1) {
+                    _mm256_storeu_si256(q, memo_out);
+                    continue;
+                }
+                const __m256i out = over8(old);
+                _mm256_storeu_si256(q, out);
+                memo_in = _mm256_permutevar8x32_epi32(old, last);
+                memo_out = _mm256_permutevar8x32_epi32(out, last);
+                memo = true;
+            }
+            for (; i + 4 <= n; i += 4) {
+                auto* q = reinterpret_cast<__m128i*>(px + i);
+                _mm_storeu_si128(q, over4(_mm_loadu_si128(q), s16, as16, inv16));
+            }
+            if (i < n) run_tail(px + i, n - i, v);
+            return;
+        }
+        if (!(a > 0.0)) return;
+        const __m256i c = coverage16(_mm256_set1_pd(a));
+        __m128i memo_in = _mm_setzero_si128(), memo_out = _mm_setzero_si128();
+        bool memo = false;
+        std::uint64_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            auto* q = reinterpret_cast<__m128i*>(px + i);
+            const __m128i old = _mm_loadu_si128(q);
+            if (memo && _mm_movemask_epi8(_mm_cmpeq_epi32(old, memo_in)) == 0xFFFF) {
+                _mm_storeu_si128(q, memo_out);
+                continue;
+            }
+            const __m128i out = mix_run4(old, c, a);
+            _mm_storeu_si128(q, out);
+            memo_in = _mm_shuffle_epi32(old, 0xFF);
+            memo_out = _mm_shuffle_epi32(out, 0xFF);
+            memo = true;
+        }
+        if (i < n) run_tail(px + i, n - i, v);
+    }
+
+    // The last one to three pixels of a run through a four-pixel copy.
+    __attribute__((target("avx2"))) void run_tail(std::uint32_t* px, std::uint64_t n, double v) const {
+        const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(std::int32_t(n)), _mm_set_epi32(3, 2, 1, 0));
+        alignas(16) std::uint32_t tp[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(tp),
+                        _mm_maskload_epi32(reinterpret_cast<const int*>(px), lanes));
+        group4(tp, _mm256_set1_pd(v));
+        _mm_maskstore_epi32(reinterpret_cast<int*>(px), lanes,
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(tp)));
+    }
+
+    // The runs of a band's first row onto a repeated row, as blend_runs
+    // blends them.
+    __attribute__((target("avx2"))) void runs(std::uint32_t* px, std::uint64_t base,
+                                              const CoverageRuns* r) const {
+        if (r->count > MAX_RUNS) return;
+        for (std::uint64_t k = 0; k < r->count; ++k)
+            run(px + (r->run_start[k] - base), r->run_end[k] - r->run_start[k], r->run_value[k]);
     }
 
     // Four bits as four 32-bit lane masks.
@@ -879,7 +1015,7 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
                 const std::int64_t e = std::int64_t(u1) < k.hi ? std::int64_t(u1) : k.hi;
                 if (e - s >= LONG_RUN) {
                     blend.row(px, cov + k.lo, std::uint64_t(s - k.lo));
-                    blend_stretch(c, px + (s - k.lo), std::uint64_t(e - s), v, colour, word, fast);
+                    blend.run(px + (s - k.lo), std::uint64_t(e - s), v);
                     blend.row(px + (e - k.lo), cov + e, std::uint64_t(k.hi - e));
                     return;
                 }
@@ -907,7 +1043,7 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
                 // words: storing them beats comparing the ground and
                 // copying the row.
                 if (fast && n >= WIDE_FILL && runs.count != RUNS_INVALID) {
-                    blend_runs(c, px, std::uint64_t(k.lo), &runs, colour, word, fast);
+                    blend.runs(px, std::uint64_t(k.lo), &runs);
                     continue;
                 }
                 if (kept_out && std::memcmp(px, kept_ground, n * 4) == 0) {
@@ -919,7 +1055,7 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
                     kept_out = px;
                 }
                 if (runs.count != RUNS_INVALID) {
-                    blend_runs(c, px, std::uint64_t(k.lo), &runs, colour, word, fast);
+                    blend.runs(px, std::uint64_t(k.lo), &runs);
                     continue;
                 }
             }
@@ -968,7 +1104,7 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
             kept_out = px;
         }
         if (repeat && runs.count != RUNS_INVALID) {
-            blend_runs(c, px, std::uint64_t(k.lo), &runs, colour, word, fast);
+            blend.runs(px, std::uint64_t(k.lo), &runs);
             continue;
         }
         if (banded && band.alias(std::uint64_t(ry + 1)))

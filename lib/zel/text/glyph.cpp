@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/files.h"
 #include "runtime/lx.h"
 #include "runtime/trace.h"
 #include "wlib/wlib.h"
@@ -59,12 +60,16 @@ void line(const char* text) {
 
 // Whole file into a fresh mapping; null (nothing kept) on any failure.
 std::uint8_t* read_font(const char* path, std::uint64_t* bytes) {
-    lx::Stat st{};
-    if (lx::is_error(lx::stat(path, &st)) || st.size <= 0 || std::uint64_t(st.size) > MAX_FONT_BYTES)
-        return nullptr;
-    const std::uint64_t n = std::uint64_t(st.size);
-    long fd = lx::open(path, lx::o_rdonly | lx::o_cloexec);
+    // Only a regular file: a pipe or a device in the font's place would
+    // block the read or never end.
+    long fd = files::open_regular(path);
     if (lx::is_error(fd)) return nullptr;
+    lx::Stat st{};
+    if (lx::is_error(lx::fstat(int(fd), &st)) || st.size <= 0 || std::uint64_t(st.size) > MAX_FONT_BYTES) {
+        lx::close(int(fd));
+        return nullptr;
+    }
+    const std::uint64_t n = std::uint64_t(st.size);
     std::uint8_t* image = map_bytes(n);
     std::uint64_t got = 0;
     while (image && got < n) {
@@ -185,18 +190,21 @@ std::int64_t fallback_slot(std::uint64_t style, std::uint32_t cp) {
 }
 
 bool is_zero_width(std::uint32_t cp) {
-    switch (cp) {
-    case 0x200B:
-    case 0x200C:
-    case 0x200D:
-    case 0x2060:
-    case 0xFE0E:
-    case 0xFE0F:
-    case 0xFEFF:
-        return true;
-    default:
-        return false;
-    }
+    // Unicode's default-ignorable code points (DerivedCoreProperties):
+    // joiners, bidi marks, embeddings and isolates, variation selectors,
+    // fillers and tags. They steer other characters and show nothing.
+    struct Range {
+        std::uint32_t first, last;
+    };
+    static constexpr Range IGNORABLE[] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+        {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+        {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    for (const Range& r : IGNORABLE)
+        if (cp >= r.first && cp <= r.last) return true;
+    return false;
 }
 
 std::int64_t style_slot(std::uint64_t style) {
@@ -255,6 +263,11 @@ std::uint64_t render(std::uint64_t style, std::uint64_t size, std::uint32_t cp, 
     if (!ready() || size < 1 || size > MAX_RENDER_SIZE || cap < GLYPH_HEADER_BYTES || !buf) return 0;
     const std::int64_t slot = style_slot(style);
     if (!slot_loaded(slot)) return 0;
+    // Default-ignorable characters draw nothing, whatever a face maps.
+    if (is_zero_width(cp)) {
+        write_header(buf, 0, 0, 0, 0, 0);
+        return GLYPH_HEADER_BYTES;
+    }
     ttf::FontFace* face = &g.slots[slot].face;
     ttf::GlyphId gid = ttf::cmap_lookup(face, cp);
     if (gid == 0) {
@@ -262,9 +275,6 @@ std::uint64_t render(std::uint64_t style, std::uint64_t size, std::uint32_t cp, 
         if (fb != NO_SLOT) {
             face = &g.slots[fb].face;
             gid = ttf::cmap_lookup(face, cp);
-        } else if (is_zero_width(cp)) {
-            write_header(buf, 0, 0, 0, 0, 0);
-            return GLYPH_HEADER_BYTES;
         }
     }
     const std::int64_t advance =

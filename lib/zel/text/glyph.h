@@ -74,6 +74,7 @@ void load_fallback_fonts();
 // SLOT_SYMBOLS or SLOT_EMOJI when that face maps cp and the style may fall
 // back (not icons, cp in 160..0x10FFFF); else NO_SLOT.
 std::int64_t fallback_slot(std::uint64_t style, std::uint32_t cp);
+// Unicode's default-ignorable code points: drawn as nothing.
 bool is_zero_width(std::uint32_t cp);
 std::int64_t style_slot(std::uint64_t style);
 // The slot's face; null outside 0..7. Its loaded flag says whether it opened.

@@ -8,6 +8,7 @@
 #include "zel/draw/geom.h"
 #include "zel/draw/painter.h"
 #include "zel/draw/raster.h"
+#include "zel/text/glyph.h"
 #include "zel/text/shape.h"
 #include "zel/text/text.h"
 #include "zel/text/ttf.h"
@@ -89,6 +90,10 @@ std::uint64_t shape_text(painter::Painter* p, const text::TextStyle* s, const ch
     }
     map_glyphs(sh->unicode_table, face, &sh->gsub_plan, true, a->code_points, a->initial_classes, a->levels,
                i, a->glyphs, a->consumed, a->char_forms, a->lig_components);
+    // Bidi marks, isolates and the other default-ignorables have done their
+    // work in the levels: they take no room and draw nothing.
+    for (std::uint64_t k = 0; k < i; ++k)
+        if (glyph::is_zero_width(a->code_points[k])) a->consumed[k] = 1;
 
     const double scale = s->size / ttf::units_per_em(face);
     for (std::uint64_t k = 0; k < i; ++k) {

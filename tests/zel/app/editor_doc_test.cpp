@@ -69,7 +69,7 @@ TEST_F(EditorDoc, SetTextSplitsLinesAndNotesCrLf) {
         {"\xC3\xA9t\xC3\xA9\n", {"\xC3\xA9t\xC3\xA9", ""}, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(editor::set_text(D, c.text.data(), c.text.size()));
+        EXPECT_EQ(editor::LOADED, editor::set_text(D, c.text.data(), c.text.size()));
         EXPECT_EQ(c.want, lines()) << c.text;
         EXPECT_EQ(c.cr_seen, word(editor::W_CR_SEEN)) << c.text;
         EXPECT_EQ(editor::text_size(D) - 1, editor::flatten(D, std::string(1 << 10, 0).data(), 1 << 10));
@@ -80,7 +80,7 @@ TEST_F(EditorDoc, TheLineLimitCutsLoadsAndRefusesNewLines) {
     std::string text;
     for (int i = 0; i < 12000; ++i)
         text += std::to_string(i) + "\n";
-    EXPECT_TRUE(editor::set_text(D, text.data(), text.size()));
+    EXPECT_EQ(editor::LOAD_CUT, editor::set_text(D, text.data(), text.size()));
     EXPECT_EQ(editor::MAX_LINES, word(editor::W_LINE_COUNT));
     EXPECT_EQ("9998", line(9998));
     EXPECT_FALSE(editor::line_insert(D, 0));
@@ -90,7 +90,7 @@ TEST_F(EditorDoc, TheLineLimitCutsLoadsAndRefusesNewLines) {
     EXPECT_EQ(editor::MAX_LINES, word(editor::W_LINE_COUNT));
     EXPECT_EQ("5ab", line(5));
     EXPECT_EQ(3u, word(editor::W_CARET_COL));
-    EXPECT_FALSE(editor::set_text(D, "a", 1)); // a short text is not cut
+    EXPECT_EQ(editor::LOADED, editor::set_text(D, "a", 1)); // a short text is not cut
 }
 
 TEST_F(EditorDoc, CharacterStepsNeverSplitAUtf8Character) {
@@ -339,13 +339,15 @@ void* flaky_alloc(u64 n) {
 using Pos = std::pair<u64, u64>; // line, byte column
 
 // The lines a text loads as: LF ends a line, and a line's last CR goes.
-std::vector<std::string> parse(const std::string& t, bool* cr = nullptr) {
+// The lines of a text as a load makes them (a line's last CR dropped), or,
+// with keep_cr, as a snapshot restores them.
+std::vector<std::string> parse(const std::string& t, bool* cr = nullptr, bool keep_cr = false) {
     std::vector<std::string> out;
     std::size_t seg = 0;
     for (std::size_t i = 0; i <= t.size(); ++i) {
         if (i < t.size() && t[i] != '\n') continue;
         std::string s = t.substr(seg, i - seg);
-        if (!s.empty() && s.back() == '\r') {
+        if (!keep_cr && !s.empty() && s.back() == '\r') {
             s.pop_back();
             if (cr) *cr = true;
         }
@@ -686,36 +688,41 @@ TEST_F(EditorDoc, RandomEditsMatchAPlainModelEvenWhenMemoryFails) {
             } else if (op == 18 || op == 19) {
                 // A restore of a snapshot (then the undo position moves to
                 // it, as the undo command does) or a load of the text with
-                // LF or CR LF ends: a line that got no memory is left empty.
+                // LF or CR LF ends: without memory for a line, nothing of
+                // the document changes and the call says so.
                 const bool restore = op == 18;
                 if (restore && count == 0) continue;
                 const u64 s = pick(restore ? count : 1);
                 const bool crlf = pick(2);
-                bool cr = false, cut = false;
+                bool cr = false, cut = false, done = false;
+                const u64 cr_before = editor::doc_get(D, editor::W_CR_SEEN);
                 const std::string text = restore ? slots[s].text : joined(m.l, crlf ? "\r\n" : "\n");
-                const std::vector<std::string> want = parse(text, &cr);
+                const std::vector<std::string> want = parse(text, &cr, restore);
                 if (restore) {
-                    cr = editor::doc_get(D, editor::W_CR_SEEN);
-                    editor::undo_restore(D, s);
-                    editor::doc_set(D, editor::W_UNDO_POS, pos = s);
+                    cr = cr_before != 0;
+                    done = editor::undo_restore(D, s);
+                    if (done) editor::doc_set(D, editor::W_UNDO_POS, pos = s);
                 } else {
-                    cut = editor::set_text(D, text.data(), text.size());
+                    const editor::LoadResult r = editor::set_text(D, text.data(), text.size());
+                    done = r != editor::LOAD_NO_MEMORY;
+                    cut = r == editor::LOAD_CUT;
                 }
-                const std::vector<std::string> got = lines();
-                u64 wrong = 0, emptied = 0;
-                for (std::size_t i = 0; i < want.size() && i < got.size(); ++i) {
-                    wrong += got[i] != want[i];
-                    emptied += got[i] != want[i] && got[i].empty();
+                if (done != (g_flaky.refusals == before))
+                    bad = "the answer does not tell whether memory failed";
+                if (!done) {
+                    bad += differ(m);
+                    if (editor::doc_get(D, editor::W_CR_SEEN) != cr_before) bad += " CR seen changed";
+                } else {
+                    const std::vector<std::string> got = lines();
+                    if (cut || got != want)
+                        bad += "loaded [" + joined(got, "|") + "] want [" + joined(want, "|") + "]";
+                    if (editor::doc_get(D, editor::W_CR_SEEN) != cr) bad += " CR seen wrong";
+                    m.l = got;
+                    m.cl = restore ? std::min<u64>(slots[s].line, got.size() - 1) : 0;
+                    m.cc = restore ? std::min<u64>(slots[s].col, got[m.cl].size()) : 0;
+                    m.collapse();
+                    bad += differ(m);
                 }
-                if (cut || got.size() != want.size() || wrong != emptied ||
-                    emptied != g_flaky.refusals - before)
-                    bad = "loaded [" + joined(got, "|") + "] want [" + joined(want, "|") + "]";
-                if (editor::doc_get(D, editor::W_CR_SEEN) != cr) bad += " CR seen wrong";
-                m.l = got;
-                m.cl = restore ? std::min<u64>(slots[s].line, got.size() - 1) : 0;
-                m.cc = restore ? std::min<u64>(slots[s].col, got[m.cl].size()) : 0;
-                m.collapse();
-                bad += differ(m);
             }
             ASSERT_EQ("", bad) << "op " << op;
             ASSERT_EQ(count, word(editor::W_UNDO_COUNT));

@@ -5,6 +5,7 @@
 // clicks on half cells, scroll-bar presses and Tab's way past the widget.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -95,12 +96,28 @@ class EditorInput : public ::testing::Test {
         return s;
     }
     static u64 word(u64 d, u64 w) { return editor::doc_get(d, w); }
-    static void put(u64 d, u64 line, u64 col, u64 aline, u64 acol) {
+    // The caret and the anchor as a host sets them (and, unless told not
+    // to, no goal column as the scripts start from).
+    static void put(u64 d, u64 line, u64 col, u64 aline, u64 acol, bool clear_goal = true) {
         editor::doc_set(d, editor::W_CARET_LINE, line);
         editor::doc_set(d, editor::W_CARET_COL, col);
         editor::doc_set(d, editor::W_ANCHOR_LINE, aline);
         editor::doc_set(d, editor::W_ANCHOR_COL, acol);
-        editor::doc_set(d, editor::W_GOAL_COL, editor::NO_GOAL);
+        if (clear_goal) editor::doc_set(d, editor::W_GOAL_COL, editor::NO_GOAL);
+    }
+    // A load as the front end's host does it: the view's text, or a new
+    // editor widget on the widget document taking the keys from now on.
+    void load(u64 d, const std::string& t) {
+        if (d == VIEW) {
+            editor::view_set_text(0, t.data(), t.size());
+            return;
+        }
+        wlib::region_create_column(win_, 0, 0, 600, 500, 0, 0);
+        const u64 w = editor::widget_create(0, t.data(), t.size(), WIDTH, 100);
+        wlib::region_clear_current();
+        if (w >= wlib::MAXWD) return;
+        wlib::wd_set(w, wlib::D_H, 4 + ROWS * editor::widget_line_height());
+        wlib::set_focus(w);
     }
     static std::string hundred_lines() {
         std::string s;
@@ -254,6 +271,98 @@ TEST_F(EditorInput, KeyScriptsRunAlikeInTheViewAndTheWidget) {
             }
             if (s.read_only) {
                 EXPECT_EQ(0u, word(d, editor::W_CHANGED));
+            }
+        }
+    }
+}
+
+// Loads through the front ends, host caret placements, keys and keys
+// while line memory runs out, each followed by the text (and caret) it
+// leaves: undo and redo never bring back another load's text, never lose
+// a replaced selection or a byte of a line, and a restore or load without
+// memory changes nothing.
+TEST_F(EditorInput, UndoScriptsAcrossLoadsSelectionsAndMemoryFailures) {
+    enum Do { KEYS, LOAD, CARET, STARVED_KEYS, STARVED_LOAD };
+    struct Edit {
+        Do what;
+        std::string arg; // the keys, or the text loaded
+        std::string text;
+        u64 line = NO, col = NO; // the caret after it; for CARET where the host puts it
+    };
+    struct EditScript {
+        const char* name;
+        std::vector<Edit> edits;
+    };
+    const EditScript scripts[] = {
+        {"a load starts a fresh history",
+         {{LOAD, "file A", "file A"},
+          {KEYS, "End x", "file Ax"},
+          {LOAD, "file B", "file B"},
+          {KEYS, "Ctrl+Z", "file B"},
+          {KEYS, "Ctrl+Y", "file B"},
+          {KEYS, "End y Ctrl+Z", "file B"},
+          {KEYS, "Ctrl+Y", "file By"}}},
+        {"no goal column after a load, also in a fresh document",
+         {{LOAD, "abcdef\nabcdef", "abcdef\nabcdef"},
+          {CARET, "", "abcdef\nabcdef", 0, 5},
+          {KEYS, "Down", "abcdef\nabcdef", 1, 5},
+          {LOAD, "ab\nab", "ab\nab", 0, 0},
+          {CARET, "", "ab\nab", 0, 1},
+          {KEYS, "Down", "ab\nab", 1, 1}}},
+        {"a word byte typed over a selection can be undone",
+         {{LOAD, "hello world", "hello world"},
+          {CARET, "", "hello world", 0, 5},
+          {KEYS, "Shift+Home x", "x world", 0, 1},
+          {KEYS, "Ctrl+Z", "hello world"},
+          {KEYS, "Ctrl+Y", "x world"},
+          {KEYS, "Shift+Home y", "y world"},
+          {KEYS, "Ctrl+Z", "x world"},
+          {KEYS, "Ctrl+Z", "hello world"}}},
+        {"undo keeps a lone CR at a line's end",
+         {{LOAD, "a\r\r\nb", "a\r\nb"},
+          {KEYS, "Ctrl+End x", "a\r\nbx"},
+          {KEYS, "Ctrl+Z", "a\r\nb", 1, 1},
+          {KEYS, "Ctrl+Y", "a\r\nbx", 1, 2}}},
+        {"an undo or redo without memory changes nothing",
+         {{LOAD, "abc", "abc"},
+          {KEYS, "End Space d", "abc d"},
+          {STARVED_KEYS, "Ctrl+Z", "abc d", 0, 5},
+          {KEYS, "Ctrl+Z", "abc", 0, 3},
+          {STARVED_KEYS, "Ctrl+Y", "abc", 0, 3},
+          {KEYS, "Ctrl+Y", "abc d", 0, 5},
+          {KEYS, "Ctrl+Y", "abc d"}}},
+        {"a load without memory keeps the document and its history",
+         {{LOAD, "one", "one"},
+          {KEYS, "End Space t w o", "one two"},
+          {STARVED_LOAD, "three", "one two", 0, 7},
+          {KEYS, "Ctrl+Z", "one"}}},
+    };
+    for (u64 d : {VIEW, WIDGET}) {
+        for (const EditScript& s : scripts) {
+            SCOPED_TRACE(std::string(s.name) + (d == VIEW ? " (view)" : " (widget)"));
+            editor::reset();
+            editor::bind_widget(0, widget_);
+            editor::view_doc_set(0, editor::W_VISIBLE_ROWS, ROWS);
+            editor::view_doc_set(0, editor::W_VISIBLE_COLS, 40);
+            for (const Edit& e : s.edits) {
+                // Snapshot buffers (4096 bytes and more) can still be had;
+                // line buffers cannot.
+                const bool starved = e.what == STARVED_KEYS || e.what == STARVED_LOAD;
+                if (starved)
+                    editor::set_allocator([](u64 n) { return n < 4096 ? nullptr : std::calloc(1, n); });
+                if (e.what == LOAD || e.what == STARVED_LOAD)
+                    load(d, e.arg);
+                else if (e.what == CARET)
+                    put(d, e.line, e.col, e.line, e.col, false);
+                else
+                    for (const std::string& n : names(e.arg))
+                        press_key(d, n);
+                editor::set_allocator(nullptr);
+                EXPECT_EQ(e.text, text(d)) << e.arg;
+                if (e.line != NO) {
+                    EXPECT_EQ(e.line, word(d, editor::W_CARET_LINE)) << e.arg;
+                    EXPECT_EQ(e.col, word(d, editor::W_CARET_COL)) << e.arg;
+                }
             }
         }
     }

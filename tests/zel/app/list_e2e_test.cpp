@@ -99,6 +99,7 @@ class ListWindow : public Window {
         t.hover_rows[0] = 1;
         t.multi[0] = 1;
         t.drag_out[0] = 1;
+        t.quiet_activation[0] = 1; // a single press selects; a double press answers the key
         t.right_aligned[0] = 1u << 2;
         t.icons[0] = icon_words().data();
         t.text_source[0] = table_text().c_str();
@@ -202,6 +203,81 @@ class ListWindow : public Window {
                   px(refresh.cx() + 12 * s + 4 * s, refresh.cy() + 22 * s + 3 * s));
     }
 };
+
+// A list beside a button, driven only by clicks and keys: a press on a
+// row gives the list the keyboard focus (also when the program had given
+// it the focus before), Tab from the button reaches it, and the list's
+// keys then move the selection and Enter answers its key.
+TEST_F(ListWindow, PressesAndTabGiveTheListTheKeys) {
+    constexpr u32 K_OK = 72;
+    constexpr u64 KEY_ROWS = 30, SHOWN = 8;
+    static std::string text;
+    text.clear();
+    for (u64 r = 0; r < KEY_ROWS; ++r)
+        text += "Item " + std::to_string(r) + "\n";
+    ASSERT_TRUE(open(
+        [] {
+            const u64 root = zel::content_root();
+            zel::add_button(root, "OK", K_OK);
+            list::add_node(root, 0, 300, 2 + i64(SHOWN) * 28);
+        },
+        400, 400));
+    zel::ListTable& t = zel::live().lists;
+    t.count = 1;
+    t.key[0] = K_LIST;
+    t.rows[0] = KEY_ROWS;
+    t.headerless_text[0] = 1;
+    t.fitted_text[0] = 1;
+    t.row_height[0] = 28;
+    t.selected[0] = zel::NONE;
+    t.text_source[0] = text.c_str();
+    zel::request_relayout();
+    frame();
+    const Box b = box_of(0, K_LIST), ok = box_of(0, K_OK);
+    ASSERT_EQ(SHOWN, list::visible_rows(0, b.h));
+    auto row_y = [&](u64 v) { return b.y + 2 + i64(v) * 28 + 14; };
+
+    // The program focuses the list; a press on row 3 keeps the focus there,
+    // and the scene reports the list's key for the click (no quiet activation).
+    zel::focus_key(K_LIST);
+    click(b.x + 40, row_y(3));
+    EXPECT_EQ(K_LIST, frame());
+    EXPECT_EQ(3u, t.selected[0]);
+    EXPECT_EQ(K_LIST, zel::focused_key());
+    key(wlib::KEY_DOWN);
+    EXPECT_EQ(0u, frame());
+    EXPECT_EQ(4u, t.selected[0]);
+
+    // Focus on the button, then Tab: the list takes the keys again.
+    t.quiet_activation[0] = 1;
+    click(ok.cx(), ok.cy());
+    EXPECT_EQ(K_OK, frame());
+    ASSERT_EQ(K_OK, zel::focused_key());
+    key(wlib::KEY_TAB);
+    frame();
+    EXPECT_EQ(K_LIST, zel::focused_key());
+    struct Step {
+        u64 key, selected, top;
+    };
+    const Step steps[] = {{wlib::KEY_END, 29, 22}, {wlib::KEY_HOME, 0, 0},    {wlib::KEY_PAGE_DOWN, 8, 1},
+                          {wlib::KEY_UP, 7, 1},    {wlib::KEY_PAGE_UP, 0, 0}, {wlib::KEY_DOWN, 1, 0}};
+    for (const Step& st : steps) {
+        key(st.key);
+        EXPECT_EQ(0u, frame()) << st.key;
+        EXPECT_EQ(st.selected, t.selected[0]) << st.key;
+        EXPECT_EQ(st.top, t.top_row[0]) << st.key;
+    }
+    key(wlib::KEY_ENTER);
+    EXPECT_EQ(K_LIST, frame());
+    EXPECT_EQ(1u, t.selected[0]);
+
+    // A press on another row with quiet activation: the focus stays, no key.
+    advance_ms(1500);
+    click(b.x + 40, row_y(5));
+    EXPECT_EQ(0u, frame());
+    EXPECT_EQ(5u, t.selected[0]);
+    EXPECT_EQ(K_LIST, zel::focused_key());
+}
 
 TEST_F(ListWindow, ScaleOne) {
     run(1, "components-list.png");

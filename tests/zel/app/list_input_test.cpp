@@ -5,6 +5,7 @@
 // of a text source, hover and the pointer shapes.
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "host/screen.h"
 #include "sys/screen.h"
 #include "zel/app/list.h"
+#include "zel/app/list_internal.h"
 #include "zel/app/zel_internal.h"
 
 namespace {
@@ -296,6 +298,16 @@ TEST_F(List, CellsOfATextSourceAndTheRowTextClosure) {
                  {0, 2, ""}};
     for (const auto& c : cases)
         EXPECT_STREQ(c.text, list::cell_text(0, c.row, c.column)) << c.row << " " << c.column;
+    {
+        // While a list paints, each scan goes on from where the last ended:
+        // the same cells forwards, backwards and past the last line.
+        const list::ScanScope scan;
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t i = 0; i < std::size(cases); ++i) {
+                const auto& c = cases[pass ? std::size(cases) - 1 - i : i];
+                EXPECT_STREQ(c.text, list::cell_text(0, c.row, c.column)) << c.row << " " << c.column;
+            }
+    }
     t.headerless_text[0] = 1;
     EXPECT_STREQ("", list::cell_text(0, zel::NONE, 0));
     EXPECT_STREQ("A", list::cell_text(0, 1, 0));

@@ -3,6 +3,10 @@
 // rebuilt scene by key, hit areas and spacers, resizing.
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app_fixture.h"
 #include "zel/scene/element.h"
 #include "zel/scene/widget_input.h"
@@ -18,6 +22,18 @@ class Open : public App {
     static bool shows_focus(u32 k) {
         const u64 n = zel::find_node(k);
         return n != zel::NONE && element::is_focused(scene::element(zel::scene(), n));
+    }
+    // Buttons 10 and 12, the focus on 12, then a rebuild: whether the new
+    // element of 12 is told it has the focus.
+    bool rebuilt_shows_focus() {
+        Build b{[] { buttons({10, 12}); }};
+        if (!open_first(&b)) return false;
+        zel::run_window(0);
+        focus(12);
+        zel::request_relayout();
+        zel::run_window(0);
+        EXPECT_EQ(12u, zel::focused_key());
+        return shows_focus(12);
     }
 };
 
@@ -95,15 +111,18 @@ TEST_F(Open, FocusFollowsItsKeyIntoTheRebuiltScene) {
 
 TEST_F(Open, WithCaretOldTheFocusIsSetDirectly) {
     root_.put("/etc/caretold", "");
-    Build b{[] { buttons({10, 12}); }};
-    ASSERT_TRUE(open_first(&b));
-    zel::run_window(0);
-    focus(12);
-    zel::request_relayout();
-    zel::run_window(0);
     // Same index: the controller keeps it and the new element is not told.
-    EXPECT_EQ(12u, zel::focused_key());
-    EXPECT_FALSE(shows_focus(12));
+    EXPECT_FALSE(rebuilt_shows_focus());
+}
+
+TEST_F(Open, ACaretOldThatIsAPipeIsNoMarker) {
+    // Held open here, so that a look that waits cannot hang the test.
+    const std::string real = root_.dir() + "/etc/caretold";
+    ASSERT_EQ(0, ::mkfifo(real.c_str(), 0600));
+    const int held = ::open(real.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_LE(0, held);
+    EXPECT_TRUE(rebuilt_shows_focus()); // told again, as without the marker
+    ::close(held);
 }
 
 TEST_F(Open, AHeldButtonIsPressedAgainAfterARebuild) {

@@ -267,6 +267,60 @@ TEST(CompositeHash, Outlines) {
     });
 }
 
+// Grounds a translucent panel meets: a smooth gradient across (columns
+// repeat in short stretches, rows the same), one down (every row plain),
+// noise, a pattern repeating every few pixels, one plain colour.
+void smooth_ground(Surface& s, std::mt19937& rng) {
+    auto* px = reinterpret_cast<std::uint32_t*>(s.c.pixels);
+    const std::uint64_t w = std::uint64_t(s.c.width), h = std::uint64_t(s.c.height);
+    const std::uint32_t kind = rng() % 5, a = rng(), b = rng(), period = 1 + rng() % 6;
+    const std::uint32_t alpha = rng() % 2 ? 0xFF000000u : (rng() & 0xFF000000u);
+    for (std::uint64_t y = 0; y < h; ++y)
+        for (std::uint64_t x = 0; x < w; ++x) {
+            std::uint32_t v = a;
+            if (kind == 0) v = std::uint32_t(x * 255 / w) * 0x010101u + (a & 0x3F3F3F);
+            if (kind == 1) v = std::uint32_t(y * 255 / h) * 0x010203u + (b & 0x1F1F1F);
+            if (kind == 2) v = rng();
+            if (kind == 3) v = (x % period) * 0x2A1F13u + b;
+            px[y * w + x] = (v & 0xFFFFFFu) | (kind == 2 ? v & 0xFF000000u : alpha);
+        }
+}
+
+// Shapes from a few pixels to wider than the kept band ground, translucent
+// and opaque, over those grounds: the band rows, long stretches of one
+// coverage and partly covered edges all land on varied pixels.
+TEST(CompositeHash, ShapesOverGrounds) {
+    both_lanes("grounds", 0xe82d347dd7a89320ull, [] {
+        std::mt19937 rng(32006);
+        Surface s(720, 64);
+        Hash hash;
+        std::vector<std::uint8_t> mask;
+        for (int i = 0; i < 1200; ++i) {
+            if (i % 4 == 0) smooth_ground(s, rng);
+            clip(s, rng, mask);
+            canvas::set_blend_mode(&s.c, MODES[rng() % 6]);
+            const double x = uniform(rng, -12, 100), y = uniform(rng, -8, 40);
+            const double w = rng() % 3 == 0 ? uniform(rng, 500, 720) : uniform(rng, 1, 300);
+            const double h = uniform(rng, 0.5, 60);
+            const std::uint32_t c = colour(rng);
+            switch (rng() % 4) {
+            case 0:
+                painter::fill_rect(&s.p, c, x, y, w, h);
+                break;
+            case 1:
+                painter::fill_round_rect(&s.p, c, x, y, h, h, h / 2); // disc
+                break;
+            default:
+                painter::fill_round_rect(&s.p, c, x, y, w, h, uniform(rng, 0, 24));
+                break;
+            }
+            unclip(s);
+            hash.canvas(s.c);
+        }
+        return hash.h;
+    });
+}
+
 // An image with transparent, opaque and partly covered regions.
 std::vector<std::uint8_t> image_of(int w, int h, std::mt19937& rng) {
     std::vector<std::uint8_t> px(std::size_t(w) * std::size_t(h) * 4);

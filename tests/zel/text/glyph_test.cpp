@@ -184,6 +184,20 @@ TEST_F(Glyph, RenderLimitsAndTheSpace) {
     EXPECT_EQ(325, sp.advance);
 }
 
+// Default-ignorable characters in a title (bidi marks and isolates, the
+// joiners, a variation selector) draw nothing and take no room, whether
+// the face maps them or not: never a missing-glyph box.
+TEST_F(Glyph, DefaultIgnorablesDrawNothing) {
+    ASSERT_TRUE(glyph::setup());
+    for (std::uint32_t cp : {0x2066u, 0x2067u, 0x2068u, 0x2069u, 0x200Eu, 0x200Fu, 0x200Du, 0x202Eu, 0x061Cu,
+                             0xFE0Fu, 0xE0041u}) {
+        const Rendered r = render(glyph::STYLE_SANS, 16, cp);
+        EXPECT_EQ(HEADER, r.bytes) << std::hex << cp;
+        EXPECT_EQ(0, r.advance) << std::hex << cp;
+    }
+    EXPECT_GT(render(glyph::STYLE_SANS, 16, 0x10FFFD).bytes, HEADER); // an unmapped letter keeps its box
+}
+
 TEST(GlyphScale, SixteenSixteenAndTheShift) {
     ttf::FontFace f;
     ttf::face_init(&f);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "zel/text/glyph.h"
 #include "zel/text/linebreak.h"
 #include "zel/text/shape.h"
 
@@ -250,6 +251,16 @@ TEST(UnicodeSweep, EveryCodePointAgainstIcu) {
 TEST(UnicodeSweep, EveryCodePointAgainstIcu) {
     std::printf("unicode-sweep: ICU absent (install libicu-dev)\n");
     GTEST_SKIP();
+}
+#endif
+
+#ifdef HAVE_ICU
+// What draws as nothing is exactly Unicode's default-ignorable set.
+TEST(UnicodeSweep, ZeroWidthIsDefaultIgnorable) {
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c)
+        ASSERT_EQ(bool(u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)),
+                  glyph::is_zero_width(std::uint32_t(c)))
+            << std::hex << c;
 }
 #endif
 
