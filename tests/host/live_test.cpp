@@ -657,7 +657,6 @@ TEST_F(LiveX, CtrlAltAOpensQuickSettingsAndTheScreenIsShownOneToOne) {
     ASSERT_TRUE(dir.make("live-hotkey"));
     dir.put("/live.scenario", "screen 1920 1080\n"
                               "scale 1\n"
-                              "write-file /etc/uitrace 1\n"
                               "window editor 160 140 720 480 colour=e0e0d0 Notes - editor\n");
     pid_t pid = fork();
     if (pid == 0) {
