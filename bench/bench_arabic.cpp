@@ -9,6 +9,10 @@
 //  - shaping and drawing: the same, then the glyphs drawn. Before each draw
 //    the canvas gets its plain ground back, untimed. Both draw unhinted,
 //    grey-antialiased glyphs.
+//  - changing text: shaping and drawing a line whose last word differs at
+//    every draw (one of 200,000, letters of several joining forms), every
+//    glyph already rendered once (a warm-up draws the lines first), so no
+//    finished line can be reused.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -44,9 +48,42 @@ constexpr int W = 480, H = 80;
 constexpr double SIZE = 16, PEN_X = 24, BASELINE = 48;
 constexpr std::uint8_t GROUND[4] = {0xF3, 0xF3, 0xF6, 0xFF};
 constexpr std::uint32_t INK = 0xFF202024u;
+// The changing lines: LINE with its last word spelled from VARIED (dual-
+// joining letters, two bytes each in UTF-8), the i-th line from the digits
+// of (i * STRIDE) in base 16, distinct for every i below 16^5.
+constexpr std::size_t DISTINCT = 200000, WORD_LETTERS = 5;
+constexpr std::uint64_t STRIDE = 7919;
+const char VARIED[] = "بتثجحخسشصضطظعغفق";
+constexpr std::size_t LETTER_BYTES = 2, LETTERS = (sizeof VARIED - 1) / LETTER_BYTES;
+static_assert(LETTERS == 16);
+// Lines drawn before timing so that each glyph is rendered once.
+constexpr std::size_t WARM_LINES = 2000;
 
 std::vector<std::uint8_t> g_font;
 volatile std::uint64_t g_sink;
+
+struct Lines {
+    static constexpr std::size_t BYTES = sizeof LINE - 1;
+    std::vector<char> text;
+    std::size_t next = 0;
+    Lines() : text(DISTINCT * BYTES) {
+        const std::size_t word = BYTES - WORD_LETTERS * LETTER_BYTES;
+        for (std::size_t i = 0; i < DISTINCT; ++i) {
+            char* t = &text[i * BYTES];
+            std::memcpy(t, LINE, word);
+            std::uint64_t v = std::uint64_t(i) * STRIDE;
+            for (std::size_t k = 0; k < WORD_LETTERS; ++k, v /= LETTERS)
+                std::memcpy(t + word + k * LETTER_BYTES, VARIED + v % LETTERS * LETTER_BYTES, LETTER_BYTES);
+        }
+    }
+    // The next line, NUL-terminated in a copy for the peer.
+    const char* take(char* out) {
+        std::memcpy(out, &text[next * BYTES], BYTES);
+        out[BYTES] = 0;
+        next = (next + 1) % DISTINCT;
+        return out;
+    }
+};
 
 std::uint64_t code_points(const char* s) {
     std::uint64_t n = 0;
@@ -74,8 +111,8 @@ struct Ours {
     ~Ours() { canvas::free(&c); }
     void ground() { benchtime::paint_ground(c.pixels, W, H, false, GROUND); }
     void shape() { g_sink = g_sink + shape::shape_text(&p, &style, LINE, sizeof LINE - 1); }
-    void draw() {
-        g_sink = g_sink + std::uint64_t(text::draw(&p, &style, INK, LINE, sizeof LINE - 1, text::ALIGN_LEFT,
+    void draw(const char* line = LINE) {
+        g_sink = g_sink + std::uint64_t(text::draw(&p, &style, INK, line, sizeof LINE - 1, text::ALIGN_LEFT,
                                                    PEN_X, BASELINE, 0));
     }
 };
@@ -122,14 +159,14 @@ struct Peer {
         FT_Done_FreeType(lib);
     }
     void ground() { benchtime::paint_ground(px.data(), W, H, true, GROUND); }
-    void shape() {
+    void shape(const char* line = LINE) {
         hb_buffer_clear_contents(buf);
-        hb_buffer_add_utf8(buf, LINE, -1, 0, -1);
+        hb_buffer_add_utf8(buf, line, -1, 0, -1);
         hb_buffer_guess_segment_properties(buf);
         hb_shape(hb, buf, nullptr, 0);
     }
-    void draw() {
-        shape();
+    void draw(const char* line = LINE) {
+        shape(line);
         unsigned n = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
@@ -162,19 +199,44 @@ int main(int argc, char** argv) {
                   static_cast<unsigned long long>(code_points(LINE)), SIZE, W, H);
     Ours ours;
     ours.draw();
+    // Each side takes the lines in the same order, from its own copy.
+    Lines ours_lines;
+    char ours_line[sizeof LINE];
+    for (std::size_t i = 0; i < WARM_LINES; ++i)
+        ours.draw(ours_lines.take(ours_line));
 #if HAVE_ARABIC_PEERS
     Peer peer;
     peer.draw();
+    Lines peer_lines;
+    char peer_line[sizeof LINE];
+    for (std::size_t i = 0; i < WARM_LINES; ++i)
+        peer.draw(peer_lines.take(peer_line));
     benchcmp::Table t(title, {"ours", "HarfBuzz+cairo"});
     t.row("shaping only", benchcmp::compare({[&] { ours.shape(); }, [&] { peer.shape(); }}));
     t.row("shaping and drawing",
           benchcmp::compare_prepared({[&] { ours.ground(); }, [&] { peer.ground(); }},
                                      {[&] { ours.draw(); }, [&] { peer.draw(); }}, reps));
+    t.row("changing text (glyphs warm)",
+          benchcmp::compare_prepared(
+              {[&] {
+                   ours_lines.take(ours_line);
+                   ours.ground();
+               },
+               [&] {
+                   peer_lines.take(peer_line);
+                   peer.ground();
+               }},
+              {[&] { ours.draw(ours_line); }, [&] { peer.draw(peer_line); }}, reps));
 #else
     benchcmp::Table t(std::string(title) + " (no peer built)", {"ours"});
     t.row("shaping only", benchcmp::compare({[&] { ours.shape(); }}));
     t.row("shaping and drawing",
           benchcmp::compare_prepared({[&] { ours.ground(); }}, {[&] { ours.draw(); }}, reps));
+    t.row("changing text (glyphs warm)", benchcmp::compare_prepared({[&] {
+                                                                        ours_lines.take(ours_line);
+                                                                        ours.ground();
+                                                                    }},
+                                                                    {[&] { ours.draw(ours_line); }}, reps));
 #endif
     t.print();
     return 0;

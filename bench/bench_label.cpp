@@ -6,6 +6,11 @@
 //  - warm, other ground: the same, over a ground of another colour than the
 //    last draw's (the grounds alternate), so that no earlier composite of
 //    ours can be reused;
+//  - changing text: a label whose digits differ at every draw (one of
+//    200,000, as a clock, a window title or a list scrolled to new rows
+//    draws them), every glyph already rendered once (a warm-up draws each
+//    label until the glyph caches hold them all), so no finished run can
+//    be reused;
 //  - cold: the first draw, with our caches emptied before each draw (their
 //    memory kept, as a running process has it) and, for cairo, a fresh
 //    FreeType face and cairo font face (its caches reset).
@@ -48,9 +53,43 @@ constexpr double SIZE = 14, PEN_X = 24, BASELINE = 45;
 constexpr std::uint8_t GROUND[4] = {0xF3, 0xF3, 0xF6, 0xFF};
 constexpr std::uint8_t OTHER_GROUND[4] = {0xE8, 0xEE, 0xF8, 0xFF};
 constexpr std::uint32_t INK = 0xFF202024u;
+// The changing-text labels: LABEL with its digits replaced by those of
+// (i * STRIDE) mod 10^digits, distinct for every i since STRIDE is prime
+// to 10; drawn in turn, so one comes back only after all the others.
+constexpr std::size_t DISTINCT = 200000;
+constexpr std::uint64_t STRIDE = 7919;
+// Labels drawn before timing so that each glyph's sub-pixel forms are made.
+constexpr std::size_t WARM_LABELS = 2000;
 
 std::vector<std::uint8_t> g_font;
 volatile std::uint64_t g_sink;
+
+struct Labels {
+    std::vector<char> text;
+    std::size_t next = 0;
+    Labels() : text(DISTINCT * (sizeof LABEL - 1)) {
+        std::uint64_t digits = 0;
+        for (const char* c = LABEL; *c; ++c)
+            digits += *c >= '0' && *c <= '9';
+        std::uint64_t modulus = 1;
+        for (std::uint64_t d = 0; d < digits; ++d)
+            modulus *= 10;
+        for (std::size_t i = 0; i < DISTINCT; ++i) {
+            char* t = &text[i * (sizeof LABEL - 1)];
+            std::memcpy(t, LABEL, sizeof LABEL - 1);
+            std::uint64_t v = std::uint64_t(i) * STRIDE % modulus;
+            for (std::size_t k = sizeof LABEL - 1; k-- > 0;)
+                if (t[k] >= '0' && t[k] <= '9') t[k] = char('0' + v % 10), v /= 10;
+        }
+    }
+    // The next label, NUL-terminated in a copy for the peer.
+    const char* take(char* out) {
+        std::memcpy(out, &text[next * (sizeof LABEL - 1)], sizeof LABEL - 1);
+        out[sizeof LABEL - 1] = 0;
+        next = (next + 1) % DISTINCT;
+        return out;
+    }
+};
 
 struct Ours {
     canvas::Canvas c;
@@ -70,8 +109,8 @@ struct Ours {
     }
     void ground(const std::uint8_t* g = GROUND) { benchtime::paint_ground(c.pixels, W, H, false, g); }
     ~Ours() { canvas::free(&c); }
-    void draw() {
-        g_sink = g_sink + std::uint64_t(text::draw(&p, &style, INK, LABEL, sizeof LABEL - 1, text::ALIGN_LEFT,
+    void draw(const char* label = LABEL) {
+        g_sink = g_sink + std::uint64_t(text::draw(&p, &style, INK, label, sizeof LABEL - 1, text::ALIGN_LEFT,
                                                    PEN_X, BASELINE, 0));
     }
 };
@@ -120,9 +159,9 @@ struct Cairo {
         cairo_debug_reset_static_data();
         FT_Done_Face(ft);
     }
-    void draw() {
+    void draw(const char* label = LABEL) {
         cairo_move_to(cr, PEN_X, BASELINE);
-        cairo_show_text(cr, LABEL);
+        cairo_show_text(cr, label);
         g_sink = g_sink + px[std::size_t(W) * 25 * 4 + 60];
     }
 };
@@ -147,9 +186,18 @@ int main(int argc, char** argv) {
     ours.draw();
     int turn = 0;
     auto alternate = [&turn] { return ++turn % 2 ? OTHER_GROUND : GROUND; };
+    // Each side takes the labels in the same order, from its own copy.
+    Labels ours_labels;
+    char ours_label[sizeof LABEL];
+    for (std::size_t i = 0; i < WARM_LABELS; ++i)
+        ours.draw(ours_labels.take(ours_label));
 #if BENCH_LABEL_PEER
     Cairo cairo;
     cairo.draw();
+    Labels peer_labels;
+    char peer_label[sizeof LABEL];
+    for (std::size_t i = 0; i < WARM_LABELS; ++i)
+        cairo.draw(peer_labels.take(peer_label));
     benchcmp::Table t(title, {"ours", "cairo+FT"});
     t.row("warm (caches full)",
           benchcmp::compare_prepared({[&] { ours.ground(); }, [&] { cairo.ground(); }},
@@ -157,6 +205,17 @@ int main(int argc, char** argv) {
     t.row("warm, other ground",
           benchcmp::compare_prepared({[&] { ours.ground(alternate()); }, [&] { cairo.ground(alternate()); }},
                                      {[&] { ours.draw(); }, [&] { cairo.draw(); }}, warm));
+    t.row("changing text (glyphs warm)",
+          benchcmp::compare_prepared(
+              {[&] {
+                   ours_labels.take(ours_label);
+                   ours.ground();
+               },
+               [&] {
+                   peer_labels.take(peer_label);
+                   cairo.ground();
+               }},
+              {[&] { ours.draw(ours_label); }, [&] { cairo.draw(peer_label); }}, warm));
     t.row("cold (first draw)",
           benchcmp::compare_prepared({[&] {
                                           textcache::flush();
@@ -174,6 +233,11 @@ int main(int argc, char** argv) {
           benchcmp::compare_prepared({[&] { ours.ground(); }}, {[&] { ours.draw(); }}, warm));
     t.row("warm, other ground",
           benchcmp::compare_prepared({[&] { ours.ground(alternate()); }}, {[&] { ours.draw(); }}, warm));
+    t.row("changing text (glyphs warm)", benchcmp::compare_prepared({[&] {
+                                                                        ours_labels.take(ours_label);
+                                                                        ours.ground();
+                                                                    }},
+                                                                    {[&] { ours.draw(ours_label); }}, warm));
     t.row("cold (first draw)", benchcmp::compare_prepared({[&] {
                                                               textcache::flush();
                                                               ours.ground();

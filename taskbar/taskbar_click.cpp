@@ -402,6 +402,21 @@ void start_menu() {
     trace_end();
 }
 
+namespace {
+
+// The window is one of the bar's task buttons' windows.
+bool on_a_button(u64 id) {
+    for (std::size_t i = 0; i < task_count() && i < MAX_BUTTONS; ++i) {
+        const TaskButton& b = *task_button(i);
+        const u64 n = b.window_count < GROUP_MAX ? b.window_count : GROUP_MAX;
+        for (u64 k = 0; k < n; ++k)
+            if (b.group[k] == id) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void show_desktop() {
     ClickState& s = cs();
     windows_update();
@@ -410,12 +425,29 @@ void show_desktop() {
             wm::window_request(s.desktop_windows[i], REQ_RAISE);
         s.desktop_shown = false;
     } else {
+        // Every window of every button that is on screen now, and only
+        // those: a window minimised before stays so on the way back. The
+        // focused one is remembered last, so that it is raised last and
+        // ends with the focus.
         s.desktop_count = 0;
-        for (std::size_t i = 0; i < task_count() && i < MAX_BUTTONS && s.desktop_count < DESKTOP_MAX; ++i) {
-            const u64 id = task_button(i)->window_id;
-            s.desktop_windows[s.desktop_count++] = id;
-            wm::window_request(id, REQ_MINIMISE);
+        u64 focused = 0;
+        for (u64 slot = 0; slot < wm::LIST_SLOTS && s.desktop_count < DESKTOP_MAX; ++slot) {
+            wm::WindowListEntry e{};
+            const i64 r = wm::window_entry(slot, &e);
+            if (kcall::is_error(r)) break;
+            if (r != 1 || (e.flags & wm::FLAG_MINIMISED) != 0 || !on_a_button(e.id)) continue;
+            if (e.focused != 0 && focused == 0)
+                focused = e.id;
+            else
+                s.desktop_windows[s.desktop_count++] = e.id;
         }
+        if (focused != 0) {
+            if (s.desktop_count == DESKTOP_MAX)
+                --s.desktop_count; // the focused one goes in place of the last
+            s.desktop_windows[s.desktop_count++] = focused;
+        }
+        for (u64 i = 0; i < s.desktop_count; ++i)
+            wm::window_request(s.desktop_windows[i], REQ_MINIMISE);
         s.desktop_shown = true;
     }
     trace_pair("taskbar: hk desktop n=", i64(s.desktop_count));

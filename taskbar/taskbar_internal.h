@@ -225,6 +225,7 @@ struct MainState {
     bool keys_on;      // keyboard mode
     bool keys_button;  // the primary button was down at the last look
     u64 idle_turns;    // quiet turns in a row
+    bool traypop_open; // the tray popup was open at the last look
     // The loop.
     bool keep_running = true;
     u64 count; // the schedule count

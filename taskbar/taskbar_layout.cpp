@@ -25,7 +25,8 @@ constexpr std::size_t FIELD_ORDER[TRAY_FIELDS] = {FIELD_CLOCK,    FIELD_BATTERY,
 // A square button's extra width (task view; buttons without labels).
 constexpr u64 BUTTON_PAD = 8;
 // Task buttons: the least width without labels ("labels" never), the
-// widest slot, the least width that carries a label, the least width shown.
+// widest slot (times the scale, so that a label keeps its characters), the
+// least width that carries a label, the least width shown.
 constexpr u64 ICON_BUTTON_MIN = 28, SLOT_MAX = 132, LABEL_MIN = 48, BUTTON_MIN = 12;
 // A field's width beside its text (clock and language: 2 x size6).
 constexpr u64 FIELD_PAD = 10;
@@ -180,7 +181,7 @@ u64 button_width(const Run& run, u64 a) {
     if (labels == LABELS_NEVER)
         slot = max_of(run.bs + BUTTON_PAD, ICON_BUTTON_MIN);
     else
-        slot = n == 0 ? SLOT_MAX : min_of(share, SLOT_MAX);
+        slot = n == 0 ? SLOT_MAX * scale() : min_of(share, SLOT_MAX * scale());
     if (labels == LABELS_ROOM && n > 0 && slot < LABEL_MIN) slot = run.bs + BUTTON_PAD;
     return n == 0 ? slot : min_of(share, slot);
 }
@@ -313,8 +314,13 @@ void vertical_path(const Run& run) {
             field_hide(f, run.gs, b);
             continue;
         }
-        field_lines(i, sub_sat(sub_sat(inner, FIELD_V_INSET), symbol_width(i, true)));
-        const u64 h = f.line_count * font_ascent() + FIELD_V_PAD;
+        const u64 sym = symbol_width(i, true);
+        field_lines(i, sub_sat(sub_sat(inner, FIELD_V_INSET), sym));
+        // The box holds its symbol too, drawn 16 x scale high: the network
+        // field has no text lines at all.
+        u64 content = f.line_count * font_ascent();
+        if (sym != 0) content = max_of(content, size16());
+        const u64 h = content + FIELD_V_PAD;
         stopped = stopped || h > b || b - h < start_end;
         if (stopped) {
             field_hide(f, run.gs, b);

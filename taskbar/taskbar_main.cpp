@@ -269,6 +269,25 @@ int start_up(const start::StartupArgs* args, bool* once) {
     return EXIT_OK;
 }
 
+namespace {
+
+// The chevron shows the tray popup's state: however the popup closed
+// (Escape, a press outside, a pick, the clock), the chevron closes with it
+// and hides the plugs it showed.
+void chevron_follow() {
+    MainState& m = g.main;
+    const bool open = traypop::is_open();
+    if (m.traypop_open && !open && chevron_open()) {
+        set_chevron_open(false);
+        tray_update();
+        layout();
+        paint(true);
+    }
+    m.traypop_open = open;
+}
+
+} // namespace
+
 bool turn() {
     MainState& m = g.main;
     input_poll();
@@ -283,6 +302,7 @@ bool turn() {
     taskview::set_button_rect(i64(tv.x) + bar.x, i64(tv.y) + bar.y, i64(tv.w), i64(tv.h));
     popup = taskview::poll() || popup;
     popup = traypop::poll() || popup;
+    chevron_follow();
     popup = calpop::poll() || popup;
     const TrayField& bell = *tray_field(FIELD_NOTIFY);
     notifc::set_bell_rect(bell.x + bar.x, bell.y + bar.y, bell.w, bell.h);

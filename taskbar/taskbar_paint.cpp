@@ -7,6 +7,7 @@
 // bar window is asked to present it. The single elements come from the
 // button painters; this file decides what goes where, in which order.
 #include <cstring>
+#include <initializer_list>
 
 #include "sys/screen.h"
 #include "sys/theme.h"
@@ -32,7 +33,9 @@ constexpr u64 HOVER_MIN_ROOM = 20;
 // Tray fields: the symbol's distance from the field's left (times the
 // scale), a network image's distance, the text's, a right-aligned clock's
 // margin (times the scale) and the top of lines that do not fit.
-constexpr u64 SYMBOL_X_UNITS = 4, IMAGE_GAP = 2, TEXT_GAP = 4, CLOCK_MARGIN_UNITS = 6, LINES_TOP = 2;
+// One character of UTF-8 and its NUL.
+constexpr std::size_t INITIAL_BYTES = 5;
+constexpr u64 SYMBOL_X_UNITS = 4, IMAGE_GAP = 2, TEXT_GAP = 4, CLOCK_MARGIN_UNITS = 6;
 constexpr u64 FIELD_QUICK_LAST = FIELD_BATTERY; // fields the quick area gathers: 0 .. this
 constexpr const char* FIELD_NAMES[TRAY_FIELDS] = {"net", "snd", "battery", "clock", "noti", "lang", "remote"};
 constexpr const char* ICON_NAMES[] = {"net", "snd", "bat"};
@@ -193,14 +196,35 @@ void trace_button(u64 i, const TaskButton& b, Image symbol, Image mark, u64 labe
     trace_text("button", label >> 32, label & 0xFFFFFFFFu, r.label_ink, r.label_under, b.fitted);
 }
 
+// The first character of the app's name (of the title for a window
+// without one), a letter a-z in capitals; empty when it is no character.
+void initial_of(const TaskButton& b, char (&out)[INITIAL_BYTES]) {
+    out[0] = '\0';
+    const char* from = b.app[0] != '\0' ? b.app : b.title;
+    const u64 n = strnlen(from, b.app[0] != '\0' ? sizeof b.app : sizeof b.title);
+    u64 len = 0;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(from);
+    if (n == 0 || utf8::decode(bytes, n, 0, &len) == utf8::REPLACEMENT || len >= INITIAL_BYTES) return;
+    std::memcpy(out, from, len);
+    out[len] = '\0';
+    if (out[0] >= 'a' && out[0] <= 'z') out[0] = char(out[0] - 'a' + 'A');
+}
+
 void paint_task_buttons(bool traced, bool first_band) {
     const Rect bar = bar_rect();
     for (u64 i = 0; i < task_count() && i < MAX_BUTTONS; ++i) {
         const TaskButton& b = *task_button(i);
         if (b.w == 0) continue;
         const Image mark = mark_image(b.net_mark), symbol = app_symbol(b.app);
-        const u64 at =
-            draw_button(b.x, b.y, b.w, b.h, b.fitted, b.focused != 0, b.minimised != 0, mark, symbol);
+        // A button without label and symbol would be an empty pill: it
+        // shows the app's initial instead.
+        char initial[INITIAL_BYTES];
+        const char* text = b.fitted;
+        if (b.fitted[0] == '\0' && !symbol) {
+            initial_of(b, initial);
+            text = initial;
+        }
+        const u64 at = draw_button(b.x, b.y, b.w, b.h, text, b.focused != 0, b.minimised != 0, mark, symbol);
         draw_running(b.x, b.y, b.w, b.h, b.focused != 0);
         draw_group_dots(b.window_count);
         // The window server learns where the window's button is once per paint.
@@ -295,6 +319,32 @@ u64 network_symbols(const TrayField& f, bool traced) {
     return iw + iwk + IMAGE_GAP;
 }
 
+// How a field's lines sit: the count drawn, their text role and its
+// ascent, the pitch from one baseline to the next and the first line's top.
+struct LineSet {
+    u64 n;
+    u64 role;
+    u64 asc, pitch, top;
+};
+
+// Two lines a small line apart when the field holds them so. A thinner
+// field keeps both lines inside it: the pitch shrinks, down to the font's
+// own size (the ink of a line spans at most that much), first in the body
+// font, then in the small one; where even that does not fit, the first
+// line alone.
+LineSet line_set(u64 n, u64 h) {
+    const u64 asc = bar_ascent(), lh = font_ascent();
+    if (n < 2) return {n, theme::TEXT_BODY, asc, lh, 0};
+    if (2 * lh < h) return {n, theme::TEXT_BODY, asc, lh, (h - 2 * lh) >> 1};
+    for (const u64 role : {u64(theme::TEXT_BODY), u64(theme::TEXT_SMALL)}) {
+        const u64 px = theme::font_px(int(role));
+        if (2 * px > h) continue;
+        const u64 pitch = h - px < lh ? h - px : lh;
+        return {n, role, wlib::text_ascent(0, px), pitch, (h - pitch - px) >> 1};
+    }
+    return {1, theme::TEXT_BODY, asc, lh, 0};
+}
+
 void paint_field(u64 i, bool traced) {
     const TrayField& f = *tray_field(i);
     const u64 s = scale(), x = u64(f.x), y = u64(f.y), w = u64(f.w), h = u64(f.h);
@@ -314,15 +364,15 @@ void paint_field(u64 i, bool traced) {
         iw = network_symbols(f, traced);
     }
 
-    const u64 n = f.line_count < FIELD_LINES ? f.line_count : FIELD_LINES;
-    const u64 asc = bar_ascent(), lh = font_ascent();
-    const u64 top = n * lh < h ? (h - n * lh) >> 1 : LINES_TOP;
+    const LineSet set = line_set(f.line_count < FIELD_LINES ? f.line_count : FIELD_LINES, h);
+    const u64 n = set.n;
     const u32 ink = slot(i == FIELD_REMOTE ? SLOT_DANGER : SLOT_TEXT), under = slot(SLOT_BAR);
     u64 widest = 0;
     for (u64 k = 0; k < n; ++k) {
         const char* line = field_line(i, k);
         const u64 len = strnlen(line, FIELD_BYTES - 1);
-        const u64 tw = text_width(line);
+        const u64 tw =
+            set.role == theme::TEXT_BODY ? text_width(line) : wlib::text_width_sized(line, len, set.role);
         widest = tw > widest ? tw : widest;
         u64 tx = x + iw + TEXT_GAP;
         if (iw == 0 && i == FIELD_CLOCK && n > 1) {
@@ -330,9 +380,9 @@ void paint_field(u64 i, bool traced) {
         } else if (iw == 0 && (i == FIELD_CLOCK || i == FIELD_LANGUAGE)) {
             if (tw < w) tx = x + ((w - tw) >> 1);
         }
-        const u64 base = n == 1 ? y + ((h + asc) >> 1) - 1 : y + top + asc + k * lh;
+        const u64 base = n == 1 ? y + ((h + set.asc) >> 1) - 1 : y + set.top + set.asc + k * set.pitch;
         set_tray_text(true);
-        draw_text(tx, base, line, len, ink, theme::TEXT_BODY, under);
+        draw_text(tx, base, line, len, ink, set.role, under);
         set_tray_text(false);
         if (traced) trace_text(FIELD_NAMES[i], tx, base, ink, under, line);
     }
@@ -483,6 +533,9 @@ u64 tray_start() {
         if (tray_field(i)->w != 0 && u64(tray_field(i)->x) < left) left = u64(tray_field(i)->x);
     for (u64 i = 0; i < PLUG_SLOTS; ++i)
         if (tray_plug(i)->w != 0 && tray_plug(i)->x < left) left = tray_plug(i)->x;
+    // The chevron stands left of the plugs: the hover text stops before it.
+    const Box chevron = chevron_rect();
+    if (chevron.w != 0 && chevron.x < left) left = chevron.x;
     return left >= gap() ? left - gap() : 0;
 }
 

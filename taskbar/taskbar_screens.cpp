@@ -127,12 +127,18 @@ void start_instances() {
 
 void follow_screen() {
     ScreensState& s = g.screens;
-    if (s.head_given && !screen::monitor_connected(i64(s.head))) {
+    // The primary always serves the first connected monitor, so a "--head"
+    // instance whose monitor has become the first one would be its second
+    // bar there: it ends, as it does when its monitor goes.
+    if (s.head_given && (!screen::monitor_connected(i64(s.head)) || s.head == first_connected())) {
         s.quit = true;
         return;
     }
+    // The monitor is chosen before the instances are started, so that the
+    // one the primary takes over this turn gets no instance of its own.
+    const bool moved = head_select();
     start_instances();
-    if (head_select()) {
+    if (moved) {
         write_follow_line(g.geometry.head);
         geometry_update();
         set_shown(true);

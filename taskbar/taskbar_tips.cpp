@@ -8,8 +8,11 @@
 #include "sys/utf8.h"
 #include "taskbar/battery.h"
 #include "taskbar/popups/calpop.h"
+#include "taskbar/popups/notifc.h"
 #include "taskbar/popups/qs.h"
+#include "taskbar/popups/taskview.h"
 #include "taskbar/popups/tooltip.h"
+#include "taskbar/popups/traypop.h"
 #include "taskbar/taskbar_internal.h"
 #include "wlib/wlib.h"
 #include "zel/app/bridge.h"
@@ -60,6 +63,11 @@ bool shows(const char* text) {
     const char* shown = tooltip::tip_text();
     const u64 keep = utf8::cut_length_cstr(text, tooltip::TEXT_KEEP);
     return shown && std::strlen(shown) == keep && std::memcmp(shown, text, keep) == 0;
+}
+
+bool bar_popup_open() {
+    return calpop::is_open() || qs::is_open() || traypop::is_open() || notifc::is_open() ||
+           taskview::is_open();
 }
 
 } // namespace
@@ -118,6 +126,14 @@ void tip_hover(u64 id, const char* text, u64 px, u64 py) {
         return;
     }
     if (id == ELEM_NONE) return;
+    // A tip never covers an open popup or menu of the bar: the calendar,
+    // quick settings, the tray popup, the notifications, the task view, or
+    // the context menu that opens at the pointer, right over the element.
+    if (bar_popup_open() || menu_waiting()) {
+        if (tip_shown()) tip_hide();
+        s.tip_since = now;
+        return;
+    }
     if (tip_shown()) {
         // The element's text changed under the resting pointer (its group
         // stepped to another window, the battery began to charge): the tip
@@ -128,9 +144,7 @@ void tip_hover(u64 id, const char* text, u64 px, u64 py) {
             tip_show(text, px, py);
         return;
     }
-    // A tip never covers an open popup of the bar: the calendar, or the
-    // context menu that opens at the pointer, right over the element.
-    if (calpop::is_open() || menu_waiting() || now < s.tip_since) {
+    if (now < s.tip_since) {
         s.tip_since = now;
         return;
     }

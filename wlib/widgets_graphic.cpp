@@ -26,8 +26,8 @@ constexpr u64 TITLE_LEFT = 8, TITLE_ROOM_LESS = 12;
 constexpr u64 CHART_MIN = 8, GRID_LINES = 4;
 // Image view: smaller views draw only their frame.
 constexpr u64 IMAGE_MIN = 4, PER_CENT = 100;
-// Slider: track and thumb in pixels times the UI scale; the value text's
-// room at the right; the label's gap; the least track drawn.
+// Slider: track and thumb, the value text's room at the right and the
+// label's gap in pixels times the UI scale; the least track drawn.
 constexpr u64 TRACK_T = 4, THUMB_SIDE = 14, VALUE_ROOM = 34, LABEL_GAP = 8, TRACK_MIN = 8;
 constexpr u64 TRACK_RIGHT_LESS = VALUE_ROOM + LABEL_GAP;
 constexpr u64 SLIDER_RANGE = 100;
@@ -396,12 +396,12 @@ u64 slider_track_x(u64 widget) {
     const u64 x = wd_get(widget, D_X);
     const char* label = text_of(widget);
     const u64 n = c_len(label);
-    return n ? x + text_width(FONT_UI, ui_px(), label, n) + LABEL_GAP : x;
+    return n ? x + text_width(FONT_UI, ui_px(), label, n) + LABEL_GAP * ui_scale() : x;
 }
 
 u64 slider_track_width(u64 widget) {
     const u64 x = wd_get(widget, D_X);
-    return sat_sub(sat_sub(wd_get(widget, D_W), slider_track_x(widget) - x), TRACK_RIGHT_LESS);
+    return sat_sub(sat_sub(wd_get(widget, D_W), slider_track_x(widget) - x), TRACK_RIGHT_LESS * ui_scale());
 }
 
 void paint_slider(u64 id) {
@@ -436,7 +436,7 @@ void paint_slider(u64 id) {
     while (k > 0)
         text[n++] = digits[--k];
     if (wd_get(id, D_SLIDER_MIN) == 0 && wd_get(id, D_SLIDER_MAX) == SLIDER_RANGE) text[n++] = '%';
-    draw_text_aligned(FONT_UI, px, sat_sub(x + w, VALUE_ROOM), base, VALUE_ROOM, text, n,
+    draw_text_aligned(FONT_UI, px, sat_sub(x + w, VALUE_ROOM * s), base, VALUE_ROOM * s, text, n,
                       slot_colour(theme::TEXT_MUTED), ALIGN_LEFT);
     paint_focus_ring(id);
 }

@@ -17,14 +17,13 @@ constexpr u64 LIST_TOP = 2, TABLE_TOP = 5, HEADER_EXTRA = 4, BOX_V_PAD = 4;
 constexpr u64 TITLE_X = 6, TITLE_ROOM_LESS = 27;
 // Selected rows and texts leave the scrollbar's pixels free.
 constexpr u64 SCROLLBAR_ROOM = 16, SCROLLBAR_FROM_RIGHT = 15;
-// The avatar stands this far right of the box's left edge; its initial is
-// centred in a fixed cell on a fixed baseline.
-constexpr u64 AVATAR_X = 5, INITIAL_CELL = 14, INITIAL_BASELINE = 12;
+// The avatar stands this far right of the box's left edge.
+constexpr u64 AVATAR_X = 5;
 constexpr u64 ICON_TOP_CRAMPED = 2; // an icon no smaller than its row
 constexpr u64 CELL_X = 6;           // table cells and headers from the left edge
 constexpr u64 HEADER_BASELINE = 3;  // below the ascent
 constexpr u64 COLUMN_RULE = 4;      // a header rule stands this far left of the next column
-constexpr u64 CELL_CUT = 6;         // a cell ends this far before its column's edge
+constexpr u64 CELL_CUT = 6;         // a cell ends this far before its column's edge, times the UI scale
 constexpr u64 ICON_COLUMN_GAP = 6, TABLE_ICON_GAP = 4; // times the UI scale
 constexpr u64 FONT_BOLD = 3;
 constexpr u64 TITLE_KEEP = ELLIPSIS_KEEP + 4;
@@ -79,8 +78,9 @@ void draw_avatar(u64 id, u64 e, const char* text, u64 n, u64 top, u64 d) {
     b.framed_round_rect(x + AVATAR_X, sy, cs, cs, r, theme::metric(theme::M_BORDER),
                         slot_colour(theme::BORDER), colour);
     if (n == 0) return;
+    // The initial is centred in the square, whatever the scale.
     const u64 px = ui_px(), cw = text_width(FONT_UI, px, text, 1);
-    text_draw(FONT_UI, px, x + AVATAR_X + sat_sub(INITIAL_CELL, cw) / 2, sy + INITIAL_BASELINE, text, 1,
+    text_draw(FONT_UI, px, x + AVATAR_X + sat_sub(cs, cw) / 2, text_baseline_in(sy, cs), text, 1,
               u32(theme::best_text_colour(colour)));
 }
 
@@ -144,6 +144,12 @@ void paint_list_row(u64 id, u64 row, const char* s, u64 n, u64 top, u64 d) {
     trace_text(window, K_LIST, tb, fg, bg, title, shown);
 }
 
+// The width a cell's text may take: its column less the row icon's inset
+// (first column) and the gap before the next column.
+u64 cell_room(u64 id, u64 k) {
+    return sat_sub(column_width(id, k), (k == 0 ? table_icon_inset(id) : 0) + CELL_CUT * ui_scale());
+}
+
 void paint_table_row(u64 id, u64 row, const char* line, u64 n, u64 top) {
     const Bridge& b = bridge();
     const u64 x = wd_get(id, D_X), w = wd_get(id, D_W), rh = row_height(), px = ui_px();
@@ -162,7 +168,7 @@ void paint_table_row(u64 id, u64 row, const char* line, u64 n, u64 top) {
         const u64 cw = column_width(id, k);
         if (const char* cell = cell_at(line, n, k)) {
             const u64 cl = cell_len(cell, n - u64(cell - line));
-            const u64 cut = text_index_at(FONT_UI, px, cell, cl, sat_sub(cw, CELL_CUT));
+            const u64 cut = text_index_at(FONT_UI, px, cell, cl, cell_room(id, k));
             text_draw(FONT_UI, px, cx + (k == 0 ? inset : 0), base, cell, cut,
                       k == 0 || current ? fg : muted);
         }
@@ -293,9 +299,10 @@ void paint_table(u64 id) {
         const u64 cw = column_width(id, k);
         if (const char* cell = cell_at(header, hn, k)) {
             const u64 cl = cell_len(cell, hn - u64(cell - header));
-            draw_text_aligned(FONT_UI, px, cx + (k == 0 ? table_icon_inset(id) : 0), hb, cw, cell, cl, ink,
+            const u64 cut = text_index_at(FONT_UI, px, cell, cl, cell_room(id, k));
+            draw_text_aligned(FONT_UI, px, cx + (k == 0 ? table_icon_inset(id) : 0), hb, cw, cell, cut, ink,
                               ALIGN_LEFT);
-            trace_text(window, K_TABLE, hb, ink, header_bg, cell, cl);
+            trace_text(window, K_TABLE, hb, ink, header_bg, cell, cut);
         }
         cx += cw;
         if (k + 1 < cols) b.vline(sat_sub(cx, COLUMN_RULE), y + 1, hh, border);

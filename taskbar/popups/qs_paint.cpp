@@ -27,6 +27,10 @@ constexpr u32 ICON_TASKMGR = 0xE085, ICON_SETTINGS = 0xE0A0, ICON_BADGE = 0xE065
 constexpr i64 BRIGHT_MIN = 20, BRIGHT_SPAN = 180;
 constexpr char DOTS[] = "...";
 constexpr std::size_t DOTS_LEN = sizeof DOTS - 1;
+// The zero-width joiner: put on both sides of a cut through a joined word,
+// it keeps the letters there in the forms they have in the whole word.
+constexpr char JOINER[] = "\u200D";
+constexpr std::size_t JOINER_LEN = sizeof JOINER - 1;
 
 u32 slot_rgb(int slot) {
     return u32(theme::colour(slot));
@@ -36,6 +40,32 @@ void copy_line(char* out, const char* text, u64 n) {
     const u64 k = utf8::cut_length(reinterpret_cast<const std::uint8_t*>(text), n, TEXT_BYTES - 1);
     std::memcpy(out, text, k);
     out[k] = 0;
+}
+
+// Bytes of the longest prefix of the text, ended on a whole character, that
+// is no wider than room as it is drawn: shaped, and with a joiner after it
+// where the cut goes through a joined word; keep bytes at most, the joiner
+// counted.
+u64 fit_prefix(const char* text, u64 n, i64 room, u64 keep) {
+    char piece[TEXT_BYTES + JOINER_LEN];
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    if (keep > TEXT_BYTES - 1) keep = TEXT_BYTES - 1;
+    u64 fit = 0;
+    for (u64 k = 0; k < n;) {
+        u64 next = k + 1;
+        while (next < n && utf8::is_continuation(bytes[next]))
+            ++next;
+        if (next > keep) break;
+        std::memcpy(piece, text, next);
+        u64 len = next;
+        if (zel::text_joins_at(text, n, next)) {
+            std::memcpy(piece + len, JOINER, JOINER_LEN);
+            len += JOINER_LEN;
+        }
+        if (len > keep || width_of(piece, len) > room) break;
+        fit = k = next;
+    }
+    return fit;
 }
 
 struct TileColours {
@@ -395,15 +425,25 @@ void wrap_label(const char* text, i64 room) {
             break;
         }
     }
+    // A cut through a joined word leaves a joiner on both lines.
+    char joined[TEXT_BYTES + JOINER_LEN];
+    bool join = false;
     if (!rest) {
-        first = wlib::text_index_at(wlib::FONT_UI, u64(font_px()), text, n, u64(room > 0 ? room : 0));
+        first = fit_prefix(text, n, room, TEXT_BYTES - 1);
         // At least one whole character goes on the first line.
         if (first == 0) first = 1;
         while (first < n && utf8::is_continuation(std::uint8_t(text[first])))
             ++first;
         rest = text + first;
+        join = zel::text_joins_at(text, n, first);
     }
     copy_line(g.line[0], text, first);
+    if (join) {
+        std::strcat(g.line[0], JOINER);
+        std::memcpy(joined, JOINER, JOINER_LEN);
+        copy_line(joined + JOINER_LEN, rest, std::strlen(rest));
+        rest = joined;
+    }
     const char* second = ellipsize(rest, room);
     copy_line(g.line[1], second, std::strlen(second));
 }
@@ -417,11 +457,14 @@ const char* ellipsize(const char* text, i64 room) {
     const u64 n = std::strlen(text);
     if (width_of(text, n) <= room) return text;
     const i64 dots = width_of(DOTS, DOTS_LEN);
-    u64 k = room > dots ? wlib::text_index_at(wlib::FONT_UI, u64(font_px()), text, n, u64(room - dots)) : 0;
-    k = utf8::cut_length(reinterpret_cast<const std::uint8_t*>(text), n,
-                         k < ELLIPSIS_KEEP ? k : ELLIPSIS_KEEP);
+    const u64 k = room > dots ? fit_prefix(text, n, room - dots, ELLIPSIS_KEEP) : 0;
     std::memcpy(g.ellipsis, text, k);
-    std::memcpy(g.ellipsis + k, DOTS, DOTS_LEN + 1);
+    u64 at = k;
+    if (zel::text_joins_at(text, n, k)) {
+        std::memcpy(g.ellipsis + at, JOINER, JOINER_LEN);
+        at += JOINER_LEN;
+    }
+    std::memcpy(g.ellipsis + at, DOTS, DOTS_LEN + 1);
     return g.ellipsis;
 }
 

@@ -5,6 +5,7 @@
 // and selects the bar's slot 0 again at once.
 #include <cstring>
 
+#include "abi/wserver.h"
 #include "runtime/files.h"
 #include "runtime/trace.h"
 #include "sys/i18n.h"
@@ -12,6 +13,7 @@
 #include "sys/screen.h"
 #include "sys/wm.h"
 #include "taskbar/popups/traypop_internal.h"
+#include "taskbar/taskbar.h"
 #include "wlib/wlib.h"
 #include "zel/app/zel.h"
 
@@ -287,7 +289,9 @@ void layout() {
     const i64 right = left + screen::effective_width();
     if (x + w > right && w < right) x = right - w;
     const i64 gap = i64(ANCHOR_GAP) * s;
-    const i64 y = g.ay > h + gap ? g.ay - h - gap : 0;
+    // Below the bar on a top bar, as the calendar does; above it otherwise.
+    const bool top = taskbar::config().edge == kabi::EDGE_TOP;
+    const i64 y = top ? g.ay + g.ah + gap : g.ay > h + gap ? g.ay - h - gap : 0;
     g.x = x;
     g.y = y;
     g.w = w;

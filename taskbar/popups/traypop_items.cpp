@@ -148,6 +148,11 @@ void read_audio() {
     }
     g.mic_present = false;
     if (g.mic_from_file) return;
+    // The line follows this reading: a microphone gone takes its users,
+    // mute and program with it.
+    g.mic_users = 0;
+    g.mic_muted = 0;
+    g.mic_pid = 0;
     if (sys::sys_mic_present() == 1) {
         g.mic_present = true;
         g.mic_users = u64(sys::sys_mic_users());

@@ -165,6 +165,16 @@ TEST_F(BarScenario, TrayPopup) {
     EXPECT_EQ(1u, r.lines("traypop: pick id=5 action=1").size());
     EXPECT_EQ("", r.outputs.at("files.txt"));
     EXPECT_NE(r.pixel("traypop-open.png", 840, 560), r.pixel("traypop-shut.png", 840, 560));
+    // The chevron shows the popup's state however it closed (a pick, then
+    // Escape): the chevron line painted after each change says so.
+    std::vector<std::string> shown; // "open" / "shut" for the popup, then the chevron's state
+    for (const std::string& l : r.lines("")) {
+        if (l.rfind("traypop: open ", 0) == 0) shown.push_back("open");
+        if (l.rfind("traypop: shut ", 0) == 0) shown.push_back("shut");
+        if (l.rfind("taskbar: chevron x=", 0) == 0 && !shown.empty() && shown.back().size() == 4)
+            shown.push_back(l.substr(l.find(" open=")));
+    }
+    EXPECT_EQ(Lines({"open", " open=1", "shut", " open=0", "open", " open=1", "shut", " open=0"}), shown);
 }
 
 // A second monitor gets a bar of its own, started once per connection;
@@ -184,6 +194,40 @@ TEST_F(BarScenario, Monitors) {
     EXPECT_NE(BAR_GROUND, r.pixel("monitors-two.png", 1920, 705)); // that bar is another program
     EXPECT_EQ(BAR_GROUND, r.pixel("monitors-moved.png", 1920, 705));
     EXPECT_NE(BAR_GROUND, r.pixel("monitors-moved.png", 640, 705));
+}
+
+// The first monitor goes and comes back: the bar moves to the second
+// monitor and back; the one new bar started is the second monitor's, never
+// one for the monitor the bar serves itself.
+TEST_F(BarScenario, MonitorGoneAndBack) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("monitorsback");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ("start pid=1000 path=/bin/taskbar arg=/bin/taskbar arg=--head arg=1 flags=0x0\n"
+              "start pid=1001 path=/bin/taskbar arg=/bin/taskbar arg=--head arg=1 flags=0x0\n",
+              r.outputs.at("starts.log"));
+    Lines heads;
+    for (const std::string& l : r.lines("taskbar: head my="))
+        if (l.find(" on=") != std::string::npos) heads.push_back(l);
+    EXPECT_EQ(Lines({"taskbar: head my=1 on=1", "taskbar: head my=0 on=1"}), heads);
+    EXPECT_EQ(BAR_GROUND, r.pixel("monitorsback-moved.png", 1920, 705));
+    EXPECT_EQ(BAR_GROUND, r.pixel("monitorsback-back.png", 640, 705));
+    EXPECT_NE(BAR_GROUND, r.pixel("monitorsback-back.png", 1920, 705)); // that bar is another program
+}
+
+// On a top bar the tray popup opens below the bar, clear of the chevron.
+TEST_F(BarScenario, TrayPopupOnATopBar) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("traypoptop");
+    EXPECT_TRUE(r.matches()) << r.report;
+    const Lines open = r.lines("traypop: open n=");
+    const Lines chevron = r.lines("taskbar: chevron x=");
+    ASSERT_EQ(1u, open.size());
+    ASSERT_FALSE(chevron.empty());
+    EXPECT_EQ(e2e::field(chevron.back(), "y") + e2e::field(chevron.back(), "h") + 8,
+              e2e::field(open[0], "y"));
+    EXPECT_GE(e2e::field(open[0], "y"), 30);
+    EXPECT_EQ(BAR_GROUND, r.pixel("traypoptop-open.png", 640, 5));
 }
 
 // Hot key 't' focuses the start button and takes the keys from the
@@ -253,12 +297,35 @@ TEST_F(BarScenario, ShowDesktop) {
     const e2e::Run r = e2e::run("desktop");
     EXPECT_TRUE(r.matches()) << r.report;
     EXPECT_EQ(2u, r.lines("taskbar: hk desktop n=3").size());
-    EXPECT_EQ(Lines({"1500 request id=0x50001 op=1 = 0", "1500 request id=0x50002 op=1 = 0",
-                     "1500 request id=0x50003 op=1 = 0", "3000 request id=0x50001 op=0 = 0",
-                     "3000 request id=0x50002 op=0 = 0", "3000 request id=0x50003 op=0 = 0"}),
+    // The focused editor goes last and comes back last, with the focus.
+    EXPECT_EQ(Lines({"1500 request id=0x50002 op=1 = 0", "1500 request id=0x50003 op=1 = 0",
+                     "1500 request id=0x50001 op=1 = 0", "3000 request id=0x50002 op=0 = 0",
+                     "3000 request id=0x50003 op=0 = 0", "3000 request id=0x50001 op=0 = 0"}),
               r.grep(" request id=", "requests.log"));
     EXPECT_NE(r.pixel("desktop-shown.png", 300, 250), r.pixel("desktop-back.png", 300, 250));
     EXPECT_EQ("", r.outputs.at("files.txt"));
+}
+
+// Two windows of one app and one minimised before: the first press
+// minimises both of the app's windows (the group's, not only the one its
+// button stands for) and leaves the minimised one alone; the second brings
+// back exactly those two, the focused one last, which keeps the focus.
+TEST_F(BarScenario, ShowDesktopTakesWholeGroupsAndOnlyShownWindows) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("desktopgroup");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(2u, r.lines("taskbar: hk desktop n=2").size());
+    const Lines req = r.grep(" request id=", "requests.log");
+    ASSERT_EQ(4u, req.size());
+    EXPECT_NE(std::string::npos, req[0].find(" request id=0x50002 op=1 ")) << req[0];
+    EXPECT_NE(std::string::npos, req[1].find(" request id=0x50001 op=1 ")) << req[1];
+    EXPECT_NE(std::string::npos, req[2].find(" request id=0x50002 op=0 ")) << req[2];
+    EXPECT_NE(std::string::npos, req[3].find(" request id=0x50001 op=0 ")) << req[3];
+    EXPECT_TRUE(r.grep("id=0x50003 op=", "requests.log").empty()) << "the minimised window stays so";
+    const Lines button = r.lines("taskbar: btn i=0 ");
+    ASSERT_FALSE(button.empty());
+    EXPECT_NE(std::string::npos, button.back().find(" focus=1 t=Notes")) << button.back();
+    EXPECT_NE(r.pixel("desktopgroup-shown.png", 350, 250), r.pixel("desktopgroup-back.png", 350, 250));
 }
 
 } // namespace

@@ -102,6 +102,20 @@ TEST_F(Scenario, Tooltip) {
     EXPECT_NE(r.pixel("tooltip-shown.png", x, y), r.pixel("tooltip-gone.png", x, y));
 }
 
+// Quick settings opened by a click on the network field: the pointer
+// resting there brings no tooltip over the panel; closed, it does again.
+TEST_F(Scenario, NoTooltipOverQuickSettings) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("tooltipqs");
+    EXPECT_TRUE(r.matches()) << r.report;
+    ASSERT_EQ(1u, r.lines("qs: open ").size());
+    const std::string out = r.outputs.at("stdout.log");
+    const std::size_t opened = out.find("qs: open "), closed = out.find("qs: closed", opened);
+    const std::size_t tip = out.find("wlib: tip [", opened);
+    EXPECT_TRUE(tip == std::string::npos || (closed != std::string::npos && tip > closed))
+        << "a tip while the panel was open";
+}
+
 // Each new notification shows a toast for a few seconds; the bar counts
 // them; the centre lists both, the urgent one marked, and "Clear all"
 // dismisses both from the store and leaves the centre empty.

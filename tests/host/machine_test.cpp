@@ -560,6 +560,9 @@ TEST(DemoRoot, ScratchCopyWithTheBarsData) {
     // a trace line only; the pin's starts its app again.
     EXPECT_STREQ("Open new window\nMinimise\nWrite trace line", i18n::tr("taskbar.context"));
     EXPECT_STREQ("Open new window", i18n::tr("taskbar.pinctx"));
+    // The popup's microphone line is this text, a space and the users
+    // count: it reads right with any count, 0 and 1 too.
+    EXPECT_STREQ("Programs using the microphone:", i18n::tr("tray.mic.use"));
     EXPECT_EQ(6, count(i18n::tr("cal.days"), '|'));
     EXPECT_EQ(11, count(i18n::tr("cal.months"), '|'));
 

@@ -4,6 +4,7 @@
 // contrast, and a 1366-wide screen.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -31,6 +32,16 @@ class BarPicture : public Bar {
         plug(0, "VPN");
     }
     const taskbar::TaskButton& button(u64 i) { return *taskbar::task_button(i); }
+    // Both lines of a two-line clock inside its field: ink in its upper and
+    // lower half, none in the bar's rows below it (the last row of the
+    // screen cut the date's digits).
+    void expect_clock_inside(const taskbar::TrayField& clock) {
+        const u64 x = u64(clock.x), y = u64(clock.y), w = u64(clock.w), h = u64(clock.h);
+        const u32 bg = slot(taskbar::SLOT_BAR);
+        EXPECT_GT(count_not(x, y, w, h / 2, bg), 20u) << "the time";
+        EXPECT_GT(count_not(x, y + h / 2, w, h - h / 2, bg), 20u) << "the date";
+        EXPECT_EQ(0u, count_not(x, y + h, w, bar_h() - y - h, bg)) << "nothing below the field";
+    }
     // A shown button's centre row, just inside its left edge: its face.
     u32 face_of(u64 i) { return px(button(i).x + 2, button(i).y + button(i).h / 2); }
 };
@@ -55,6 +66,7 @@ TEST_F(BarPicture, DemoBar) {
     ASSERT_EQ(2u, clock.line_count);
     EXPECT_GT(count_not(u64(clock.x), u64(clock.y), u64(clock.w), u64(clock.h), slot(taskbar::SLOT_BAR)),
               50u);
+    expect_clock_inside(clock);
 }
 
 TEST_F(BarPicture, LabelsNever) {
@@ -73,6 +85,11 @@ TEST_F(BarPicture, LabelsNever) {
     EXPECT_NEAR(double(ed.w * 45 / 100),
                 double(count_in(ed.x, ed.y + ed.h - 2, ed.w, 1, slot(taskbar::SLOT_ACCENT))), 2.0)
         << "the pill's middle row";
+    // The viewer has no symbol: its button shows the app's initial above
+    // the pill, not an empty face.
+    const taskbar::TaskButton& viewer = button(4);
+    ASSERT_NE(0u, viewer.w);
+    EXPECT_GT(count_not(viewer.x, viewer.y, viewer.w, viewer.h - 4, slot(taskbar::SLOT_BAR)), 20u);
 }
 
 TEST_F(BarPicture, VerticalLeft) {
@@ -122,6 +139,11 @@ TEST_F(BarPicture, ScaleTwo) {
     EXPECT_EQ(slot(taskbar::SLOT_HOVER), face_of(1));
     const taskbar::TaskButton& ed = button(1);
     EXPECT_GT(ed.h, 70u);
+    // The widest slot grows with the scale: the labels keep their words.
+    EXPECT_EQ(132u * 2, ed.w);
+    EXPECT_EQ(0u, std::string("notes.txt - Editor").find(ed.fitted));
+    EXPECT_GE(std::strlen(ed.fitted), 9u) << ed.fitted;
+    EXPECT_GE(std::strlen(button(2).fitted), 7u) << button(2).fitted;
 }
 
 TEST_F(BarPicture, HighContrast) {
@@ -154,6 +176,7 @@ TEST_F(BarPicture, Screen1366) {
         EXPECT_LE(b.x + b.w, taskbar::tray_start()) << i;
     }
     EXPECT_EQ(slot(taskbar::SLOT_HOVER), face_of(1));
+    expect_clock_inside(*taskbar::tray_field(taskbar::FIELD_CLOCK));
 }
 
 // Arabic: a catalogue of our own and Arabic window titles. Every label is

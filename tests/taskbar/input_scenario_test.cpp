@@ -232,7 +232,8 @@ TEST_F(Input, HotKeysActOnNewPressesOnly) {
     for (int i = 0; i < 5; ++i)
         host::hotkey::press('e'); // serial 5 before the first look
     boot(MACHINE);
-    const u64 editor = taskbar::task_button(0)->window_id, files = taskbar::task_button(1)->window_id;
+    const u64 editor = taskbar::task_button(0)->window_id, files = taskbar::task_button(1)->group[0],
+              files2 = taskbar::task_button(1)->group[1];
     const u64 panel = u64(qs::window_sysid()); // hot key 'a' raises the quick-settings panel
     const std::string out = play("at 100ms hotkey E\n"
                                  "at 150ms hotkey s\n"
@@ -257,25 +258,27 @@ TEST_F(Input, HotKeysActOnNewPressesOnly) {
                                         "/apps/taskmgr.apb/start", "/bin/launcher"}),
               start_paths());
     EXPECT_EQ(1u, traced(out, "taskbar: hk start /apps/explorer.apb/start pid=").size()) << out;
-    // Show desktop: minimise both buttons' windows, then raise exactly those.
-    // Other programs' windows only.
+    // Show desktop: minimise every window of both buttons (files has two),
+    // then raise exactly those in their order (none of them has the focus:
+    // the quick-settings panel took it). Other programs' windows only.
     std::vector<std::string> req;
     for (const std::string& r : requests("request id="))
         if (r.find("request id=" + hex(panel) + " ") != 0) req.push_back(r);
-    ASSERT_LE(5u, req.size());
+    ASSERT_LE(7u, req.size());
     const std::vector<std::string> want = {
         "request id=" + hex(editor) + " op=1", "request id=" + hex(files) + " op=1",
-        "request id=" + hex(editor) + " op=0", "request id=" + hex(files) + " op=0"};
+        "request id=" + hex(files2) + " op=1", "request id=" + hex(editor) + " op=0",
+        "request id=" + hex(files) + " op=0",  "request id=" + hex(files2) + " op=0"};
     for (std::size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(0u, req[i].find(want[i])) << req[i];
-    EXPECT_EQ(2u, traced(out, "taskbar: hk desktop n=2").size()) << out;
+    EXPECT_EQ(2u, traced(out, "taskbar: hk desktop n=3").size()) << out;
     EXPECT_FALSE(taskbar::desktop_shown());
     EXPECT_EQ(1u, traced(out, "taskbar: hk mute on=1 rc=0").size()) << out;
     EXPECT_EQ(1u, taskbar::tray_status().muted);
     // The second start key toggles the launcher's window; the failed query
     // makes the third none.
     EXPECT_EQ(1u, traced(out, "taskbar: startmenue zu").size()) << out;
-    EXPECT_EQ(5u, req.size());
+    EXPECT_EQ(7u, req.size());
 }
 
 // Context menus: a second right-click while a menu is open closes it and

@@ -191,6 +191,8 @@ TEST_F(Layout, GroupedTrayChevronAndPlugs) {
     EXPECT_EQ(0u, taskbar::tray_plug(0)->w);
     EXPECT_EQ(0u, taskbar::tray_plug(1)->w);
     EXPECT_TRUE(at({1702, 2, 24, 26}, taskbar::chevron_rect()));
+    // The free room (the hover text's) ends a gap before the chevron.
+    EXPECT_EQ(1702u - 6, taskbar::tray_start());
     // Open: texts and plugs again, 8 pixels between the tray and the plugs.
     taskbar::set_chevron_open(true);
     taskbar::layout();
@@ -200,6 +202,7 @@ TEST_F(Layout, GroupedTrayChevronAndPlugs) {
     EXPECT_TRUE(plug_at({1640, 2, 40, 26}, 0));
     EXPECT_TRUE(plug_at({1586, 2, 48, 26}, 1));
     EXPECT_TRUE(at({1556, 2, 24, 26}, taskbar::chevron_rect()));
+    EXPECT_EQ(1556u - 6, taskbar::tray_start());
     // Without grouping there is no quick area.
     taskbar::config().tray_group = 0;
     taskbar::layout();
@@ -281,11 +284,12 @@ TEST_F(Layout, VerticalBar) {
     plug(0, "VPN");
     taskbar::layout();
     EXPECT_TRUE(at({2, 2, 100, 26}, taskbar::start_rect()));
-    // Fields from the bottom: one line of 16 and 4, the network a bare 4.
+    // Fields from the bottom: one line of 16 and 4; the network field, with
+    // no text lines, as high as its 16-pixel symbol and 4.
     EXPECT_TRUE(field_at({2, 1058, 100, 20}, taskbar::FIELD_CLOCK));
     EXPECT_TRUE(field_at({2, 1032, 100, 20}, taskbar::FIELD_BATTERY));
     EXPECT_TRUE(field_at({2, 1006, 100, 20}, taskbar::FIELD_VOLUME));
-    EXPECT_TRUE(field_at({2, 996, 100, 4}, taskbar::FIELD_NETWORK));
+    EXPECT_TRUE(field_at({2, 980, 100, 20}, taskbar::FIELD_NETWORK));
     // Buttons under the start button; none merged into a pin.
     EXPECT_TRUE(button_at({2, 34, 100, 26}, 0));
     EXPECT_TRUE(button_at({2, 66, 100, 26}, 1));
@@ -305,9 +309,9 @@ TEST_F(Layout, VerticalBar) {
     // Centred between the top margin and the lowest field: 26 + 6 + 3 x 26 + 2 x 6.
     taskbar::config().align = taskbar::ALIGN_CENTER;
     taskbar::layout();
-    EXPECT_TRUE(at({2, 438, 100, 26}, taskbar::start_rect()));
-    EXPECT_TRUE(button_at({2, 470, 100, 26}, 0));
-    EXPECT_TRUE(button_at({2, 534, 100, 26}, 2));
+    EXPECT_TRUE(at({2, 430, 100, 26}, taskbar::start_rect()));
+    EXPECT_TRUE(button_at({2, 462, 100, 26}, 0));
+    EXPECT_TRUE(button_at({2, 526, 100, 26}, 2));
 
     // A short bar: buttons that would pass the lowest field are hidden.
     taskbar::config().align = taskbar::ALIGN_LEFT;
@@ -315,10 +319,36 @@ TEST_F(Layout, VerticalBar) {
     bar_at(taskbar::EDGE_LEFT);
     buttons({"a", "b", "c", "d"});
     taskbar::layout();
-    EXPECT_TRUE(field_at({2, 116, 100, 4}, taskbar::FIELD_NETWORK));
+    EXPECT_TRUE(field_at({2, 100, 100, 20}, taskbar::FIELD_NETWORK));
     EXPECT_TRUE(button_at({2, 66, 100, 26}, 1));
     EXPECT_EQ(0u, taskbar::task_button(2)->w);
     EXPECT_EQ(0u, taskbar::task_button(3)->w);
+}
+
+// At every scale the widest slot grows with the scale, so that a label
+// keeps the characters it has at scale 1, and a vertical bar's network
+// field (no text lines, only its symbol) is as tall as its 16 x scale
+// symbol and its pad.
+TEST_F(Layout, SlotCapAndSymbolFieldsFollowTheScale) {
+    for (int scale = 1; scale <= 3; ++scale) {
+        SCOPED_TRACE(scale);
+        machine(1920 * scale, 1080 * scale, scale);
+        buttons({"editor"});
+        field(taskbar::FIELD_CLOCK, "12:30");
+        taskbar::layout();
+        EXPECT_EQ(u64(132 * scale), taskbar::task_button(0)->w);
+        EXPECT_STREQ("editor window", taskbar::task_button(0)->fitted);
+
+        bar_at(taskbar::EDGE_LEFT);
+        field(taskbar::FIELD_NETWORK, "x");
+        field(taskbar::FIELD_VOLUME, "50%");
+        taskbar::layout();
+        for (std::size_t i : {taskbar::FIELD_NETWORK, taskbar::FIELD_VOLUME})
+            EXPECT_LE(16 * scale + 4, taskbar::tray_field(i)->h) << i;
+        const taskbar::TrayField& net = *taskbar::tray_field(taskbar::FIELD_NETWORK);
+        const taskbar::TrayField& vol = *taskbar::tray_field(taskbar::FIELD_VOLUME);
+        EXPECT_LE(net.y + net.h, vol.y) << "the network field ends above the volume field";
+    }
 }
 
 TEST_F(Layout, NetworkImagesWidenTheNetworkField) {

@@ -243,14 +243,20 @@ TEST_F(Screens, InstancesFollowTheMonitors) {
          {"200:1"},
          -1},
         {"a failed start is tried again at the next look", "spawn-fails 1\n" + two, -1, {"400:1"}, -1},
-        // The primary takes the first connected monitor, beside the bar
-        // already there, and a bar is started for each monitor it leaves.
+        // The primary takes the first connected monitor (whose own bar ends,
+        // below) and, when the first one is back, returns there and starts
+        // one bar for the monitor it leaves: never one for its own.
         {"the first monitor gone and back: the primary moves there and back",
          "monitor 0 0 1920 1080\nmonitor 1920 0 1280 1024\nmonitor 3200 0 800 600\n"
          "at 1s monitor-disconnect 0\nat 2s monitor-connect 0\n",
          -1,
-         {"200:1", "200:2", "2000:0", "2200:1"},
+         {"200:1", "200:2", "2000:1"},
          -1},
+        {"the first monitor gone: the second one's bar ends, the primary serves it",
+         two + "at 2s monitor-disconnect 0\n",
+         1,
+         {},
+         2000},
         {"a --head instance starts nothing and ends with its monitor",
          two + "at 1s monitor-disconnect 1\n",
          1,

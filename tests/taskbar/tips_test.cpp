@@ -1,6 +1,6 @@
 // Tooltip driving and the two windows, on a bar of the simulated machine:
 // the half-second wait to the tick, a shown tip following its element's
-// text, no tip while the calendar is open, the
+// text, no tip while the calendar, quick settings or the tray popup is open, the
 // retry when no window can show it, texts capped at a character boundary,
 // and the window sizes the scale and the limits give.
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include "bar_fixture.h"
 #include "host/clock.h"
 #include "taskbar/popups/calpop.h"
+#include "taskbar/popups/qs.h"
 #include "taskbar/popups/tooltip.h"
+#include "taskbar/popups/traypop.h"
 
 namespace {
 
@@ -93,6 +95,42 @@ TEST_F(Tips, NoTipWhileTheCalendarIsOpenAndTheWaitRestartsAfter) {
     wait_ticks(1);
     on_clock();
     EXPECT_TRUE(taskbar::tip_shown());
+}
+
+// Quick settings and the tray popup open over the bar's end: while either
+// is open no tip shows, and a tip already up goes.
+TEST_F(Tips, NoTipOverQuickSettingsOrTheTrayPopup) {
+    ASSERT_TRUE(tooltip::init());
+    ASSERT_TRUE(qs::init());
+    ASSERT_TRUE(traypop::init());
+    struct Case {
+        const char* what;
+        void (*toggle)();
+        bool (*is_open)();
+    } cases[] = {
+        {"quick settings", [] { qs::toggle(); }, qs::is_open},
+        {"tray popup", [] { traypop::toggle(1800, 1040, 24, 40, true, 3); }, traypop::is_open},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        on_clock();
+        wait_ticks(taskbar::TIP_DELAY);
+        on_clock();
+        ASSERT_TRUE(taskbar::tip_shown());
+        c.toggle();
+        ASSERT_TRUE(c.is_open());
+        on_clock();
+        EXPECT_FALSE(taskbar::tip_shown()) << "the shown tip goes";
+        wait_ticks(3 * taskbar::TIP_DELAY);
+        on_clock();
+        EXPECT_FALSE(taskbar::tip_shown());
+        c.toggle();
+        ASSERT_FALSE(c.is_open());
+        wait_ticks(taskbar::TIP_DELAY);
+        on_clock();
+        EXPECT_TRUE(taskbar::tip_shown());
+        taskbar::tip_hover(taskbar::ELEM_NONE, nullptr, 0, 0);
+    }
 }
 
 TEST_F(Tips, WithoutAWindowEveryTurnTriesAgain) {

@@ -191,18 +191,24 @@ TEST_F(TrayPopup, PlacementAboveTheAnchor) {
     g.view = traypop::VIEW_MENU;
     g.menu_item = 4;
     ASSERT_EQ(300u, traypop::content_height());
+    constexpr u64 BOTTOM = kabi::EDGE_BOTTOM, TOP = kabi::EDGE_TOP;
     struct Case {
+        u64 edge;
         i64 ax, ay, aw, ah;
         int scale;
         i64 x, y, w, h;
     } cases[] = {
-        {1800, 1040, 24, 40, 1, 1444, 732, 380, 300},
-        {1900, 1040, 40, 40, 1, 1540, 732, 380, 300}, // kept on the screen
-        {10, 1040, 24, 40, 1, 0, 732, 380, 300},      // from the left edge
-        {1800, 308, 24, 40, 1, 1444, 0, 380, 300},    // no room above: the top
-        {1800, 1000, 24, 40, 2, 1064, 384, 760, 600},
+        {BOTTOM, 1800, 1040, 24, 40, 1, 1444, 732, 380, 300},
+        {BOTTOM, 1900, 1040, 40, 40, 1, 1540, 732, 380, 300}, // kept on the screen
+        {BOTTOM, 10, 1040, 24, 40, 1, 0, 732, 380, 300},      // from the left edge
+        {BOTTOM, 1800, 308, 24, 40, 1, 1444, 0, 380, 300},    // no room above: the top
+        {BOTTOM, 1800, 1000, 24, 40, 2, 1064, 384, 760, 600},
+        // A top bar: below the chevron and the gap, clear of the bar.
+        {TOP, 1800, 2, 24, 26, 1, 1444, 36, 380, 300},
+        {TOP, 1800, 4, 48, 52, 2, 1088, 72, 760, 600},
     };
     for (const Case& c : cases) {
+        taskbar::config().edge = c.edge;
         host::screen::set_ui_scale(c.scale);
         screen::reset();
         ASSERT_TRUE(screen::init(false));
@@ -212,6 +218,7 @@ TEST_F(TrayPopup, PlacementAboveTheAnchor) {
         const host::wserver::Info in = host::wserver::info(g.handle);
         EXPECT_EQ((std::vector<i64>{c.x, c.y, c.w, c.h}), (std::vector<i64>{in.x, in.y, in.w, in.h}));
     }
+    taskbar::config().edge = kabi::EDGE_BOTTOM;
 }
 
 TEST_F(TrayPopup, NineItemsShowEightAndTheHeightIsCapped) {
@@ -377,6 +384,26 @@ TEST_F(TrayPopup, MicrophoneLineAndMute) {
         g.mic_muted = 0, g.mic_users = c.users, g.mic_pid = c.pid, g.mic_from_file = c.from_file;
         EXPECT_STREQ(c.text, traypop::mic_text()) << c.users << " " << c.pid;
     }
+}
+
+// The microphone line follows the current reading: a microphone gone
+// takes its line, users and all, with it.
+TEST_F(TrayPopup, AMicrophoneGoneTakesItsLine) {
+    host::audio::State& a = host::audio::state();
+    a.mic = true;
+    a.mic_users = 2;
+    a.mic_pid = 42;
+    make_popup();
+    open_popup();
+    EXPECT_STREQ("tray.mic.use 2", traypop::mic_text());
+    traypop::shut_toggle();
+    a.mic = false;
+    open_popup();
+    EXPECT_FALSE(traypop::mic_known());
+    EXPECT_EQ(0u, g.mic_users);
+    zel::select_window(g.slot);
+    EXPECT_EQ(zel::NONE, zel::find_node(traypop::ICON_MIC));
+    zel::select_window(0);
 }
 
 TEST_F(TrayPopup, TheFilesMicrophoneStopsTheQuestions) {

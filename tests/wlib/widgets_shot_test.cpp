@@ -38,6 +38,7 @@ constexpr int PANEL_W = 640, PANEL_H = 450;
 u64 g_s = 1;
 u64 g_win = 0;
 u64 g_list = 0;
+u64 g_table = 0;
 
 // A widget at a box given in logical pixels.
 u64 put(u64 kind, const void* data, u64 x, u64 y, u64 w, u64 h, u64 flags = 0) {
@@ -124,6 +125,7 @@ void build(Sheet& d) {
                 "Name\tSize\tKind\nreport.txt\t12 KB\ttext\nphoto-of-the-coast.png\t2 MB\timage\n"
                 "notes.md\t1 KB\ttext\narchive.tar.gz\t40 MB\tarchive",
                 216, 152, 250, 150);
+    g_table = t;
     wd_set(t, D_ROWS, 5);
     wd_set(t, D_COLUMNS, 3);
     wd_set(t, D_ROW_ARRAY, reinterpret_cast<u64>(d.widths));
@@ -232,6 +234,14 @@ TEST(WlibWidgetsShot, Panel) {
     EXPECT_EQ(u32(theme::colour(theme::SELECT_BG)), at(8 + 180, 152 + 4 + pitch)); // the current row
     EXPECT_EQ(u32(theme::colour(theme::HEADER_BG)), at(216 + 245, 152 + 4));       // the table's header
     EXPECT_EQ(u32(theme::colour(theme::ACCENT)), at(216 + 125, 152));              // the drop outline
+    // A long name stops short of the next column: the last pixels of its
+    // column in its row (the second, neither current nor selected) are bare.
+    const u64 column_end = wlib::wd_get(g_table, wlib::D_X) + 6 + wlib::column_width(g_table, 0);
+    const u64 row_top = wlib::list_first_top(g_table) + wlib::list_pitch(g_table);
+    const u32 row_bg = u32(theme::colour(theme::INPUT_BG));
+    for (u64 y = row_top + 2; y + 2 < row_top + wlib::list_pitch(g_table); ++y)
+        for (u64 x = column_end - 6 * s; x < column_end; ++x)
+            ASSERT_EQ(row_bg, host::wserver::pixel(id, int(x), int(y)) & 0xFFFFFF) << x << "," << y;
     ASSERT_TRUE(host::screenshot(out));
     wlib::ghost_close();
 }

@@ -1,6 +1,6 @@
 // The two calls of the list component that serve every toolkit window:
-// a text run drawn character by character and clipped to a width (the app
-// painters' text), and the pointer shape for what lies under the pointer.
+// a text run clipped to a width (the app painters' text), and the pointer
+// shape for what lies under the pointer.
 #include "sys/screen.h"
 #include "wlib/wlib.h"
 #include "zel/app/editor.h"
@@ -9,6 +9,7 @@
 #include "zel/draw/painter.h"
 #include "zel/scene/uictx.h"
 #include "zel/text/glyph.h"
+#include "zel/text/shape.h"
 #include "zel/text/text.h"
 
 namespace list {
@@ -35,6 +36,18 @@ u64 draw_text_clipped(i64 x, i64 baseline, i64 width, const char* text, i64 size
     u64 len = 0;
     while (text[len] != '\0')
         ++len;
+    // A right-to-left or joining text goes whole to the text engine, which
+    // measured it for the box: joined, in visual order, cut on a character
+    // with the cut letters in their joined forms, and standing at the right
+    // of its room when it reads right to left, so that its start shows.
+    const text::TextStyle style = text::style_init(double(size));
+    if (width > 0 && shape::shape_text(p, &style, text, len) != 0) {
+        const bool rtl = shape::shaping(p)->arena->para_rtl[0] != 0;
+        text::draw(p, &style, colour, text, len, rtl ? text::ALIGN_RIGHT : text::ALIGN_LEFT, double(x),
+                   double(baseline), double(width));
+        painter::set_font(p, previous);
+        return 0;
+    }
     const i64 right = x + width;
     for (u64 pos = 0; pos < len;) {
         const u64 n = char_length(text, pos, len);

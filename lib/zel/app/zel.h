@@ -268,6 +268,10 @@ void fill_round_rect_theme(i64 x, i64 y, i64 w, i64 h, i64 radius, u64 code);
 void stroke_round_rect_theme(i64 x, i64 y, i64 w, i64 h, i64 radius, u64 code);
 void draw_text_theme(i64 x, i64 baseline, i64 width, const char* text, i64 size, bool bold, u64 code);
 i64 text_width(const char* text, i64 size);
+// Whether the letters either side of byte offset cut of the text join each
+// other (marks between them skipped): a text cut there keeps their joined
+// forms only with a joiner (U+200D) on both sides of the cut.
+bool text_joins_at(const char* text, u64 n, u64 cut);
 
 // ---- node painters ----
 

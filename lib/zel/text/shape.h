@@ -266,7 +266,7 @@ inline constexpr std::uint32_t LOOKUP_SINGLE = 1, LOOKUP_LIGATURE = 4, LOOKUP_EX
 inline constexpr std::uint32_t LOOKUP_MULTIPLE = 2, LOOKUP_ALTERNATE = 3, LOOKUP_CONTEXT = 5,
                                LOOKUP_CHAINED = 6, LOOKUP_REVERSE = 8;
 // The features the presentation forms stand in for: the positional forms,
-// and rlig by the lam ligatures.
+// and rlig by the lam ligatures (on a face with lookups, lam-alef only).
 inline constexpr std::uint32_t FALLBACK_FEATURES =
     FEATURE_ISOL | FEATURE_FINA | FEATURE_INIT | FEATURE_MEDI | FEATURE_RLIG;
 inline constexpr std::uint32_t LOOKUP_FLAG_IGNORE_MARKS = 0x0008;
@@ -301,8 +301,8 @@ std::uint32_t gsub_lookup_type(const ttf::FontFace* face, const GsubPlan* plan, 
 bool gsub_ignores_marks(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i);
 // The feature bits (positional forms and rlig) of which at least one planned
 // lookup is of a kind the engine does not execute (multiple, alternate,
-// contextual, chained contextual or reverse substitution): those forms take
-// the presentation-form fallback instead of the face's lookups.
+// contextual, chained contextual or reverse substitution): what the face's
+// executable lookups leave undone in those forms takes the presentation forms.
 std::uint32_t gsub_unexecuted_features(const ttf::FontFace* face, const GsubPlan* plan);
 bool gsub_is_mark(const ttf::FontFace* face, const GsubPlan* plan, std::uint32_t glyph);
 // The glyph filter of the i-th planned lookup (null when it has none) and

@@ -14,6 +14,15 @@ constexpr std::uint32_t GLYPH_MEMO = 64;
 // Entries of the memo of single substitutions (a power of two), and the
 // largest glyph of a face (lookups are at most GSUB_MAX_LOOKUPS < 65536).
 constexpr std::uint32_t SINGLE_MEMO = 128, FACE_GLYPH_LIMIT = 0xFFFF;
+// The alefs that make a lam-alef ligature: with madda, with hamza above,
+// with hamza below, plain.
+constexpr std::uint32_t LAM_ALEF_ALEFS[] = {0x0622, 0x0623, 0x0625, 0x0627};
+
+bool is_alef(std::uint32_t cp) {
+    for (std::uint32_t a : LAM_ALEF_ALEFS)
+        if (cp == a) return true;
+    return false;
+}
 
 // The nearest character before (dir -1) or after (dir +1) index i whose
 // joining type is not T; its type, U when there is none.
@@ -65,21 +74,31 @@ std::uint8_t neighbour_of(const std::uint8_t* types, std::uint64_t count, std::u
     return JOIN_U;
 }
 
-// The plan's single and ligature lookups; a lookup acts only through its
-// features that are not in fallback (those are left to the presentation forms).
+// Which of the plan's lookups a pass runs: all of them in plan order, or,
+// on a face whose positional forms partly fall back, first those of the
+// positional forms and then the others (rlig, liga, the required feature),
+// so that the presentation forms come in between.
+enum class Pass { EVERY_LOOKUP, POSITIONAL, LIGATURES };
+
+// The work one shaped text spends on its lookups, whatever the passes.
+struct GsubWork {
+    std::uint64_t budget;
+    SingleMemo memo;
+};
+
+// The plan's single and ligature lookups of one pass.
 void apply_gsub(ttf::FontFace* face, const GsubPlan* plan, std::uint64_t count, std::uint32_t* glyphs,
                 std::uint8_t* consumed, const std::uint8_t* char_forms, std::uint32_t* lig_components,
-                std::uint32_t fallback) {
-    // One shaped text spends at most this many steps, whatever the font.
-    std::uint64_t budget = gsub_budget(count);
-    SingleMemo memo;
+                Pass pass, GsubWork& work) {
+    std::uint64_t& budget = work.budget;
     const std::uint64_t lookups = gsub_lookup_count(plan);
     for (std::uint64_t k = 0; k < lookups && budget > 0; ++k) {
         const std::uint32_t type = gsub_lookup_type(face, plan, k);
         if (type != LOOKUP_SINGLE && type != LOOKUP_LIGATURE) continue;
-        const std::uint32_t mask = gsub_lookup_mask(plan, k) & ~fallback;
+        const std::uint32_t mask = gsub_lookup_mask(plan, k);
         if (mask == 0) continue;
         const bool every = (mask & FEATURES_EVERY) != 0;
+        if ((pass == Pass::POSITIONAL && every) || (pass == Pass::LIGATURES && !every)) continue;
         const bool ignore_marks = gsub_ignores_marks(face, plan, k);
         // Glyphs the lookup's filter does not list are passed over, with
         // the steps their search would have spent.
@@ -93,7 +112,7 @@ void apply_gsub(ttf::FontFace* face, const GsubPlan* plan, std::uint64_t count, 
                 if (filter && !gsub_filter_has(filter, glyphs[i]))
                     gsub_spend_miss(&budget, miss_steps);
                 else
-                    glyphs[i] = memo.single(face, plan, k, glyphs[i], &budget);
+                    glyphs[i] = work.memo.single(face, plan, k, glyphs[i], &budget);
                 continue;
             }
             if (filter && !gsub_filter_has(filter, glyphs[i])) {
@@ -111,35 +130,85 @@ void apply_gsub(ttf::FontFace* face, const GsubPlan* plan, std::uint64_t count, 
     }
 }
 
-// The Unicode presentation forms of the forms whose feature bits are in
-// fallback, and the lam ligatures when rlig is.
+// The next character after i whose joining type is not T; count when none.
+std::uint64_t next_joining(const UnicodeTable* t, const std::uint32_t* cps, std::uint64_t count,
+                           std::uint64_t i) {
+    std::uint64_t j = i + 1;
+    while (j < count && joining_type(t, cps[j]) == JOIN_T)
+        ++j;
+    return j;
+}
+
+// The lam ligature of a lam at i and the letter at j, when the lam joins on
+// to a final letter and the ligature has a glyph; 0 otherwise. With
+// lam_alef_only the four lam-alef ligatures alone, and only from the face's
+// own character map.
+std::uint32_t lam_ligature(const UnicodeTable* t, ttf::FontFace* face, const std::uint32_t* cps,
+                           const std::uint8_t* char_forms, std::uint64_t count, std::uint64_t i,
+                           std::uint64_t j, bool lam_alef_only) {
+    const std::uint8_t f = char_forms[i];
+    if (cps[i] != ARABIC_LAM || (f != FORM_INITIAL && f != FORM_MEDIAL)) return 0;
+    // The ligature stands for lam and a final letter: formed with a
+    // letter that joins on to the next one, it would break that join.
+    if (j >= count || char_forms[j] != FORM_FINAL) return 0;
+    if (lam_alef_only && !is_alef(cps[j])) return 0;
+    const std::uint32_t lig = ligature_form(t, ARABIC_LAM, cps[j], f == FORM_MEDIAL ? 1 : 0);
+    if (lig == 0) return 0;
+    return lam_alef_only ? ttf::cmap_lookup(face, lig) : ttf::glyph_index(face, lig);
+}
+
+// The fallback of a face without usable lookups: the Unicode presentation
+// forms of the joined letters and the lam ligatures.
 void apply_presentation_forms(const UnicodeTable* t, ttf::FontFace* face, const std::uint32_t* cps,
                               std::uint64_t count, std::uint32_t* glyphs, std::uint8_t* consumed,
-                              const std::uint8_t* char_forms, std::uint32_t fallback) {
+                              const std::uint8_t* char_forms) {
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint8_t f = char_forms[i];
         if (f > FORM_MEDIAL || consumed[i]) continue;
         const std::uint32_t cp = cps[i];
-        if ((fallback & FEATURE_RLIG) && cp == ARABIC_LAM && (f == FORM_INITIAL || f == FORM_MEDIAL)) {
-            std::uint64_t j = i + 1;
-            while (j < count && joining_type(t, cps[j]) == JOIN_T)
-                ++j;
-            // The ligature stands for lam and a final letter: formed with a
-            // letter that joins on to the next one, it would break that join.
-            if (j < count && char_forms[j] == FORM_FINAL) {
-                const std::uint32_t lig = ligature_form(t, ARABIC_LAM, cps[j], f == FORM_MEDIAL ? 1 : 0);
-                const std::uint32_t g = lig ? ttf::glyph_index(face, lig) : 0;
-                if (g != 0) {
-                    glyphs[i] = g;
-                    consumed[j] = 1;
-                    continue;
-                }
-            }
+        const std::uint64_t j = cp == ARABIC_LAM ? next_joining(t, cps, count, i) : count;
+        if (const std::uint32_t g = lam_ligature(t, face, cps, char_forms, count, i, j, false)) {
+            glyphs[i] = g;
+            consumed[j] = 1;
+            continue;
         }
-        if (f == FORM_ISOLATED || !(fallback & form_feature_bit(f))) continue;
+        if (f == FORM_ISOLATED) continue;
         const std::uint32_t p = presentation_form(t, cp, f);
         const std::uint32_t g = p ? ttf::glyph_index(face, p) : 0;
         if (g != 0) glyphs[i] = g;
+    }
+}
+
+// A face whose lookups of some positional forms the engine cannot execute:
+// a letter of such a form that the face's own positional lookups left on
+// its nominal glyph takes the presentation form.
+void fill_positional_forms(const UnicodeTable* t, ttf::FontFace* face, const std::uint32_t* cps,
+                           std::uint64_t count, std::uint32_t* glyphs, const std::uint8_t* consumed,
+                           const std::uint8_t* char_forms, std::uint32_t fallback) {
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint8_t f = char_forms[i];
+        if (f == FORM_ISOLATED || f > FORM_MEDIAL || consumed[i] || !(fallback & form_feature_bit(f)))
+            continue;
+        if (glyphs[i] != ttf::glyph_index(face, cps[i])) continue;
+        const std::uint32_t p = presentation_form(t, cps[i], f);
+        const std::uint32_t g = p ? ttf::glyph_index(face, p) : 0;
+        if (g != 0) glyphs[i] = g;
+    }
+}
+
+// A face whose required ligatures the engine cannot all execute: a lam and
+// alef its lookups left apart take the face's own lam-alef ligature. Other
+// lam ligatures are not formed: such faces draw those pairs as two letters.
+void fill_lam_alef(const UnicodeTable* t, ttf::FontFace* face, const std::uint32_t* cps, std::uint64_t count,
+                   std::uint32_t* glyphs, std::uint8_t* consumed, const std::uint8_t* char_forms) {
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (cps[i] != ARABIC_LAM || consumed[i]) continue;
+        const std::uint64_t j = next_joining(t, cps, count, i);
+        if (j >= count || consumed[j]) continue;
+        if (const std::uint32_t g = lam_ligature(t, face, cps, char_forms, count, i, j, true)) {
+            glyphs[i] = g;
+            consumed[j] = 1;
+        }
     }
 }
 
@@ -239,15 +308,23 @@ void map_glyphs(const UnicodeTable* t, ttf::FontFace* face, const GsubPlan* plan
     }
     if (joining_forms(t, cps, classes, count, char_forms) == 0) return;
     if (!apply_gsub_lookups || !gsub_ready(plan) || gsub_lookup_count(plan) == 0) {
-        apply_presentation_forms(t, face, cps, count, glyphs, consumed, char_forms, FALLBACK_FEATURES);
+        apply_presentation_forms(t, face, cps, count, glyphs, consumed, char_forms);
         return;
     }
-    // A form whose lookups the engine cannot execute all takes the
-    // presentation forms, before the lookups that follow the positional
-    // forms (rlig, liga) see the glyphs.
+    // One shaped text spends at most this many steps, whatever the font.
+    GsubWork work{gsub_budget(count), {}};
     const std::uint32_t fallback = gsub_unexecuted_features(face, plan);
-    if (fallback != 0) apply_presentation_forms(t, face, cps, count, glyphs, consumed, char_forms, fallback);
-    apply_gsub(face, plan, count, glyphs, consumed, char_forms, lig_components, fallback);
+    if (fallback == 0) {
+        apply_gsub(face, plan, count, glyphs, consumed, char_forms, lig_components, Pass::EVERY_LOOKUP, work);
+        return;
+    }
+    // Every lookup the engine can execute runs; the presentation forms fill
+    // in only what those left undone, before the ligature lookups see the
+    // glyphs.
+    apply_gsub(face, plan, count, glyphs, consumed, char_forms, lig_components, Pass::POSITIONAL, work);
+    fill_positional_forms(t, face, cps, count, glyphs, consumed, char_forms, fallback);
+    apply_gsub(face, plan, count, glyphs, consumed, char_forms, lig_components, Pass::LIGATURES, work);
+    if (fallback & FEATURE_RLIG) fill_lam_alef(t, face, cps, count, glyphs, consumed, char_forms);
 }
 
 } // namespace shape

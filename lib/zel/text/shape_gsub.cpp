@@ -72,6 +72,13 @@ std::uint64_t next_position(const ttf::FontFace* face, const GsubPlan* plan, con
 constexpr std::uint64_t COVERAGE_COUNT = 2, COVERAGE_ENTRIES = 4;
 constexpr std::uint32_t FILTER_MASK = GSUB_FILTER_BITS - 1;
 
+// Whether count entries of the given bytes from off lie inside the face.
+// A table said to run past the face's end keeps no filter: its entries
+// there read as zeros, and indexing them is work for no glyph.
+bool entries_fit(const ttf::FontFace* face, std::uint64_t off, std::uint64_t count, std::uint64_t bytes) {
+    return off <= face->length && count * bytes <= face->length - off;
+}
+
 bool filter_has(const std::uint64_t* bits, std::uint32_t glyph) {
     return (bits[(glyph & FILTER_MASK) >> 6] >> (glyph & 63)) & 1;
 }
@@ -101,6 +108,9 @@ bool filter_coverage(const ttf::FontFace* face, std::uint64_t coverage, std::uin
                      std::uint64_t* reads) {
     const std::uint32_t format = gsub_u16(face, coverage);
     const std::uint32_t count = gsub_u16(face, coverage + COVERAGE_COUNT);
+    if ((format == 1 || format == 2) &&
+        !entries_fit(face, coverage + COVERAGE_ENTRIES, count, format == 1 ? 2 : RANGE_BYTES))
+        return false;
     for (std::uint32_t e = 0; e < count && (format == 1 || format == 2); ++e) {
         if (!spend(reads)) return false;
         if (format == 1) {
@@ -122,6 +132,7 @@ bool filter_lookup(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_
     if (lookup == 0) return true;
     const std::uint32_t subtables = gsub_u16(face, lookup + LOOKUP_SUB_COUNT);
     f.subtables[i] = subtables;
+    if (!entries_fit(face, lookup + LOOKUP_SUBTABLES, subtables, 2)) return false;
     for (std::uint32_t j = 0; j < subtables; ++j) {
         if (!spend(reads)) return false;
         const std::uint64_t sub = gsub_subtable(face, lookup, j);
@@ -137,6 +148,7 @@ bool filter_marks(const ttf::FontFace* face, std::uint64_t cd, std::uint64_t* bi
     if (format == 1) {
         const std::uint32_t start = gsub_u16(face, cd + CLASS1_START);
         const std::uint32_t count = gsub_u16(face, cd + CLASS1_COUNT);
+        if (!entries_fit(face, cd + CLASS1_VALUES, count, 2)) return false;
         for (std::uint32_t k = 0; k < count; ++k) {
             if (!spend(reads)) return false;
             if (gsub_u16(face, cd + CLASS1_VALUES + 2 * std::uint64_t(k)) == GDEF_CLASS_MARK)
@@ -144,6 +156,7 @@ bool filter_marks(const ttf::FontFace* face, std::uint64_t cd, std::uint64_t* bi
         }
     } else if (format == 2) {
         const std::uint32_t count = gsub_u16(face, cd + CLASS2_COUNT);
+        if (!entries_fit(face, cd + CLASS2_RANGES, count, RANGE_BYTES)) return false;
         for (std::uint32_t k = 0; k < count; ++k) {
             if (!spend(reads)) return false;
             const std::uint64_t rec = cd + CLASS2_RANGES + RANGE_BYTES * k;

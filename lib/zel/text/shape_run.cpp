@@ -97,7 +97,9 @@ std::uint64_t shape_text(painter::Painter* p, const text::TextStyle* s, const ch
 
     const double scale = s->size / ttf::units_per_em(face);
     for (std::uint64_t k = 0; k < i; ++k) {
-        if (is_skipped(p, k)) {
+        // A nonspacing mark sits on its letter: no advance, even where the
+        // face gives its glyph a width (a monospace face gives it a cell).
+        if (is_skipped(p, k) || a->initial_classes[k] == BIDI_NSM) {
             a->advances[k] = 0.0;
             continue;
         }

@@ -297,17 +297,40 @@ double gamma_lookup(std::uint64_t cls, double a) {
     return row[i] + (row[i + 1] - row[i]) * (v - double(i));
 }
 
-void gamma_apply(raster::Raster* r, std::uint64_t cls) {
-    if (cls == 0 || cls > GAMMA_ROWS) return;
-    if (!g_text.gamma_valid && !gamma_build()) return;
-    const std::uint64_t x0 = raster::span_x0(r), x1 = raster::span_x1(r);
-    for (std::uint64_t y = raster::span_y0(r); y < raster::span_y1(r); ++y) {
-        double* row = raster::row(r, y);
-        for (std::uint64_t x = x0; x < x1; ++x) {
-            const double v = row[x];
-            if (v > 0.0 && v < 0.999999) row[x] = gamma_lookup(cls, v);
-        }
+namespace {
+
+// gamma_lookup over the partial cells of a row: their a x 256 lies inside
+// the lookup's clamp, so it is left out.
+void gamma_row(const double* table, double* cells, std::uint64_t n) {
+    for (std::uint64_t x = 0; x < n; ++x) {
+        const double a = cells[x];
+        if (!(a > 0.0 && a < 0.999999)) continue;
+        const double v = a * 256.0;
+        const std::uint64_t i = std::uint64_t(v);
+        cells[x] = table[i] + (table[i + 1] - table[i]) * (v - double(i));
     }
+}
+
+// The class's table row; null when the class corrects nothing or the
+// table cannot be had.
+const double* gamma_row_of(std::uint64_t cls) {
+    if (cls == 0 || cls > GAMMA_ROWS) return nullptr;
+    if (!g_text.gamma_valid && !gamma_build()) return nullptr;
+    return g_text.gamma_table + (cls - 1) * GAMMA_COLUMNS;
+}
+
+} // namespace
+
+void gamma_apply(raster::Raster* r, std::uint64_t cls) {
+    const double* table = gamma_row_of(cls);
+    if (!table) return;
+    const std::uint64_t x0 = raster::span_x0(r), x1 = raster::span_x1(r);
+    for (std::uint64_t y = raster::span_y0(r); y < raster::span_y1(r); ++y)
+        gamma_row(table, raster::row(r, y) + x0, x1 > x0 ? x1 - x0 : 0);
+}
+
+void gamma_apply_cells(double* cells, std::uint64_t n, std::uint64_t cls) {
+    if (const double* table = gamma_row_of(cls)) gamma_row(table, cells, n);
 }
 
 } // namespace text

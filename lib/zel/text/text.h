@@ -225,6 +225,8 @@ double contrast();
 std::uint64_t gamma_class(std::uint32_t colour);
 // Corrects the raster's partial coverage in place.
 void gamma_apply(raster::Raster* r, std::uint64_t cls);
+// The same over n cells in a row.
+void gamma_apply_cells(double* cells, std::uint64_t n, std::uint64_t cls);
 // False when the table cannot be allocated.
 bool gamma_build();
 double gamma_entry(double t, double a);

@@ -135,6 +135,66 @@ bool draw_shaped_via_run_cache(painter::Painter* p, const TextStyle* s, std::uin
     return true;
 }
 
+// The assembled glyphs straight into a new run-cache entry: each glyph's
+// block cut to the raster the raster route would start, united and
+// corrected in the entry's cells, which are then composited. Those are the
+// cells that route would fill, blit, correct and copy, without clearing and
+// marking the painter's raster or copying them out of it. False (nothing
+// drawn) when the raster would not start or nothing is covered, or the
+// entry is not stored; the raster route then runs.
+bool unite_into_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
+                          std::uint64_t len, bool clip_test, double x, double y, const RunBox* box,
+                          const textcache::TextRunKey* key, std::uint64_t count, std::int64_t baseline) {
+    double ox = 0, oy = 0;
+    std::uint64_t bw = 0, bh = 0;
+    if (!painter::shape_box(p, &ox, &oy, &bw, &bh, clip_test, box->x0, box->y0, box->w, box->h, s->size))
+        return false;
+    const raster::Raster* r = &p->shape_raster;
+    if (!r->cells || raster::bytes_needed(bw, bh) > r->capacity) return false;
+    const std::int64_t ix = whole(ox), iy = whole(oy), W = std::int64_t(bw), H = std::int64_t(bh);
+    // Each glyph's block on the raster, cut to it; their union is the box.
+    struct Block {
+        std::int64_t cx, cy, c0, r0, c1, r1;
+    };
+    auto block_of = [&](const textcache::GlyphCoverageEntry* e, std::int64_t pen_x, Block* b) {
+        if (e->width == 0 || e->height == 0) return false;
+        b->cx = pen_x + e->offset_x - ix;
+        b->cy = baseline + e->offset_y - iy;
+        b->c0 = b->cx < 0 ? 0 : b->cx;
+        b->r0 = b->cy < 0 ? 0 : b->cy;
+        b->c1 = b->cx + std::int64_t(e->width) < W ? b->cx + std::int64_t(e->width) : W;
+        b->r1 = b->cy + std::int64_t(e->height) < H ? b->cy + std::int64_t(e->height) : H;
+        return b->c1 > b->c0 && b->r1 > b->r0;
+    };
+    std::int64_t x0 = W, y0 = H, x1 = 0, y1 = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Block b;
+        if (!block_of(g_text.glyphs[i], g_text.glyph_x[i], &b)) continue;
+        x0 = b.c0 < x0 ? b.c0 : x0;
+        y0 = b.r0 < y0 ? b.r0 : y0;
+        x1 = b.c1 > x1 ? b.c1 : x1;
+        y1 = b.r1 > y1 ? b.r1 : y1;
+    }
+    if (x1 <= x0 || y1 <= y0) return false;
+    const std::uint64_t w = std::uint64_t(x1 - x0), h = std::uint64_t(y1 - y0);
+    double* cells = textcache::run_insert_cells(key, text, len, w, h, x0 + ix - whole(geom::floor(x)),
+                                                y0 + iy - whole(geom::floor(y)));
+    if (!cells) return false;
+    std::memset(cells, 0, w * h * sizeof(double));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Block b;
+        if (block_of(g_text.glyphs[i], g_text.glyph_x[i], &b))
+            textcache::glyph_unite(g_text.glyphs[i], cells, w, b.cx - x0, b.cy - y0, b.c0 - x0, b.r0 - y0,
+                                   b.c1 - x0, b.r1 - y0);
+    }
+    gamma_apply_cells(cells, w * h, gamma_class(colour));
+    raster::Raster view;
+    raster::clear_record(&view);
+    raster::wrap_coverage(&view, cells, w, h);
+    painter::fill_raster(p, &view, ix + x0, iy + y0, colour);
+    return true;
+}
+
 } // namespace
 
 double effect_margin(const TextStyle* s) {
@@ -342,6 +402,9 @@ bool draw_via_glyph_cache(painter::Painter* p, const TextStyle* s, std::uint32_t
     std::int64_t baseline = 0;
     const std::uint64_t n = assemble_glyphs(p, s, text, len, x, y, &baseline);
     if (n == 0) return false;
+    if (key && unite_into_run_cache(p, s, colour, text, len, clip_test, x, y, box,
+                                    static_cast<const textcache::TextRunKey*>(key), n, baseline))
+        return true;
     double ox = 0, oy = 0;
     if (!begin_box(p, s, box, clip_test, &ox, &oy)) return false;
     raster::Raster* r = &p->shape_raster;

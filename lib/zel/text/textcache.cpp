@@ -45,11 +45,22 @@ inline constexpr std::uint64_t COMPOSITES = 2;
 struct Frame {
     Composite kept[COMPOSITES];
     std::uint64_t newest; // index of the composite made or used last
+    // The entry's neighbours in its record's order of use (stamp order).
+    TextRunEntry* older;
+    TextRunEntry* newer;
+};
+
+// A record's entries from the one used longest ago to the one used last,
+// so that eviction finds the oldest stamp without walking every bucket.
+struct Recency {
+    TextRunEntry* oldest;
+    TextRunEntry* newest;
 };
 
 struct State {
     std::uint64_t run_budget, glyph_budget;
     TextRunCache run, shaped;
+    Recency run_order, shaped_order;
     bool run_created, shaped_created;
     GlyphCoverageEntry** glyph_buckets; // GLYPH_BUCKETS heads, at the first insert
     std::uint64_t glyph_bytes, glyph_entries, glyph_hits, glyph_misses, glyph_flushes;
@@ -57,7 +68,7 @@ struct State {
     std::uint64_t chunk_used; // bytes used of the newest chunk
     FreeBlock* free_blocks[BLOCK_CLASSES];
 };
-State g{RUN_BUDGET, GLYPH_BUDGET, {}, {}, false, false, nullptr, 0, 0, 0, 0, 0, nullptr, 0, {}};
+State g{RUN_BUDGET, GLYPH_BUDGET, {}, {}, {}, {}, false, false, nullptr, 0, 0, 0, 0, 0, nullptr, 0, {}};
 
 // Creates a run record with its bucket heads; false when they cannot be had.
 bool create_run_cache(TextRunCache* c, bool* created, std::uint64_t budget) {
@@ -228,6 +239,46 @@ void composite(canvas::Canvas* c, const TextRunEntry* e, std::int64_t px, std::i
     f->newest = i;
 }
 
+Recency& order_of(const TextRunCache* c) {
+    return c == &g.shaped ? g.shaped_order : g.run_order;
+}
+
+void unlink_use(Recency& o, TextRunEntry* e) {
+    Frame* f = frame_of(e);
+    (f->older ? frame_of(f->older)->newer : o.oldest) = f->newer;
+    (f->newer ? frame_of(f->newer)->older : o.newest) = f->older;
+    f->older = f->newer = nullptr;
+}
+
+void link_newest(Recency& o, TextRunEntry* e) {
+    Frame* f = frame_of(e);
+    f->older = o.newest;
+    f->newer = nullptr;
+    (o.newest ? frame_of(o.newest)->newer : o.oldest) = e;
+    o.newest = e;
+}
+
+// 8-bit coverage v as the fraction v / 255.
+struct ByteFractions {
+    double v[256];
+    constexpr ByteFractions() : v() {
+        for (int i = 0; i < 256; ++i)
+            v[i] = double(i) / 255.0;
+    }
+};
+constexpr ByteFractions BYTE_FRACTION;
+
+// Unites one row of glyph bytes with cells: p + q - p x q, or q over an
+// empty cell.
+void unite_row(const std::uint8_t* src, double* cells, std::int64_t n) {
+    for (std::int64_t x = 0; x < n; ++x) {
+        const std::uint8_t v = src[x];
+        if (v == 0) continue;
+        const double q = BYTE_FRACTION.v[v], p = cells[x];
+        cells[x] = p == 0.0 ? q : p + q - p * q;
+    }
+}
+
 void free_entry(TextRunEntry* e) {
     for (const Composite& k : frame_of(e)->kept)
         block_free(k.words, e->width * e->height * 8);
@@ -285,6 +336,9 @@ TextRunEntry* run_find(const TextRunKey* key, const char* text, std::uint64_t le
         if (len != 0 && std::memcmp(run_text(e), text, len) != 0) continue;
         e->stamp = ++c->clock;
         ++c->hits;
+        Recency& o = order_of(c);
+        unlink_use(o, e);
+        link_newest(o, e);
         return e;
     }
     ++c->misses;
@@ -295,39 +349,49 @@ const double* run_coverage(const TextRunEntry* e) {
     return reinterpret_cast<const double*>(run_text(e) + round8(e->len));
 }
 
-void run_insert(const TextRunKey* key, const char* text, std::uint64_t len, const raster::Raster* r,
-                std::int64_t pen_x, std::int64_t pen_y, double origin_x, double origin_y) {
+double* run_insert_cells(const TextRunKey* key, const char* text, std::uint64_t len, std::uint64_t w,
+                         std::uint64_t h, std::int64_t offset_x, std::int64_t offset_y) {
     TextRunCache* c = run_cache_for(key);
-    if (!c) return;
-    const std::uint64_t x0 = raster::span_x0(r), x1 = raster::span_x1(r);
-    const std::uint64_t y0 = raster::span_y0(r), y1 = raster::span_y1(r);
-    const std::uint64_t w = x1 > x0 && y1 > y0 ? x1 - x0 : 0, h = w ? y1 - y0 : 0;
+    if (!c) return nullptr;
+    if (w == 0 || h == 0) w = h = 0;
     const std::uint64_t size = RUN_ENTRY_HEADER + round8(len) + 8 * w * h;
-    if (size > c->budget / RUN_ENTRY_SHARE) return;
+    if (size > c->budget / RUN_ENTRY_SHARE) return nullptr;
     run_evict(c, size);
     auto* e = static_cast<TextRunEntry*>(block_alloc(size + sizeof(Frame)));
-    if (!e) return;
+    if (!e) return nullptr;
     e->hash = run_hash(key, text, len);
     std::memcpy(e->key, key->w, sizeof e->key);
     e->len = len;
     e->width = w;
     e->height = h;
-    e->offset_x = std::int64_t(x0) + std::int64_t(origin_x) - pen_x;
-    e->offset_y = std::int64_t(y0) + std::int64_t(origin_y) - pen_y;
+    e->offset_x = offset_x;
+    e->offset_y = offset_y;
     e->stamp = ++c->clock;
     e->bytes = size;
     if (len) std::memcpy(run_text(e), text, len);
     auto* cov = const_cast<double*>(run_coverage(e));
-    for (std::uint64_t y = 0; y < h; ++y)
-        std::memcpy(cov + y * w, raster::row(r, y0 + y) + x0, w * sizeof(double));
     *frame_of(e) = Frame{};
     TextRunEntry** head = &c->buckets[e->hash & (RUN_BUCKETS - 1)];
     e->prev = nullptr;
     e->next = *head;
     if (*head) (*head)->prev = e;
     *head = e;
+    link_newest(order_of(c), e);
     c->bytes += size;
     ++c->entries;
+    return cov;
+}
+
+void run_insert(const TextRunKey* key, const char* text, std::uint64_t len, const raster::Raster* r,
+                std::int64_t pen_x, std::int64_t pen_y, double origin_x, double origin_y) {
+    const std::uint64_t x0 = raster::span_x0(r), x1 = raster::span_x1(r);
+    const std::uint64_t y0 = raster::span_y0(r), y1 = raster::span_y1(r);
+    const std::uint64_t w = x1 > x0 && y1 > y0 ? x1 - x0 : 0, h = w ? y1 - y0 : 0;
+    double* cov = run_insert_cells(key, text, len, w, h, std::int64_t(x0) + std::int64_t(origin_x) - pen_x,
+                                   std::int64_t(y0) + std::int64_t(origin_y) - pen_y);
+    if (!cov) return;
+    for (std::uint64_t y = 0; y < h; ++y)
+        std::memcpy(cov + y * w, raster::row(r, y0 + y) + x0, w * sizeof(double));
 }
 
 void run_remove(TextRunCache* c, TextRunEntry* e) {
@@ -336,24 +400,50 @@ void run_remove(TextRunCache* c, TextRunEntry* e) {
     else
         c->buckets[e->hash & (RUN_BUCKETS - 1)] = e->next;
     if (e->next) e->next->prev = e->prev;
+    unlink_use(order_of(c), e);
     c->bytes -= e->bytes;
     --c->entries;
     ++c->evicted;
     free_entry(e);
 }
 
+namespace {
+
+// Buckets searched in order before the old entries themselves.
+constexpr std::uint64_t NEAR_BUCKETS = 64;
+
+// The first bucket from `from` on that holds an entry stamped at or below
+// the threshold; RUN_BUCKETS when none does. With many entries one of the
+// next few buckets soon holds one; with few, the old entries that lead the
+// order of use are fewer than the buckets.
+std::uint64_t old_bucket(const TextRunCache* c, std::uint64_t from, std::uint64_t threshold) {
+    const std::uint64_t near = from + NEAR_BUCKETS < RUN_BUCKETS ? from + NEAR_BUCKETS : RUN_BUCKETS;
+    for (std::uint64_t b = from; b < near; ++b)
+        for (const TextRunEntry* e = c->buckets[b]; e; e = e->next)
+            if (e->stamp <= threshold) return b;
+    std::uint64_t first = RUN_BUCKETS;
+    for (const TextRunEntry* e = order_of(c).oldest; e && e->stamp <= threshold; e = frame_of(e)->newer) {
+        const std::uint64_t b = e->hash & (RUN_BUCKETS - 1);
+        if (b >= near && b < first) first = b;
+    }
+    return first;
+}
+
+} // namespace
+
 void run_evict(TextRunCache* c, std::uint64_t needed) {
     while (c->entries > 0 && c->bytes + needed > c->budget) {
-        bool any = false;
-        std::uint64_t oldest = 0;
-        for (std::uint64_t b = 0; b < RUN_BUCKETS; ++b)
-            for (const TextRunEntry* e = c->buckets[b]; e; e = e->next)
-                if (!any || e->stamp < oldest) any = true, oldest = e->stamp;
-        if (!any) return;
+        // Stamps are unique and grow with use, so the oldest is the first
+        // entry in the order of use.
+        const TextRunEntry* first = order_of(c).oldest;
+        if (!first) return;
+        const std::uint64_t oldest = first->stamp;
         // The oldest quarter of the stamp range goes, bucket by bucket, until
         // the new entry fits.
+        // Buckets without such an entry change nothing, so the sweep goes
+        // from one that holds one to the next.
         const std::uint64_t threshold = oldest + (c->clock - oldest) / 4;
-        for (std::uint64_t b = 0; b < RUN_BUCKETS; ++b) {
+        for (std::uint64_t b = old_bucket(c, 0, threshold); b < RUN_BUCKETS; b = old_bucket(c, b + 1, threshold)) {
             if (c->bytes + needed <= c->budget) break;
             for (TextRunEntry* e = c->buckets[b]; e;) {
                 TextRunEntry* next = e->next;
@@ -466,17 +556,18 @@ void glyph_blit(const GlyphCoverageEntry* e, raster::Raster* r, std::int64_t ori
     const std::int64_t r1 = cy + std::int64_t(e->height) < H ? cy + std::int64_t(e->height) : H;
     if (c1 <= c0 || r1 <= r0) return;
     const std::uint8_t* cov = glyph_coverage(e);
-    for (std::int64_t y = r0; y < r1; ++y) {
-        double* cells = raster::row(r, std::uint64_t(y));
-        const std::uint8_t* src = cov + std::uint64_t(y - cy) * e->width;
-        for (std::int64_t x = c0; x < c1; ++x) {
-            const std::uint8_t v = src[x - cx];
-            if (v == 0) continue;
-            const double q = double(v) / 255.0, p = cells[x];
-            cells[x] = p == 0.0 ? q : p + q - p * q;
-        }
-    }
+    for (std::int64_t y = r0; y < r1; ++y)
+        unite_row(cov + std::uint64_t(y - cy) * e->width + (c0 - cx), raster::row(r, std::uint64_t(y)) + c0,
+                  c1 - c0);
     raster::mark_covered(r, std::uint64_t(c0), std::uint64_t(r0), std::uint64_t(c1), std::uint64_t(r1));
+}
+
+void glyph_unite(const GlyphCoverageEntry* e, double* cells, std::uint64_t stride, std::int64_t cx,
+                 std::int64_t cy, std::int64_t c0, std::int64_t r0, std::int64_t c1, std::int64_t r1) {
+    const std::uint8_t* cov = glyph_coverage(e);
+    for (std::int64_t y = r0; y < r1; ++y)
+        unite_row(cov + std::uint64_t(y - cy) * e->width + (c0 - cx), cells + std::uint64_t(y) * stride + c0,
+                  c1 - c0);
 }
 
 void glyph_flush() {
@@ -506,6 +597,7 @@ void empty_run_cache(TextRunCache* c, bool created) {
             c->buckets[b] = nullptr;
         }
     c->bytes = c->entries = 0;
+    order_of(c) = Recency{};
 }
 
 } // namespace

@@ -110,6 +110,12 @@ TextRunEntry* run_find(const TextRunKey* key, const char* text, std::uint64_t le
 // (origin_x, origin_y), the pen at whole pixel (pen_x, pen_y).
 void run_insert(const TextRunKey* key, const char* text, std::uint64_t len, const raster::Raster* r,
                 std::int64_t pen_x, std::int64_t pen_y, double origin_x, double origin_y);
+// Stores an entry of w x h coverage cells at the given offsets from the
+// pen's whole pixel and returns the cells, for the caller to write at once
+// (their contents undefined until then), with run_insert's rules: evicting
+// first, nothing stored when too large; null when none is stored.
+double* run_insert_cells(const TextRunKey* key, const char* text, std::uint64_t len, std::uint64_t w,
+                         std::uint64_t h, std::int64_t offset_x, std::int64_t offset_y);
 // Composites the entry for the pen at whole pixel (pen_x, pen_y); false
 // (nothing drawn) when it would start left of or above the canvas.
 bool run_blit(canvas::Canvas* c, const TextRunEntry* e, std::int64_t pen_x, std::int64_t pen_y,
@@ -135,6 +141,10 @@ const std::uint8_t* glyph_coverage(const GlyphCoverageEntry* e);
 // origin_y); marks the written cells covered.
 void glyph_blit(const GlyphCoverageEntry* e, raster::Raster* r, std::int64_t origin_x, std::int64_t origin_y,
                 std::int64_t pen_x, std::int64_t baseline);
+// glyph_blit's union on plain cells, stride apart: the glyph's cell (0, 0)
+// at (cx, cy), only cells [c0, c1) x [r0, r1) written, nothing marked.
+void glyph_unite(const GlyphCoverageEntry* e, double* cells, std::uint64_t stride, std::int64_t cx,
+                 std::int64_t cy, std::int64_t c0, std::int64_t r0, std::int64_t c1, std::int64_t r1);
 void glyph_flush();
 // trunc(fraction * steps + 0.5); the caller wraps steps to 0.
 std::uint64_t phase(double fraction, std::uint64_t steps);

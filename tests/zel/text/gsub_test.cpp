@@ -6,11 +6,13 @@
 
 #include <hb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "../../support/hb_shaped.h"
 #include "../draw/draw_fixture.h"
 #include "runtime/rt.h"
 #include "sys/utf8.h"
@@ -497,6 +499,72 @@ TEST_P(FacesBeyondTheEngine, ArabicWordsJoinAndLigateAsHarfBuzzDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gsub, FacesBeyondTheEngine, ::testing::ValuesIn(BEYOND_THE_ENGINE));
+
+// Words these faces drew as HarfBuzz does until their fallback grew past
+// what they cannot do themselves: common words with lam and a final letter
+// (no lam ligature the face does not make), shadda with a haraka (the
+// face's own mark ligatures), tatweel after a letter (its own width); and
+// in the monospace face every haraka (no advance of its own). The same
+// drawing is asked for: per HarfBuzz's cluster, glyphs of the same outlines
+// with the same advances.
+const char* const FACE_TABLE_WORDS[] = {"على", "إلى", "لم", "لى", "لي", "ثبِّت",
+                                        "شغِّل", "جدًّا", "بـ", "اـ", "رـ", "بَيْت"};
+
+// Words a face leaves out: HarfBuzz first puts marks in its own order
+// (shadda before a tanwin, so that Scheherazade's tanwin-shadda ligature
+// no longer matches) and splits alef with hamza below into alef and mark,
+// which this engine does not do.
+struct TableFace {
+    const char* path;
+    std::vector<std::string> left_out;
+};
+
+void PrintTo(const TableFace& f, std::ostream* os) {
+    *os << f.path;
+}
+
+class FaceTable : public ::testing::TestWithParam<TableFace> {};
+
+TEST_P(FaceTable, WordsDrawnAsHarfBuzzDrawsThem) {
+    const std::vector<std::uint8_t> bytes = read_file(GetParam().path);
+    if (bytes.empty())
+        GTEST_SKIP() << GetParam().path << " is not installed (scripts/packages.txt lists its package)";
+    Ours ours(bytes);
+    ASSERT_TRUE(ours.font.opened) << GetParam().path;
+    const hbshaped::Face hb(bytes);
+    // One pixel to a font unit: the advances come out in units.
+    ours.st = text::style_init(double(ttf::units_per_em(&ours.font.face)));
+    auto print = [](const std::vector<hbshaped::Glyph>& glyphs) {
+        std::string s;
+        for (const hbshaped::Glyph& g : glyphs)
+            s += " " + std::to_string(g.cluster) + ":" + std::to_string(g.id) + "/" +
+                 std::to_string(g.advance);
+        return s;
+    };
+    for (const char* w : FACE_TABLE_WORDS) {
+        const std::vector<std::string>& out = GetParam().left_out;
+        if (std::find(out.begin(), out.end(), w) != out.end()) continue;
+        const std::vector<hbshaped::Glyph> want = hb.shape(w);
+        const std::uint64_t n = shape::shape_text(&ours.s.p, &ours.st, w, std::strlen(w));
+        ASSERT_GT(n, 0u) << w;
+        const shape::ShapingArena* a = ours.s.p.shaping->arena;
+        std::vector<hbshaped::Glyph> got;
+        for (std::uint64_t i = 0; i < n; ++i)
+            if (!shape::is_skipped(&ours.s.p, i))
+                got.push_back({hbshaped::cluster_of(want, a->byte_offsets[i]), hb.outline(a->glyphs[i]),
+                               std::int64_t(a->advances[i] + 0.5), a->glyphs[i]});
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << w << "\n  ours" << print(got) << "\n  hb  " << print(want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gsub, FaceTable,
+    ::testing::Values(TableFace{"/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf", {}},
+                      TableFace{"/usr/share/fonts/truetype/scheherazade/Scheherazade-Regular.ttf",
+                                {"إلى", "جدًّا"}},
+                      TableFace{"/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf", {}},
+                      TableFace{"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", {}}));
 
 } // namespace
 
