@@ -17,6 +17,7 @@
 #include "host/host.h"
 #include "host/scenario.h"
 #include "host/screen.h"
+#include "host/services.h"
 #include "host/wserver.h"
 
 #ifdef TASKBAR_HAVE_SDL
@@ -48,7 +49,8 @@ struct State {
     bool look = false;                // compose and compare at the next frame
     bool redraw = false;              // show at the next frame even when unchanged (exposed, resized)
     std::int64_t last_show = 0, last_check = 0;
-    std::uint16_t mods = 0; // SDL's modifier state as of the last key event handled
+    std::uint16_t mods = 0;   // SDL's modifier state as of the last key event handled
+    bool hotkey_sent = false; // the text of the key just sent as a hot key is not typed
 };
 State g;
 #endif
@@ -89,16 +91,17 @@ void to_screen(const Rect& pic, int sw, int sh, int wx, int wy, int* x, int* y) 
 }
 
 void first_size(int sw, int sh, int avail_w, int avail_h, int* w, int* h) {
-    avail_w = std::max(avail_w, 1);
-    avail_h = std::max(avail_h, 1);
-    if (sw <= avail_w && sh <= avail_h) {
-        *w = sw;
-        *h = sh;
-        return;
-    }
-    Rect r = fit(sw, sh, avail_w, avail_h);
-    *w = r.w;
-    *h = r.h;
+    // One to one always: where the display lacks room, the screen is made
+    // smaller (its shape follows the room), never its pixels.
+    *w = std::clamp(avail_w, 1, std::max(sw, 1));
+    *h = std::clamp(avail_h, 1, std::max(sh, 1));
+}
+
+int hotkey_of(int sym, bool shift) {
+    if (sym == ' ') return int(hotkey::START_MENU);
+    if (sym >= 'a' && sym <= 'z') return shift ? sym - 'a' + 'A' : sym;
+    if (sym >= '0' && sym <= '9') return sym;
+    return NO_HOTKEY;
 }
 
 #ifdef TASKBAR_HAVE_SDL
@@ -271,11 +274,24 @@ void handle(const SDL_Event& e) {
     case SDL_KEYUP:
         g.mods = e.key.keysym.mod;
         if (e.type == SDL_KEYDOWN) {
-            std::string bytes = key_bytes(e.key.keysym);
+            g.hotkey_sent = false;
+            const SDL_Keysym& k = e.key.keysym;
+            const bool held = (k.mod & KMOD_CTRL) && (k.mod & KMOD_ALT);
+            const int hk = held ? hotkey_of(int(k.sym), (k.mod & KMOD_SHIFT) != 0) : NO_HOTKEY;
+            if (hk != NO_HOTKEY) {
+                hotkey::press(hk);
+                g.hotkey_sent = true; // where Ctrl+Alt is AltGr the key's text follows: not typed
+                return;
+            }
+            std::string bytes = key_bytes(k);
             if (!bytes.empty()) wserver::key_bytes(bytes);
         }
         return;
     case SDL_TEXTINPUT:
+        if (g.hotkey_sent) {
+            g.hotkey_sent = false;
+            return;
+        }
         wserver::key_bytes(std::string(e.text.text, strnlen(e.text.text, sizeof e.text.text)));
         return;
     case SDL_MOUSEMOTION:
@@ -384,6 +400,10 @@ bool open() {
     int w, h;
     first_size(screen::width(), screen::height(), usable.w - DESKTOP_ALLOWANCE, usable.h - DESKTOP_ALLOWANCE,
                &w, &h);
+    if (w != screen::width() || h != screen::height()) {
+        message("--live: the screen is %dx%d to fit the display one to one", w, h);
+        screen::set_size(w, h);
+    }
     g.window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (!g.window) {

@@ -76,6 +76,7 @@ void keys_mode(bool on) {
     zel::select_window(BAR_SLOT);
     m.keys_on = on;
     zel::set_keys_accepted(on);
+    zel::set_focus_ring(on); // the hit areas are invisible: the ring shows where the focus is
     if (on) {
         zel::focus_main_widget();
         zel::focus_key(std::uint32_t(A11Y_START));

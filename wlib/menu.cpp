@@ -201,10 +201,12 @@ void menu_paint(u64 slot) {
     if (square) {
         b.fill_rect(0, 0, w, h, menu_bg);
     } else {
-        // The accent shows as a 1-pixel border around the rounded face.
+        // The accent shows as a 1-pixel border that follows the rounded
+        // face; the corners outside it take the face's colour, not the
+        // accent's, so that no accent wedges show there.
         u64 r = theme::radius_for_size(w, h);
-        b.fill_rect(0, 0, w, h, accent);
-        b.fill_round_rect(1, 1, w - 2, h - 2, r > 1 ? r - 1 : 0, menu_bg);
+        b.fill_rect(0, 0, w, h, menu_bg);
+        b.framed_round_rect(0, 0, w, h, r, 1, accent, menu_bg);
     }
     const char* p = reinterpret_cast<const char*>(win_get(slot, W_MENU_ITEMS));
     const u64 count = win_get(slot, W_MENU_COUNT), highlighted = win_get(slot, W_MENU_ROW);

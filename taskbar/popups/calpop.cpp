@@ -25,8 +25,11 @@ namespace {
 inline constexpr u64 WIN_W = 296, WIN_H = 350, GAP = 8;
 inline constexpr u64 ARROW_W = 38, ARROW_H = 34, TITLE_W = 182, HEAD_H = 26, CELL_W = 38, CELL_H = 34;
 inline constexpr u64 TODAY_W = 266, ROW_GAP = 4, FIELD_KEEP = 46, NAME_KEEP = 29, TITLE_BYTES = 64;
+// The rows are TODAY_W wide; the window's padding and a spacer at the start
+// of each row centre them in the window.
+inline constexpr u64 EDGE_PAD = 8, ROW_INSET = (WIN_W - TODAY_W) / 2 - EDGE_PAD;
 inline constexpr u64 KEY_ESC = 27, MONTHS = 12, DAY_MAX = 31, YEAR_UNIX = 1970, FIRST_SPILL = 15;
-inline constexpr u64 SLOT_TEXT = 1, SLOT_MUTED = 2, SLOT_SELECT_TEXT = 9, SLOT_ACCENT = 15, RING_W = 2;
+inline constexpr u64 SLOT_TEXT = 1, SLOT_MUTED = 2, SLOT_ACCENT = 15, SLOT_ON_ACCENT = 38, RING_W = 2;
 inline constexpr Date FALLBACK_TODAY = {2026, 1, 1};
 inline constexpr u64 MINUTES_PER_DAY = 1440, MINUTES_PER_HOUR = 60;
 
@@ -140,7 +143,7 @@ void paint_cell(u64 key, i64 x, i64 y, i64 w, i64 h, void*) {
     const bool today = d.y == s.today.y && d.m == s.today.m && d.d == s.today.d;
     if (today) {
         zel::fill_round_rect_rgb(sx, sy, side, side, side / 2, slot_rgb(SLOT_ACCENT));
-        colour = slot_rgb(SLOT_SELECT_TEXT);
+        colour = slot_rgb(SLOT_ON_ACCENT); // the text colour made readable on the accent
     }
     if (d.y == s.picked.y && d.m == s.picked.m && d.d == s.picked.d)
         zel::stroke_round_rect_rgb(sx, sy, side, side, side / 2, RING_W, slot_rgb(SLOT_ACCENT));
@@ -153,22 +156,30 @@ void build(void*) {
     const zel::DrawnButtonPainter painter{paint_cell, nullptr};
     const u64 root = zel::content_root();
     zel::set_gap(root, i64(ROW_GAP));
-    const u64 top = zel::add_box(root);
-    zel::set_gap(top, i64(ROW_GAP));
+    zel::set_padding(root, i64(EDGE_PAD));
+    // A row of the window, inset so that the rows stand centred; a button
+    // alone in the root would be stretched to the root's width.
+    auto row_of = [root](i64 gap) {
+        const u64 row = zel::add_box(root);
+        zel::set_gap(row, 0);
+        zel::add_spacer(row, i64(ROW_INSET * scale()), 1); // in device pixels
+        const u64 inner = zel::add_box(row);
+        zel::set_gap(inner, gap);
+        return inner;
+    };
+    const u64 top = row_of(i64(ROW_GAP));
     zel::set_size(zel::add_button(top, "<", u32(KEY_PREV)), ARROW_W, ARROW_H);
     zel::set_size(zel::add_label(top, s.title), TITLE_W, ARROW_H);
     zel::set_size(zel::add_button(top, ">", u32(KEY_NEXT)), ARROW_W, ARROW_H);
-    const u64 head = zel::add_box(root);
-    zel::set_gap(head, 0);
+    const u64 head = row_of(0);
     for (u64 k = 0; k < WEEKDAYS; ++k)
         zel::add_drawn_button(head, u32(KEY_HEAD + k), CELL_W, HEAD_H, painter);
     for (u64 r = 0; r < CELLS / WEEKDAYS; ++r) {
-        const u64 row = zel::add_box(root);
-        zel::set_gap(row, 0);
+        const u64 row = row_of(0);
         for (u64 c = 0; c < WEEKDAYS; ++c)
             zel::add_drawn_button(row, u32(KEY_CELL + WEEKDAYS * r + c), CELL_W, CELL_H, painter);
     }
-    zel::set_size(zel::add_button(root, i18n::tr("cal.today"), u32(KEY_TODAY)), TODAY_W, ARROW_H);
+    zel::set_size(zel::add_button(row_of(0), i18n::tr("cal.today"), u32(KEY_TODAY)), TODAY_W, ARROW_H);
 }
 
 void log_rect(const char* name, u64 key) {
@@ -377,6 +388,7 @@ bool init() {
         return false;
     }
     zel::select_window(s.slot); // the open leaves the caller's slot live
+    zel::set_focus_ring(true);
     s.handle = zel::window_handle();
     const i64 gid = wm::query(s.handle, kabi::Q_GLOBAL_ID);
     s.sys_id = gid < 0 ? 0 : u64(gid);

@@ -23,6 +23,7 @@ bool create(Card* c, u64 w, u64 h, const char* title, zel::SceneBuilder build) {
     c->slot = slot;
     zel::select_window(slot);
     zel::set_keys_accepted(true);
+    zel::set_focus_ring(true);
     c->handle = zel::window_handle();
     wm::set_attr(c->handle, wm::ATTR_HIDDEN, 1);
     zel::select_window(BAR_SLOT);

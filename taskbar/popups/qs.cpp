@@ -159,6 +159,7 @@ bool init() {
     }
     select_window();
     zel::set_keys_accepted(true);
+    zel::set_focus_ring(true);
     g.handle = zel::window_handle();
     wm::set_attr(g.handle, wm::ATTR_HIDDEN, 1);
     select_bar();

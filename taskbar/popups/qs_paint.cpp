@@ -76,7 +76,7 @@ TileColours tile_colours(u32 flags) {
     TileColours c{slot_rgb(theme::BUTTON_FACE), slot_rgb(theme::WINDOW_TEXT), slot_rgb(theme::TEXT_MUTED)};
     if (flags & zel::state_bit::selected) {
         c.plate = slot_rgb(theme::ACCENT);
-        c.icon = c.badge = slot_rgb(theme::SELECT_TEXT);
+        c.icon = c.badge = slot_rgb(theme::ON_ACCENT); // readable on the accent in either mode
     } else if (flags & zel::state_bit::pressed) {
         c.plate = slot_rgb(theme::BUTTON_PRESSED);
     } else if (flags & zel::state_bit::hover) {

@@ -219,6 +219,7 @@ bool init() {
     }
     zel::select_window(g.slot);
     zel::set_keys_accepted(true);
+    zel::set_focus_ring(true);
     g.handle = zel::window_handle();
     wm::set_attr(g.handle, wm::ATTR_HIDDEN, 1);
     zel::select_window(BAR_SLOT);

@@ -252,6 +252,45 @@ TEST_F(BarScenario, KeyboardMode) {
     EXPECT_NE(r.pixel("keyboard-tab.png", 210, 705), r.pixel("keyboard-enter.png", 210, 705));
 }
 
+// Keyboard focus shows: in the light and the dark theme, hot key 't' rings
+// the start button and Tab moves the ring to the Notes button, in one
+// colour (the theme's focus colour); Tab in the calendar rings a control.
+TEST_F(BarScenario, FocusRing) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("focusring");
+    EXPECT_TRUE(r.matches()) << r.report;
+    const Lines bar = r.lines("taskbar: STEHT "), start = r.lines("taskbar: start x="),
+                button = r.lines("taskbar: btn i=0 "), cal = r.lines("calpop: open ");
+    ASSERT_FALSE(bar.empty() || start.empty() || button.empty());
+    ASSERT_EQ(2u, cal.size());
+    const Lines prevs = r.lines("calpop: rect name=prev "), nexts = r.lines("calpop: rect name=next ");
+    ASSERT_FALSE(prevs.empty() || nexts.empty());
+    // The left edge of an element, half-way down, on the screen: the bar's
+    // lines are in bar pixels (the bar stands at y = by), the popups' on the
+    // screen already.
+    auto edge = [](const std::string& l, int by) {
+        return std::pair<int, int>(int(e2e::field(l, "x")),
+                                   by + int(e2e::field(l, "y") + e2e::field(l, "h") / 2));
+    };
+    const int by = int(e2e::field(bar[0], "y"));
+    const auto s = edge(start[0], by), b = edge(button.back(), by);
+    for (const std::string theme : {"light", "dark"}) {
+        auto px = [&](const char* shot, std::pair<int, int> at) {
+            return r.pixel(std::string("focus-") + shot + "-" + theme + ".png", at.first, at.second);
+        };
+        const std::uint32_t ring = px("start", s);
+        EXPECT_NE(px("none", s), ring) << theme << ": no ring on the start button";
+        EXPECT_EQ(ring, px("tab", b)) << theme << ": no ring on the Notes button";
+        EXPECT_NE(ring, px("tab", s)) << theme << ": the ring stayed on the start button";
+        EXPECT_NE(ring, px("start", b)) << theme;
+        // The calendar: Tab rings its "<" (or, focus kept from the last
+        // open, its ">").
+        const std::uint32_t prev = px("cal", edge(prevs[0], 0)), next = px("cal", edge(nexts[0], 0));
+        EXPECT_TRUE(prev == ring || next == ring) << theme << ": no ring in the calendar";
+        EXPECT_NE(prev, next) << theme;
+    }
+}
+
 // Show desktop minimises the windows of every task button; the second
 // press raises exactly those, not the window opened in between.
 TEST_F(BarScenario, ShowDesktop) {

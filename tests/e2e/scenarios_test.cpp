@@ -9,6 +9,7 @@
 
 #include "../support/toolkit_reset.h"
 #include "scenario_runner.h"
+#include "sys/theme.h"
 
 namespace {
 
@@ -157,6 +158,14 @@ TEST_F(Scenario, QuickSettings) {
     EXPECT_EQ("mode=dark\n", r.files.at("/etc/theme.conf"));
     EXPECT_EQ(1u, r.lines("qs: closed by outside").size());
     EXPECT_NE(r.pixel("qs-open.png", 640, 705), r.pixel("qs-dark.png", 640, 705)); // the bar turned dark
+    // Every tile's symbol reads on its plate, on the accent too, light and dark.
+    const std::vector<std::string> texts = r.lines("qs: text x=");
+    EXPECT_EQ(10u, texts.size());
+    for (const std::string& l : texts)
+        EXPECT_GE(
+            theme::contrast_ratio(std::uint64_t(e2e::field(l, "fg")), std::uint64_t(e2e::field(l, "bg"))),
+            450u)
+            << l;
 }
 
 // Hot key 'm' mutes; the panel shows it muted; the slider moved up sets the

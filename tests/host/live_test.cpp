@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,7 +26,9 @@
 #include "abi/calls.h"
 #include "host/host.h"
 #include "host/live.h"
+#include "host/png.h"
 #include "host/screen.h"
+#include "host/services.h"
 #include "host/wserver.h"
 #include "runtime/kcall.h"
 #include "sys/wm.h"
@@ -73,13 +76,42 @@ TEST(Live, ThePictureKeepsTheScreensAspectAndThePointerMapsBack) {
         EXPECT_EQ(p.x, x) << p.wx << "," << p.wy;
         EXPECT_EQ(p.y, y) << p.wx << "," << p.wy;
     }
-    int w, h;
-    live::first_size(640, 400, 1216, 960, &w, &h); // fits: never scaled up
-    EXPECT_EQ(640, w);
-    EXPECT_EQ(400, h);
-    live::first_size(1920, 1080, 1856, 1016, &w, &h); // a full-HD screen on a full-HD desktop
-    EXPECT_EQ(1806, w);
-    EXPECT_EQ(1016, h);
+    // The window never scales the screen: where the display lacks room, the
+    // screen is cut to the room (open() makes it that size).
+    struct {
+        int sw, sh, aw, ah, w, h;
+    } sizes[] = {
+        {640, 400, 1216, 960, 640, 400},      // fits: never scaled up
+        {1920, 1080, 1856, 1016, 1856, 1016}, // a full-HD screen on a full-HD desktop
+        {1920, 1080, 2000, 1016, 1920, 1016}, // one side fits
+        {640, 400, 0, -5, 1, 1},              // no room at all
+    };
+    for (const auto& c : sizes) {
+        int w, h;
+        live::first_size(c.sw, c.sh, c.aw, c.ah, &w, &h);
+        EXPECT_EQ(c.w, w) << c.sw << "x" << c.sh << " in " << c.aw << "x" << c.ah;
+        EXPECT_EQ(c.h, h) << c.sw << "x" << c.sh << " in " << c.aw << "x" << c.ah;
+    }
+}
+
+// Ctrl+Alt with a key in the live window: the system's hot keys.
+TEST(Live, CtrlAltWithALetterDigitOrSpaceIsTheSystemsHotKey) {
+    struct {
+        int sym;
+        bool shift;
+        int key;
+    } keys[] = {
+        {'a', false, 'a'},
+        {'t', false, 't'},
+        {'s', true, 'S'},
+        {'7', false, '7'},
+        {' ', false, int(host::hotkey::START_MENU)},
+        {'\t', false, live::NO_HOTKEY},
+        {'-', false, live::NO_HOTKEY},
+        {'A', false, live::NO_HOTKEY}, // SDL's keycodes are lower case
+    };
+    for (const auto& k : keys)
+        EXPECT_EQ(k.key, live::hotkey_of(k.sym, k.shift)) << k.sym;
 }
 
 // The taskbar program with the live display asked for and nowhere to show it.
@@ -614,6 +646,75 @@ TEST_F(LiveX, ClicksOnTheLiveWindowRaiseATaskStartTheLauncherAndOpenTheCalendar)
     ASSERT_TRUE(ended) << "closing the window did not end the run";
     reaper.pid = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Ctrl+Alt+A pressed in the live window opens quick settings as the
+// system's hot key "a" does; the display has no room for the scenario's
+// full-HD screen, so the screen is made the window's size and shown pixel
+// for pixel (build/live-1to1.png is the window as the X server shows it).
+TEST_F(LiveX, CtrlAltAOpensQuickSettingsAndTheScreenIsShownOneToOne) {
+    testsupport::TempRoot dir;
+    ASSERT_TRUE(dir.make("live-hotkey"));
+    dir.put("/live.scenario", "screen 1920 1080\n"
+                              "scale 1\n"
+                              "window editor 160 140 720 480 colour=e0e0d0 Notes - editor\n");
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.dir().c_str()) != 0) _exit(126);
+        setenv("TASKBAR_LIVE", "1", 1);
+        setenv("TASKBAR_SCENARIO", "live.scenario", 1);
+        int out = ::open("trace.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = ::open("/dev/null", O_WRONLY);
+        dup2(out, 1);
+        dup2(null, 2);
+        std::string bin = std::string(TEST_BINARY_DIR) + "/taskbar";
+        execl(bin.c_str(), bin.c_str(), "debug", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid <= 0) return;
+            if (waitpid(pid, nullptr, WNOHANG) == 0) kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } reaper{pid};
+    const unsigned long win = window_id();
+    ASSERT_NE(0u, win) << "no live window";
+    const std::string trace = dir.dir() + "/trace.txt";
+    const std::string steht = wait_line(trace, {"taskbar: STEHT "});
+    ASSERT_FALSE(steht.empty());
+    // The room of the display less the allowance for a desktop's frame.
+    const int room_w = XVFB_W - 64, room_h = XVFB_H - 64;
+    XWindowAttributes wa{};
+    XGetWindowAttributes(x_, win, &wa);
+    EXPECT_EQ(room_w, wa.width);
+    EXPECT_EQ(room_h, wa.height);
+    EXPECT_EQ(room_h, field_of(steht, "y") + field_of(steht, "h")); // the bar stands on the screen's bottom
+
+    xdotool("windowfocus --sync " + std::to_string(win) + " key ctrl+alt+a");
+    const std::string open = wait_line(trace, {"qs: open "});
+    ASSERT_FALSE(open.empty()) << "Ctrl+Alt+A did not open quick settings";
+
+    // The panel shows in the window, at its own place: one to one.
+    const long px = field_of(open, "x") + field_of(open, "w") / 2, py = field_of(open, "y") + 8;
+    std::vector<std::uint32_t> shot;
+    auto t0 = std::chrono::steady_clock::now();
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shot = grab(win, room_w, room_h);
+    } while (!shot.empty() && shot[std::size_t(py) * room_w + std::size_t(px)] == host::screen::DESKTOP &&
+             ms_since(t0) < WAIT_MS);
+    ASSERT_EQ(std::size_t(room_w) * room_h, shot.size());
+    EXPECT_NE(host::screen::DESKTOP, shot[std::size_t(py) * room_w + std::size_t(px)]);
+    EXPECT_EQ(0xe0e0d0u, shot[std::size_t(300) * room_w + 300]); // the editor's face, unblended
+    std::ifstream f(trace);
+    const std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::string::npos, all.find("qs: keyd=")) << "the key was typed as well";
+    const std::string png = std::string(TEST_BINARY_DIR) + "/live-1to1.png";
+    EXPECT_TRUE(host::png::write(png.c_str(), shot.data(), room_w, room_h, room_w));
+    close_window(x_, win);
 }
 
 #endif

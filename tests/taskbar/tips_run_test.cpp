@@ -265,6 +265,16 @@ TEST_F(TipsRun, PictureOfTheCalendarLightAndDarkAtTwoScales) {
         ASSERT_TRUE(line_values(out, "calpop: open today=2026-3-14", rect_keys, cal)) << out;
         EXPECT_EQ(296 * v.scale, cal[2]);
         EXPECT_EQ(350 * v.scale, cal[3]);
+        // The rows stand centred: "<" as far from the left edge as ">"
+        // from the right, and the Today button 266 wide under them.
+        long prev[4], next[4], today[4];
+        ASSERT_TRUE(line_values(out, "calpop: rect name=prev", rect_keys, prev)) << out;
+        ASSERT_TRUE(line_values(out, "calpop: rect name=next", rect_keys, next)) << out;
+        ASSERT_TRUE(line_values(out, "calpop: rect name=today", rect_keys, today)) << out;
+        EXPECT_EQ(prev[0] - cal[0], cal[0] + cal[2] - next[0] - next[2]);
+        EXPECT_EQ(266 * v.scale, today[2]);
+        EXPECT_EQ(prev[0], today[0]);
+        EXPECT_EQ(next[0] + next[2], today[0] + today[2]);
         std::vector<std::uint32_t> px;
         int w = 0, h = 0;
         ASSERT_TRUE(testsupport::read_png(shot, &px, &w, &h));
@@ -277,6 +287,18 @@ TEST_F(TipsRun, PictureOfTheCalendarLightAndDarkAtTwoScales) {
             EXPECT_LT(sum, 3 * 96);
         else
             EXPECT_GT(sum, 3 * 160);
+        // Today's number is readable on its accent disc: the strongest
+        // ink inside the disc stands at least 4.5:1 against the disc.
+        long cell[4];
+        ASSERT_TRUE(line_values(out, "calpop: rect name=cell", rect_keys, cell)) << out;
+        const long side = std::min(cell[2], cell[3]), dx = cell[0] - cell[2] + (cell[2] - side) / 2,
+                   dy = cell[1] + (cell[3] - side) / 2;
+        const std::uint32_t disc = at(px, w, dx + side / 2, dy + 2 * v.scale);
+        u64 best = 0;
+        for (long y = dy + side / 4; y < dy + side * 3 / 4; ++y)
+            for (long x = dx + side / 4; x < dx + side * 3 / 4; ++x)
+                best = std::max(best, theme::contrast_ratio(at(px, w, x, y), disc));
+        EXPECT_GE(best, 450u) << "today's number on its disc " << std::hex << disc;
         std::vector<std::uint32_t> crop(std::size_t(cal[2] * cal[3]));
         for (long y = 0; y < cal[3]; ++y)
             for (long x = 0; x < cal[2]; ++x)

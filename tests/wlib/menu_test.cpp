@@ -196,11 +196,15 @@ TEST_F(Menu, PaintRoundedAndSquare) {
         EXPECT_EQ(accent, px(0, h / 2));
         EXPECT_EQ(accent, px(w - 1, 1 + h / 2));
         EXPECT_EQ(accent, px(w / 2, 0));
-        EXPECT_EQ(accent, px(0, 0));
+        // A rounded border follows the face: no accent wedge in the corner.
+        EXPECT_EQ(square, accent == px(0, 0));
         EXPECT_EQ(bg, px(w / 2, 1));                   // above the rows
         EXPECT_EQ(sel, px(w - 3, 2 + pitch() + 2));    // the highlighted row, right of its text
         EXPECT_EQ(bg, px(w - 3, 2 + 2 * pitch() + 2)); // the next one is not
-        EXPECT_EQ(square ? bg : accent, px(1, 1));     // a rounded face leaves the corner to the border
+        if (square)
+            EXPECT_EQ(bg, px(1, 1));
+        else
+            EXPECT_NE(accent, px(1, 1));
         wlib::reset();
     }
 }

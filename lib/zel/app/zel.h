@@ -211,6 +211,12 @@ i64 node_h(u64 node);
 u64 node_rect_packed(u32 key);
 u32 focused_key();
 void focus_key(u32 key);
+// The current window shows its keyboard focus: while the focus was last
+// moved by keys (or by the program), not by a press, the paint pass rings
+// the focused node, whatever it is, inside its box (2 x UI scale pixels in
+// the theme's focus colour). For windows whose nodes draw no focus of their
+// own, such as invisible hit areas over pixels of the program's own.
+void set_focus_ring(bool on);
 u32 nav_code(u64 key_code);
 u64 list_at(i64 x, i64 y);
 

@@ -246,6 +246,10 @@ void focus_key(u32 key) {
     request_repaint();
 }
 
+void set_focus_ring(bool on) {
+    live().ring_focused = live().ring_shown = on;
+}
+
 u32 nav_code(u64 key_code) {
     switch (key_code) {
     case 9:

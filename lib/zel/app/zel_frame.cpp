@@ -88,6 +88,7 @@ u64 key_event(WindowState& w, u64 key, u64 e) {
 
 u64 pointer_down(WindowState& w, const app::AppEvent& ev, u64 r) {
     const i64 x = ev.x, y = ev.y;
+    w.ring_shown = false; // the pointer chose: a ring is for keyboard use
     scenetip::hide();
     if (sys::drag_active()) sys::drag_end();
     w.pointer_x = x;
@@ -206,6 +207,7 @@ u64 route(WindowState& w, const app::AppEvent& ev, u64 r) {
         pointer_up(w, ev);
         return r;
     case app::EV_KEY:
+        w.ring_shown = true;
         return key_event(w, ev.key, r);
     default:
         return r;

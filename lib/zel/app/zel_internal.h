@@ -185,6 +185,8 @@ struct WindowState {
     std::uint8_t relayout;
     u64 ring_keys[RING_KEYS];
     u64 ring_count;
+    bool ring_focused; // set_focus_ring
+    bool ring_shown;   // ... and the focus moved by keys since the last press
     SceneBuilder builder;
     char field_text[MAX_FIELDS][FIELD_BYTES];
     u64 field_caret[MAX_FIELDS];

@@ -110,6 +110,7 @@ bool attach_scene(SceneBuilder builder) {
     w.scale = ui_scale > 0 ? u64(ui_scale) : 1;
     if (palette::Palette* p = app::palette()) palette::set_scale(p, w.scale * palette::PER_MILLE);
     w.suspended = 0;
+    w.ring_focused = w.ring_shown = false;
     w.frames_painted = 0;
     w.rebuilds = 0;
     // The marker counts builds from this attach: the first build adds its rules again.

@@ -27,6 +27,11 @@ constexpr u64 OPAQUE_PERCENT = 100;
 // The focus ring: its distance from the node, extra corner radius, width.
 constexpr i64 RING_GROW = 3;
 constexpr double RING_RADIUS_EXTRA = 3.0, RING_WIDTH = 2.0;
+// The ring of a window that shows its focus (set_focus_ring): its width in
+// UI-scaled pixels, drawn inside the node (the painter strokes inside the
+// outline) so that a window's edge never cuts it.
+constexpr i64 SHOWN_RING_WIDTH = 2;
+constexpr u32 OPAQUE = 0xFF000000;
 // Icons are private-use code points shown as element values.
 constexpr i64 ICON_FIRST = 0xE000, ICON_LAST = 0xF8FF;
 // Extra pixels of the text line the marks cover.
@@ -92,6 +97,14 @@ void paint_focus_rings() {
     uictx::UiContext* ctx = app::ui_context();
     const palette::Palette* p = app::palette();
     if (!ctx || !ctx->painter || !p) return;
+    const u64 shown = w.ring_focused && w.ring_shown ? find_node(k) : NONE;
+    if (shown != NONE && node_w(shown) > 0 && node_h(shown) > 0) {
+        const double lw = scale_px_f(double(SHOWN_RING_WIDTH)), rh = double(node_h(shown));
+        const double r = radius_f() < rh / 2 ? radius_f() : rh / 2;
+        painter::stroke_round_rect(ctx->painter, OPAQUE | u32(theme::colour(theme::FOCUS_RING)),
+                                   double(node_x(shown)), double(node_y(shown)), double(node_w(shown)), rh,
+                                   r > 0 ? r : 0, lw);
+    }
     for (u64 i = 0; i < w.ring_count && i < RING_KEYS; ++i) {
         if (w.ring_keys[i] != k) continue;
         const u64 n = find_node(k);
