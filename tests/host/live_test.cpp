@@ -658,9 +658,19 @@ TEST_F(LiveX, CtrlAltAOpensQuickSettingsAndTheScreenIsShownOneToOne) {
     dir.put("/live.scenario", "screen 1920 1080\n"
                               "scale 1\n"
                               "window editor 160 140 720 480 colour=e0e0d0 Notes - editor\n");
+    // The popups trace their opening only with the trace marker, which goes
+    // into a private copy of the demo root, never into the shared one.
+    const std::string root = dir.dir() + "/root";
+    std::error_code ec;
+    std::filesystem::copy(
+        TEST_DEMO_ROOT, root,
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    std::ofstream(root + "/etc/uitrace") << "1\n";
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.dir().c_str()) != 0) _exit(126);
+        setenv("TASKBAR_ROOT", root.c_str(), 1);
         setenv("TASKBAR_LIVE", "1", 1);
         setenv("TASKBAR_SCENARIO", "live.scenario", 1);
         int out = ::open("trace.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
