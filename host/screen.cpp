@@ -5,7 +5,6 @@
 #include "abi/calls.h"
 #include "abi/display.h"
 #include "abi/errors.h"
-#include "host/clock.h"
 #include "host/gateway.h"
 #include "host/scenario.h"
 
@@ -26,14 +25,6 @@ int g_w = BOOT_W, g_h = BOOT_H, g_scale = BOOT_SCALE;
 ComposeHook g_hook = nullptr;
 int g_px = 0, g_py = 0;
 std::uint64_t g_buttons = 0;
-// Buttons pressed and released before a program polled them. A program that
-// polls the buttons once a turn must still see a press released within that
-// turn (a touch pad's tap, a synthetic click), so such a press reads as held
-// for one latch period from the first read that sees it: every poll of that
-// turn sees it, whichever module reads first.
-std::uint64_t g_unseen_presses = 0;
-std::int64_t g_unseen_first_read_ns = -1;
-constexpr std::int64_t PRESS_LATCH_NS = 10'000'000;
 int g_cursor = -1;
 Monitor g_mon[MAX_MONITORS];
 int g_mon_n = 0; // 0: the default monitor, the whole screen
@@ -120,18 +111,8 @@ std::int64_t sys_display_input(const std::uint64_t a[6]) {
         return g_px;
     case op::POINTER_Y:
         return g_py;
-    case op::BUTTONS: {
-        if (g_unseen_presses != 0) {
-            const std::int64_t now = clock::monotonic_ns();
-            if (g_unseen_first_read_ns < 0) {
-                g_unseen_first_read_ns = now;
-            } else if (now - g_unseen_first_read_ns >= PRESS_LATCH_NS) {
-                g_unseen_presses = 0;
-                g_unseen_first_read_ns = -1;
-            }
-        }
-        return std::int64_t(g_buttons | g_unseen_presses);
-    }
+    case op::BUTTONS:
+        return std::int64_t(g_buttons);
     case op::UI_SCALE:
         return g_scale;
     case op::MONITORS:
@@ -251,11 +232,6 @@ void set_pointer(int x, int y) {
     g_py = y;
 }
 void set_pointer_buttons(std::uint64_t bits) {
-    const std::uint64_t pressed = bits & ~g_buttons;
-    if (pressed != 0) {
-        g_unseen_presses |= pressed;
-        g_unseen_first_read_ns = -1;
-    }
     g_buttons = bits;
 }
 int cursor_shape() {
@@ -290,8 +266,6 @@ void reset() {
     g_scale = BOOT_SCALE;
     g_px = g_py = 0;
     g_buttons = 0;
-    g_unseen_presses = 0;
-    g_unseen_first_read_ns = -1;
     g_cursor = -1;
     g_mon_n = 0;
     g_active_mon = 0;

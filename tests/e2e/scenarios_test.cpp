@@ -56,18 +56,6 @@ TEST_F(Scenario, Calendar) {
     EXPECT_EQ(1u, r.lines("calpop: shut esc").size());
 }
 
-// A press and release outside an open popup within one turn (0 ms, as a
-// touch pad's tap or a synthetic click sends) closes the calendar, quick
-// settings and the tray popup like a held press does.
-TEST_F(Scenario, ShortClicksOutsideClosePopups) {
-    if (e2e::ran_alone()) return;
-    const e2e::Run r = e2e::run("shortclick");
-    EXPECT_TRUE(r.matches()) << r.report;
-    EXPECT_EQ(1u, r.lines("calpop: shut outside").size());
-    EXPECT_EQ(1u, r.lines("qs: closed by outside").size());
-    EXPECT_EQ(1u, r.lines("traypop: shut outside").size());
-}
-
 } // namespace
 
 namespace {
