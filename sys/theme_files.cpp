@@ -374,11 +374,15 @@ u64 apply_conf_text(const char* text, std::size_t n, int type) {
     u64 applied = 0;
     std::size_t i = 0;
     while (i < n) {
+        // A line ends at LF, or at a lone CR (old-style line ends), as the
+        // mode writer splits them: a setting after a lone CR is a line of
+        // its own, not the tail of the one before.
         std::size_t end = i;
-        while (end < n && text[end] != '\n')
+        while (end < n && text[end] != '\n' &&
+               !(text[end] == '\r' && (end + 1 == n || text[end + 1] != '\n')))
             ++end;
         std::size_t line_end = end;
-        if (end < n && line_end > i && text[line_end - 1] == '\r') --line_end;
+        if (end < n && text[end] == '\n' && line_end > i && text[line_end - 1] == '\r') --line_end;
         const char* line = text + i;
         std::size_t len = line_end - i;
         i = end + 1;

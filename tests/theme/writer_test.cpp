@@ -49,6 +49,7 @@ TEST_F(ModeWriter, ReplacesOnlyModeLines) {
         {"mode=dark\r\nscheme=a\r\n", MODE_LIGHT, "mode=light\nscheme=a\r\n"},
         {"mode=light\rscheme=a\rshape=soft\r", MODE_DARK, "mode=dark\rscheme=a\rshape=soft\r"},
         {"scheme=a\rmode=auto", MODE_LIGHT, "scheme=a\rmode=light\n"},
+        {"# note \r", MODE_DARK, "# note \rmode=dark\n"},
         {"a\n\nb\n", MODE_AUTO, "a\n\nb\nmode=auto\n"},
         {"", MODE_LIGHT, "mode=light\n"},
         {nullptr, MODE_LIGHT, "mode=light\n"},
@@ -62,6 +63,10 @@ TEST_F(ModeWriter, ReplacesOnlyModeLines) {
         EXPECT_TRUE(conf_set_mode(r.mode)) << (r.before ? r.before : "(none)");
         EXPECT_EQ(r.after, get("/etc/theme.conf")) << (r.before ? r.before : "(none)");
         EXPECT_EQ(std::set<std::string>{"theme.conf"}, etc_files()) << (r.before ? r.before : "(none)");
+        // The reader splits the lines as the writer did: it reads back the
+        // mode written.
+        load(false);
+        EXPECT_EQ(r.mode > MODE_AUTO ? MODE_AUTO : r.mode, mode()) << (r.before ? r.before : "(none)");
     }
 }
 
