@@ -34,6 +34,7 @@
 #include "zel/app/bridge.h"
 #include "zel/app/zel.h"
 #include "zel/scene/widget.h"
+#include "zel/text/glyph.h"
 
 namespace {
 
@@ -64,6 +65,10 @@ class TipsRun : public ::testing::Test {
             u64 count;
             const char* arg[2];
         } args{1, {"/bin/taskbar", nullptr}};
+        // The toolkit's painters outlive a reset and keep pointing at the
+        // sans face, which the reset cleared and only a request rebuilds; a
+        // new process has it built before it paints.
+        glyph::font_for_style(glyph::STYLE_SANS);
         testing::internal::CaptureStdout();
         EXPECT_EQ(0, taskbar::main(reinterpret_cast<const start::StartupArgs*>(&args)));
         return testing::internal::GetCapturedStdout();
@@ -299,6 +304,23 @@ TEST_F(TipsRun, PictureOfTheCalendarLightAndDarkAtTwoScales) {
             for (long x = dx + side / 4; x < dx + side * 3 / 4; ++x)
                 best = std::max(best, theme::contrast_ratio(at(px, w, x, y), disc));
         EXPECT_GE(best, 450u) << "today's number on its disc " << std::hex << disc;
+        // The month's name and the arrows' labels are inked in every panel:
+        // each box holds a pixel that stands out from the box's own ground.
+        for (const long* box : {prev, next}) {
+            const std::uint32_t ground = at(px, w, box[0] + 3 * v.scale, box[1] + 3 * v.scale);
+            u64 ink = 0;
+            for (long y = box[1]; y < box[1] + box[3]; ++y)
+                for (long x = box[0]; x < box[0] + box[2]; ++x)
+                    ink = std::max(ink, theme::contrast_ratio(at(px, w, x, y), ground));
+            EXPECT_GE(ink, 300u) << "an arrow's label on " << std::hex << ground;
+        }
+        const long title_x = prev[0] + prev[2], title_w = next[0] - title_x;
+        const std::uint32_t title_ground = at(px, w, title_x + title_w / 2, prev[1] + 2 * v.scale);
+        u64 title_ink = 0;
+        for (long y = prev[1]; y < prev[1] + prev[3]; ++y)
+            for (long x = title_x; x < title_x + title_w; ++x)
+                title_ink = std::max(title_ink, theme::contrast_ratio(at(px, w, x, y), title_ground));
+        EXPECT_GE(title_ink, 300u) << "the month's name on " << std::hex << title_ground;
         std::vector<std::uint32_t> crop(std::size_t(cal[2] * cal[3]));
         for (long y = 0; y < cal[3]; ++y)
             for (long x = 0; x < cal[2]; ++x)
