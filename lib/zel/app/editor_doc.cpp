@@ -1,6 +1,10 @@
 // The editor's document core. Lines are separate buffers in a fixed row
 // table, so an edit moves the bytes of one line and the row entries above
-// it; every undo snapshot is a full copy of the text.
+// it; every undo snapshot is a full copy of the text. It stays one file:
+// loads, edits and undo restores all build through the same row table and
+// line allocator, so that a load or restore that runs out of memory leaves
+// the document as it was; cut apart, that State and its helpers would be
+// shared across files for no reader's gain.
 #include "zel/app/editor_doc.h"
 
 #include <cstdlib>
