@@ -224,6 +224,35 @@ TEST_F(WindowServer, CreateRulesAndDestroy) {
     EXPECT_EQ(-22, kcall::call(wm::SYS_WINDOW_DESTROY, id));
 }
 
+// A window takes the memory of one released before it (or before a reset)
+// when the sizes match: every pixel must still be the new window's own
+// colour, not what the old one showed.
+TEST_F(WindowServer, ReusedImageMemoryStartsInTheNewColour) {
+    constexpr int W = 37, H = 23; // odd sizes: the fill doubles in uneven steps
+    constexpr std::uint32_t OLD = 0x123456, OTHER = 0xc0c0c0;
+    auto every_pixel = [](std::uint64_t id, std::uint32_t colour) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (ws::pixel(id, x, y) != colour) return false;
+        return true;
+    };
+    auto painted = [&] {
+        const std::uint64_t id = create(0, 0, W, H);
+        EXPECT_EQ(0, wm::sys_window_fill(id, W, H, OLD));
+        EXPECT_TRUE(every_pixel(id, OLD));
+        return id;
+    };
+    ASSERT_EQ(0, kcall::call(wm::SYS_WINDOW_DESTROY, painted()));
+    EXPECT_TRUE(every_pixel(create(0, 0, W, H), ws::WINDOW_BG));
+    painted();
+    ws::reset();
+    EXPECT_TRUE(every_pixel(create(0, 0, W, H), ws::WINDOW_BG));
+    ws::reset();
+    ws::Other o;
+    o.w = W, o.h = H, o.colour = OTHER;
+    EXPECT_TRUE(every_pixel(ws::open_other(o), OTHER));
+}
+
 TEST_F(WindowServer, TestSwitches) {
     ws::switches().create_zero = true;
     EXPECT_EQ(0, kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(10, 10), 0, 0, 0));
