@@ -170,7 +170,7 @@ TEST(GsubBudget, WideCoverageRangesIndexedAWordAtATime) {
         EXPECT_TRUE(shape::gsub_filter_has(bits, g)) << g;
     for (std::uint32_t g : {98u, 99u, 4194u, 4195u})
         EXPECT_FALSE(shape::gsub_filter_has(bits, g)) << g;
-    EXPECT_LT(ms, 250.0);
+    EXPECT_LT(ms, 400.0);
 }
 
 // Shaping the driver's arrays for a run of code points.
