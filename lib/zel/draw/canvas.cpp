@@ -269,7 +269,13 @@ struct Row4 {
     // 15-bit coverages c, as Y >> 15; nv gets the lanes whose Y lies near a
     // rounding boundary.
     __attribute__((target("avx2"))) __m256i mix16(__m256i d, __m256i c, __m256i* nv) const {
-        const __m256i diff = _mm256_sub_epi16(s16x4, d); // -255..255
+        return mix16(s16x4, d, c, nv);
+    }
+
+    // mix16 with the colour's channels s passed in, so a loop holds them in
+    // a register rather than reading them again after every store.
+    __attribute__((target("avx2"))) static __m256i mix16(__m256i s, __m256i d, __m256i c, __m256i* nv) {
+        const __m256i diff = _mm256_sub_epi16(s, d); // -255..255
         // The rounding multiply is ((S - D) * c + 2^14) >> 15 as a floor,
         // which with D added is Y >> 15. The low half of the product gives
         // Y's remainder: near when (remainder + 256) mod 2^15 is below 512.
@@ -328,34 +334,37 @@ struct Row4 {
     }
 
     // Eight pixels with coverages c0 (first four) and c1 (last four), some
-    // lane above 0, as group gives each half: both halves' coverages to 16
-    // bits in one pack and mixed on two registers, whole lanes of a
-    // translucent colour through over8.
-    __attribute__((target("avx2"))) void group8(std::uint32_t* p, __m256d c0, __m256d c1, __m256d nz0,
-                                                __m256d nz1, __m256d f0, __m256d f1) const {
+    // lane above 0, as group gives each half (FAST: the colour is opaque):
+    // both halves' coverages to 15 bits in one pack and mixed on two
+    // registers, whole lanes of a translucent colour through over8. The
+    // coverage is taken as at least 0 (NaN as 0): an opaque colour's lanes
+    // at FULL or above then pack to 2^15 - 1, its colour, and a
+    // translucent one's go through over8 whatever they mixed to.
+    template <bool FAST>
+    __attribute__((target("avx2"))) void group8(std::uint32_t* p, __m256i s, __m256d c0, __m256d c1,
+                                                __m256d f0, __m256d f1) const {
         auto* q = reinterpret_cast<__m256i*>(p);
         const __m256i old = _mm256_loadu_si256(q);
-        const int fm = fast ? 0 : _mm256_movemask_pd(f0) | _mm256_movemask_pd(f1) << 4;
+        const int fm = FAST ? 0 : _mm256_movemask_pd(f0) | _mm256_movemask_pd(f1) << 4;
         if (fm == 255) {
             _mm256_storeu_si256(q, over8(old));
             return;
         }
-        const __m256d one = _mm256_set1_pd(1.0);
-        const __m256d a0 = fast ? _mm256_blendv_pd(_mm256_and_pd(c0, nz0), one, f0)
-                                : _mm256_mul_pd(ua, _mm256_andnot_pd(f0, _mm256_and_pd(c0, nz0)));
-        const __m256d a1 = fast ? _mm256_blendv_pd(_mm256_and_pd(c1, nz1), one, f1)
-                                : _mm256_mul_pd(ua, _mm256_andnot_pd(f1, _mm256_and_pd(c1, nz1)));
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d a0 = FAST ? _mm256_max_pd(c0, zero) : _mm256_mul_pd(ua, _mm256_max_pd(c0, zero));
+        const __m256d a1 = FAST ? _mm256_max_pd(c1, zero) : _mm256_mul_pd(ua, _mm256_max_pd(c1, zero));
         const __m256d k = _mm256_set1_pd(COVERAGE_ONE);
         const __m256i c8 = _mm256_broadcastsi128_si256(_mm_packs_epi32(
             _mm256_cvtpd_epi32(_mm256_mul_pd(a0, k)), _mm256_cvtpd_epi32(_mm256_mul_pd(a1, k))));
-        const __m256i cl = _mm256_shuffle_epi8(c8, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,
-                                                                    4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
-        const __m256i ch =
-            _mm256_shuffle_epi8(c8, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11, 12, 13,
-                                                     12, 13, 12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14, 15));
+        const __m256i cl =
+            _mm256_shuffle_epi8(c8, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 4, 5, 4,
+                                                     5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
+        const __m256i ch = _mm256_shuffle_epi8(c8, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11,
+                                                                    10, 11, 10, 11, 12, 13, 12, 13, 12, 13,
+                                                                    12, 13, 14, 15, 14, 15, 14, 15, 14, 15));
         __m256i nv0, nv1;
-        const __m256i y0 = mix16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(old)), cl, &nv0);
-        const __m256i y1 = mix16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(old, 1)), ch, &nv1);
+        const __m256i y0 = mix16(s, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(old)), cl, &nv0);
+        const __m256i y1 = mix16(s, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(old, 1)), ch, &nv1);
         // The pack interleaves the halves' 128-bit lanes: put them back.
         __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(y0, y1), 0xD8);
         const __m256i nv = _mm256_or_si256(nv0, nv1);
@@ -549,29 +558,35 @@ struct Row4 {
         return _mm_cmpeq_epi32(_mm_and_si128(b, sel), sel);
     }
 
-    __attribute__((target("avx2"))) void row(std::uint32_t* px, const double* cov, std::uint64_t n) const {
+    // Eight pixels a step while eight remain: empty ones skipped and, for
+    // an opaque colour, whole ones stored with two compares for all eight.
+    // Returns where it stopped.
+    template <bool FAST>
+    __attribute__((target("avx2"))) std::uint64_t steps8(std::uint32_t* px, const double* cov,
+                                                         std::uint64_t n) const {
         const __m256d zero = _mm256_setzero_pd(), fullv = _mm256_set1_pd(FULL);
+        const __m256i s = s16x4;
+        const __m256i w8 = _mm256_broadcastsi128_si256(w4);
         std::uint64_t i = 0;
-        // Eight pixels a step: empty ones skipped and, for an opaque
-        // colour, whole ones stored with two compares for all eight.
         for (; i + 8 <= n; i += 8) {
             const __m256d c0 = _mm256_loadu_pd(cov + i), c1 = _mm256_loadu_pd(cov + i + 4);
-            const __m256d nz0 = _mm256_cmp_pd(c0, zero, _CMP_GT_OQ),
-                          nz1 = _mm256_cmp_pd(c1, zero, _CMP_GT_OQ);
-            const __m256d any = _mm256_or_pd(nz0, nz1);
-            if (_mm256_testz_pd(any, any)) continue;
+            const __m256d any =
+                _mm256_or_pd(_mm256_cmp_pd(c0, zero, _CMP_GT_OQ), _mm256_cmp_pd(c1, zero, _CMP_GT_OQ));
+            if (_mm256_movemask_pd(any) == 0) continue;
             const __m256d f0 = _mm256_cmp_pd(c0, fullv, _CMP_GE_OQ),
                           f1 = _mm256_cmp_pd(c1, fullv, _CMP_GE_OQ);
-            if (fast) {
-                const __m256d all = _mm256_and_pd(f0, f1);
-                if (_mm256_movemask_pd(all) == 15) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i + 4), w4);
-                    continue;
-                }
+            if (FAST && _mm256_movemask_pd(_mm256_and_pd(f0, f1)) == 15) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), w8);
+                continue;
             }
-            group8(px + i, c0, c1, nz0, nz1, f0, f1);
+            group8<FAST>(px + i, s, c0, c1, f0, f1);
         }
+        return i;
+    }
+
+    __attribute__((target("avx2"))) void row(std::uint32_t* px, const double* cov, std::uint64_t n) const {
+        std::uint64_t i = 0;
+        i = fast ? steps8<true>(px, cov, n) : steps8<false>(px, cov, n);
         if (i + 4 <= n) {
             group4(px + i, _mm256_loadu_pd(cov + i));
             i += 4;
