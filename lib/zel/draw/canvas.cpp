@@ -229,6 +229,7 @@ struct Row4 {
     __m256d rgb1;  // (r, g, b, 1) as unit values
     __m256i s16x4; // the colour's channels (alpha 255) on 16-bit lanes, four pixels
     __m128i w4, s16, as16, inv16;
+    __m256i sa8, inv8; // over16's S * alpha + 128 and 255 - alpha on every lane
     std::uint32_t colour_;
     bool fast;
 
@@ -240,7 +241,10 @@ struct Row4 {
           w4(_mm_set1_epi32(std::int32_t(word))),
           s16(_mm_unpacklo_epi8(_mm_set1_epi32(std::int32_t(store_word(colour, 255))), _mm_setzero_si128())),
           as16(_mm_set1_epi16(std::int16_t(colour >> 24))),
-          inv16(_mm_set1_epi16(std::int16_t(255 - (colour >> 24)))), colour_(colour), fast(fast_) {}
+          inv16(_mm_set1_epi16(std::int16_t(255 - (colour >> 24)))),
+          sa8(_mm256_add_epi16(_mm256_mullo_epi16(s16x4, _mm256_set1_epi16(std::int16_t(colour >> 24))),
+                               _mm256_set1_epi16(128))),
+          inv8(_mm256_set1_epi16(std::int16_t(255 - (colour >> 24)))), colour_(colour), fast(fast_) {}
 
     // mix_unit_over2 on all four channels at once: the same IEEE
     // operations on each, the ground's unit values gathered from the table.
@@ -454,11 +458,7 @@ struct Row4 {
 
     // One half of over8: four pixels' channels on 16-bit lanes.
     __attribute__((target("avx2"))) __m256i over16(__m256i h) const {
-        const __m256i sa =
-            _mm256_mullo_epi16(_mm256_broadcastsi128_si256(s16), _mm256_broadcastsi128_si256(as16));
-        const __m256i t =
-            _mm256_add_epi16(_mm256_add_epi16(sa, _mm256_mullo_epi16(h, _mm256_broadcastsi128_si256(inv16))),
-                             _mm256_set1_epi16(128));
+        const __m256i t = _mm256_add_epi16(sa8, _mm256_mullo_epi16(h, inv8));
         return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
     }
 
