@@ -1104,6 +1104,7 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
     // The ground of the last band row blended and where its result lies.
     std::uint32_t kept_ground[KEPT_GROUND];
     const std::uint32_t* kept_out = nullptr;
+    bool varied = false; // a band row's ground differed from the last one's
     auto plot_span = [&](const double* cov, std::int64_t ty, std::int64_t a, std::int64_t b) {
         for (std::int64_t x = a; x < b; ++x) {
             const std::int64_t tx = dx + x;
@@ -1153,11 +1154,17 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
                     blend.runs(px, std::uint64_t(k.lo), &runs);
                     continue;
                 }
-                if (kept_out && std::memcmp(px, kept_ground, n * 4) == 0) {
-                    std::memcpy(px, kept_out, n * 4);
-                    continue;
+                if (kept_out) {
+                    if (std::memcmp(px, kept_ground, n * 4) == 0) {
+                        std::memcpy(px, kept_out, n * 4);
+                        continue;
+                    }
+                    // The ground changes down the band (a photo): keeping
+                    // and comparing it would cost every row for nothing.
+                    kept_out = nullptr;
+                    varied = true;
                 }
-                if (n <= KEPT_GROUND) {
+                if (n <= KEPT_GROUND && !varied) {
                     std::memcpy(kept_ground, px, n * 4);
                     kept_out = px;
                 }
