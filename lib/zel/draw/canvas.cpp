@@ -197,7 +197,7 @@ inline std::uint64_t zero_run_end(const double* cov, std::uint64_t i, std::uint6
     return i;
 }
 
-// Normal blending four pixels a step on the AVX2 lanes, giving the bytes of
+// Normal blending four or eight pixels a step on the AVX2 lanes, giving the bytes of
 // the SSE2 path: the unit mix in fixed point where that provably rounds
 // as the float one does (else the float one), over_int in 16-bit lanes.
 // Chosen at run time where the processor has AVX2; use_avx2 turns it off
@@ -206,7 +206,7 @@ bool avx2_wanted = __builtin_cpu_supports("avx2");
 
 // The fixed-point mix's coverage scale (2^15) and its rounding-boundary
 // test: 2^14 (the half) plus the 256 of the window, added to the low half
-// of (S - D) * c; the bits of 256..2^15 all clear mean near.
+// of (S - D) * c; bits 9 to 14 all clear (a remainder below 512) mean near.
 constexpr double COVERAGE_ONE = 32768.0;
 constexpr std::int16_t NEAR_BIAS = 0x4000 + 0x100;
 constexpr std::int16_t NEAR_BITS = 0x7E00;
