@@ -583,6 +583,46 @@ TEST_F(WindowServer, ScenarioInputClickHoldsTheButton) {
     EXPECT_FALSE(host::scenario::load_text("s", "at 1s click 1\n", &err));
 }
 
+// The program polls the buttons (BUTTONS) once a turn and sleeps between
+// turns. A press released before any poll saw it reads as held through the
+// turn that first polls it and up after that turn's sleep; a press a poll
+// saw is up at the next poll. What is held stays the bare state.
+TEST_F(WindowServer, APressReleasedBeforeAnyPollIsPolledForOneTurn) {
+    constexpr std::int64_t MS = 1000000;
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("s",
+                                          "at 10ms click 10 20 hold=0\n"
+                                          "at 100ms click 10 20 secondary hold=5\n"
+                                          "at 200ms click 10 20 hold=30\n",
+                                          &err))
+        << err;
+    lx::nanosleep(20 * MS); // the first click came and went in this sleep
+    EXPECT_EQ(0u, host::screen::pointer_buttons());
+    EXPECT_EQ(1, screen::pointer_buttons());
+    host::clock::yield(); // no wait: the turn goes on
+    EXPECT_EQ(1, screen::pointer_buttons());
+    lx::nanosleep(20 * MS);
+    EXPECT_EQ(0, screen::pointer_buttons());
+
+    lx::nanosleep(90 * MS); // 130 ms: the second came and went; no poll
+    lx::nanosleep(20 * MS); // a turn without a poll keeps it
+    EXPECT_EQ(2, screen::pointer_buttons());
+    lx::nanosleep(20 * MS);
+    EXPECT_EQ(0, screen::pointer_buttons());
+
+    lx::nanosleep(50 * MS); // 220 ms: the third is held, and polled
+    EXPECT_EQ(1, screen::pointer_buttons());
+    lx::nanosleep(20 * MS); // released at 230
+    EXPECT_EQ(0, screen::pointer_buttons());
+
+    // Without the window server: a press polled, then released, is up
+    // without a sleep between.
+    host::screen::set_pointer_buttons(1);
+    EXPECT_EQ(1, screen::pointer_buttons());
+    host::screen::set_pointer_buttons(0);
+    EXPECT_EQ(0, screen::pointer_buttons());
+}
+
 TEST_F(WindowServer, ClientResizeEchoesNothing) {
     std::uint64_t id = bare(0, 0, 50, 50);
     ASSERT_EQ(0, kcall::call(wm::SYS_WINDOW_RESIZE, id, wm::pack(80, 60)));
