@@ -226,7 +226,7 @@ inline __m128i over4(__m128i d, __m128i s16, __m128i as16, __m128i inv16) {
 // the unit mix at alpha * coverage where that is above 0.
 struct Row4 {
     __m256d ua;
-    __m256d rgb1;  // (r, g, b, 1) as unit values
+    __m128d rg, b1;
     __m256i s16x4; // the colour's channels (alpha 255) on 16-bit lanes, four pixels
     __m128i w4, s16, as16, inv16;
     __m256i sa8, inv8; // over16's S * alpha + 128 and 255 - alpha on every lane
@@ -235,8 +235,8 @@ struct Row4 {
 
     __attribute__((target("avx2"))) Row4(std::uint32_t colour, std::uint32_t word, bool fast_)
         : ua(_mm256_set1_pd(UNIT.v[colour >> 24])),
-          rgb1(
-              _mm256_setr_pd(UNIT.v[red_of(colour)], UNIT.v[green_of(colour)], UNIT.v[blue_of(colour)], 1.0)),
+          rg(_mm_set_pd(UNIT.v[green_of(colour)], UNIT.v[red_of(colour)])),
+          b1(_mm_set_pd(1.0, UNIT.v[blue_of(colour)])),
           s16x4(_mm256_cvtepu8_epi16(_mm_set1_epi32(std::int32_t(store_word(colour, 255))))),
           w4(_mm_set1_epi32(std::int32_t(word))),
           s16(_mm_unpacklo_epi8(_mm_set1_epi32(std::int32_t(store_word(colour, 255))), _mm_setzero_si128())),
@@ -245,22 +245,6 @@ struct Row4 {
           sa8(_mm256_add_epi16(_mm256_mullo_epi16(s16x4, _mm256_set1_epi16(std::int16_t(colour >> 24))),
                                _mm256_set1_epi16(128))),
           inv8(_mm256_set1_epi16(std::int16_t(255 - (colour >> 24)))), colour_(colour), fast(fast_) {}
-
-    // mix_unit_over2 on all four channels at once: the same IEEE
-    // operations on each, the ground's unit values gathered from the table.
-    __attribute__((target("avx2"))) void mix1(std::uint32_t* px, double cov) const {
-        const __m256d c = _mm256_set1_pd(cov), k = _mm256_set1_pd(1.0 - cov);
-        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-        const __m256d d = _mm256_mask_i32gather_pd(
-            _mm256_setzero_pd(), UNIT.v, _mm_cvtepu8_epi32(_mm_cvtsi32_si128(std::int32_t(*px))), all, 8);
-        const __m256d t = _mm256_add_pd(
-            _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(rgb1, c), _mm256_mul_pd(d, k)), _mm256_set1_pd(255.0)),
-            _mm256_set1_pd(0.5));
-        // Truncation as the scalar cast; every value lies in [0, 255].
-        __m128i v = _mm256_cvttpd_epi32(t);
-        v = _mm_packs_epi32(v, v);
-        *px = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
-    }
 
     // The unit mix of four pixels at coverages a in 0..1, in fixed point on
     // 16-bit lanes: with c the coverage to 15 bits (a * 2^15 rounded, 1
@@ -345,7 +329,7 @@ struct Row4 {
             for (int j = 0; j < 4; ++j) {
                 if (!(near >> j & 1)) continue;
                 m[j] = p[j];
-                mix1(m + j, av[j]);
+                mix_unit_over2(m + j, rg, b1, av[j]);
             }
             out = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
         }
@@ -405,7 +389,7 @@ struct Row4 {
             for (; near != 0; near &= near - 1) {
                 const int j = __builtin_ctz(near);
                 m[j] = p[j];
-                mix1(m + j, av[j]);
+                mix_unit_over2(m + j, rg, b1, av[j]);
             }
             out = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
         }
@@ -444,7 +428,7 @@ struct Row4 {
         for (int j = 0; j < 4; ++j) {
             if (!(near >> j & 1)) continue;
             m[j] = o[j];
-            mix1(m + j, a);
+            mix_unit_over2(m + j, rg, b1, a);
         }
         return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
     }
@@ -476,7 +460,7 @@ struct Row4 {
             // A shape's edge: cheaper one pixel at a time, as blend_px.
             for (std::uint64_t j = 0; j < n; ++j) {
                 if (v < FULL) {
-                    if (a > 0.0) mix1(px + j, a);
+                    if (a > 0.0) mix_unit_over2(px + j, rg, b1, a);
                 } else if (fast) {
                     px[j] = std::uint32_t(_mm_cvtsi128_si32(w4));
                 } else {
@@ -561,7 +545,7 @@ struct Row4 {
                 const double a = fast ? v : ua1 * v;
                 if (a > 0.0)
                     for (std::uint64_t j = 0; j < n; ++j)
-                        mix1(p + j, a);
+                        mix_unit_over2(p + j, rg, b1, a);
                 continue;
             }
             run(p, n, v);
