@@ -432,8 +432,12 @@ std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const cha
     const double scale = s->size / ttf::units_per_em(face);
     const std::uint64_t style_bits = s->weight | s->italic << KEY_ITALIC_SHIFT;
     raster::Raster* r = &p->shape_raster;
-    // A flush while assembling would free the glyphs already gathered.
+    // A flush while assembling frees the glyphs already gathered: the run
+    // starts over once, so that a run whose glyphs fit the cache is always
+    // assembled, whatever the cache held before it. A second flush means
+    // they do not fit; such a run is always drawn directly.
     std::uint64_t flushes = textcache::stats().glyph_flushes;
+    bool started_over = false;
     std::uint64_t count = 0;
     double pen = x;
     for (std::uint64_t pos = 0; pos < len;) {
@@ -457,8 +461,15 @@ std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const cha
                                         whole(fy));
             if (!e) return 0;
             if (textcache::stats().glyph_flushes != flushes) {
-                if (count > 0) return 0;
                 flushes = textcache::stats().glyph_flushes;
+                if (count > 0) {
+                    if (started_over) return 0;
+                    started_over = true;
+                    count = 0;
+                    pen = x;
+                    pos = 0;
+                    continue;
+                }
             }
         }
         g_text.glyphs[count] = e;

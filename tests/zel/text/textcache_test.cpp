@@ -310,6 +310,42 @@ TEST_F(Cache, AFlushWhileAssemblingFallsBackToDrawingDirectly) {
     EXPECT_EQ(direct.bytes(), tight.bytes());
 }
 
+// A label's bytes do not depend on what the glyph cache held before it:
+// when the cache flushes part-way through the label's glyphs, the label is
+// still assembled from glyphs, as a fresh cache assembles it, whether the
+// run cache keeps the result or not.
+TEST_F(Cache, AFlushWhileAssemblingALabelThatFitsLeavesItsBytes) {
+    const text::TextStyle st = text::style_init(14);
+    const char* label = "Volume 40%";
+    const char* other = "jqxzkKQJX"; // no glyph in common with the label
+    auto glyph_bytes = [&](const char* s) {
+        textcache::reset(0, textcache::GLYPH_BUDGET);
+        Canvas c(200, 80, face());
+        c.draw(st, s, 20, 40.3);
+        return textcache::stats().glyph_bytes;
+    };
+    // Room for either text's glyphs, not for both: the label's last new
+    // glyph flushes the cache.
+    const std::uint64_t budget = glyph_bytes(label) + glyph_bytes(other) - 1;
+    for (const std::uint64_t run_budget : {textcache::RUN_BUDGET, std::uint64_t(0)}) {
+        SCOPED_TRACE(run_budget);
+        Canvas c(200, 80, face());
+        auto picture = [&](const char* s) {
+            c.fill({40, 44, 52, 255});
+            c.draw(st, s, 20, 40.3);
+            return c.bytes();
+        };
+        textcache::reset(run_budget, budget);
+        const std::vector<std::uint8_t> fresh = picture(label);
+        textcache::reset(run_budget, budget);
+        picture(other);
+        const std::uint64_t flushes = textcache::stats().glyph_flushes;
+        EXPECT_EQ(fresh, picture(label));
+        EXPECT_EQ(flushes + 1, textcache::stats().glyph_flushes);
+        EXPECT_EQ(fresh, picture(label));
+    }
+}
+
 } // namespace
 
 namespace {
