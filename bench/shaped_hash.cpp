@@ -14,7 +14,11 @@
 //     and again on its restored ground (the second may come from caches);
 //   - moved: the same text at another whole-pixel pen position;
 //   - revisit: earlier texts drawn again after others (evicting caches),
-//     with the caches' budgets small in a second pass.
+//     with the caches' budgets small in a second pass;
+//   - changing: labels whose digits change at every draw (a clock, a list
+//     scrolled to new rows) in Latin fonts, each drawn once with its glyphs
+//     mostly cached already; again, third: some of them drawn a second and
+//     a third time at once.
 // Usage: shaped_hash [--large]   (--large: four times the texts)
 #include <cstdio>
 #include <cstring>
@@ -233,6 +237,46 @@ struct Bench {
     }
 };
 
+// Labels whose digits differ at every draw, some drawn three times over.
+void changing_labels(Bench& b, std::size_t count, Hash& first, Hash& again, Hash& third) {
+    const char* const labels[] = {"Wi-Fi: Home 5G, 87% battery, 12:45 Tue", "Row 0000 of 9999", "00:00:00",
+                                  "fi ff ffl Wave AVAT 7/11 T.y.", "Downloading 000.0 MB of 000.0 MB"};
+    Rng r{0xc1a9e5ull};
+    textcache::reset();
+    for (std::size_t i = 0; i < count; ++i) {
+        Case c{};
+        c.text = labels[r.below(std::uint32_t(std::size(labels)))];
+        std::uint64_t v = i * 7919u;
+        for (std::size_t k = c.text.size(); k-- > 0;)
+            if (c.text[k] >= '0' && c.text[k] <= '9') c.text[k] = char('0' + v % 10), v /= 10;
+        // Faces with Latin glyphs: the DejaVu pair, often, and the others.
+        c.font = r.below(3) ? r.below(2) : r.below(std::uint32_t(b.fonts->size()));
+        c.style = text::style_init(9.0 + r.below(24) + (r.below(4) == 0 ? unit(r) : 0.0));
+        c.colour = r.below(4) ? (0xFF000000u | r.next()) : r.next();
+        for (auto& g : c.ground)
+            g = std::uint8_t(r.next());
+        c.ground[3] = 0xFF;
+        c.x = 2.0 + r.below(40) + (r.below(2) ? unit(r) : 0.0);
+        c.y = 20.0 + r.below(80) + (r.below(2) ? unit(r) : 0.0);
+        c.align = text::ALIGN_LEFT;
+        c.clip = r.below(10) == 0;
+        c.clip_box[0] = r.below(100);
+        c.clip_box[1] = r.below(50);
+        c.clip_box[2] = c.clip_box[0] + 40 + r.below(300);
+        c.clip_box[3] = c.clip_box[1] + 10 + r.below(70);
+        b.ground(c);
+        b.draw(c, 0, 0);
+        b.pixels(first);
+        if (i % 5) continue;
+        b.ground(c);
+        b.draw(c, 0, 0);
+        b.pixels(again);
+        b.ground(c);
+        b.draw(c, 0, 0);
+        b.pixels(third);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -301,6 +345,10 @@ int main(int argc, char** argv) {
             }
         }
     }
+    Hash changing, again, third;
+    for (Hash* h : {&changing, &again, &third})
+        h->wide = true;
+    changing_labels(b, count, changing, again, third);
     textcache::reset();
     std::printf("shaped_hash: %zu texts, %zu fonts\n", count, fonts.size());
     std::printf("run      %016llx (%llu)\n", (unsigned long long)run.h, (unsigned long long)run.items);
@@ -315,5 +363,9 @@ int main(int argc, char** argv) {
                 (unsigned long long)shaped_warm.items);
     std::printf("shaped moved  %016llx (%llu)\n", (unsigned long long)shaped_moved.h,
                 (unsigned long long)shaped_moved.items);
+    std::printf("changing %016llx (%llu)\n", (unsigned long long)changing.h,
+                (unsigned long long)changing.items);
+    std::printf("again    %016llx (%llu)\n", (unsigned long long)again.h, (unsigned long long)again.items);
+    std::printf("third    %016llx (%llu)\n", (unsigned long long)third.h, (unsigned long long)third.items);
     return 0;
 }

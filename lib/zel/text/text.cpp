@@ -3,6 +3,7 @@
 #include "zel/text/text.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "runtime/rt.h"
 #include "zel/draw/geom.h"
@@ -10,11 +11,13 @@
 #include "zel/draw/raster.h"
 #include "zel/text/shape.h"
 #include "zel/text/text_state.h"
+#include "zel/text/textcache.h"
 #include "zel/text/ttf.h"
 
 namespace text {
 
-State g_text{DEFAULT_GAMMA, DEFAULT_CONTRAST, nullptr, false, {}, {}, nullptr, false, {}, {}};
+State g_text{
+    DEFAULT_GAMMA, DEFAULT_CONTRAST, nullptr, false, {}, {}, {}, {}, nullptr, false, {}, {}, nullptr, 0};
 
 namespace {
 
@@ -248,6 +251,8 @@ void set_gamma(double gamma, double contrast) {
     g_text.gamma = gamma;
     g_text.contrast = contrast;
     g_text.gamma_valid = false;
+    for (bool& v : g_text.gamma_byte_valid)
+        v = false;
 }
 
 double gamma() {
@@ -287,6 +292,8 @@ bool gamma_build() {
             g_text.gamma_table[r * GAMMA_COLUMNS + j] =
                 gamma_entry(double(r) / double(GAMMA_ROWS - 1), double(j) / 256.0);
     g_text.gamma_valid = true;
+    for (bool& v : g_text.gamma_byte_valid)
+        v = false;
     return true;
 }
 
@@ -331,6 +338,27 @@ void gamma_apply(raster::Raster* r, std::uint64_t cls) {
 
 void gamma_apply_cells(double* cells, std::uint64_t n, std::uint64_t cls) {
     if (const double* table = gamma_row_of(cls)) gamma_row(table, cells, n);
+}
+
+void gamma_apply_rect(double* cells, std::uint64_t stride, std::uint64_t n, std::uint64_t rows,
+                      std::uint64_t cls) {
+    if (const double* table = gamma_row_of(cls))
+        for (std::uint64_t y = 0; y < rows; ++y)
+            gamma_row(table, cells + y * stride, n);
+}
+
+const double* gamma_bytes(std::uint64_t cls) {
+    const double* table = gamma_row_of(cls);
+    // Without a table the cells stay as they are; nothing is kept, so a
+    // table had later corrects them.
+    if (!table) return textcache::byte_fractions();
+    double* row = g_text.gamma_byte_rows[cls - 1];
+    if (!g_text.gamma_byte_valid[cls - 1]) {
+        std::memcpy(row, textcache::byte_fractions(), BYTE_VALUES * sizeof(double));
+        gamma_row(table, row, BYTE_VALUES);
+        g_text.gamma_byte_valid[cls - 1] = true;
+    }
+    return row;
 }
 
 } // namespace text

@@ -227,6 +227,13 @@ std::uint64_t gamma_class(std::uint32_t colour);
 void gamma_apply(raster::Raster* r, std::uint64_t cls);
 // The same over n cells in a row.
 void gamma_apply_cells(double* cells, std::uint64_t n, std::uint64_t cls);
+// The same over rows of n cells, stride apart.
+void gamma_apply_rect(double* cells, std::uint64_t stride, std::uint64_t n, std::uint64_t rows,
+                      std::uint64_t cls);
+// What gamma_apply_cells makes of each 8-bit coverage v as the cell v / 255
+// (the cell itself for class 0), 256 values: a cell that one cached glyph
+// alone covers, corrected by a look-up.
+const double* gamma_bytes(std::uint64_t cls);
 // False when the table cannot be allocated.
 bool gamma_build();
 double gamma_entry(double t, double a);

@@ -5,6 +5,7 @@
 // come from the run cache's shaped record when drawn again at their pen.
 #include <cstring>
 
+#include "runtime/rt.h"
 #include "zel/draw/canvas.h"
 #include "zel/draw/geom.h"
 #include "zel/draw/gpu.h"
@@ -135,13 +136,109 @@ bool draw_shaped_via_run_cache(painter::Painter* p, const TextStyle* s, std::uin
     return true;
 }
 
-// The assembled glyphs straight into a new run-cache entry: each glyph's
-// block cut to the raster the raster route would start, united and
-// corrected in the entry's cells, which are then composited. Those are the
-// cells that route would fill, blit, correct and copy, without clearing and
-// marking the painter's raster or copying them out of it. False (nothing
-// drawn) when the raster would not start or nothing is covered, or the
-// entry is not stored; the raster route then runs.
+// Room for a run's coverage cells and its column counts, null when it
+// cannot be had.
+void* unite_scratch(std::uint64_t bytes) {
+    if (bytes > g_text.unite_scratch_bytes) {
+        if (g_text.unite_scratch) rt::mem_free(g_text.unite_scratch, g_text.unite_scratch_bytes);
+        g_text.unite_scratch_bytes = 0;
+        g_text.unite_scratch = rt::mem_alloc(bytes);
+        if (!g_text.unite_scratch) return nullptr;
+        g_text.unite_scratch_bytes = bytes;
+    }
+    return g_text.unite_scratch;
+}
+
+// A glyph's block on the run's cells: its cell (0, 0) at (cx, cy), cut to
+// the cells [c0, c1) x [r0, r1).
+struct Block {
+    std::int64_t cx, cy, c0, r0, c1, r1;
+};
+
+// Glyph bytes united with a row of cells as glyph_unite unites them.
+void unite_bytes(const double* fraction, const std::uint8_t* src, double* row, std::uint64_t n) {
+    for (std::uint64_t k = 0; k < n; ++k) {
+        const std::uint8_t v = src[k];
+        if (v == 0) continue;
+        const double q = fraction[v], p = row[k];
+        row[k] = p == 0.0 ? q : p + q - p * q;
+    }
+}
+
+// The assembled glyphs' coverage in w x h cells, corrected as
+// gamma_apply_cells corrects their union: a column that one block alone
+// spans takes each glyph byte's corrected cell by look-up; the others are
+// united as glyph_unite unites them, in the same order, and corrected after.
+void unite_corrected(double* cells, std::uint32_t* spans, std::uint64_t w, std::uint64_t h, std::uint64_t cls,
+                     const Block* blocks, const textcache::GlyphCoverageEntry* const* glyphs,
+                     std::uint64_t count) {
+    std::memset(cells, 0, w * h * sizeof(double));
+    std::memset(spans, 0, (w + 1) * sizeof(std::uint32_t));
+    for (std::uint64_t i = 0; i < count; ++i)
+        if (glyphs[i]) ++spans[blocks[i].c0], --spans[blocks[i].c1];
+    std::uint32_t open = 0;
+    for (std::uint64_t x = 0; x < w; ++x)
+        spans[x] = open += spans[x];
+    const double* fraction = textcache::byte_fractions();
+    const double* corrected = gamma_bytes(cls);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (!glyphs[i]) continue;
+        const Block& b = blocks[i];
+        const std::uint8_t* cov = textcache::glyph_coverage(glyphs[i]);
+        const std::uint64_t gw = glyphs[i]->width;
+        // The block's own columns, when they are one stretch (as between
+        // neighbours that overlap at their edges); else each column is asked.
+        std::uint64_t a = std::uint64_t(b.c0), e = std::uint64_t(b.c1);
+        while (a < e && spans[a] != 1)
+            ++a;
+        std::uint64_t z = a;
+        while (z < e && spans[z] == 1)
+            ++z;
+        std::uint64_t rest = z;
+        while (rest < e && spans[rest] != 1)
+            ++rest;
+        const bool one_stretch = rest == e;
+        // Offsets from the block's first column.
+        const std::uint64_t c0 = std::uint64_t(b.c0), n = e - c0, own0 = a - c0, own1 = z - c0;
+        const std::uint32_t* span = spans + c0;
+        for (std::int64_t y = b.r0; y < b.r1; ++y) {
+            const std::uint8_t* src = cov + std::uint64_t(y - b.cy) * gw + std::uint64_t(b.c0 - b.cx);
+            double* row = cells + std::uint64_t(y) * w + c0;
+            if (one_stretch) {
+                unite_bytes(fraction, src, row, own0);
+                for (std::uint64_t x = own0; x < own1; ++x)
+                    row[x] = corrected[src[x]];
+                unite_bytes(fraction, src + own1, row + own1, n - own1);
+                continue;
+            }
+            for (std::uint64_t x = 0; x < n; ++x) {
+                if (span[x] == 1)
+                    row[x] = corrected[src[x]];
+                else
+                    unite_bytes(fraction, src + x, row + x, 1);
+            }
+        }
+    }
+    for (std::uint64_t x = 0; x < w;) {
+        if (spans[x] < 2) {
+            ++x;
+            continue;
+        }
+        std::uint64_t e = x + 1;
+        while (e < w && spans[e] >= 2)
+            ++e;
+        gamma_apply_rect(cells + x, w, e - x, h, cls);
+        x = e;
+    }
+}
+
+// The assembled glyphs united and corrected in place of the raster: the
+// cells the raster route would fill, blit, correct and copy, without
+// clearing and marking the painter's raster. They go into a new run-cache
+// entry when the text was missed lately, else into scratch cells (a text
+// drawn once takes no entry), and are composited from there. False
+// (nothing drawn) when the raster would not start or nothing is covered,
+// or no cells are had; the raster route then runs.
 bool unite_into_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour, const char* text,
                           std::uint64_t len, bool clip_test, double x, double y, const RunBox* box,
                           const textcache::TextRunKey* key, std::uint64_t count, std::int64_t baseline) {
@@ -153,23 +250,22 @@ bool unite_into_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t
     if (!r->cells || raster::bytes_needed(bw, bh) > r->capacity) return false;
     const std::int64_t ix = whole(ox), iy = whole(oy), W = std::int64_t(bw), H = std::int64_t(bh);
     // Each glyph's block on the raster, cut to it; their union is the box.
-    struct Block {
-        std::int64_t cx, cy, c0, r0, c1, r1;
-    };
-    auto block_of = [&](const textcache::GlyphCoverageEntry* e, std::int64_t pen_x, Block* b) {
-        if (e->width == 0 || e->height == 0) return false;
-        b->cx = pen_x + e->offset_x - ix;
-        b->cy = baseline + e->offset_y - iy;
-        b->c0 = b->cx < 0 ? 0 : b->cx;
-        b->r0 = b->cy < 0 ? 0 : b->cy;
-        b->c1 = b->cx + std::int64_t(e->width) < W ? b->cx + std::int64_t(e->width) : W;
-        b->r1 = b->cy + std::int64_t(e->height) < H ? b->cy + std::int64_t(e->height) : H;
-        return b->c1 > b->c0 && b->r1 > b->r0;
-    };
+    Block blocks[GLYPH_ROUTE_MAX_BYTES];
+    const textcache::GlyphCoverageEntry* glyphs[GLYPH_ROUTE_MAX_BYTES];
     std::int64_t x0 = W, y0 = H, x1 = 0, y1 = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
-        Block b;
-        if (!block_of(g_text.glyphs[i], g_text.glyph_x[i], &b)) continue;
+        const textcache::GlyphCoverageEntry* e = g_text.glyphs[i];
+        Block& b = blocks[i];
+        glyphs[i] = nullptr;
+        if (e->width == 0 || e->height == 0) continue;
+        b.cx = g_text.glyph_x[i] + e->offset_x - ix;
+        b.cy = baseline + e->offset_y - iy;
+        b.c0 = b.cx < 0 ? 0 : b.cx;
+        b.r0 = b.cy < 0 ? 0 : b.cy;
+        b.c1 = b.cx + std::int64_t(e->width) < W ? b.cx + std::int64_t(e->width) : W;
+        b.r1 = b.cy + std::int64_t(e->height) < H ? b.cy + std::int64_t(e->height) : H;
+        if (b.c1 <= b.c0 || b.r1 <= b.r0) continue;
+        glyphs[i] = e;
         x0 = b.c0 < x0 ? b.c0 : x0;
         y0 = b.r0 < y0 ? b.r0 : y0;
         x1 = b.c1 > x1 ? b.c1 : x1;
@@ -177,17 +273,23 @@ bool unite_into_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t
     }
     if (x1 <= x0 || y1 <= y0) return false;
     const std::uint64_t w = std::uint64_t(x1 - x0), h = std::uint64_t(y1 - y0);
-    double* cells = textcache::run_insert_cells(key, text, len, w, h, x0 + ix - whole(geom::floor(x)),
-                                                y0 + iy - whole(geom::floor(y)));
-    if (!cells) return false;
-    std::memset(cells, 0, w * h * sizeof(double));
     for (std::uint64_t i = 0; i < count; ++i) {
-        Block b;
-        if (block_of(g_text.glyphs[i], g_text.glyph_x[i], &b))
-            textcache::glyph_unite(g_text.glyphs[i], cells, w, b.cx - x0, b.cy - y0, b.c0 - x0, b.r0 - y0,
-                                   b.c1 - x0, b.r1 - y0);
+        if (!glyphs[i]) continue;
+        Block& b = blocks[i];
+        b.cx -= x0, b.c0 -= x0, b.c1 -= x0;
+        b.cy -= y0, b.r0 -= y0, b.r1 -= y0;
     }
-    gamma_apply_cells(cells, w * h, gamma_class(colour));
+    const std::uint64_t cell_bytes = w * h * sizeof(double);
+    auto* scratch = static_cast<std::uint8_t*>(unite_scratch(cell_bytes + (w + 1) * sizeof(std::uint32_t)));
+    if (!scratch) return false;
+    auto* spans = reinterpret_cast<std::uint32_t*>(scratch + cell_bytes);
+    double* cells = reinterpret_cast<double*>(scratch);
+    if (textcache::run_seen(key, text, len)) {
+        cells = textcache::run_insert_cells(key, text, len, w, h, x0 + ix - whole(geom::floor(x)),
+                                            y0 + iy - whole(geom::floor(y)));
+        if (!cells) return false;
+    }
+    unite_corrected(cells, spans, w, h, gamma_class(colour), blocks, glyphs, count);
     raster::Raster view;
     raster::clear_record(&view);
     raster::wrap_coverage(&view, cells, w, h);

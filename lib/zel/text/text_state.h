@@ -27,11 +27,16 @@ struct KernMemo {
     std::int32_t units;
 };
 
+inline constexpr std::uint64_t BYTE_VALUES = 256;
+
 struct State {
     // Gamma settings and the table built from them at first use.
     double gamma, contrast;
     double* gamma_table; // GAMMA_ROWS x GAMMA_COLUMNS
     bool gamma_valid;
+    // gamma_bytes' rows, each made at its first use after the table.
+    double gamma_byte_rows[GAMMA_ROWS][BYTE_VALUES];
+    bool gamma_byte_valid[GAMMA_ROWS];
     // The glyph table: the glyphs of the run being assembled.
     const textcache::GlyphCoverageEntry* glyphs[GLYPH_ROUTE_MAX_BYTES];
     std::int64_t glyph_x[GLYPH_ROUTE_MAX_BYTES];
@@ -41,6 +46,11 @@ struct State {
     bool breaks_tried;
     std::uint8_t breaks[BREAK_WINDOW + 1];
     KernMemo kern_memo[KERN_MEMO_SLOTS];
+    // The coverage of a run composited from cached glyphs without a run-cache
+    // entry, and the count of glyph blocks over each of its columns; grown
+    // as runs need, kept for the next.
+    void* unite_scratch;
+    std::uint64_t unite_scratch_bytes;
 };
 
 extern State g_text;

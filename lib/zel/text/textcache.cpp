@@ -67,8 +67,9 @@ struct State {
     Chunk* chunks;            // newest first
     std::uint64_t chunk_used; // bytes used of the newest chunk
     FreeBlock* free_blocks[BLOCK_CLASSES];
+    std::uint64_t seen[RUN_SEEN_SLOTS]; // run hashes of texts missed lately
 };
-State g{RUN_BUDGET, GLYPH_BUDGET, {}, {}, {}, {}, false, false, nullptr, 0, 0, 0, 0, 0, nullptr, 0, {}};
+State g{RUN_BUDGET, GLYPH_BUDGET, {}, {}, {}, {}, false, false, nullptr, 0, 0, 0, 0, 0, nullptr, 0, {}, {}};
 
 // Creates a run record with its bucket heads; false when they cannot be had.
 bool create_run_cache(TextRunCache* c, bool* created, std::uint64_t budget) {
@@ -455,6 +456,14 @@ void run_evict(TextRunCache* c, std::uint64_t needed) {
     }
 }
 
+bool run_seen(const TextRunKey* key, const char* text, std::uint64_t len) {
+    const std::uint64_t h = run_hash(key, text, len);
+    std::uint64_t& slot = g.seen[(h ^ (h >> 32)) & (RUN_SEEN_SLOTS - 1)];
+    if (slot == h) return true;
+    slot = h;
+    return false;
+}
+
 bool run_blit(canvas::Canvas* c, const TextRunEntry* e, std::int64_t pen_x, std::int64_t pen_y,
               std::uint32_t colour) {
     const std::int64_t px = pen_x + e->offset_x, py = pen_y + e->offset_y;
@@ -581,6 +590,10 @@ void glyph_flush() {
     ++g.glyph_flushes;
 }
 
+const double* byte_fractions() {
+    return BYTE_FRACTION.v;
+}
+
 std::uint64_t phase(double fraction, std::uint64_t steps) {
     return std::uint64_t(fraction * double(steps) + 0.5);
 }
@@ -604,6 +617,8 @@ void empty_run_cache(TextRunCache* c, bool created) {
 } // namespace
 
 void flush() {
+    for (std::uint64_t& h : g.seen)
+        h = 0;
     empty_run_cache(&g.run, g.run_created);
     empty_run_cache(&g.shaped, g.shaped_created);
     glyph_flush();

@@ -2,9 +2,11 @@
 // composited from stored coverage instead of rasterised again:
 //  - the run cache: whole plain runs as finished, gamma-corrected coverage,
 //    keyed by style, face, fractional pen position and the text bytes, kept
-//    within a byte budget by evicting the entries used longest ago; shaped
-//    lines in a record of their own, keyed by their exact pen, raster box
-//    and visual glyph list (what a fresh rasterisation depends on);
+//    within a byte budget by evicting the entries used longest ago (a plain
+//    run assembled from cached glyphs takes its entry when missed again, so
+//    texts drawn once do not churn the cache); shaped lines in a record of
+//    their own, keyed by their exact pen, raster box and visual glyph list
+//    (what a fresh rasterisation depends on);
 //  - the glyph cache: single glyphs at one of 8 x 4 sub-pixel phases as
 //    8-bit coverage, flushed whole when its budget is reached.
 // Both work relative to the pen's whole pixel, so an entry serves the same
@@ -116,6 +118,12 @@ void run_insert(const TextRunKey* key, const char* text, std::uint64_t len, cons
 // first, nothing stored when too large; null when none is stored.
 double* run_insert_cells(const TextRunKey* key, const char* text, std::uint64_t len, std::uint64_t w,
                          std::uint64_t h, std::int64_t offset_x, std::int64_t offset_y);
+// Whether the text was missed lately under this key, noting it as missed: a
+// text drawn only once (a clock's last second, a row scrolled past) is
+// composited without taking an entry, one drawn again gets its entry then.
+// Remembers the last RUN_SEEN_SLOTS or so, by hash.
+inline constexpr std::uint64_t RUN_SEEN_SLOTS = 1024;
+bool run_seen(const TextRunKey* key, const char* text, std::uint64_t len);
 // Composites the entry for the pen at whole pixel (pen_x, pen_y); false
 // (nothing drawn) when it would start left of or above the canvas.
 bool run_blit(canvas::Canvas* c, const TextRunEntry* e, std::int64_t pen_x, std::int64_t pen_y,
@@ -146,6 +154,8 @@ void glyph_blit(const GlyphCoverageEntry* e, raster::Raster* r, std::int64_t ori
 void glyph_unite(const GlyphCoverageEntry* e, double* cells, std::uint64_t stride, std::int64_t cx,
                  std::int64_t cy, std::int64_t c0, std::int64_t r0, std::int64_t c1, std::int64_t r1);
 void glyph_flush();
+// The cell glyphs are united as: 8-bit coverage v as v / 255, 256 values.
+const double* byte_fractions();
 // trunc(fraction * steps + 0.5); the caller wraps steps to 0.
 std::uint64_t phase(double fraction, std::uint64_t steps);
 

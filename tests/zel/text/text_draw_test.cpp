@@ -106,13 +106,19 @@ TEST_F(Draw, EveryRouteDrawsWhatFreeTypeDraws) {
                 const Diff d = compare(first, freetype_text(LABEL, size, 40, y, W, H));
                 EXPECT_LE(d.worst, r.worst) << r.name << " " << size << " " << y;
                 EXPECT_LT(d.mean, 1.0) << r.name << " " << size << " " << y;
-                // Drawn again (from the caches, where they are on): the same.
+                // Drawn again and a third time (from the caches, where they
+                // are on; a run from cached glyphs takes its entry when
+                // missed again): the same.
                 c.fill({0, 0, 0, 0});
                 c.draw(st, LABEL, 40, y);
                 EXPECT_EQ(first, c.alpha()) << r.name << " " << size;
-                // Each cache on was asked (and the run cache hit the second time).
+                const textcache::Stats second = textcache::stats();
+                c.fill({0, 0, 0, 0});
+                c.draw(st, LABEL, 40, y);
+                EXPECT_EQ(first, c.alpha()) << r.name << " " << size;
+                // Each cache on was asked (and the run cache hit the third time).
                 const textcache::Stats after = textcache::stats();
-                EXPECT_EQ(r.run_budget ? 1u : 0u, after.run_hits - before.run_hits) << r.name;
+                EXPECT_EQ(r.run_budget ? 1u : 0u, after.run_hits - second.run_hits) << r.name;
                 EXPECT_EQ(r.glyph_budget ? 1u : 0u, after.glyph_misses > before.glyph_misses) << r.name;
             }
         }

@@ -45,7 +45,7 @@ TEST_F(Cache, ARepeatedLabelHitsAtWholePixelMovesOnly) {
     textcache::Stats s = textcache::stats();
     EXPECT_EQ(0u, s.run_hits);
     EXPECT_EQ(1u, s.run_misses);
-    EXPECT_EQ(1u, s.run_entries);
+    EXPECT_EQ(0u, s.run_entries);    // a text drawn once takes no entry
     EXPECT_GT(s.glyph_entries, 10u); // the miss assembled the run from glyphs
 
     auto again = [&](double x, double y) {
@@ -53,6 +53,12 @@ TEST_F(Cache, ARepeatedLabelHitsAtWholePixelMovesOnly) {
         c.draw(st, label, x, y);
         return c.alpha();
     };
+    // Missed again, it takes one.
+    EXPECT_EQ(first, again(30, 40));
+    s = textcache::stats();
+    EXPECT_EQ(0u, s.run_hits);
+    EXPECT_EQ(2u, s.run_misses);
+    EXPECT_EQ(1u, s.run_entries);
     EXPECT_EQ(first, again(30, 40));
     EXPECT_EQ(1u, textcache::stats().run_hits);
     // One pixel lower (or 0.4 to the side, which rounds away): still a hit.
@@ -63,17 +69,18 @@ TEST_F(Cache, ARepeatedLabelHitsAtWholePixelMovesOnly) {
     EXPECT_EQ(moved, lower);
     // Half a pixel lower: another fraction, another entry.
     again(30, 40.5);
+    again(30, 41.5);
     s = textcache::stats();
     EXPECT_EQ(2u, s.run_hits);
-    EXPECT_EQ(2u, s.run_misses);
+    EXPECT_EQ(4u, s.run_misses);
     EXPECT_EQ(2u, s.run_entries);
-    again(30, 41.5);
+    again(30, 42.5);
     EXPECT_EQ(3u, textcache::stats().run_hits);
     // Colour is not part of the key (only its gamma class), style is.
     c.draw(st, label, 30, 40, 0xFFFEFEFEu);
     EXPECT_EQ(4u, textcache::stats().run_hits);
     c.draw(text::style_with_letter_spacing(&st, 1), label, 30, 40);
-    EXPECT_EQ(3u, textcache::stats().run_misses);
+    EXPECT_EQ(5u, textcache::stats().run_misses);
 }
 
 TEST_F(Cache, AHitOverOtherPixelsOrInAnotherColourIsBlendedAnew) {
@@ -105,14 +112,16 @@ TEST_F(Cache, AHitOverOtherPixelsOrInAnotherColourIsBlendedAnew) {
         return c.bytes();
     };
     EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));     // the miss
+    EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));     // the miss that keeps the run
     EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));     // a hit
     EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));     // a hit over the same pixels
     EXPECT_EQ(ref_spot, again(a, 40, 0xFF202024u)); // one pixel under the label differs
     EXPECT_EQ(ref_b, again(b, 0, 0xFF202024u));
     EXPECT_EQ(ref_red, again(a, 0, 0xFFD02020u));
+    EXPECT_EQ(ref_red, again(a, 0, 0xFFD02020u));
     EXPECT_EQ(ref_alpha, again(a, 0, 0x80202024u));
     EXPECT_EQ(ref_a, again(a, 0, 0xFF202024u));
-    EXPECT_EQ(6u, textcache::stats().run_hits); // red is another gamma class: a miss
+    EXPECT_EQ(6u, textcache::stats().run_hits); // red is another gamma class: missed twice
 
     // A clip that cuts the label: the hit is clipped as the miss was.
     auto clipped = [&](bool fresh_cache) {
@@ -124,6 +133,7 @@ TEST_F(Cache, AHitOverOtherPixelsOrInAnotherColourIsBlendedAnew) {
         return c.bytes();
     };
     const std::vector<std::uint8_t> miss = clipped(true);
+    EXPECT_EQ(miss, clipped(false));
     EXPECT_EQ(miss, clipped(false));
     EXPECT_EQ(1u, textcache::stats().run_hits);
     // Nor is an unclipped composite over the same pixels reused under a clip,
@@ -142,14 +152,69 @@ TEST_F(Cache, AHitOverOtherPixelsOrInAnotherColourIsBlendedAnew) {
     };
     textcache::reset();
     plain();
+    plain();
     const std::vector<std::uint8_t> first_multiply = multiply();
     textcache::reset();
+    plain();
     plain();
     plain();
     plain();
     EXPECT_EQ(miss, clipped(false));
     plain();
     EXPECT_EQ(first_multiply, multiply());
+}
+
+// A run assembled from cached glyphs is drawn the same whether it is drawn
+// once (no entry), missed again (its entry made) or hit: each draw against
+// the glyph route with the run cache off, which unites the glyphs in the
+// painter's raster and corrects them there. The texts overlap neighbouring
+// glyph boxes (a block's own columns are corrected by look-up, shared
+// ones united first), in each gamma class kind and with gamma off.
+TEST_F(Cache, ARunDrawnOnceAgainOrFromItsEntryMatchesTheGlyphRoute) {
+    struct Case {
+        const char* text;
+        text::TextStyle style;
+        std::uint32_t colour;
+        drawtest::Px ground;
+        double x, y, gamma;
+    };
+    const text::TextStyle plain = text::style_init(14), big = text::style_init(23.5);
+    const text::TextStyle italic = text::style_with_italic(&plain, 1);
+    const text::TextStyle bold = text::style_with_weight(&plain, text::BOLD_WEIGHT);
+    const drawtest::Px light{243, 243, 246, 255}, dark{30, 34, 40, 255};
+    const Case cases[] = {
+        {"Wi-Fi: AVATAR Tower, 12% T.y. fi ffl", plain, 0xFF202024u, light, 30, 60, text::DEFAULT_GAMMA},
+        {"Wi-Fi: AVATAR Tower, 12% T.y. fi ffl", plain, 0xFFF0F0F0u, dark, 30.375, 60.25,
+         text::DEFAULT_GAMMA},
+        {"jijij ///||| VAVAV", italic, 0xFF3060D0u, light, 32.6, 62.9, text::DEFAULT_GAMMA},
+        {"Bold WAVE 00:59:59", bold, 0x90202024u, light, 25.5, 64, text::DEFAULT_GAMMA},
+        {"Row 4711 of 9999 WWW", big, 0xFF202024u, light, 30.125, 75.5, 0.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        text::set_gamma(k.gamma, text::DEFAULT_CONTRAST);
+        auto draw = [&] {
+            Canvas c(460, 120, face());
+            c.fill(k.ground);
+            c.draw(k.style, k.text, k.x, k.y, k.colour);
+            return c.bytes();
+        };
+        textcache::reset(0, textcache::GLYPH_BUDGET);
+        const std::vector<std::uint8_t> glyph_route = draw();
+        textcache::reset();
+        const std::vector<std::uint8_t> once = draw();
+        EXPECT_EQ(0u, textcache::stats().run_entries);
+        const std::vector<std::uint8_t> again = draw();
+        EXPECT_EQ(1u, textcache::stats().run_entries);
+        const std::vector<std::uint8_t> hit = draw();
+        EXPECT_EQ(1u, textcache::stats().run_hits);
+        EXPECT_EQ(glyph_route, once);
+        EXPECT_EQ(glyph_route, again);
+        EXPECT_EQ(glyph_route, hit);
+        Canvas bare(460, 120, face());
+        bare.fill(k.ground);
+        EXPECT_NE(bare.bytes(), once); // something was drawn
+    }
 }
 
 TEST_F(Cache, RoutesByPlaceSizeAndLength) {
@@ -175,6 +240,7 @@ TEST_F(Cache, RoutesByPlaceSizeAndLength) {
     a = textcache::stats();
     c.draw(st, "Top", 100, 20);
     EXPECT_EQ((V{0, 1, 0, 0}), delta(a, textcache::stats()));
+    c.draw(st, "Top", 100, 200);
     c.draw(st, "Top", 100, 200);
     a = textcache::stats();
     c.draw(st, "Top", 100, 20);
