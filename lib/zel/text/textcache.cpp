@@ -31,15 +31,19 @@ struct FreeBlock {
 // Behind a run entry's coverage rows, and not counted by the budget: the
 // entry's last two composites over different grounds, each the destination
 // block before and after it (w x h words each, one block made at the first
-// blit that needs it), with the colour, blend mode and clip it was made
-// under. The same label over the same pixels in the same colour is the same
-// result, so a repaint that finds the "before" pixels writes "after"; two
-// of them let a label whose ground alternates (a button hovered and left)
-// hit on both grounds.
+// blit that needs it), with the colour, blend mode, clip and place it was
+// made under. The same label over the same pixels in the same colour is the
+// same result, so a repaint that finds the "before" pixels writes "after";
+// two of them let a label whose ground alternates (a button hovered and
+// left) hit on both grounds. A clip that cuts the block cuts it by place, so
+// such a composite serves only its own place; one wholly inside its clip
+// serves any place wholly inside the same clip.
 struct Composite {
     std::uint32_t* words; // before, then after
     std::uint32_t colour, blend_mode, clip_top, valid;
     double clip[4];
+    std::int64_t x, y;    // the block's place on the canvas
+    std::uint32_t inside; // the block lay wholly inside the clip
 };
 inline constexpr std::uint64_t COMPOSITES = 2;
 struct Frame {
@@ -180,11 +184,19 @@ Frame* frame_of(const TextRunEntry* e) {
 // when the block lies inside the canvas keeps the destination block before
 // and after, so that the next blit over the same pixels in the same colour
 // writes the same result without blending again.
-bool same_state(const Composite& k, const canvas::Canvas* c, std::uint32_t colour) {
+bool inside_clip(const canvas::Canvas* c, std::int64_t px, std::int64_t py, std::int64_t w, std::int64_t h) {
+    const std::uint64_t t = c->clip_top;
+    return c->clip_x0[t] <= double(px) && double(px + w) <= c->clip_x1[t] && c->clip_y0[t] <= double(py) &&
+           double(py + h) <= c->clip_y1[t];
+}
+
+bool same_state(const Composite& k, const canvas::Canvas* c, std::uint32_t colour, std::int64_t px,
+                std::int64_t py, bool inside) {
     const std::uint64_t t = c->clip_top;
     return k.valid && k.colour == colour && k.blend_mode == c->blend_mode && k.clip_top == t &&
            !c->clip_mask[t] && k.clip[0] == c->clip_x0[t] && k.clip[1] == c->clip_y0[t] &&
-           k.clip[2] == c->clip_x1[t] && k.clip[3] == c->clip_y1[t];
+           k.clip[2] == c->clip_x1[t] && k.clip[3] == c->clip_y1[t] &&
+           ((k.x == px && k.y == py) || (k.inside && inside));
 }
 
 void composite(canvas::Canvas* c, const TextRunEntry* e, std::int64_t px, std::int64_t py,
@@ -200,12 +212,13 @@ void composite(canvas::Canvas* c, const TextRunEntry* e, std::int64_t px, std::i
     }
     std::uint32_t* origin = reinterpret_cast<std::uint32_t*>(c->pixels) + py * W + px;
     const std::uint64_t row_bytes = std::uint64_t(w) * 4;
+    const bool inside = inside_clip(c, px, py, w, h);
     // The newest composite first: a label repainted over an unchanged
     // ground finds it at once.
     for (std::uint64_t n = 0; n < COMPOSITES; ++n) {
         const std::uint64_t i = (f->newest + n) % COMPOSITES;
         Composite& k = f->kept[i];
-        if (!same_state(k, c, colour)) continue;
+        if (!same_state(k, c, colour, px, py, inside)) continue;
         std::int64_t y = 0;
         while (y < h && std::memcmp(origin + y * W, k.words + y * w, row_bytes) == 0)
             ++y;
@@ -236,6 +249,9 @@ void composite(canvas::Canvas* c, const TextRunEntry* e, std::int64_t px, std::i
     k.clip[1] = c->clip_y0[c->clip_top];
     k.clip[2] = c->clip_x1[c->clip_top];
     k.clip[3] = c->clip_y1[c->clip_top];
+    k.x = px;
+    k.y = py;
+    k.inside = inside;
     k.valid = 1;
     f->newest = i;
 }

@@ -162,6 +162,23 @@ TEST_F(Cache, AHitOverOtherPixelsOrInAnotherColourIsBlendedAnew) {
     EXPECT_EQ(miss, clipped(false));
     plain();
     EXPECT_EQ(first_multiply, multiply());
+
+    // The same clip and the same pixels under the block, but the label a few
+    // pixels along: the clip cuts the block elsewhere, so the composite kept
+    // at the first place does not serve the second.
+    auto clipped_at = [&](bool fresh_cache, double x) {
+        if (fresh_cache) textcache::reset();
+        c.fill(a);
+        canvas::push_clip(&c.c, 60.5, 0, 120, 34);
+        c.draw(st, label, x, 40);
+        canvas::pop_clip(&c.c);
+        return c.bytes();
+    };
+    const std::vector<std::uint8_t> moved = clipped_at(true, 20);
+    textcache::reset();
+    for (int i = 0; i < 3; ++i)
+        clipped_at(false, 30);
+    EXPECT_EQ(moved, clipped_at(false, 20));
 }
 
 // A run assembled from cached glyphs is drawn the same whether it is drawn
