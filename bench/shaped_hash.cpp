@@ -14,7 +14,10 @@
 //     and again on its restored ground (the second may come from caches);
 //   - moved: the same text at another whole-pixel pen position;
 //   - revisit: earlier texts drawn again after others (evicting caches),
-//     with the caches' budgets small in a second pass.
+//     with the caches' budgets small in a second pass;
+//   - changed: each shaped text again with its last word spelled anew (a
+//     line whose text changes), at a fresh pen fraction, after all the rest:
+//     its glyphs were mostly drawn before, at other pens.
 // Usage: shaped_hash [--large]   (--large: four times the texts)
 #include <cstdio>
 #include <cstring>
@@ -301,6 +304,20 @@ int main(int argc, char** argv) {
             }
         }
     }
+    Hash changed;
+    changed.wide = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!is_shaped[i]) continue;
+        Case c = cases[i];
+        const std::size_t space = c.text.rfind(' ');
+        c.text.erase(space == std::string::npos ? 0 : space + 1);
+        arabic_word(rng, c.text);
+        c.x += unit(rng);
+        c.y += unit(rng);
+        b.ground(c);
+        b.draw(c, 0, 0);
+        b.pixels(changed);
+    }
     textcache::reset();
     std::printf("shaped_hash: %zu texts, %zu fonts\n", count, fonts.size());
     std::printf("run      %016llx (%llu)\n", (unsigned long long)run.h, (unsigned long long)run.items);
@@ -315,5 +332,7 @@ int main(int argc, char** argv) {
                 (unsigned long long)shaped_warm.items);
     std::printf("shaped moved  %016llx (%llu)\n", (unsigned long long)shaped_moved.h,
                 (unsigned long long)shaped_moved.items);
+    std::printf("changed  %016llx (%llu)\n", (unsigned long long)changed.h,
+                (unsigned long long)changed.items);
     return 0;
 }
