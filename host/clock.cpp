@@ -9,6 +9,7 @@
 #include "abi/services.h"
 #include "host/gateway.h"
 #include "host/scenario.h"
+#include "host/screen.h"
 
 namespace host::clock {
 namespace {
@@ -169,6 +170,9 @@ void advance_ns(std::int64_t ns) {
 
 void sleep_ns(std::int64_t ns) {
     if (ns <= 0) return;
+    // A sleep ends the program's turn. Not a yield: the live display takes
+    // input in a yield, amid a turn whose later polls must still see it.
+    screen::program_waits();
     if (g_real && g_real_sleep && g_real_sleep(ns)) return;
     if (g_real) {
         struct timespec ts {

@@ -25,6 +25,16 @@ int g_w = BOOT_W, g_h = BOOT_H, g_scale = BOOT_SCALE;
 ComposeHook g_hook = nullptr;
 int g_px = 0, g_py = 0;
 std::uint64_t g_buttons = 0;
+// A program polls the buttons once a turn, so a press released between two
+// polls (a touch pad's tap, a synthetic click) would never be seen. The real
+// window server keeps a press visible until the program has polled it, and
+// the stand-in does the same: a press released before any read saw it stays
+// latched, read as held, until the program waits after a read saw it (the
+// end of its turn). A press a read saw is released at once, so the latch
+// looks like a short press held through one turn.
+std::uint64_t g_unread = 0;       // pressed, and no read since
+std::uint64_t g_latched = 0;      // released before any read saw the press
+std::uint64_t g_latched_read = 0; // latched and seen by a read: ends at the next wait
 int g_cursor = -1;
 Monitor g_mon[MAX_MONITORS];
 int g_mon_n = 0; // 0: the default monitor, the whole screen
@@ -112,7 +122,9 @@ std::int64_t sys_display_input(const std::uint64_t a[6]) {
     case op::POINTER_Y:
         return g_py;
     case op::BUTTONS:
-        return std::int64_t(g_buttons);
+        g_unread = 0;
+        g_latched_read |= g_latched;
+        return std::int64_t(g_buttons | g_latched);
     case op::UI_SCALE:
         return g_scale;
     case op::MONITORS:
@@ -232,7 +244,14 @@ void set_pointer(int x, int y) {
     g_py = y;
 }
 void set_pointer_buttons(std::uint64_t bits) {
+    const std::uint64_t pressed = bits & ~g_buttons, released = g_buttons & ~bits;
+    g_latched |= released & g_unread;
+    g_unread = (g_unread & ~released) | pressed;
     g_buttons = bits;
+}
+void program_waits() {
+    g_latched &= ~g_latched_read;
+    g_latched_read = 0;
 }
 int cursor_shape() {
     return g_cursor;
@@ -266,6 +285,7 @@ void reset() {
     g_scale = BOOT_SCALE;
     g_px = g_py = 0;
     g_buttons = 0;
+    g_unread = g_latched = g_latched_read = 0;
     g_cursor = -1;
     g_mon_n = 0;
     g_active_mon = 0;

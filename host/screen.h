@@ -19,12 +19,17 @@ void set_size(int w, int h);
 void set_ui_scale(int s);
 
 // The pointer (kabi::display::POINTER_X, POINTER_Y, BUTTONS; moved by the
-// window server's input).
+// window server's input). pointer_buttons() is what is held now; BUTTONS
+// also answers a press released before the program read it, until the
+// program's next wait after a read saw it.
 int pointer_x();
 int pointer_y();
 std::uint64_t pointer_buttons(); // bit 0 primary, bit 1 secondary
 void set_pointer(int x, int y);
 void set_pointer_buttons(std::uint64_t bits);
+// The program waits (a sleep): its turn ended, and so do the latched presses
+// a read has seen.
+void program_waits();
 
 // The pointer shape last set with SYS_CURSOR_SET (kabi::display::CURSOR_...);
 // -1 before.

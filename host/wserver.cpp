@@ -129,15 +129,21 @@ void drop_surface(Window& w) {
 } // namespace detail
 
 void reset() {
-    for (Window& w : g.windows)
+    for (Window& w : g.windows) {
         drop_surface(w);
+        keep_image(w);
+    }
+    std::vector<std::uint32_t> spare;
+    spare.swap(g.spare);
     g = State{};
+    g.spare.swap(spare);
 }
 
 namespace detail {
 
 void release_window(Window& w) {
     drop_surface(w);
+    keep_image(w);
     if (g.grab == index_of(&w)) g.grab = -1;
     w = Window{};
 }
@@ -206,6 +212,30 @@ void copy_rect(Window& w, int x, int y, int cw, int ch, const std::uint32_t* src
         std::memcpy(&w.image[std::size_t(y + r) * std::size_t(w.w) + std::size_t(x)],
                     src + std::size_t(sy + r) * stride + std::size_t(sx),
                     std::size_t(cw) * sizeof(std::uint32_t));
+}
+
+void fill_new_image(Window& w, std::size_t n, std::uint32_t colour) {
+    if (g.spare.size() != n) {
+        if (g.spare.capacity() >= n) w.image.swap(g.spare);
+        w.image.assign(n, colour);
+        return;
+    }
+    // Memory of the same size is filled again without the library's
+    // per-pixel loop (in a fuzz build a coverage-counting copy of it may be
+    // the one linked): the first pixel doubles itself.
+    w.image.swap(g.spare);
+    std::uint32_t* p = w.image.data();
+    if (n > 0) p[0] = colour;
+    for (std::size_t done = 1; done < n;) {
+        const std::size_t more = std::min(done, n - done);
+        std::memcpy(p + done, p, more * sizeof(std::uint32_t));
+        done += more;
+    }
+}
+
+void keep_image(Window& w) {
+    if (w.image.capacity() > g.spare.capacity()) w.image.swap(g.spare);
+    w.image.clear();
 }
 
 void resize_image(Window& w, int nw, int nh) {
@@ -328,7 +358,7 @@ std::size_t image_bytes() {
     std::size_t n = 0;
     for (const Window& w : g.windows)
         n += w.image.capacity() * sizeof(std::uint32_t);
-    return n;
+    return n + g.spare.capacity() * sizeof(std::uint32_t);
 }
 
 std::size_t queue_bytes() {
@@ -352,7 +382,7 @@ std::uint64_t open_other(const Other& o) {
     w->net_mark = o.mark;
     w->layer = o.layer;
     w->minimised = o.minimised;
-    w->image.assign(std::size_t(o.w) * std::size_t(o.h), std::uint32_t(o.colour & RGB_MAX));
+    fill_new_image(*w, std::size_t(o.w) * std::size_t(o.h), std::uint32_t(o.colour & RGB_MAX));
     if (o.focus) w->activated = ++g.seq;
     return w->gid;
 }

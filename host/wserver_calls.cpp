@@ -41,7 +41,7 @@ std::int64_t sys_create(const std::uint64_t a[6]) {
     if (a[2])
         win->title.assign(reinterpret_cast<const char*>(a[2]),
                           strnlen(reinterpret_cast<const char*>(a[2]), TITLE_MAX));
-    win->image.assign(std::size_t(w) * std::size_t(h), WINDOW_BG);
+    fill_new_image(*win, std::size_t(w) * std::size_t(h), WINDOW_BG);
     if (a[4] != 0 && a[4] <= FD_MAX) map_surface(*win, int(a[4] - 1)); // descriptor + 1; 0 none
     return std::int64_t(win->id);
 }

@@ -70,6 +70,10 @@ struct State {
     ChangeHook on_change = nullptr;
     int resize_calls = 0; // counted for Switches::resize_fails
     int create_calls = 0; // counted for Switches::create_fails_nth
+    // The largest image memory a released window left, kept (across
+    // resets too) for the next window: fresh memory for every window costs
+    // a page fault per 4 KiB, which a fuzz target pays on every input.
+    std::vector<std::uint32_t> spare;
 };
 extern State g;
 
@@ -127,6 +131,10 @@ void unpack_size(std::uint64_t word, int* w, int* h);
 void copy_rect(Window& w, int x, int y, int cw, int ch, const std::uint32_t* src, std::size_t stride, int sx,
                int sy, int src_w, int src_h);
 void resize_image(Window& w, int nw, int nh);
+// A new window's image of n pixels of one colour, in the spare memory when
+// it is large enough; and a released window's image given to the spare.
+void fill_new_image(Window& w, std::size_t n, std::uint32_t colour);
+void keep_image(Window& w);
 // The window that gets keys; null for none.
 Window* active();
 // Windows in stacking order, bottom first.

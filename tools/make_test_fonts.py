@@ -647,6 +647,17 @@ def gsub_fonts():
     table = u16(1) + u16(0) + u16(10) + u16(10 + len(sl)) + u16(10 + len(sl) + len(fl)) + sl + fl + ll
     write("gsub_long_set.ttf", font(g, ARABIC_CMAP, extra={"GSUB": table}))
 
+    # Crafted: a single substitution lookup whose 3,900 subtable offsets all
+    # lead to one subtable covering the range 100..4193 (4,094 glyphs, so
+    # its glyph filter wraps and leaves bits 98 and 99 clear). Indexing the
+    # range glyph by glyph would cost 16 million steps within the build's
+    # read budget.
+    n = 3900
+    wide = single1(coverage2([(100, 4193, 0)]), 0)
+    ranges = u16(1) + u16(0) + u16(n) + u16(6 + 2 * n) * n + wide
+    table = gsub(arab_script_list([(0xFFFF, [0])]), [("rlig", [0])], [ranges])
+    write("gsub_wide_ranges.ttf", font(g, ARABIC_CMAP, extra={"GSUB": table}))
+
     # No GSUB: the presentation forms and lam ligatures of the fallback.
     forms = [0x627, 0x628, 0x644, 0x645, 0x64A, 0x64E, 0xFC42, 0xFC44,
              0xFE8E, 0xFE90, 0xFE91, 0xFE92, 0xFEDE, 0xFEDF, 0xFEE0, 0xFEE2, 0xFEE3, 0xFEE4,

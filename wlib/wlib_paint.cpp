@@ -1,6 +1,8 @@
 // The software painter: integer drawing straight into the paint strip. Every
 // write passes the clipped writer; loops over a shape are first cut to the
 // area the writer would accept, so a huge (wrapped) size costs nothing.
+#include <cstring>
+
 #include "sys/screen.h"
 #include "sys/theme.h"
 #include "sys/wm.h"
@@ -211,9 +213,20 @@ void soft_fill_rect(u64 x, u64 y, u64 w, u64 h, u32 colour) {
     u64 i0, i1, k0, k1;
     span(x, w, a.x0, a.x1, &i0, &i1);
     span(y, h, a.y0, a.y1, &k0, &k1);
-    for (u64 k = k0; k < k1; ++k)
-        for (u64 i = i0; i < i1; ++i)
-            store(a, x + i, y + k, colour);
+    if (i0 >= i1 || k0 >= k1) return;
+    // The first row doubles itself and the others copy it: a band as wide
+    // and tall as a resize makes a window costs a copy per row, not a
+    // store per pixel.
+    const u64 n = i1 - i0;
+    u32* first = a.px + (y + k0 - a.origin) * a.stride + x + i0;
+    first[0] = colour;
+    for (u64 done = 1; done < n;) {
+        const u64 more = done < n - done ? done : n - done;
+        std::memcpy(first + done, first, more * sizeof(u32));
+        done += more;
+    }
+    for (u64 k = k0 + 1; k < k1; ++k)
+        std::memcpy(a.px + (y + k - a.origin) * a.stride + x + i0, first, n * sizeof(u32));
 }
 
 void soft_hline(u64 x, u64 y, u64 length, u32 colour) {

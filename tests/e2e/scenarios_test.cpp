@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../support/toolkit_reset.h"
+#include "host/screen.h"
 #include "scenario_runner.h"
 #include "sys/theme.h"
 
@@ -54,6 +56,31 @@ TEST_F(Scenario, Calendar) {
     EXPECT_EQ(1u, r.lines("calpop: month 2027-1").size());
     EXPECT_EQ(1u, r.lines("calpop: pick 2027-1-16").size());
     EXPECT_EQ(1u, r.lines("calpop: shut esc").size());
+}
+
+// A press and release outside an open popup within one turn (0 ms, as a
+// touch pad's tap or a synthetic click sends) closes the calendar, quick
+// settings and the tray popup like a held press does.
+TEST_F(Scenario, ShortClicksOutsideClosePopups) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("shortclick");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(1u, r.lines("calpop: shut outside").size());
+    EXPECT_EQ(1u, r.lines("qs: closed by outside").size());
+    EXPECT_EQ(1u, r.lines("traypop: shut outside").size());
+    // Each popup is gone from its screenshot, taken before the next opens.
+    const struct {
+        const char *open, *shot;
+    } shown[] = {{"calpop: open ", "shortclick-calendar.png"},
+                 {"qs: open ", "shortclick-qs.png"},
+                 {"traypop: open ", "shortclick-traypop.png"}};
+    for (const auto& s : shown) {
+        const std::vector<std::string> open = r.lines(s.open);
+        ASSERT_EQ(1u, open.size()) << s.open;
+        const int x = int(e2e::field(open[0], "x") + e2e::field(open[0], "w") / 2),
+                  y = int(e2e::field(open[0], "y") + e2e::field(open[0], "h") / 2);
+        EXPECT_EQ(host::screen::DESKTOP, r.pixel(s.shot, x, y)) << s.shot;
+    }
 }
 
 } // namespace

@@ -547,29 +547,34 @@ std::string wait_line(const std::string& file, const std::vector<std::string>& t
     return {};
 }
 
-// Clicks through the X server on the bar element of a trace line, at its
-// centre on the simulated screen, mapped into the live window's picture.
+// Clicks through the X server at a point of the simulated screen, mapped
+// into the live window's picture; buttons are xdotool's commands for it.
 constexpr int RUN_W = 1024, RUN_H = 600; // wide enough for task buttons beside the pins
 
-void click_on(const std::string& line, long bar_x, long bar_y, unsigned long win, Display* x) {
-    ASSERT_FALSE(line.empty());
+void click_at(long sx, long sy, unsigned long win, Display* x, const char* buttons = "click 1") {
     XWindowAttributes wa{};
     XGetWindowAttributes(x, win, &wa);
     const live::Rect pic = live::fit(RUN_W, RUN_H, wa.width, wa.height);
-    const long sx = bar_x + field_of(line, "x") + field_of(line, "w") / 2,
-               sy = bar_y + field_of(line, "y") + field_of(line, "h") / 2;
     const long wx = pic.x + (2 * sx + 1) * pic.w / (2 * RUN_W),
                wy = pic.y + (2 * sy + 1) * pic.h / (2 * RUN_H);
     const std::string w = std::to_string(win);
     ASSERT_EQ(0, std::system(("timeout 20 xdotool mousemove --sync --window " + w + " " + std::to_string(wx) +
-                              " " + std::to_string(wy) + " click 1")
+                              " " + std::to_string(wy) + " " + buttons)
                                  .c_str()))
-        << line;
+        << sx << "," << sy;
+}
+
+// The same on the bar element of a trace line, at its centre.
+void click_on(const std::string& line, long bar_x, long bar_y, unsigned long win, Display* x) {
+    ASSERT_FALSE(line.empty());
+    click_at(bar_x + field_of(line, "x") + field_of(line, "w") / 2,
+             bar_y + field_of(line, "y") + field_of(line, "h") / 2, win, x);
 }
 
 // The real program, live, with its trace on: a click on the task button of
-// the window below raises it, a click on the clock opens the calendar and
-// one on the start button starts the launcher.
+// the window below raises it, a click on the clock opens the calendar (and
+// a 0-ms click outside shuts it) and one on the start button starts the
+// launcher.
 TEST_F(LiveX, ClicksOnTheLiveWindowRaiseATaskStartTheLauncherAndOpenTheCalendar) {
     testsupport::TempRoot dir;
     ASSERT_TRUE(dir.make("live-clicks"));
@@ -636,6 +641,10 @@ TEST_F(LiveX, ClicksOnTheLiveWindowRaiseATaskStartTheLauncherAndOpenTheCalendar)
 
     click_on(clock, bx, by, win, x_);
     EXPECT_NE("", wait_line(trace, {"calpop: open today="}));
+    // A press and release sent at once (one batch of X input) on the desktop,
+    // left of the calendar and right of the windows, is a press outside.
+    click_at(RUN_W / 2, RUN_H / 2, win, x_, "mousedown 1 mouseup 1");
+    EXPECT_NE("", wait_line(trace, {"calpop: shut outside"}));
 
     close_window(x_, win);
     int status = 0;

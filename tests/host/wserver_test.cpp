@@ -224,6 +224,35 @@ TEST_F(WindowServer, CreateRulesAndDestroy) {
     EXPECT_EQ(-22, kcall::call(wm::SYS_WINDOW_DESTROY, id));
 }
 
+// A window takes the memory of one released before it (or before a reset)
+// when the sizes match: every pixel must still be the new window's own
+// colour, not what the old one showed.
+TEST_F(WindowServer, ReusedImageMemoryStartsInTheNewColour) {
+    constexpr int W = 37, H = 23; // odd sizes: the fill doubles in uneven steps
+    constexpr std::uint32_t OLD = 0x123456, OTHER = 0xc0c0c0;
+    auto every_pixel = [](std::uint64_t id, std::uint32_t colour) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (ws::pixel(id, x, y) != colour) return false;
+        return true;
+    };
+    auto painted = [&] {
+        const std::uint64_t id = create(0, 0, W, H);
+        EXPECT_EQ(0, wm::sys_window_fill(id, W, H, OLD));
+        EXPECT_TRUE(every_pixel(id, OLD));
+        return id;
+    };
+    ASSERT_EQ(0, kcall::call(wm::SYS_WINDOW_DESTROY, painted()));
+    EXPECT_TRUE(every_pixel(create(0, 0, W, H), ws::WINDOW_BG));
+    painted();
+    ws::reset();
+    EXPECT_TRUE(every_pixel(create(0, 0, W, H), ws::WINDOW_BG));
+    ws::reset();
+    ws::Other o;
+    o.w = W, o.h = H, o.colour = OTHER;
+    EXPECT_TRUE(every_pixel(ws::open_other(o), OTHER));
+}
+
 TEST_F(WindowServer, TestSwitches) {
     ws::switches().create_zero = true;
     EXPECT_EQ(0, kcall::call(wm::SYS_WINDOW_CREATE, wm::pack(0, 0), wm::pack(10, 10), 0, 0, 0));
@@ -552,6 +581,46 @@ TEST_F(WindowServer, ScenarioInputClickHoldsTheButton) {
     EXPECT_EQ(ev(wm::EV_A11Y, 32770, 0, 0), v[i + 1]);
     EXPECT_FALSE(host::scenario::load_text("s", "at 1s key Hyper\n", &err));
     EXPECT_FALSE(host::scenario::load_text("s", "at 1s click 1\n", &err));
+}
+
+// The program polls the buttons (BUTTONS) once a turn and sleeps between
+// turns. A press released before any poll saw it reads as held through the
+// turn that first polls it and up after that turn's sleep; a press a poll
+// saw is up at the next poll. What is held stays the bare state.
+TEST_F(WindowServer, APressReleasedBeforeAnyPollIsPolledForOneTurn) {
+    constexpr std::int64_t MS = 1000000;
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("s",
+                                          "at 10ms click 10 20 hold=0\n"
+                                          "at 100ms click 10 20 secondary hold=5\n"
+                                          "at 200ms click 10 20 hold=30\n",
+                                          &err))
+        << err;
+    lx::nanosleep(20 * MS); // the first click came and went in this sleep
+    EXPECT_EQ(0u, host::screen::pointer_buttons());
+    EXPECT_EQ(1, screen::pointer_buttons());
+    host::clock::yield(); // no wait: the turn goes on
+    EXPECT_EQ(1, screen::pointer_buttons());
+    lx::nanosleep(20 * MS);
+    EXPECT_EQ(0, screen::pointer_buttons());
+
+    lx::nanosleep(90 * MS); // 130 ms: the second came and went; no poll
+    lx::nanosleep(20 * MS); // a turn without a poll keeps it
+    EXPECT_EQ(2, screen::pointer_buttons());
+    lx::nanosleep(20 * MS);
+    EXPECT_EQ(0, screen::pointer_buttons());
+
+    lx::nanosleep(50 * MS); // 220 ms: the third is held, and polled
+    EXPECT_EQ(1, screen::pointer_buttons());
+    lx::nanosleep(20 * MS); // released at 230
+    EXPECT_EQ(0, screen::pointer_buttons());
+
+    // Without the window server: a press polled, then released, is up
+    // without a sleep between.
+    host::screen::set_pointer_buttons(1);
+    EXPECT_EQ(1, screen::pointer_buttons());
+    host::screen::set_pointer_buttons(0);
+    EXPECT_EQ(0, screen::pointer_buttons());
 }
 
 TEST_F(WindowServer, ClientResizeEchoesNothing) {

@@ -197,12 +197,19 @@ inline std::uint64_t zero_run_end(const double* cov, std::uint64_t i, std::uint6
     return i;
 }
 
-// Normal blending four pixels a step on the AVX2 lanes, giving the bytes of
+// Normal blending four or eight pixels a step on the AVX2 lanes, giving the bytes of
 // the SSE2 path: the unit mix in fixed point where that provably rounds
 // as the float one does (else the float one), over_int in 16-bit lanes.
 // Chosen at run time where the processor has AVX2; use_avx2 turns it off
 // for the tests.
 bool avx2_wanted = __builtin_cpu_supports("avx2");
+
+// The fixed-point mix's coverage scale (2^15) and its rounding-boundary
+// test: 2^14 (the half) plus the 256 of the window, added to the low half
+// of (S - D) * c; bits 9 to 14 all clear (a remainder below 512) mean near.
+constexpr double COVERAGE_ONE = 32768.0;
+constexpr std::int16_t NEAR_BIAS = 0x4000 + 0x100;
+constexpr std::int16_t NEAR_BITS = 0x7E00;
 
 // over_int of four pixels: 16-bit lanes, each at most 255 * 255.
 inline __m128i over4(__m128i d, __m128i s16, __m128i as16, __m128i inv16) {
@@ -222,6 +229,7 @@ struct Row4 {
     __m128d rg, b1;
     __m256i s16x4; // the colour's channels (alpha 255) on 16-bit lanes, four pixels
     __m128i w4, s16, as16, inv16;
+    __m256i sa8, inv8; // over16's S * alpha + 128 and 255 - alpha on every lane
     std::uint32_t colour_;
     bool fast;
 
@@ -233,44 +241,57 @@ struct Row4 {
           w4(_mm_set1_epi32(std::int32_t(word))),
           s16(_mm_unpacklo_epi8(_mm_set1_epi32(std::int32_t(store_word(colour, 255))), _mm_setzero_si128())),
           as16(_mm_set1_epi16(std::int16_t(colour >> 24))),
-          inv16(_mm_set1_epi16(std::int16_t(255 - (colour >> 24)))), colour_(colour), fast(fast_) {}
+          inv16(_mm_set1_epi16(std::int16_t(255 - (colour >> 24)))),
+          sa8(_mm256_add_epi16(_mm256_mullo_epi16(s16x4, _mm256_set1_epi16(std::int16_t(colour >> 24))),
+                               _mm256_set1_epi16(128))),
+          inv8(_mm256_set1_epi16(std::int16_t(255 - (colour >> 24)))), colour_(colour), fast(fast_) {}
 
     // The unit mix of four pixels at coverages a in 0..1, in fixed point on
-    // 16-bit lanes: with c the coverage to 16 bits (off by at most 2^-16:
-    // rounded, and 1 held as 65535), each channel is
-    // Y = D * 2^16 + (S - D) * c + 2^15, and Y >> 16 is the float mix's byte
-    // unless Y lies within 256 of a whole multiple of 2^16: the fixed-point
-    // value is within 255 * 2^-16 of the exact S * a + D * (1 - a) + 0.5 and
-    // the float one within 1e-12, so away from a boundary both truncate to
-    // the same byte. Coverage 0 gives D and coverage 1 gives S, never near.
-    // near gets a bit for each pixel with a channel nearer.
+    // 16-bit lanes: with c the coverage to 15 bits (a * 2^15 rounded, 1
+    // held as 2^15 - 1: off by at most one step), each channel is
+    // Y = D * 2^15 + (S - D) * c + 2^14, and Y >> 15 is the float mix's byte
+    // unless Y lies within 256 of a whole multiple of 2^15: the fixed-point
+    // value is within 255 steps of the exact
+    // (S * a + D * (1 - a) + 0.5) * 2^15 and the float one within 1e-12 of
+    // it, so away from a boundary both truncate to the same byte. Coverage
+    // 0 gives D and 2^15 - 1 gives S, neither near. near gets a bit for
+    // each pixel with a channel nearer.
     __attribute__((target("avx2"))) __m128i mix_fixed(__m128i old, __m256d a, int* near) const {
         return mix_fixed16(old, coverage16(a), near);
     }
 
-    // c as unsigned 16 bits (the pack saturates 65536 to 65535), each
-    // pixel's over its four channels.
+    // c as 15 bits (the signed pack holds 2^15 as 2^15 - 1), each pixel's
+    // over its four channels.
     __attribute__((target("avx2"))) static __m256i coverage16(__m256d a) {
-        const __m128i c32 = _mm256_cvtpd_epi32(_mm256_mul_pd(a, _mm256_set1_pd(65536.0)));
-        return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_packus_epi32(c32, c32)),
+        const __m128i c32 = _mm256_cvtpd_epi32(_mm256_mul_pd(a, _mm256_set1_pd(COVERAGE_ONE)));
+        return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_packs_epi32(c32, c32)),
                                    _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 4, 5, 4,
                                                     5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
     }
 
+    // The fixed-point mix of four pixels' channels d (16-bit lanes) at
+    // 15-bit coverages c, as Y >> 15; nv gets the lanes whose Y lies near a
+    // rounding boundary.
+    __attribute__((target("avx2"))) __m256i mix16(__m256i d, __m256i c, __m256i* nv) const {
+        return mix16(s16x4, d, c, nv);
+    }
+
+    // mix16 with the colour's channels s passed in, so a loop holds them in
+    // a register rather than reading them again after every store.
+    __attribute__((target("avx2"))) static __m256i mix16(__m256i s, __m256i d, __m256i c, __m256i* nv) {
+        const __m256i diff = _mm256_sub_epi16(s, d); // -255..255
+        // The rounding multiply is ((S - D) * c + 2^14) >> 15 as a floor,
+        // which with D added is Y >> 15. The low half of the product gives
+        // Y's remainder: near when (remainder + 256) mod 2^15 is below 512.
+        const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(diff, c), _mm256_set1_epi16(NEAR_BIAS));
+        *nv = _mm256_cmpeq_epi16(_mm256_and_si256(lo, _mm256_set1_epi16(NEAR_BITS)), _mm256_setzero_si256());
+        return _mm256_add_epi16(d, _mm256_mulhrs_epi16(diff, c));
+    }
+
     // mix_fixed with the coverage already on 16-bit lanes.
     __attribute__((target("avx2"))) __m128i mix_fixed16(__m128i old, __m256i c, int* near) const {
-        const __m256i d = _mm256_cvtepu8_epi16(old);
-        const __m256i diff = _mm256_sub_epi16(s16x4, d); // -255..255
-        // (S - D) * c = hi * 2^16 + lo: the signed high half, mended for
-        // a c at or above 2^15 read as negative.
-        const __m256i lo = _mm256_mullo_epi16(diff, c);
-        const __m256i hi =
-            _mm256_add_epi16(_mm256_mulhi_epi16(diff, c), _mm256_and_si256(diff, _mm256_srai_epi16(c, 15)));
-        // lo + 2^15 = carry * 2^16 + frac.
-        const __m256i frac = _mm256_xor_si256(lo, _mm256_set1_epi16(std::int16_t(0x8000)));
-        const __m256i y = _mm256_add_epi16(_mm256_add_epi16(d, hi), _mm256_srli_epi16(lo, 15));
-        const __m256i nv = _mm256_cmpeq_epi16(
-            _mm256_srli_epi16(_mm256_add_epi16(frac, _mm256_set1_epi16(256)), 9), _mm256_setzero_si256());
+        __m256i nv;
+        const __m256i y = mix16(_mm256_cvtepu8_epi16(old), c, &nv);
         *near = 0;
         if (!_mm256_testz_si256(nv, nv)) {
             const std::uint32_t m = std::uint32_t(_mm256_movemask_epi8(nv));
@@ -316,6 +337,72 @@ struct Row4 {
         _mm_storeu_si128(q, out);
     }
 
+    // Eight pixels with coverages c0 (first four) and c1 (last four), some
+    // lane above 0, as group gives each half (FAST: the colour is opaque):
+    // both halves' coverages to 15 bits in one pack and mixed on two
+    // registers, whole lanes of a translucent colour through over8. The
+    // coverage is taken as at least 0 (NaN as 0): an opaque colour's lanes
+    // at FULL or above then pack to 2^15 - 1, its colour, and a
+    // translucent one's go through over8 whatever they mixed to.
+    template <bool FAST>
+    __attribute__((target("avx2"))) void group8(std::uint32_t* p, __m256i s, __m256d c0, __m256d c1,
+                                                __m256d f0, __m256d f1) const {
+        auto* q = reinterpret_cast<__m256i*>(p);
+        const __m256i old = _mm256_loadu_si256(q);
+        const int fm = FAST ? 0 : _mm256_movemask_pd(f0) | _mm256_movemask_pd(f1) << 4;
+        if (fm == 255) {
+            _mm256_storeu_si256(q, over8(old));
+            return;
+        }
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d a0 = FAST ? _mm256_max_pd(c0, zero) : _mm256_mul_pd(ua, _mm256_max_pd(c0, zero));
+        const __m256d a1 = FAST ? _mm256_max_pd(c1, zero) : _mm256_mul_pd(ua, _mm256_max_pd(c1, zero));
+        const __m256d k = _mm256_set1_pd(COVERAGE_ONE);
+        const __m256i c8 = _mm256_broadcastsi128_si256(_mm_packs_epi32(
+            _mm256_cvtpd_epi32(_mm256_mul_pd(a0, k)), _mm256_cvtpd_epi32(_mm256_mul_pd(a1, k))));
+        const __m256i cl =
+            _mm256_shuffle_epi8(c8, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 4, 5, 4,
+                                                     5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
+        const __m256i ch = _mm256_shuffle_epi8(c8, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11,
+                                                                    10, 11, 10, 11, 12, 13, 12, 13, 12, 13,
+                                                                    12, 13, 14, 15, 14, 15, 14, 15, 14, 15));
+        __m256i nv0, nv1;
+        const __m256i y0 = mix16(s, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(old)), cl, &nv0);
+        const __m256i y1 = mix16(s, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(old, 1)), ch, &nv1);
+        // The pack interleaves the halves' 128-bit lanes: put them back.
+        __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(y0, y1), 0xD8);
+        const __m256i nv = _mm256_or_si256(nv0, nv1);
+        if (!_mm256_testz_si256(nv, nv)) {
+            // Channels close to a rounding boundary: those pixels the float
+            // way (only lanes strictly between 0 and 1 can be near).
+            // A pixel is its four channels' 64 bits: one bit per pixel.
+            const __m256i zero = _mm256_setzero_si256();
+            unsigned near =
+                ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(nv0, zero))) |
+                          _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(nv1, zero))) << 4) &
+                0xFFu;
+            alignas(32) double av[8];
+            _mm256_store_pd(av, a0);
+            _mm256_store_pd(av + 4, a1);
+            alignas(32) std::uint32_t m[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(m), out);
+            for (; near != 0; near &= near - 1) {
+                const int j = __builtin_ctz(near);
+                m[j] = p[j];
+                mix_unit_over2(m + j, rg, b1, av[j]);
+            }
+            out = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+        }
+        if (fm != 0) out = _mm256_blendv_epi8(out, over8(old), lane_mask8(fm));
+        _mm256_storeu_si256(q, out);
+    }
+
+    // Eight bits as eight 32-bit lane masks.
+    __attribute__((target("avx2"))) static __m256i lane_mask8(int bits) {
+        const __m256i b = _mm256_set1_epi32(bits), sel = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+        return _mm256_cmpeq_epi32(_mm256_and_si256(b, sel), sel);
+    }
+
     // Four pixels p[0..4) with coverage v (any lanes).
     __attribute__((target("avx2"))) void group4(std::uint32_t* p, __m256d cv) const {
         const __m256d nz = _mm256_cmp_pd(cv, _mm256_setzero_pd(), _CMP_GT_OQ);
@@ -329,7 +416,7 @@ struct Row4 {
     }
 
     // Four pixels under the one coverage a of a run (strictly between 0
-    // and 1, c its 16-bit form): mix_fixed, the float mix for a channel
+    // and 1, c its 15-bit form): mix_fixed, the float mix for a channel
     // near a rounding boundary, as group gives them.
     __attribute__((target("avx2"))) __m128i mix_run4(__m128i old, __m256i c, double a) const {
         int near = 0;
@@ -355,11 +442,7 @@ struct Row4 {
 
     // One half of over8: four pixels' channels on 16-bit lanes.
     __attribute__((target("avx2"))) __m256i over16(__m256i h) const {
-        const __m256i sa =
-            _mm256_mullo_epi16(_mm256_broadcastsi128_si256(s16), _mm256_broadcastsi128_si256(as16));
-        const __m256i t =
-            _mm256_add_epi16(_mm256_add_epi16(sa, _mm256_mullo_epi16(h, _mm256_broadcastsi128_si256(inv16))),
-                             _mm256_set1_epi16(128));
+        const __m256i t = _mm256_add_epi16(sa8, _mm256_mullo_epi16(h, inv8));
         return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
     }
 
@@ -452,8 +535,21 @@ struct Row4 {
     __attribute__((target("avx2"))) void runs(std::uint32_t* px, std::uint64_t base,
                                               const CoverageRuns* r) const {
         if (r->count > MAX_RUNS) return;
-        for (std::uint64_t k = 0; k < r->count; ++k)
-            run(px + (r->run_start[k] - base), r->run_end[k] - r->run_start[k], r->run_value[k]);
+        const double ua1 = _mm256_cvtsd_f64(ua);
+        for (std::uint64_t k = 0; k < r->count; ++k) {
+            std::uint32_t* p = px + (r->run_start[k] - base);
+            const std::uint64_t n = r->run_end[k] - r->run_start[k];
+            const double v = r->run_value[k];
+            if (n < 4 && v > 0.0 && v < FULL) {
+                // A shape's edge, as run mixes it, without the call.
+                const double a = fast ? v : ua1 * v;
+                if (a > 0.0)
+                    for (std::uint64_t j = 0; j < n; ++j)
+                        mix_unit_over2(p + j, rg, b1, a);
+                continue;
+            }
+            run(p, n, v);
+        }
     }
 
     // Four bits as four 32-bit lane masks.
@@ -462,40 +558,35 @@ struct Row4 {
         return _mm_cmpeq_epi32(_mm_and_si128(b, sel), sel);
     }
 
-    __attribute__((target("avx2"))) void row(std::uint32_t* px, const double* cov, std::uint64_t n) const {
+    // Eight pixels a step while eight remain: empty ones skipped and, for
+    // an opaque colour, whole ones stored with two compares for all eight.
+    // Returns where it stopped.
+    template <bool FAST>
+    __attribute__((target("avx2"))) std::uint64_t steps8(std::uint32_t* px, const double* cov,
+                                                         std::uint64_t n) const {
         const __m256d zero = _mm256_setzero_pd(), fullv = _mm256_set1_pd(FULL);
+        const __m256i s = s16x4;
+        const __m256i w8 = _mm256_broadcastsi128_si256(w4);
         std::uint64_t i = 0;
-        // Eight pixels a step: empty ones skipped and, for an opaque
-        // colour, whole ones stored with two compares for all eight.
         for (; i + 8 <= n; i += 8) {
             const __m256d c0 = _mm256_loadu_pd(cov + i), c1 = _mm256_loadu_pd(cov + i + 4);
-            const __m256d nz0 = _mm256_cmp_pd(c0, zero, _CMP_GT_OQ),
-                          nz1 = _mm256_cmp_pd(c1, zero, _CMP_GT_OQ);
-            const __m256d any = _mm256_or_pd(nz0, nz1);
-            if (_mm256_testz_pd(any, any)) continue;
+            const __m256d any =
+                _mm256_or_pd(_mm256_cmp_pd(c0, zero, _CMP_GT_OQ), _mm256_cmp_pd(c1, zero, _CMP_GT_OQ));
+            if (_mm256_movemask_pd(any) == 0) continue;
             const __m256d f0 = _mm256_cmp_pd(c0, fullv, _CMP_GE_OQ),
                           f1 = _mm256_cmp_pd(c1, fullv, _CMP_GE_OQ);
-            if (fast) {
-                const __m256d all = _mm256_and_pd(f0, f1);
-                if (_mm256_movemask_pd(all) == 15) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i + 4), w4);
-                    continue;
-                }
+            if (FAST && _mm256_movemask_pd(_mm256_and_pd(f0, f1)) == 15) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), w8);
+                continue;
             }
-            if (!_mm256_testz_pd(nz0, nz0)) {
-                if (fast && _mm256_movemask_pd(f0) == 15)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), w4);
-                else
-                    group(px + i, c0, nz0, f0);
-            }
-            if (!_mm256_testz_pd(nz1, nz1)) {
-                if (fast && _mm256_movemask_pd(f1) == 15)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i + 4), w4);
-                else
-                    group(px + i + 4, c1, nz1, f1);
-            }
+            group8<FAST>(px + i, s, c0, c1, f0, f1);
         }
+        return i;
+    }
+
+    __attribute__((target("avx2"))) void row(std::uint32_t* px, const double* cov, std::uint64_t n) const {
+        std::uint64_t i = 0;
+        i = fast ? steps8<true>(px, cov, n) : steps8<false>(px, cov, n);
         if (i + 4 <= n) {
             group4(px + i, _mm256_loadu_pd(cov + i));
             i += 4;
@@ -997,6 +1088,7 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
     // The ground of the last band row blended and where its result lies.
     std::uint32_t kept_ground[KEPT_GROUND];
     const std::uint32_t* kept_out = nullptr;
+    bool varied = false; // a band row's ground differed from the last one's
     auto plot_span = [&](const double* cov, std::int64_t ty, std::int64_t a, std::int64_t b) {
         for (std::int64_t x = a; x < b; ++x) {
             const std::int64_t tx = dx + x;
@@ -1046,11 +1138,17 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
                     blend.runs(px, std::uint64_t(k.lo), &runs);
                     continue;
                 }
-                if (kept_out && std::memcmp(px, kept_ground, n * 4) == 0) {
-                    std::memcpy(px, kept_out, n * 4);
-                    continue;
+                if (kept_out) {
+                    if (std::memcmp(px, kept_ground, n * 4) == 0) {
+                        std::memcpy(px, kept_out, n * 4);
+                        continue;
+                    }
+                    // The ground changes down the band (a photo): keeping
+                    // and comparing it would cost every row for nothing.
+                    kept_out = nullptr;
+                    varied = true;
                 }
-                if (n <= KEPT_GROUND) {
+                if (n <= KEPT_GROUND && !varied) {
                     std::memcpy(kept_ground, px, n * 4);
                     kept_out = px;
                 }

@@ -87,8 +87,9 @@ void filter_set(std::uint64_t* bits, std::uint32_t glyph) {
     bits[(glyph & FILTER_MASK) >> 6] |= std::uint64_t(1) << (glyph & 63);
 }
 
-// Sets the bits of first..last, charging the reads a word of bits each;
-// false when the reads ran out.
+// Sets the bits of first..last a word at a time, charging the reads one
+// for each multiple of 64 in the range; false when the reads ran out. Bit
+// by bit, a font of wide ranges cost 64 times the work its reads allowed.
 bool filter_range(std::uint64_t* bits, std::uint32_t first, std::uint32_t last, std::uint64_t* reads) {
     if (last < first) return true; // such a range never matches a search
     if (last - first >= FILTER_MASK) {
@@ -96,11 +97,22 @@ bool filter_range(std::uint64_t* bits, std::uint32_t first, std::uint32_t last, 
             bits[w] = ~std::uint64_t(0);
         return spend(reads);
     }
-    for (std::uint32_t g = first;; ++g) {
-        if ((g & 63) == 0 && !spend(reads)) return false;
-        filter_set(bits, g);
-        if (g == last) return true;
+    const std::uint64_t charge = (std::uint64_t(last) >> 6) + 1 - ((std::uint64_t(first) + 63) >> 6);
+    if (*reads < charge) {
+        *reads = 0;
+        return false;
     }
+    *reads -= charge;
+    // Fewer than GSUB_FILTER_BITS glyphs: one pass that may wrap once.
+    std::uint64_t at = first & FILTER_MASK, left = std::uint64_t(last - first) + 1;
+    while (left > 0) {
+        const std::uint64_t offset = at & 63, take = left < 64 - offset ? left : 64 - offset;
+        const std::uint64_t run = take == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << take) - 1;
+        bits[at >> 6] |= run << offset;
+        at = (at + take) & FILTER_MASK;
+        left -= take;
+    }
+    return true;
 }
 
 // Every glyph the coverage table can find, as the coverage search reads it.

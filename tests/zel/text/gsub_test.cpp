@@ -148,6 +148,31 @@ TEST(GsubBudget, FeatureFloodIsPlannedOnce) {
     EXPECT_LT(ms, 500.0);
 }
 
+// 3,900 subtables over one coverage range of 4,094 glyphs: the glyph filter
+// is set a word at a time, as its read budget counts, so fifty plans are
+// made at once; glyph by glyph each took 16 million steps. The range wraps
+// round the filter's 4,096 bits and leaves exactly the two below its start
+// clear.
+TEST(GsubBudget, WideCoverageRangesIndexedAWordAtATime) {
+    constexpr int BUILDS = 50;
+    Plan p("gsub_wide_ranges.ttf");
+    ASSERT_TRUE(p.planned);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < BUILDS; ++k)
+        shape::gsub_plan_build(&p.font.face, &p.plan);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::uint32_t miss = 0;
+    const std::uint64_t* bits = shape::gsub_filter(&p.font.face, &p.plan, 0, &miss);
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(miss, 3900u);
+    for (std::uint32_t g : {0u, 63u, 64u, 97u, 100u, 127u, 128u, 4095u, 4193u})
+        EXPECT_TRUE(shape::gsub_filter_has(bits, g)) << g;
+    for (std::uint32_t g : {98u, 99u, 4194u, 4195u})
+        EXPECT_FALSE(shape::gsub_filter_has(bits, g)) << g;
+    EXPECT_LT(ms, 400.0);
+}
+
 // Shaping the driver's arrays for a run of code points.
 struct Driver {
     shape::UnicodeTable* table = shape::unicode_table_create();
