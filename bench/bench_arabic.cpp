@@ -13,6 +13,17 @@
 //    every draw (one of 200,000, letters of several joining forms), every
 //    glyph already rendered once (a warm-up draws the lines first), so no
 //    finished line can be reused.
+//
+// Instructions of the changing-text draws come from callgrind, one side at
+// a time, over COUNTED_DRAWS draws after the warm-up:
+//     valgrind --tool=callgrind --collect-atstart=no bench_arabic --count=ours
+// (or --count=peer); the program then prints the draws and glyphs counted.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +69,8 @@ constexpr std::size_t LETTER_BYTES = 2, LETTERS = (sizeof VARIED - 1) / LETTER_B
 static_assert(LETTERS == 16);
 // Lines drawn before timing so that each glyph is rendered once.
 constexpr std::size_t WARM_LINES = 2000;
+// Changing-text draws counted by --count.
+constexpr std::size_t COUNTED_DRAWS = 200;
 
 std::vector<std::uint8_t> g_font;
 volatile std::uint64_t g_sink;
@@ -111,6 +124,7 @@ struct Ours {
     ~Ours() { canvas::free(&c); }
     void ground() { benchtime::paint_ground(c.pixels, W, H, false, GROUND); }
     void shape() { g_sink = g_sink + shape::shape_text(&p, &style, LINE, sizeof LINE - 1); }
+    std::uint64_t drawn() const { return p.shaping ? p.shaping->visual_count : 0; }
     void draw(const char* line = LINE) {
         g_sink = g_sink + std::uint64_t(text::draw(&p, &style, INK, line, sizeof LINE - 1, text::ALIGN_LEFT,
                                                    PEN_X, BASELINE, 0));
@@ -179,8 +193,30 @@ struct Peer {
         cairo_show_glyphs(cr, glyphs.data(), int(n));
         g_sink = g_sink + px[std::size_t(W) * 40 * 4 + 60];
     }
+    std::uint64_t drawn() const { return glyphs.size(); }
 };
 #endif
+
+// Warms the side up as the timed rows do, then draws COUNTED_DRAWS changing
+// lines with callgrind collecting; prints the draws and glyphs drawn.
+template <typename Side> int count_changing(Side& side, const char* name) {
+    side.draw();
+    Lines lines;
+    char line[sizeof LINE];
+    for (std::size_t i = 0; i < WARM_LINES; ++i)
+        side.draw(lines.take(line));
+    std::uint64_t glyphs = 0;
+    for (std::size_t i = 0; i < COUNTED_DRAWS; ++i) {
+        lines.take(line);
+        side.ground();
+        CALLGRIND_TOGGLE_COLLECT;
+        side.draw(line);
+        CALLGRIND_TOGGLE_COLLECT;
+        glyphs += side.drawn();
+    }
+    std::printf("%s draws %zu glyphs %llu\n", name, COUNTED_DRAWS, static_cast<unsigned long long>(glyphs));
+    return 0;
+}
 
 } // namespace
 
@@ -191,6 +227,21 @@ int main(int argc, char** argv) {
     if (g_font.empty()) {
         std::printf("bench_arabic: %s missing\n", FONT);
         return 0;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--count=ours") == 0) {
+            Ours ours;
+            return count_changing(ours, "ours");
+        }
+        if (std::strcmp(argv[i], "--count=peer") == 0) {
+#if HAVE_ARABIC_PEERS
+            Peer peer;
+            return count_changing(peer, "peer");
+#else
+            std::printf("bench_arabic: no peer built\n");
+            return 0;
+#endif
+        }
     }
     // Draws timed one by one per round (each after its untimed ground).
     const int reps = benchcmp::quick() ? 60 : 400;

@@ -19,6 +19,9 @@
 //     scrolled to new rows) in Latin fonts, each drawn once with its glyphs
 //     mostly cached already; again, third: some of them drawn a second and
 //     a third time at once.
+//   - changed: each shaped text again with its last word spelled anew (a
+//     line whose text changes), at a fresh pen fraction, after all the rest:
+//     its glyphs were mostly drawn before, at other pens.
 // Usage: shaped_hash [--large]   (--large: four times the texts)
 #include <cstdio>
 #include <cstring>
@@ -345,6 +348,20 @@ int main(int argc, char** argv) {
             }
         }
     }
+    Hash changed;
+    changed.wide = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!is_shaped[i]) continue;
+        Case c = cases[i];
+        const std::size_t space = c.text.rfind(' ');
+        c.text.erase(space == std::string::npos ? 0 : space + 1);
+        arabic_word(rng, c.text);
+        c.x += unit(rng);
+        c.y += unit(rng);
+        b.ground(c);
+        b.draw(c, 0, 0);
+        b.pixels(changed);
+    }
     Hash changing, again, third;
     for (Hash* h : {&changing, &again, &third})
         h->wide = true;
@@ -367,5 +384,7 @@ int main(int argc, char** argv) {
                 (unsigned long long)changing.items);
     std::printf("again    %016llx (%llu)\n", (unsigned long long)again.h, (unsigned long long)again.items);
     std::printf("third    %016llx (%llu)\n", (unsigned long long)third.h, (unsigned long long)third.items);
+    std::printf("changed  %016llx (%llu)\n", (unsigned long long)changed.h,
+                (unsigned long long)changed.items);
     return 0;
 }

@@ -6,12 +6,17 @@
 // the broken-font corpus test and the fuzz target; it must never fault or
 // hang, whatever the bytes. One font costs a few hundred glyph lookups and
 // a few dozen glyphs drawn, so that a fuzzer runs a thousand a second.
+// Each drawn glyph is also added through the outline cache, walked and kept
+// and then replayed: its cells must be the walk's own (else the run stops
+// as broken).
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "zel/draw/geom.h"
 #include "zel/draw/raster.h"
+#include "zel/text/outlinecache.h"
 #include "zel/text/shape.h"
 #include "zel/text/ttf.h"
 
@@ -22,11 +27,19 @@ inline constexpr std::size_t DRAWN = 32;
 
 struct Scratch {
     std::vector<double> cells = std::vector<double>(98 * 96);
+    std::vector<double> kept = std::vector<double>(98 * 96);
     std::vector<std::uint8_t> work = std::vector<std::uint8_t>(16384);
     std::vector<std::uint8_t> seen = std::vector<std::uint8_t>(65536);
     std::vector<ttf::GlyphId> glyphs;
-    raster::Raster r;
+    raster::Raster r, r_kept;
 };
+
+// The first n cells equal, a NaN matching a NaN.
+inline bool same_cells(const std::vector<double>& a, const std::vector<double>& b, std::uint64_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (!(a[i] == b[i]) && !(a[i] != a[i] && b[i] != b[i])) return false;
+    return true;
+}
 
 // Draws one glyph at the given pixel size into a raster around its box,
 // as the glyph renderer does. Returns a checksum of the coverage.
@@ -46,6 +59,13 @@ inline double draw(ttf::FontFace* face, ttf::GlyphId g, double size, Scratch& s)
     raster::init(&s.r, s.cells.data(), s.cells.size() * 8);
     if (!raster::begin(&s.r, w, h, left, -top)) return 0;
     ttf::render_glyph_scaled(face, g, &s.r, s.work.data(), s.work.size(), 0, 0, 0, scale);
+    for (int pass = 0; pass < 2; ++pass) {
+        raster::clear_record(&s.r_kept);
+        raster::init(&s.r_kept, s.kept.data(), s.kept.size() * 8);
+        raster::begin(&s.r_kept, w, h, left, -top);
+        outlinecache::render(face, g, &s.r_kept, s.work.data(), s.work.size(), 0, 0, scale, 0.0);
+        if (!same_cells(s.cells, s.kept, raster::bytes_needed(w, h) / sizeof(double))) std::abort();
+    }
     raster::finish(&s.r);
     double sum = 0;
     for (std::uint64_t y = raster::span_y0(&s.r); y < raster::span_y1(&s.r); ++y)

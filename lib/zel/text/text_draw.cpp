@@ -12,6 +12,7 @@
 #include "zel/draw/painter.h"
 #include "zel/draw/palette.h"
 #include "zel/draw/raster.h"
+#include "zel/text/outlinecache.h"
 #include "zel/text/shape.h"
 #include "zel/text/text.h"
 #include "zel/text/text_state.h"
@@ -435,8 +436,8 @@ void raster_glyph(painter::Painter* p, const TextStyle* s, ttf::FontFace* face, 
     const std::uint64_t passes = bold ? BOLD_PASSES : 1;
     const double step = bold ? BOLD_STEP_EM * s->size : 0.0;
     for (std::uint64_t i = 0; i < passes; ++i)
-        ttf::render_glyph(face, glyph, &p->shape_raster, p->glyph_scratch, painter::GLYPH_SCRATCH_BYTES, 0,
-                          x + double(i) * step, y, scale, 1.0, 0.0, shear, 1.0, 0.0, 0.0);
+        outlinecache::render(face, glyph, &p->shape_raster, p->glyph_scratch, painter::GLYPH_SCRATCH_BYTES,
+                             x + double(i) * step, y, scale, shear);
 }
 
 void composite(painter::Painter* p, std::uint32_t colour, double ox, double oy) {

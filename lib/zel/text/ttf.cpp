@@ -43,6 +43,15 @@ constexpr double F2DOT14_ONE = 16384.0;
 
 } // namespace
 
+namespace {
+
+struct State {
+    std::uint32_t last_serial;
+};
+State g_ttf{0};
+
+} // namespace
+
 const FallbackGlyphFn NO_FALLBACK = {&no_fallback_glyph};
 
 GlyphId no_fallback_glyph(std::uint32_t, std::uint32_t, const FallbackGlyphFn*) {
@@ -239,6 +248,8 @@ FontFace* fallback_face(const FontFace* face, GlyphId glyph) {
 }
 
 bool open(FontFace* face, const std::uint8_t* image, std::uint64_t length) {
+    if (++g_ttf.last_serial == 0) ++g_ttf.last_serial;
+    face->serial = g_ttf.last_serial;
     face->image = image;
     face->length = image ? length : 0;
     face->ok = 0;

@@ -19,7 +19,8 @@
 
 namespace raster {
 struct Raster;
-}
+struct Piece;
+} // namespace raster
 
 namespace ttf {
 
@@ -90,6 +91,11 @@ struct FontFace {
     const FallbackGlyphFn* fallback_fn;
     std::uint8_t fallbacks_linked;
     std::uint8_t loaded; // set on the style-face copies
+    // Given by each open, never 0 and not the same again for 2^32 opens:
+    // what a cache of outlines names the face by, so that a face opened
+    // again over other bytes at the same address never finds the old
+    // face's entries. (It fills what was padding: the record keeps its size.)
+    std::uint32_t serial;
 };
 
 // Sets every field to its default and returns the face.
@@ -159,6 +165,15 @@ bool render_glyph(FontFace* face, GlyphId id, raster::Raster* r, std::uint8_t* s
 bool render_glyph_scaled(FontFace* face, GlyphId id, raster::Raster* r, std::uint8_t* scratch,
                          std::uint64_t scratch_bytes, std::uint32_t depth, double ox, double oy,
                          double scale);
+// The pieces render_glyph would add to a raster for the origin (0, 0), in
+// its order, into out (at most cap; *n gets their count). Each coordinate
+// is then 0 + its scaled offset, and px + that is exactly what rendering at
+// origin px gives, so the pieces serve every pen. False when more than cap
+// pieces would be needed (*n is then not meaningful); a glyph cut short by
+// the work limits gives the pieces rendering would have added.
+bool outline_pieces(FontFace* face, GlyphId id, std::uint8_t* scratch, std::uint64_t scratch_bytes,
+                    double scale, double a, double b, double c, double d, double e, double f,
+                    raster::Piece* out, std::uint64_t cap, std::uint64_t* n);
 
 // Deepest composite nesting below the glyph asked for.
 inline constexpr std::uint32_t MAX_COMPOSITE_DEPTH = 6;

@@ -74,14 +74,31 @@ inline bool on_curve(const std::int32_t* pts, std::uint64_t i) {
     return pts[POINT_WORDS * i + 2] & ON_CURVE;
 }
 
+// Where a walk's pieces go: the raster, or kept in order in a caller's
+// array (more than cap of them marks it overflowed).
+struct Target {
+    raster::Raster* r;
+    raster::Piece* kept;
+    std::uint64_t cap, count;
+    bool overflowed;
+};
+
 // Outline pieces gathered for the raster, handed over a batch at a time.
 struct Sink {
     static constexpr std::uint64_t CAPACITY = 64;
-    raster::Raster* r;
+    Target* r;
     std::uint64_t n;
     raster::Piece piece[CAPACITY];
     void flush() {
-        raster::outline(r, piece, n);
+        Target* t = r;
+        if (!t->kept) {
+            raster::outline(t->r, piece, n);
+        } else if (t->overflowed || n > t->cap - t->count) {
+            t->overflowed = true;
+        } else {
+            std::memcpy(t->kept + t->count, piece, n * sizeof piece[0]);
+            t->count += n;
+        }
         n = 0;
     }
     void add(const Mapped& a, const Mapped& b) {
@@ -213,8 +230,8 @@ void decode_points(const FontFace* face, std::uint64_t pos, std::int32_t* pts, s
     }
 }
 
-bool render_simple(const FontFace* face, std::uint64_t g, std::int32_t n, raster::Raster* r,
-                   std::int32_t* work, std::uint64_t work_bytes, const Xform& t, Budget* budget) {
+bool render_simple(const FontFace* face, std::uint64_t g, std::int32_t n, Target* r, std::int32_t* work,
+                   std::uint64_t work_bytes, const Xform& t, Budget* budget) {
     if (n == 0) return true;
     std::uint64_t nc = std::uint64_t(n);
     std::uint64_t p = 1 + std::uint64_t(read_u16(face, g + GLYPH_DATA + 2 * (nc - 1)));
@@ -267,10 +284,10 @@ bool render_simple(const FontFace* face, std::uint64_t g, std::int32_t n, raster
     return true;
 }
 
-bool render(FontFace* face, GlyphId id, raster::Raster* r, std::int32_t* work, std::uint64_t work_bytes,
+bool render(FontFace* face, GlyphId id, Target* r, std::int32_t* work, std::uint64_t work_bytes,
             std::uint32_t depth, const Xform& t, Budget* budget);
 
-bool render_composite(FontFace* face, std::uint64_t g, raster::Raster* r, std::int32_t* work,
+bool render_composite(FontFace* face, std::uint64_t g, Target* r, std::int32_t* work,
                       std::uint64_t work_bytes, std::uint32_t depth, const Xform& t, Budget* budget) {
     std::uint64_t pos = g + GLYPH_DATA;
     bool all = true;
@@ -327,7 +344,7 @@ bool render_composite(FontFace* face, std::uint64_t g, raster::Raster* r, std::i
     return all;
 }
 
-bool render(FontFace* face, GlyphId id, raster::Raster* r, std::int32_t* work, std::uint64_t work_bytes,
+bool render(FontFace* face, GlyphId id, Target* r, std::int32_t* work, std::uint64_t work_bytes,
             std::uint32_t depth, const Xform& t, Budget* budget) {
     if (depth > MAX_COMPOSITE_DEPTH) return false;
     if (id > GLYPH_INDEX_MASK) {
@@ -381,18 +398,38 @@ bool glyph_box(const FontFace* face, GlyphId glyph, std::int32_t* x_min, std::in
     return true;
 }
 
-bool render_glyph(FontFace* face, GlyphId id, raster::Raster* r, std::uint8_t* scratch,
-                  std::uint64_t scratch_bytes, std::uint32_t depth, double ox, double oy, double scale,
-                  double a, double b, double c, double d, double e, double f) {
-    if (face == nullptr || r == nullptr) return false;
+namespace {
+
+bool walk(FontFace* face, GlyphId id, Target* target, std::uint8_t* scratch, std::uint64_t scratch_bytes,
+          std::uint32_t depth, const Xform& t) {
     // The work buffer holds 32-bit words: skip to the first aligned byte.
     std::uintptr_t addr = reinterpret_cast<std::uintptr_t>(scratch);
     std::uint64_t skip = (WORD_BYTES - addr % WORD_BYTES) % WORD_BYTES;
     if (scratch == nullptr || scratch_bytes < skip) scratch_bytes = skip = 0;
     auto* work = reinterpret_cast<std::int32_t*>(scratch + skip);
-    Xform t{ox, oy, scale, a, b, c, d, e, f};
     Budget budget{0, 0};
-    return render(face, id, r, work, scratch_bytes - skip, depth, t, &budget);
+    return render(face, id, target, work, scratch_bytes - skip, depth, t, &budget);
+}
+
+} // namespace
+
+bool render_glyph(FontFace* face, GlyphId id, raster::Raster* r, std::uint8_t* scratch,
+                  std::uint64_t scratch_bytes, std::uint32_t depth, double ox, double oy, double scale,
+                  double a, double b, double c, double d, double e, double f) {
+    if (face == nullptr || r == nullptr) return false;
+    Target target{r, nullptr, 0, 0, false};
+    return walk(face, id, &target, scratch, scratch_bytes, depth, Xform{ox, oy, scale, a, b, c, d, e, f});
+}
+
+bool outline_pieces(FontFace* face, GlyphId id, std::uint8_t* scratch, std::uint64_t scratch_bytes,
+                    double scale, double a, double b, double c, double d, double e, double f,
+                    raster::Piece* out, std::uint64_t cap, std::uint64_t* n) {
+    *n = 0;
+    if (face == nullptr) return true;
+    Target target{nullptr, out, cap, 0, false};
+    walk(face, id, &target, scratch, scratch_bytes, 0, Xform{0.0, 0.0, scale, a, b, c, d, e, f});
+    *n = target.count;
+    return !target.overflowed;
 }
 
 bool render_glyph_scaled(FontFace* face, GlyphId id, raster::Raster* r, std::uint8_t* scratch,
