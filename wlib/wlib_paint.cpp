@@ -217,8 +217,11 @@ void soft_fill_rect(u64 x, u64 y, u64 w, u64 h, u32 colour) {
     // The first row doubles itself and the others copy it: a band as wide
     // and tall as a resize makes a window costs a copy per row, not a
     // store per pixel.
+    // Indexes are worked out whole before they meet the pointer, as in
+    // store(): x + i0 wraps round to the clipped column when x is "negative".
     const u64 n = i1 - i0;
-    u32* first = a.px + (y + k0 - a.origin) * a.stride + x + i0;
+    auto row_at = [&](u64 k) { return a.px + ((y + k - a.origin) * a.stride + (x + i0)); };
+    u32* first = row_at(k0);
     first[0] = colour;
     for (u64 done = 1; done < n;) {
         const u64 more = done < n - done ? done : n - done;
@@ -226,7 +229,7 @@ void soft_fill_rect(u64 x, u64 y, u64 w, u64 h, u32 colour) {
         done += more;
     }
     for (u64 k = k0 + 1; k < k1; ++k)
-        std::memcpy(a.px + (y + k - a.origin) * a.stride + x + i0, first, n * sizeof(u32));
+        std::memcpy(row_at(k), first, n * sizeof(u32));
 }
 
 void soft_hline(u64 x, u64 y, u64 length, u32 colour) {
