@@ -554,14 +554,17 @@ std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const cha
         const textcache::GlyphCoverageEntry* e =
             textcache::glyph_find(face, glyph, s->size, style_bits, phases);
         if (!e) {
-            const double cx = geom::floor(fx - s->size - 2.0);
-            const double cy = geom::floor(fy - 2.0 * s->size - 2.0);
-            if (!raster::begin(r, cw, ch, cx, cy)) return 0;
-            raster_glyph(p, s, face, glyph, fx + double(qx) / double(PHASES_X),
-                         fy + double(qy) / double(PHASES_Y), scale);
+            // Rasterised in its cell's own coordinates, the pen at the cell
+            // offset, so that the coverage kept for the key is the same
+            // wherever the glyph happens to be drawn first.
+            const double cx = geom::floor(-s->size - 2.0);
+            const double cy = geom::floor(-2.0 * s->size - 2.0);
+            if (!raster::begin(r, cw, ch, 0.0, 0.0)) return 0;
+            raster_glyph(p, s, face, glyph, double(qx) / double(PHASES_X) - cx,
+                         double(qy) / double(PHASES_Y) - cy, scale);
             raster::finish(r);
-            e = textcache::glyph_insert(face, glyph, s->size, style_bits, phases, r, cx, cy, whole(fx),
-                                        whole(fy));
+            e = textcache::glyph_insert(face, glyph, s->size, style_bits, phases, r, 0.0, 0.0, whole(-cx),
+                                        whole(-cy));
             if (!e) return 0;
             if (textcache::stats().glyph_flushes != flushes) {
                 flushes = textcache::stats().glyph_flushes;

@@ -378,6 +378,42 @@ TEST_F(Cache, GlyphsFlushWholeAndBlitAsUnion) {
     EXPECT_EQ(4u, textcache::phase(0.9, 4)); // the caller wraps it to the next pixel
 }
 
+// A glyph's cached coverage does not depend on where it was first drawn:
+// a text drawn at one place and then at another, from the glyphs cached at
+// the first, gives the bytes a fresh cache gives at the second. Far-apart
+// places and fractional pens, with gamma off so a coverage step shows.
+TEST_F(Cache, AGlyphCachedAtOnePlaceDrawsAsAFreshOneAtAnother) {
+    struct Case {
+        double size, fx, fy; // the pen's fractions
+        double x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {11, 0.0, 0.0, 20, 40, 611, 233},    {11, 0.375, 0.5, 611, 233, 20, 40},
+        {13.5, 0.0, 0.5, 20, 31, 20, 30},    {13.5, 0.375, 0.5, 700, 200, 20, 30},
+        {13.5, 0.875, 0.75, 301, 120, 44, 61}, {14, 0.5, 0.5, 21, 64, 20, 30},
+        {14, 0.5, 0.5, 256, 281, 20, 31},    {14, 0.25, 0.75, 402, 199, 31, 48},
+    };
+    const char* text = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    text::set_gamma(0.0, text::DEFAULT_CONTRAST);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.size << " px, first at " << k.x0 << "," << k.y0);
+        const text::TextStyle st = text::style_init(k.size);
+        Canvas c(1200, 320, face());
+        auto draw_at = [&](double x, double y) {
+            c.fill({0, 0, 0, 0});
+            c.draw(st, text, x + k.fx, y + k.fy);
+            return c.alpha();
+        };
+        textcache::reset(0, textcache::GLYPH_BUDGET); // the glyph route alone
+        const std::vector<std::uint8_t> fresh = draw_at(k.x1, k.y1);
+        textcache::reset(0, textcache::GLYPH_BUDGET);
+        draw_at(k.x0, k.y0);
+        const std::uint64_t misses = textcache::stats().glyph_misses;
+        EXPECT_EQ(fresh, draw_at(k.x1, k.y1));
+        EXPECT_EQ(misses, textcache::stats().glyph_misses); // drawn from the first place's glyphs
+    }
+}
+
 TEST_F(Cache, AFlushWhileAssemblingFallsBackToDrawingDirectly) {
     const text::TextStyle st = text::style_init(14);
     const char* label = "The quick brown fox jumps over the lazy dog";
