@@ -167,11 +167,13 @@ inline double exercise(const std::uint8_t* data, std::uint64_t size, Scratch& s)
     std::vector<std::uint32_t> run(s.glyphs.begin(), s.glyphs.begin() + std::int64_t(n));
     std::vector<std::uint8_t> consumed(n, 0);
     std::uint32_t parts[shape::LIGATURE_MAX_PARTS];
+    // A glyph's mark class is the plan's, not a lookup's: asked once.
+    for (std::uint64_t i = 0; i < n; ++i)
+        acc += shape::gsub_is_mark(&face, &plan, run[i]);
     for (std::uint64_t k = 0; k < shape::gsub_lookup_count(&plan); ++k) {
         acc += shape::gsub_lookup_type(&face, &plan, k) + shape::gsub_ignores_marks(&face, &plan, k);
         for (std::uint64_t i = 0; i < n; ++i) {
-            acc += shape::gsub_single(&face, &plan, k, run[i], &budget) +
-                   shape::gsub_is_mark(&face, &plan, run[i]);
+            acc += shape::gsub_single(&face, &plan, k, run[i], &budget);
             std::uint64_t count = 0;
             acc += shape::gsub_ligature(&face, &plan, k, run.data(), consumed.data(), n, i, parts,
                                         shape::LIGATURE_MAX_PARTS, &count, &budget);
