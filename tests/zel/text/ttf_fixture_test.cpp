@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "ttf_util.h"
+#include "zel/draw/raster.h"
 #include "zel/text/ttf.h"
 
 using namespace ttftest;
@@ -337,6 +339,33 @@ TEST(TtfFixture, CompositeFanOutIsBounded) {
     EXPECT_FALSE(ok);
     EXPECT_LT(secs, 5.0);
     EXPECT_GT(total(cells), 0.0);
+}
+
+// Keeping the pieces of the fan-out in an array of a few stops once they
+// no longer fit, as they cannot be kept: it does not walk on through 4,096
+// components (16,000 pieces) each time.
+TEST(TtfFixture, PiecesThatNoLongerFitEndTheWalk) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double LIMIT_MS = 150.0;
+#else
+    constexpr double LIMIT_MS = 25.0;
+#endif
+    constexpr int TRIES = 1000;
+    constexpr std::uint64_t CAP = 8;
+    Font f = load("glyphs.ttf");
+    std::vector<std::uint8_t> work(0x10000);
+    std::vector<raster::Piece> all(1 << 15), few(CAP);
+    std::uint64_t n_all = 0, n_few = 0;
+    ASSERT_TRUE(ttf::outline_pieces(&f.face, 17, work.data(), work.size(), 0.05, 1, 0, 0, 1, 0, 0, all.data(),
+                                    all.size(), &n_all));
+    EXPECT_GT(n_all, 16000u);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < TRIES; ++k)
+        EXPECT_FALSE(ttf::outline_pieces(&f.face, 17, work.data(), work.size(), 0.05, 1, 0, 0, 1, 0, 0,
+                                         few.data(), CAP, &n_few));
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(ms, LIMIT_MS);
 }
 
 TEST(TtfFixture, FallbackFaceGlyphsAndItalicShear) {
