@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "tests/support/time_limit.h"
 #include "zel/draw/geom.h"
 #include "zel/draw/painter.h"
 #include "zel/draw/raster.h"
@@ -489,11 +489,7 @@ TEST(Raster, OutlineEqualsItsPiecesBitForBit) {
 // curve is flattened into, costs no flattening (120 million points) and
 // leaves the very cells of the curves inside the box alone.
 TEST(Raster, CurvesAboveOrBelowTheBoxAreNotFlattened) {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr double LIMIT_MS = 150.0;
-#else
-    constexpr double LIMIT_MS = 30.0;
-#endif
+    constexpr double LIMIT_MS = testsupport::SANITIZED ? 150.0 : 30.0;
     constexpr int FAR = 300000;
     const std::uint64_t W = 32, H = 32;
     const double ox = 3.0, oy = -2.0; // the box is y -2..30
@@ -509,10 +505,7 @@ TEST(Raster, CurvesAboveOrBelowTheBoxAreNotFlattened) {
     Buf a(raster::bytes_needed(W, H)), b(raster::bytes_needed(W, H));
     ASSERT_TRUE(raster::begin(&a.r, W, H, ox, oy));
     ASSERT_TRUE(raster::begin(&b.r, W, H, ox, oy));
-    const auto t0 = std::chrono::steady_clock::now();
-    raster::outline(&a.r, all.data(), all.size());
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms = testsupport::time_ms([&] { raster::outline(&a.r, all.data(), all.size()); });
     raster::outline(&b.r, inside.data(), inside.size());
     EXPECT_EQ(0, std::memcmp(a.cells.data(), b.cells.data(), a.cells.size() * sizeof(double)));
     raster::finish(&a.r);

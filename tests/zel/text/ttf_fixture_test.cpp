@@ -5,6 +5,7 @@
 #include <chrono>
 #include <vector>
 
+#include "tests/support/time_limit.h"
 #include "ttf_util.h"
 #include "zel/draw/raster.h"
 #include "zel/text/ttf.h"
@@ -345,11 +346,7 @@ TEST(TtfFixture, CompositeFanOutIsBounded) {
 // no longer fit, as they cannot be kept: it does not walk on through 4,096
 // components (16,000 pieces) each time.
 TEST(TtfFixture, PiecesThatNoLongerFitEndTheWalk) {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr double LIMIT_MS = 150.0;
-#else
-    constexpr double LIMIT_MS = 25.0;
-#endif
+    constexpr double LIMIT_MS = testsupport::SANITIZED ? 150.0 : 25.0;
     constexpr int TRIES = 1000;
     constexpr std::uint64_t CAP = 8;
     Font f = load("glyphs.ttf");
@@ -359,12 +356,11 @@ TEST(TtfFixture, PiecesThatNoLongerFitEndTheWalk) {
     ASSERT_TRUE(ttf::outline_pieces(&f.face, 17, work.data(), work.size(), 0.05, 1, 0, 0, 1, 0, 0, all.data(),
                                     all.size(), &n_all));
     EXPECT_GT(n_all, 16000u);
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int k = 0; k < TRIES; ++k)
-        EXPECT_FALSE(ttf::outline_pieces(&f.face, 17, work.data(), work.size(), 0.05, 1, 0, 0, 1, 0, 0,
-                                         few.data(), CAP, &n_few));
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms = testsupport::time_ms([&] {
+        for (int k = 0; k < TRIES; ++k)
+            EXPECT_FALSE(ttf::outline_pieces(&f.face, 17, work.data(), work.size(), 0.05, 1, 0, 0, 1, 0, 0,
+                                             few.data(), CAP, &n_few));
+    });
     EXPECT_LT(ms, LIMIT_MS);
 }
 
