@@ -658,6 +658,17 @@ def gsub_fonts():
     table = gsub(arab_script_list([(0xFFFF, [0])]), [("rlig", [0])], [ranges])
     write("gsub_wide_ranges.ttf", font(g, ARABIC_CMAP, extra={"GSUB": table}))
 
+    # Crafted: a contextual lookup (never run by the shaper) of 30,000
+    # subtables, each covering eight glyphs, before the plain substitution
+    # of beh. Indexed, its 270,000 entries spent the build's read budget
+    # and left the plain lookup without a filter.
+    n = 30000
+    context = u16(1) + u16(6) + u16(0) + coverage1(list(range(20, 28)))
+    flood = u16(5) + u16(0) + u16(n) + u16(6 + 2 * n) * n + context
+    ll = u16(2) + u16(6 + len(plain)) + u16(6) + plain + flood
+    table = u16(1) + u16(0) + u16(10) + u16(10 + len(sl)) + u16(10 + len(sl) + len(fl)) + sl + fl + ll
+    write("gsub_context_flood.ttf", font(g, ARABIC_CMAP, extra={"GSUB": table}))
+
     # No GSUB: the presentation forms and lam ligatures of the fallback.
     forms = [0x627, 0x628, 0x644, 0x645, 0x64A, 0x64E, 0xFC42, 0xFC44,
              0xFE8E, 0xFE90, 0xFE91, 0xFE92, 0xFEDE, 0xFEDF, 0xFEE0, 0xFEE2, 0xFEE3, 0xFEE4,

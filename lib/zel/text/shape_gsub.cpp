@@ -187,7 +187,12 @@ void filter_build(const ttf::FontFace* face, GsubPlan* plan) {
         for (std::uint64_t& w : f.bits[k])
             w = 0;
         f.lookup[k] = plan->lookups[k];
-        f.filtered[k] = filter_lookup(face, plan, k, f.bits[k], &reads);
+        // Only single and ligature lookups are run: indexing any other
+        // kind is work for nothing, and could spend the reads the run ones
+        // need. It keeps no filter and is searched as before, if asked.
+        const std::uint32_t type = gsub_lookup_type(face, plan, k);
+        f.filtered[k] = (type == LOOKUP_SINGLE || type == LOOKUP_LIGATURE) &&
+                        filter_lookup(face, plan, k, f.bits[k], &reads);
     }
     for (std::uint64_t& w : f.mark_bits)
         w = 0;

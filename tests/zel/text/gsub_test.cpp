@@ -178,6 +178,23 @@ TEST(GsubBudget, WideCoverageRangesIndexedAWordAtATime) {
     EXPECT_LT(ms, 400.0);
 }
 
+// A contextual lookup of 30,000 subtables, never run by the shaper, comes
+// first in the plan: its coverage is not indexed, so the read budget is
+// left for the plain substitution after it, which keeps its filter.
+TEST(GsubBudget, LookupsNeverRunAreNotIndexed) {
+    Plan p("gsub_context_flood.ttf");
+    ASSERT_TRUE(p.planned);
+    ASSERT_EQ(p.plan.count, 2u);
+    std::uint32_t miss = 0;
+    EXPECT_EQ(shape::gsub_filter(&p.font.face, &p.plan, 0, &miss), nullptr);
+    const std::uint64_t* bits = shape::gsub_filter(&p.font.face, &p.plan, 1, &miss);
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(miss, 1u);
+    EXPECT_TRUE(shape::gsub_filter_has(bits, G_BEH));
+    EXPECT_FALSE(shape::gsub_filter_has(bits, G_ALEF));
+    EXPECT_EQ(shape::gsub_single(&p.font.face, &p.plan, 1, G_BEH, nullptr), G_BEH_INIT);
+}
+
 // Shaping the driver's arrays for a run of code points.
 struct Driver {
     shape::UnicodeTable* table = shape::unicode_table_create();
