@@ -74,8 +74,9 @@ std::uint32_t read_u8(const FontFace* face, std::uint64_t off) {
 std::uint32_t read_u16(const FontFace* face, std::uint64_t off) {
     if (off < face->length && face->length - off >= 2)
         return std::uint32_t(face->image[off]) << 8 | face->image[off + 1];
-    // A half-present value keeps its present byte.
-    return read_u8(face, off) << 8 | (off == UINT64_MAX ? 0 : read_u8(face, off + 1));
+    // A half-present value keeps its present byte, the high one: the low
+    // one lies at the end of the image or, from the last offset, wraps.
+    return off < face->length ? std::uint32_t(face->image[off]) << 8 : 0;
 }
 
 std::int32_t read_i16(const FontFace* face, std::uint64_t off) {

@@ -51,6 +51,8 @@ TEST(TtfFixture, ReadsAreBoundsChecked) {
                                                  (std::uint32_t(f.bytes[n - 2]) << 16) |
                                                  (std::uint32_t(f.bytes[n - 1]) << 8));
     EXPECT_EQ(ttf::read_u8(&f.face, n), 0u);
+    EXPECT_EQ(ttf::read_u16(&f.face, n), 0u);
+    EXPECT_EQ(ttf::read_u16(&f.face, UINT64_MAX), 0u);
     EXPECT_EQ(ttf::read_u32(&f.face, UINT64_MAX - 1), 0u);
     EXPECT_EQ(ttf::read_i16(&f.face, 0x7FFFFFFFFFFFull), 0);
 }
