@@ -44,10 +44,12 @@ struct Pt {
     double x, y;
 };
 
-inline double map_x(const Xform& t, double x, double y) {
+// The per-point helpers of the walk are always inlined: an unoptimised or
+// instrumented build otherwise pays a call for each outline point.
+inline __attribute__((always_inline)) double map_x(const Xform& t, double x, double y) {
     return t.ox + (t.a * x + t.c * y + t.e) * t.scale;
 }
-inline double map_y(const Xform& t, double x, double y) {
+inline __attribute__((always_inline)) double map_y(const Xform& t, double x, double y) {
     return t.oy - (t.b * x + t.d * y + t.f) * t.scale;
 }
 
@@ -58,7 +60,7 @@ struct Mapped {
     double x, y;
 };
 
-inline Mapped mapped(const Xform& t, Pt p) {
+inline __attribute__((always_inline)) Mapped mapped(const Xform& t, Pt p) {
     return Mapped{p, map_x(t, p.x, p.y), map_y(t, p.x, p.y)};
 }
 
@@ -67,10 +69,10 @@ inline Mapped mapped(const Xform& t, Pt p) {
 constexpr std::uint64_t PREMAPPED_POINTS = 512;
 
 // Points are three words each: x, y, flag.
-inline Pt point_at(const std::int32_t* pts, std::uint64_t i) {
+inline __attribute__((always_inline)) Pt point_at(const std::int32_t* pts, std::uint64_t i) {
     return Pt{double(pts[POINT_WORDS * i]), double(pts[POINT_WORDS * i + 1])};
 }
-inline bool on_curve(const std::int32_t* pts, std::uint64_t i) {
+inline __attribute__((always_inline)) bool on_curve(const std::int32_t* pts, std::uint64_t i) {
     return pts[POINT_WORDS * i + 2] & ON_CURVE;
 }
 
@@ -101,11 +103,11 @@ struct Sink {
         }
         n = 0;
     }
-    void add(const Mapped& a, const Mapped& b) {
+    __attribute__((always_inline)) void add(const Mapped& a, const Mapped& b) {
         if (n == CAPACITY) flush();
         piece[n++] = raster::Piece{a.x, a.y, 0.0, 0.0, b.x, b.y, false};
     }
-    void add(const Mapped& a, const Mapped& c, const Mapped& b) {
+    __attribute__((always_inline)) void add(const Mapped& a, const Mapped& c, const Mapped& b) {
         if (n == CAPACITY) flush();
         piece[n++] = raster::Piece{a.x, a.y, c.x, c.y, b.x, b.y, true};
     }
@@ -113,7 +115,7 @@ struct Sink {
 
 // Point i where it lands: from the table of mapped points when there is one
 // (the same arithmetic, done beforehand), else mapped now.
-inline Mapped mapped_point(const Xform& t, const std::int32_t* pts, const double* dev, std::uint64_t i) {
+inline __attribute__((always_inline)) Mapped mapped_point(const Xform& t, const std::int32_t* pts, const double* dev, std::uint64_t i) {
     const Pt p = point_at(pts, i);
     if (dev != nullptr) return Mapped{p, dev[2 * i], dev[2 * i + 1]};
     return mapped(t, p);
@@ -140,7 +142,7 @@ void emit_contour(Sink* r, const Xform& t, const std::int32_t* pts, const double
                                             : mapped(t, start);
     Mapped cur = first, ctrl{{0, 0}, 0, 0};
     bool pending = false;
-    auto visit = [&](std::uint64_t i) {
+    auto visit = [&](std::uint64_t i) __attribute__((always_inline)) {
         const Mapped p = mapped_point(t, pts, dev, i);
         if (on_curve(pts, i)) {
             if (pending)
