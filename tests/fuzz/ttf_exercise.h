@@ -35,6 +35,12 @@ struct Scratch {
     std::vector<std::uint8_t> work = std::vector<std::uint8_t>(16384);
     std::vector<std::uint8_t> seen = std::vector<std::uint8_t>(65536);
     std::vector<ttf::GlyphId> glyphs;
+    // The GSUB plan and its run, kept from font to font: the plan is some
+    // 25 KB, and zeroing it whole for every font was a tenth of the work.
+    // A build sets all of it that a built plan is read through.
+    shape::GsubPlan plan{};
+    std::vector<std::uint32_t> run;
+    std::vector<std::uint8_t> consumed;
     raster::Raster r, r_kept;
     // This font has had a glyph the outline cache could not keep compared.
     bool uncached_compared = false;
@@ -159,23 +165,29 @@ inline double exercise(const std::uint8_t* data, std::uint64_t size, Scratch& s)
         for (std::size_t j = 0; j < n; ++j)
             acc += ttf::kern_glyphs(&face, s.glyphs[i], s.glyphs[j]);
     acc += ttf::kern_px(&face, 'A', 'V', 16) + ttf::advance_px(&face, 'A', 16);
-    // Every planned lookup over a run of the mapped glyphs, within the step
-    // budget of one shaped text of that length.
-    shape::GsubPlan plan{};
+    // Every planned lookup the shaper runs (single and ligature ones), over
+    // a run of the mapped glyphs, within the step budget of one shaped text
+    // of that length. As in the shaper, a plan is used only once built.
+    shape::GsubPlan& plan = s.plan;
     shape::gsub_plan_build(&face, &plan);
+    if (!shape::gsub_ready(&plan)) return acc;
     std::uint64_t budget = shape::gsub_budget(n);
-    std::vector<std::uint32_t> run(s.glyphs.begin(), s.glyphs.begin() + std::int64_t(n));
-    std::vector<std::uint8_t> consumed(n, 0);
+    s.run.assign(s.glyphs.begin(), s.glyphs.begin() + std::int64_t(n));
+    s.consumed.assign(n, 0);
+    const std::vector<std::uint32_t>& run = s.run;
+    std::uint8_t* consumed = s.consumed.data();
     std::uint32_t parts[shape::LIGATURE_MAX_PARTS];
     // A glyph's mark class is the plan's, not a lookup's: asked once.
     for (std::uint64_t i = 0; i < n; ++i)
         acc += shape::gsub_is_mark(&face, &plan, run[i]);
     for (std::uint64_t k = 0; k < shape::gsub_lookup_count(&plan); ++k) {
-        acc += shape::gsub_lookup_type(&face, &plan, k) + shape::gsub_ignores_marks(&face, &plan, k);
+        const std::uint32_t type = shape::gsub_lookup_type(&face, &plan, k);
+        acc += type + shape::gsub_ignores_marks(&face, &plan, k);
+        if (type != shape::LOOKUP_SINGLE && type != shape::LOOKUP_LIGATURE) continue;
         for (std::uint64_t i = 0; i < n; ++i) {
             acc += shape::gsub_single(&face, &plan, k, run[i], &budget);
             std::uint64_t count = 0;
-            acc += shape::gsub_ligature(&face, &plan, k, run.data(), consumed.data(), n, i, parts,
+            acc += shape::gsub_ligature(&face, &plan, k, run.data(), consumed, n, i, parts,
                                         shape::LIGATURE_MAX_PARTS, &count, &budget);
         }
     }
