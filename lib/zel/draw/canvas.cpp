@@ -205,11 +205,13 @@ inline std::uint64_t zero_run_end(const double* cov, std::uint64_t i, std::uint6
 bool avx2_wanted = __builtin_cpu_supports("avx2");
 
 // The fixed-point mix's coverage scale (2^15) and its rounding-boundary
-// test: 2^14 (the half) plus the 256 of the window, added to the low half
-// of (S - D) * c; bits 9 to 14 all clear (a remainder below 512) mean near.
+// test: 2^14 (the half) plus the 128 of the window, added to the low half
+// of (S - D) * c; bits 8 to 14 all clear (a remainder below 256) mean near.
+// The window is as narrow as the rounded coverage's error allows: a pixel
+// mixed the float way costs several times a fixed-point one.
 constexpr double COVERAGE_ONE = 32768.0;
-constexpr std::int16_t NEAR_BIAS = 0x4000 + 0x100;
-constexpr std::int16_t NEAR_BITS = 0x7E00;
+constexpr std::int16_t NEAR_BIAS = 0x4000 + 0x80;
+constexpr std::int16_t NEAR_BITS = 0x7F00;
 
 // over_int of four pixels: 16-bit lanes, each at most 255 * 255.
 inline __m128i over4(__m128i d, __m128i s16, __m128i as16, __m128i inv16) {
@@ -247,15 +249,17 @@ struct Row4 {
           inv8(_mm256_set1_epi16(std::int16_t(255 - (colour >> 24)))), colour_(colour), fast(fast_) {}
 
     // The unit mix of four pixels at coverages a in 0..1, in fixed point on
-    // 16-bit lanes: with c the coverage to 15 bits (a * 2^15 rounded, 1
-    // held as 2^15 - 1: off by at most one step), each channel is
+    // 16-bit lanes: with c the coverage to 15 bits (a * 2^15 rounded to
+    // nearest, off by at most half a step), each channel is
     // Y = D * 2^15 + (S - D) * c + 2^14, and Y >> 15 is the float mix's byte
-    // unless Y lies within 256 of a whole multiple of 2^15: the fixed-point
-    // value is within 255 steps of the exact
+    // unless Y lies within 128 of a whole multiple of 2^15: the fixed-point
+    // value is within 255 / 2 steps of the exact
     // (S * a + D * (1 - a) + 0.5) * 2^15 and the float one within 1e-12 of
-    // it, so away from a boundary both truncate to the same byte. Coverage
-    // 0 gives D and 2^15 - 1 gives S, neither near. near gets a bit for
-    // each pixel with a channel nearer.
+    // it, so away from a boundary both truncate to the same byte. A
+    // coverage above 1 - 2^-16 packs to 2^15 - 1 (up to one step off):
+    // its Y is S * 2^15 + 2^14 - (S - D), midway between two boundaries,
+    // and S is both mixes' byte. Coverage 0 gives D, likewise never near.
+    // near gets a bit for each pixel with a channel nearer.
     __attribute__((target("avx2"))) __m128i mix_fixed(__m128i old, __m256d a, int* near) const {
         return mix_fixed16(old, coverage16(a), near);
     }
@@ -282,7 +286,7 @@ struct Row4 {
         const __m256i diff = _mm256_sub_epi16(s, d); // -255..255
         // The rounding multiply is ((S - D) * c + 2^14) >> 15 as a floor,
         // which with D added is Y >> 15. The low half of the product gives
-        // Y's remainder: near when (remainder + 256) mod 2^15 is below 512.
+        // Y's remainder: near when (remainder + 128) mod 2^15 is below 256.
         const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(diff, c), _mm256_set1_epi16(NEAR_BIAS));
         *nv = _mm256_cmpeq_epi16(_mm256_and_si256(lo, _mm256_set1_epi16(NEAR_BITS)), _mm256_setzero_si256());
         return _mm256_add_epi16(d, _mm256_mulhrs_epi16(diff, c));
