@@ -375,30 +375,32 @@ struct Row4 {
         const __m256i y1 = mix16(s, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(old, 1)), ch, &nv1);
         // The pack interleaves the halves' 128-bit lanes: put them back.
         __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(y0, y1), 0xD8);
+        if (fm != 0) out = _mm256_blendv_epi8(out, over8(old), lane_mask8(fm));
+        _mm256_storeu_si256(q, out);
         const __m256i nv = _mm256_or_si256(nv0, nv1);
         if (!_mm256_testz_si256(nv, nv)) {
             // Channels close to a rounding boundary: those pixels the float
-            // way (only lanes strictly between 0 and 1 can be near).
+            // way (only lanes strictly between 0 and 1 can be near; a
+            // translucent colour's whole lanes keep over8's), over what was
+            // stored, a pixel at a time from the ground kept in a copy.
             // A pixel is its four channels' 64 bits: one bit per pixel.
             const __m256i zero = _mm256_setzero_si256();
             unsigned near =
                 ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(nv0, zero))) |
-                          _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(nv1, zero))) << 4) &
+                          _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(nv1, zero))) << 4 | fm) &
                 0xFFu;
-            alignas(32) double av[8];
-            _mm256_store_pd(av, a0);
-            _mm256_store_pd(av + 4, a1);
-            alignas(32) std::uint32_t m[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(m), out);
+            double av[8];
+            _mm256_storeu_pd(av, a0);
+            _mm256_storeu_pd(av + 4, a1);
+            std::uint32_t ground[8];
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(ground), old);
             for (; near != 0; near &= near - 1) {
                 const int j = __builtin_ctz(near);
-                m[j] = p[j];
-                mix_unit_over2(m + j, rg, b1, av[j]);
+                std::uint32_t m = ground[j];
+                mix_unit_over2(&m, rg, b1, av[j]);
+                p[j] = m;
             }
-            out = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
         }
-        if (fm != 0) out = _mm256_blendv_epi8(out, over8(old), lane_mask8(fm));
-        _mm256_storeu_si256(q, out);
     }
 
     // Eight bits as eight 32-bit lane masks.
