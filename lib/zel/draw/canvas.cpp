@@ -323,22 +323,24 @@ struct Row4 {
                                : _mm256_mul_pd(ua, _mm256_andnot_pd(full, _mm256_and_pd(cv, nz)));
         int near = 0;
         __m128i out = mix_fixed(old, a, &near);
-        if (near != 0) {
-            // A channel close to a rounding boundary: those pixels the
-            // float way (only lanes strictly between 0 and 1 can be near).
-            alignas(32) double av[4];
-            _mm256_store_pd(av, a);
-            alignas(16) std::uint32_t m[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(m), out);
-            for (int j = 0; j < 4; ++j) {
-                if (!(near >> j & 1)) continue;
-                m[j] = p[j];
-                mix_unit_over2(m + j, rg, b1, av[j]);
-            }
-            out = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
-        }
         if (fm != 0) out = _mm_blendv_epi8(out, over4(old, s16, as16, inv16), lane_mask(fm));
         _mm_storeu_si128(q, out);
+        near &= ~fm;
+        if (near != 0) {
+            // A channel close to a rounding boundary: those pixels the
+            // float way (only lanes strictly between 0 and 1 can be near),
+            // over what was stored, as group8 mends them.
+            double av[4];
+            _mm256_storeu_pd(av, a);
+            std::uint32_t ground[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(ground), old);
+            for (int j = 0; j < 4; ++j) {
+                if (!(near >> j & 1)) continue;
+                std::uint32_t m = ground[j];
+                mix_unit_over2(&m, rg, b1, av[j]);
+                p[j] = m;
+            }
+        }
     }
 
     // Eight pixels with coverages c0 (first four) and c1 (last four), some
