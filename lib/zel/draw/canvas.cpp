@@ -601,11 +601,16 @@ struct Row4 {
         }
         if (i == n) return;
         // The tail through a four-pixel copy; missing lanes have no coverage.
+        // A shape's last column is mostly empty: its pixels are not copied
+        // unless some lane has coverage.
         const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(std::int32_t(n - i)), _mm_set_epi32(3, 2, 1, 0));
+        const __m256d cv = _mm256_maskload_pd(cov + i, _mm256_cvtepi32_epi64(lanes));
+        const __m256d nz = _mm256_cmp_pd(cv, _mm256_setzero_pd(), _CMP_GT_OQ);
+        if (_mm256_testz_pd(nz, nz)) return;
         alignas(16) std::uint32_t tp[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(tp),
                         _mm_maskload_epi32(reinterpret_cast<const int*>(px + i), lanes));
-        group4(tp, _mm256_maskload_pd(cov + i, _mm256_cvtepi32_epi64(lanes)));
+        group4(tp, cv);
         _mm_maskstore_epi32(reinterpret_cast<int*>(px + i), lanes,
                             _mm_load_si128(reinterpret_cast<const __m128i*>(tp)));
     }
