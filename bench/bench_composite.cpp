@@ -14,6 +14,20 @@
 // grounds: the same composites onto a ground put back before every call
 // (untimed): one plain colour, a horizontal gradient (a wallpaper) and
 // noise (a photo), as a translucent bar or panel meets them.
+//
+// Instructions per pixel of a grounds row come from callgrind, one side
+// and one row at a time, over COUNTED_CALLS composites (the ground put
+// back between them, uncounted):
+//     valgrind --tool=callgrind --collect-atstart=no
+//         bench_composite --count=ours "disc 24 opaque" noise
+// (or --count=pixman); the program then prints the calls and the pixels of
+// the shape's box.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -326,14 +340,62 @@ int reps_for(const Mask& m) {
     const double px = double(m.w) * m.h;
     return int(std::clamp(200000.0 / std::max(px, 1.0), 20.0, 400.0));
 }
+
+// Composites counted by --count, after as many uncounted ones to warm up.
+constexpr int COUNTED_CALLS = 1000;
+
+// One grounds row's composites on one side with callgrind collecting;
+// 1 when the row or ground is not known.
+int count_row(bool ours_side, const char* name, const char* ground) {
+    const std::vector<Case> all = cases();
+    const Case* k = nullptr;
+    for (const Case& c : all)
+        if (!c.rect && c.name == name) k = &c;
+    const Ground* g = nullptr;
+    for (const Ground& h : GROUNDS)
+        if (std::strcmp(ground_name(h), ground) == 0) g = &h;
+    if (!k || !g) {
+        std::fprintf(stderr, "bench_composite: no grounds row %s / %s\n", name, ground);
+        return 1;
+    }
+    const std::vector<std::uint32_t> words = ground_words(*g);
+    auto* ours_px = reinterpret_cast<std::uint32_t*>(ours().c.pixels);
+    std::uint32_t* dst = ours_side ? ours_px : pix().dst_bits.data();
+    std::memcpy(dst, words.data(), words.size() * 4);
+    Mask m;
+    make_mask(*k, m);
+    double ox = 0, oy = 0;
+    ours_raster(*k, &ox, &oy);
+    pixman_image_t* src = solid(k->colour);
+    for (int i = 0; i < 2 * COUNTED_CALLS; ++i) {
+        restore(dst, words, m.x, m.y, m.w, m.h);
+        if (i >= COUNTED_CALLS) CALLGRIND_TOGGLE_COLLECT;
+        if (ours_side)
+            canvas::fill_coverage(&ours().c, &ours().p.shape_raster, std::int64_t(ox), std::int64_t(oy),
+                                  k->colour);
+        else
+            pixman_image_composite32(PIXMAN_OP_OVER, src, m.image, pix().dst, 0, 0, 0, 0, m.x, m.y, m.w, m.h);
+        if (i >= COUNTED_CALLS) CALLGRIND_TOGGLE_COLLECT;
+    }
+    pixman_image_unref(src);
+    if (m.image) pixman_image_unref(m.image);
+    std::printf("%s calls %d pixels %d\n", ours_side ? "ours" : "pixman", COUNTED_CALLS, m.w * m.h);
+    return 0;
+}
 #endif
 
 } // namespace
 
-// With arguments, only the tables named (composite, grounds, fill) run.
+// With arguments, only the tables named (composite, grounds, fill) run;
+// --count=SIDE ROW GROUND counts one grounds row under callgrind.
 int main(int argc, char** argv) {
     benchcmp::init(argc, argv);
     auto wanted = [&](const char* name) { return benchtime::wanted(argc, argv, name); };
+#ifdef HAVE_PIXMAN_1
+    for (const char* side : {"ours", "pixman"})
+        if (argc == 4 && std::string(argv[1]) == std::string("--count=") + side)
+            return count_row(side[0] == 'o', argv[2], argv[3]);
+#endif
     const std::vector<Case> all = cases();
 
 #ifdef HAVE_PIXMAN_1

@@ -205,11 +205,13 @@ inline std::uint64_t zero_run_end(const double* cov, std::uint64_t i, std::uint6
 bool avx2_wanted = __builtin_cpu_supports("avx2");
 
 // The fixed-point mix's coverage scale (2^15) and its rounding-boundary
-// test: 2^14 (the half) plus the 256 of the window, added to the low half
-// of (S - D) * c; bits 9 to 14 all clear (a remainder below 512) mean near.
+// test: 2^14 (the half) plus the 128 of the window, added to the low half
+// of (S - D) * c; bits 8 to 14 all clear (a remainder below 256) mean near.
+// The window is as narrow as the rounded coverage's error allows: a pixel
+// mixed the float way costs several times a fixed-point one.
 constexpr double COVERAGE_ONE = 32768.0;
-constexpr std::int16_t NEAR_BIAS = 0x4000 + 0x100;
-constexpr std::int16_t NEAR_BITS = 0x7E00;
+constexpr std::int16_t NEAR_BIAS = 0x4000 + 0x80;
+constexpr std::int16_t NEAR_BITS = 0x7F00;
 
 // over_int of four pixels: 16-bit lanes, each at most 255 * 255.
 inline __m128i over4(__m128i d, __m128i s16, __m128i as16, __m128i inv16) {
@@ -247,15 +249,17 @@ struct Row4 {
           inv8(_mm256_set1_epi16(std::int16_t(255 - (colour >> 24)))), colour_(colour), fast(fast_) {}
 
     // The unit mix of four pixels at coverages a in 0..1, in fixed point on
-    // 16-bit lanes: with c the coverage to 15 bits (a * 2^15 rounded, 1
-    // held as 2^15 - 1: off by at most one step), each channel is
+    // 16-bit lanes: with c the coverage to 15 bits (a * 2^15 rounded to
+    // nearest, off by at most half a step), each channel is
     // Y = D * 2^15 + (S - D) * c + 2^14, and Y >> 15 is the float mix's byte
-    // unless Y lies within 256 of a whole multiple of 2^15: the fixed-point
-    // value is within 255 steps of the exact
+    // unless Y lies within 128 of a whole multiple of 2^15: the fixed-point
+    // value is within 255 / 2 steps of the exact
     // (S * a + D * (1 - a) + 0.5) * 2^15 and the float one within 1e-12 of
-    // it, so away from a boundary both truncate to the same byte. Coverage
-    // 0 gives D and 2^15 - 1 gives S, neither near. near gets a bit for
-    // each pixel with a channel nearer.
+    // it, so away from a boundary both truncate to the same byte. A
+    // coverage above 1 - 2^-16 packs to 2^15 - 1 (up to one step off):
+    // its Y is S * 2^15 + 2^14 - (S - D), midway between two boundaries,
+    // and S is both mixes' byte. Coverage 0 gives D, likewise never near.
+    // near gets a bit for each pixel with a channel nearer.
     __attribute__((target("avx2"))) __m128i mix_fixed(__m128i old, __m256d a, int* near) const {
         return mix_fixed16(old, coverage16(a), near);
     }
@@ -282,7 +286,7 @@ struct Row4 {
         const __m256i diff = _mm256_sub_epi16(s, d); // -255..255
         // The rounding multiply is ((S - D) * c + 2^14) >> 15 as a floor,
         // which with D added is Y >> 15. The low half of the product gives
-        // Y's remainder: near when (remainder + 256) mod 2^15 is below 512.
+        // Y's remainder: near when (remainder + 128) mod 2^15 is below 256.
         const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(diff, c), _mm256_set1_epi16(NEAR_BIAS));
         *nv = _mm256_cmpeq_epi16(_mm256_and_si256(lo, _mm256_set1_epi16(NEAR_BITS)), _mm256_setzero_si256());
         return _mm256_add_epi16(d, _mm256_mulhrs_epi16(diff, c));
@@ -319,22 +323,24 @@ struct Row4 {
                                : _mm256_mul_pd(ua, _mm256_andnot_pd(full, _mm256_and_pd(cv, nz)));
         int near = 0;
         __m128i out = mix_fixed(old, a, &near);
-        if (near != 0) {
-            // A channel close to a rounding boundary: those pixels the
-            // float way (only lanes strictly between 0 and 1 can be near).
-            alignas(32) double av[4];
-            _mm256_store_pd(av, a);
-            alignas(16) std::uint32_t m[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(m), out);
-            for (int j = 0; j < 4; ++j) {
-                if (!(near >> j & 1)) continue;
-                m[j] = p[j];
-                mix_unit_over2(m + j, rg, b1, av[j]);
-            }
-            out = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
-        }
         if (fm != 0) out = _mm_blendv_epi8(out, over4(old, s16, as16, inv16), lane_mask(fm));
         _mm_storeu_si128(q, out);
+        near &= ~fm;
+        if (near != 0) {
+            // A channel close to a rounding boundary: those pixels the
+            // float way (only lanes strictly between 0 and 1 can be near),
+            // over what was stored, as group8 mends them.
+            double av[4];
+            _mm256_storeu_pd(av, a);
+            std::uint32_t ground[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(ground), old);
+            for (int j = 0; j < 4; ++j) {
+                if (!(near >> j & 1)) continue;
+                std::uint32_t m = ground[j];
+                mix_unit_over2(&m, rg, b1, av[j]);
+                p[j] = m;
+            }
+        }
     }
 
     // Eight pixels with coverages c0 (first four) and c1 (last four), some
@@ -371,30 +377,32 @@ struct Row4 {
         const __m256i y1 = mix16(s, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(old, 1)), ch, &nv1);
         // The pack interleaves the halves' 128-bit lanes: put them back.
         __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(y0, y1), 0xD8);
+        if (fm != 0) out = _mm256_blendv_epi8(out, over8(old), lane_mask8(fm));
+        _mm256_storeu_si256(q, out);
         const __m256i nv = _mm256_or_si256(nv0, nv1);
         if (!_mm256_testz_si256(nv, nv)) {
             // Channels close to a rounding boundary: those pixels the float
-            // way (only lanes strictly between 0 and 1 can be near).
+            // way (only lanes strictly between 0 and 1 can be near; a
+            // translucent colour's whole lanes keep over8's), over what was
+            // stored, a pixel at a time from the ground kept in a copy.
             // A pixel is its four channels' 64 bits: one bit per pixel.
             const __m256i zero = _mm256_setzero_si256();
             unsigned near =
                 ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(nv0, zero))) |
-                          _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(nv1, zero))) << 4) &
+                          _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(nv1, zero))) << 4 | fm) &
                 0xFFu;
-            alignas(32) double av[8];
-            _mm256_store_pd(av, a0);
-            _mm256_store_pd(av + 4, a1);
-            alignas(32) std::uint32_t m[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(m), out);
+            double av[8];
+            _mm256_storeu_pd(av, a0);
+            _mm256_storeu_pd(av + 4, a1);
+            std::uint32_t ground[8];
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(ground), old);
             for (; near != 0; near &= near - 1) {
                 const int j = __builtin_ctz(near);
-                m[j] = p[j];
-                mix_unit_over2(m + j, rg, b1, av[j]);
+                std::uint32_t m = ground[j];
+                mix_unit_over2(&m, rg, b1, av[j]);
+                p[j] = m;
             }
-            out = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
         }
-        if (fm != 0) out = _mm256_blendv_epi8(out, over8(old), lane_mask8(fm));
-        _mm256_storeu_si256(q, out);
     }
 
     // Eight bits as eight 32-bit lane masks.
@@ -593,11 +601,16 @@ struct Row4 {
         }
         if (i == n) return;
         // The tail through a four-pixel copy; missing lanes have no coverage.
+        // A shape's last column is mostly empty: its pixels are not copied
+        // unless some lane has coverage.
         const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(std::int32_t(n - i)), _mm_set_epi32(3, 2, 1, 0));
+        const __m256d cv = _mm256_maskload_pd(cov + i, _mm256_cvtepi32_epi64(lanes));
+        const __m256d nz = _mm256_cmp_pd(cv, _mm256_setzero_pd(), _CMP_GT_OQ);
+        if (_mm256_testz_pd(nz, nz)) return;
         alignas(16) std::uint32_t tp[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(tp),
                         _mm_maskload_epi32(reinterpret_cast<const int*>(px + i), lanes));
-        group4(tp, _mm256_maskload_pd(cov + i, _mm256_cvtepi32_epi64(lanes)));
+        group4(tp, cv);
         _mm_maskstore_epi32(reinterpret_cast<int*>(px + i), lanes,
                             _mm_load_si128(reinterpret_cast<const __m128i*>(tp)));
     }

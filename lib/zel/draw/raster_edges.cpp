@@ -566,14 +566,15 @@ constexpr double CULL_RANGE = 1099511627776.0; // 2^40
 // three) would lie there too, and a polyline wholly above or below the box
 // adds nothing: such a curve is not flattened, however long.
 inline bool curve_outside_rows(const Piece& k, double ox, double oy, double H) {
-    const double x0 = k.x0 - ox, cx = k.cx - ox, x1 = k.x1 - ox;
     const double y0 = k.y0 - oy, cy = k.cy - oy, y1 = k.y1 - oy;
-    // Also false for NaN and infinities, which the polyline sorts out.
-    if (!(std::fabs(x0) < CULL_RANGE && std::fabs(cx) < CULL_RANGE && std::fabs(x1) < CULL_RANGE &&
-          std::fabs(y0) < CULL_RANGE && std::fabs(cy) < CULL_RANGE && std::fabs(y1) < CULL_RANGE &&
-          std::fabs(ox) < CULL_RANGE && std::fabs(oy) < CULL_RANGE))
+    // A curve of a glyph in the box leaves here on its first two tests.
+    if (!((y0 <= -1.0 && cy <= -1.0 && y1 <= -1.0) || (y0 >= H + 1.0 && cy >= H + 1.0 && y1 >= H + 1.0)))
         return false;
-    return (y0 <= -1.0 && cy <= -1.0 && y1 <= -1.0) || (y0 >= H + 1.0 && cy >= H + 1.0 && y1 >= H + 1.0);
+    const double x0 = k.x0 - ox, cx = k.cx - ox, x1 = k.x1 - ox;
+    // Also false for NaN and infinities, which the polyline sorts out.
+    return std::fabs(x0) < CULL_RANGE && std::fabs(cx) < CULL_RANGE && std::fabs(x1) < CULL_RANGE &&
+           std::fabs(y0) < CULL_RANGE && std::fabs(cy) < CULL_RANGE && std::fabs(y1) < CULL_RANGE &&
+           std::fabs(ox) < CULL_RANGE && std::fabs(oy) < CULL_RANGE;
 }
 
 } // namespace
