@@ -115,7 +115,8 @@ struct Sink {
 
 // Point i where it lands: from the table of mapped points when there is one
 // (the same arithmetic, done beforehand), else mapped now.
-inline __attribute__((always_inline)) Mapped mapped_point(const Xform& t, const std::int32_t* pts, const double* dev, std::uint64_t i) {
+inline __attribute__((always_inline)) Mapped mapped_point(const Xform& t, const std::int32_t* pts,
+                                                          const double* dev, std::uint64_t i) {
     const Pt p = point_at(pts, i);
     if (dev != nullptr) return Mapped{p, dev[2 * i], dev[2 * i + 1]};
     return mapped(t, p);
