@@ -38,15 +38,15 @@ double power(double x, double e) {
     return x > 0.0 ? std::pow(x, e) : 0.0;
 }
 
-std::int32_t kern_units(ttf::FontFace* f, std::uint32_t cp, std::uint32_t next) {
+KernMemo& kern_entry(ttf::FontFace* f, std::uint32_t cp, std::uint32_t next) {
     const std::uint64_t h = (std::uint64_t(cp) * 0x9E3779B97F4A7C15ull) ^
                             (std::uint64_t(next) * 0xC2B2AE3D27D4EB4Full) ^
                             std::uint64_t(reinterpret_cast<std::uintptr_t>(f));
     KernMemo& m = g_text.kern_memo[(h ^ (h >> 29)) & (KERN_MEMO_SLOTS - 1)];
-    if (m.face == f && m.image == f->image && m.left == cp && m.right == next) return m.units;
+    if (m.face == f && m.image == f->image && m.left == cp && m.right == next) return m;
     const std::int32_t k = ttf::kern_glyphs(f, ttf::glyph_index(f, cp), ttf::glyph_index(f, next));
-    m = KernMemo{f, f->image, cp, next, k};
-    return k;
+    m = KernMemo{f, f->image, cp, next, k, 0.0, 0.0};
+    return m;
 }
 
 // Truncation toward zero of v + 0.5: the rounding of pen positions.
@@ -150,12 +150,26 @@ double kern(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint
     if (s->kerning != 1 || !size_usable(s->size) || !ttf::face_is_loaded(f) || !ttf::has_kerning(f))
         return 0.0;
     // The pixels as the font engine's kern_px gives them.
-    return double(kern_units(f, cp, next)) * s->size / double(f->upem);
+    KernMemo& m = kern_entry(f, cp, next);
+    if (m.size != s->size) {
+        m.px = double(m.units) * s->size / double(f->upem);
+        m.size = s->size;
+    }
+    return m.px;
 }
 
 double advance(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint32_t next) {
     if (!size_usable(s->size)) return 0.0;
-    double a = ttf::advance_px(painter::font(p), cp, s->size);
+    ttf::FontFace* f = painter::font(p);
+    double a = 0.0;
+    if (ttf::face_is_loaded(f)) {
+        AdvanceMemo& m = g_text.advance_memo[cp & (ADVANCE_MEMO_SLOTS - 1)];
+        if (m.face != f || m.image != f->image || m.cp != cp || m.size != s->size)
+            m = AdvanceMemo{f, f->image, cp, s->size, ttf::advance_px(f, cp, s->size)};
+        a = m.px;
+    } else {
+        a = ttf::advance_px(f, cp, s->size);
+    }
     if (cp == 0x20) a += s->word_spacing;
     if (next != 0) a += kern(p, s, cp, next) + s->letter_spacing;
     return a;
@@ -294,6 +308,7 @@ bool gamma_build() {
     g_text.gamma_valid = true;
     for (bool& v : g_text.gamma_byte_valid)
         v = false;
+    g_text.ground_kept = false;
     return true;
 }
 
