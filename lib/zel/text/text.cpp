@@ -187,14 +187,41 @@ double width(painter::Painter* p, const TextStyle* s, const char* text, std::uin
     if (!size_usable(s->size)) return 0.0;
     if (std::uint64_t count = shape::shape_text(p, s, text, len)) return shape::run_width(p, s, 0, count);
     if (!loaded(p) || len == 0) return 0.0;
+    g_text.measured_len = 0;
     double w = 0.0;
+    std::uint64_t count = 0;
     for (std::uint64_t pos = 0; pos < len;) {
         std::uint64_t n = 1;
         const std::uint32_t cp = decode(text, len, pos, &n);
-        w += advance(p, s, cp, next_code_point(text, len, pos, n));
+        const double a = advance(p, s, cp, next_code_point(text, len, pos, n));
+        if (count < GLYPH_ROUTE_MAX_BYTES) g_text.measured_advances[count++] = a;
+        w += a;
         pos += n;
     }
+    if (len <= GLYPH_ROUTE_MAX_BYTES) {
+        const ttf::FontFace* f = painter::font(p);
+        std::memcpy(g_text.measured_text, text, len);
+        g_text.measured_len = len;
+        g_text.measured_face = f;
+        g_text.measured_image = f->image;
+        g_text.measured_size = s->size;
+        g_text.measured_letter_spacing = s->letter_spacing;
+        g_text.measured_word_spacing = s->word_spacing;
+        g_text.measured_kerning = s->kerning;
+    }
     return w;
+}
+
+const double* measured_advances(const painter::Painter* p, const TextStyle* s, const char* text,
+                                std::uint64_t len) {
+    const ttf::FontFace* f = painter::font(p);
+    if (len == 0 || g_text.measured_len != len || g_text.measured_face != f || !f ||
+        g_text.measured_image != f->image || g_text.measured_size != s->size ||
+        g_text.measured_letter_spacing != s->letter_spacing ||
+        g_text.measured_word_spacing != s->word_spacing || g_text.measured_kerning != s->kerning ||
+        std::memcmp(g_text.measured_text, text, len) != 0)
+        return nullptr;
+    return g_text.measured_advances;
 }
 
 std::uint64_t index_at(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,

@@ -734,6 +734,7 @@ std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const cha
     // they do not fit; such a run is always drawn directly.
     std::uint64_t flushes = textcache::stats().glyph_flushes;
     bool started_over = false;
+    const double* measured = measured_advances(p, s, text, len);
     std::uint64_t count = 0;
     double pen = x;
     for (std::uint64_t pos = 0; pos < len;) {
@@ -773,8 +774,8 @@ std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const cha
         }
         g_text.glyphs[count] = e;
         g_text.glyph_x[count] = whole(fx);
+        pen += measured ? measured[count] : advance(p, s, cp, next_code_point(text, len, pos, n));
         ++count;
-        pen += advance(p, s, cp, next_code_point(text, len, pos, n));
         pos += n;
     }
     return count;

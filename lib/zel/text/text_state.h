@@ -12,6 +12,9 @@ struct GlyphCoverageEntry;
 namespace ttf {
 struct FontFace;
 }
+namespace painter {
+struct Painter;
+}
 
 namespace text {
 
@@ -73,8 +76,23 @@ struct State {
     std::uint64_t ground_class = 0;
     bool ground_kept = false, ground_whole = false; // whole: every byte's result had
     AdvanceMemo advance_memo[ADVANCE_MEMO_SLOTS] = {};
+    // The text width() measured last (up to GLYPH_ROUTE_MAX_BYTES bytes)
+    // with each code point's advance, and what those advances depend on:
+    // drawing it next, the glyph route reads them rather than asking again.
+    char measured_text[GLYPH_ROUTE_MAX_BYTES] = {};
+    double measured_advances[GLYPH_ROUTE_MAX_BYTES] = {};
+    std::uint64_t measured_len = 0; // 0: nothing kept
+    const ttf::FontFace* measured_face = nullptr;
+    const std::uint8_t* measured_image = nullptr;
+    double measured_size = 0, measured_letter_spacing = 0, measured_word_spacing = 0;
+    std::uint64_t measured_kerning = 0;
 };
 
 extern State g_text;
+
+// The advances width() kept when it measured this text last in the
+// painter's face and this style's measures, or null.
+const double* measured_advances(const painter::Painter* p, const TextStyle* s, const char* text,
+                                std::uint64_t len);
 
 } // namespace text
