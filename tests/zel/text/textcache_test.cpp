@@ -310,6 +310,40 @@ TEST_F(Cache, ALabelDrawnOnceMatchesTheGlyphRouteOnAnyGround) {
     EXPECT_EQ(0u, textcache::stats().run_entries); // every text drawn once
 }
 
+// A run assembled from glyphs takes the advances its text was measured
+// with only when measured in the same face and measures: measured last in
+// another size, spacing, kerning or face, it is placed by its own.
+TEST_F(Cache, ARunMeasuredInOtherMeasuresIsPlacedByItsOwn) {
+    const char* t = "Wi-Fi AVATAR To 12:45";
+    const std::uint64_t n = std::strlen(t);
+    const text::TextStyle st = text::style_init(14);
+    struct Measured {
+        text::TextStyle style;
+        std::uint64_t face_style;
+    };
+    const Measured others[] = {{text::style_init(17), glyph::STYLE_SANS},
+                               {text::style_with_letter_spacing(&st, 1.5), glyph::STYLE_SANS},
+                               {text::style_with_word_spacing(&st, 3.0), glyph::STYLE_SANS},
+                               {text::style_with_kerning(&st, 0), glyph::STYLE_SANS},
+                               {st, glyph::STYLE_SERIF}};
+    // The run drawn straight after its text (or another) was measured.
+    auto draw = [&](const Measured& m, const char* measured) {
+        textcache::reset();
+        Canvas c(300, 90, face());
+        c.fill({243, 243, 246, 255});
+        const double w = text::width(&c.p, &st, t, n);
+        painter::set_font(&c.p, face(m.face_style));
+        text::width(&c.p, &m.style, measured, std::strlen(measured));
+        painter::set_font(&c.p, face());
+        text::draw_run(&c.p, &st, 0xFF202024u, t, n, false, 20, 40, w);
+        return c.bytes();
+    };
+    for (const Measured& m : others) {
+        SCOPED_TRACE(m.style.size + m.style.letter_spacing + m.style.word_spacing);
+        EXPECT_EQ(draw(m, "another text"), draw(m, t));
+    }
+}
+
 TEST_F(Cache, RoutesByPlaceSizeAndLength) {
     const text::TextStyle st = text::style_init(14);
     Canvas c(400, 500, face());
