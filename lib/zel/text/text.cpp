@@ -42,11 +42,15 @@ KernMemo& kern_entry(ttf::FontFace* f, std::uint32_t cp, std::uint32_t next) {
     const std::uint64_t h = (std::uint64_t(cp) * 0x9E3779B97F4A7C15ull) ^
                             (std::uint64_t(next) * 0xC2B2AE3D27D4EB4Full) ^
                             std::uint64_t(reinterpret_cast<std::uintptr_t>(f));
-    KernMemo& m = g_text.kern_memo[(h ^ (h >> 29)) & (KERN_MEMO_SLOTS - 1)];
-    if (m.face == f && m.image == f->image && m.left == cp && m.right == next) return m;
+    // Two slots a key, the newer first: a pair that meets another's slot in
+    // the same label keeps its place beside it.
+    KernMemo* m = g_text.kern_memo + ((h ^ (h >> 29)) & (KERN_MEMO_SLOTS - 2));
+    for (int k = 0; k < 2; ++k)
+        if (m[k].face == f && m[k].image == f->image && m[k].left == cp && m[k].right == next) return m[k];
+    m[1] = m[0];
     const std::int32_t k = ttf::kern_glyphs(f, ttf::glyph_index(f, cp), ttf::glyph_index(f, next));
-    m = KernMemo{f, f->image, cp, next, k, 0.0, 0.0};
-    return m;
+    m[0] = KernMemo{f, f->image, cp, next, k, 0.0, 0.0};
+    return m[0];
 }
 
 // Truncation toward zero of v + 0.5: the rounding of pen positions.
