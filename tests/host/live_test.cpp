@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../support/png_read.h"
@@ -477,6 +478,38 @@ void close_window(Display* x, unsigned long win) {
     XFlush(x);
 }
 
+// Starts the real program live in dir on dir's live.scenario, its standard
+// error dropped, with the environment given besides; a traced run is in
+// debug mode with its trace in trace.txt.
+using Env = std::vector<std::pair<const char*, std::string>>;
+pid_t start_live(const std::string& dir, bool traced, const Env& env = {}) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("TASKBAR_LIVE", "1", 1);
+    setenv("TASKBAR_SCENARIO", "live.scenario", 1);
+    for (const auto& [name, value] : env)
+        setenv(name, value.c_str(), 1);
+    if (traced) dup2(::open("trace.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(::open("/dev/null", O_WRONLY), 2);
+    const std::string bin = std::string(TEST_BINARY_DIR) + "/taskbar";
+    if (traced)
+        execl(bin.c_str(), bin.c_str(), "debug", static_cast<char*>(nullptr));
+    else
+        execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// The run never outlives the test.
+struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+        if (pid <= 0) return;
+        if (waitpid(pid, nullptr, WNOHANG) == 0) kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
 TEST_F(LiveX, TheTaskbarRunsOnTheRealClockUntilItsWindowIsClosed) {
     testsupport::TempRoot dir;
     ASSERT_TRUE(dir.make("live-run"));
@@ -484,17 +517,7 @@ TEST_F(LiveX, TheTaskbarRunsOnTheRealClockUntilItsWindowIsClosed) {
                               "window editor 20 20 100 80 colour=e0e0d0 Notes\n"
                               "at 300ms screenshot live.png\n");
     auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.dir().c_str()) != 0) _exit(126);
-        setenv("TASKBAR_LIVE", "1", 1);
-        setenv("TASKBAR_SCENARIO", "live.scenario", 1);
-        int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        std::string bin = std::string(TEST_BINARY_DIR) + "/taskbar";
-        execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t pid = start_live(dir.dir(), false);
     ASSERT_GT(pid, 0);
     unsigned long win = window_id();
     int status = 0;
@@ -582,30 +605,10 @@ TEST_F(LiveX, ClicksOnTheLiveWindowRaiseATaskStartTheLauncherAndOpenTheCalendar)
                               "scale 1\n"
                               "window mail 20 20 200 150 colour=e0e0d0 Notes\n"
                               "window browser 120 60 200 150 colour=3060a0 News\n");
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.dir().c_str()) != 0) _exit(126);
-        setenv("TASKBAR_LIVE", "1", 1);
-        setenv("TASKBAR_SCENARIO", "live.scenario", 1);
-        setenv("TASKBAR_REQUEST_LOG", "requests.log", 1);
-        setenv("TASKBAR_HOST_LOG", "host.log", 1);
-        int out = ::open("trace.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int null = ::open("/dev/null", O_WRONLY);
-        dup2(out, 1);
-        dup2(null, 2);
-        std::string bin = std::string(TEST_BINARY_DIR) + "/taskbar";
-        execl(bin.c_str(), bin.c_str(), "debug", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t pid = start_live(dir.dir(), true,
+                                 {{"TASKBAR_REQUEST_LOG", "requests.log"}, {"TASKBAR_HOST_LOG", "host.log"}});
     ASSERT_GT(pid, 0);
-    struct Reaper { // the run never outlives the test
-        pid_t pid;
-        ~Reaper() {
-            if (pid <= 0) return;
-            if (waitpid(pid, nullptr, WNOHANG) == 0) kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    } reaper{pid};
+    Reaper reaper{pid};
     const unsigned long win = window_id();
     ASSERT_NE(0u, win) << "no live window";
     const std::string trace = dir.dir() + "/trace.txt";
@@ -676,29 +679,9 @@ TEST_F(LiveX, CtrlAltAOpensQuickSettingsAndTheScreenIsShownOneToOne) {
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
     ASSERT_FALSE(ec) << ec.message();
     std::ofstream(root + "/etc/uitrace") << "1\n";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.dir().c_str()) != 0) _exit(126);
-        setenv("TASKBAR_ROOT", root.c_str(), 1);
-        setenv("TASKBAR_LIVE", "1", 1);
-        setenv("TASKBAR_SCENARIO", "live.scenario", 1);
-        int out = ::open("trace.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int null = ::open("/dev/null", O_WRONLY);
-        dup2(out, 1);
-        dup2(null, 2);
-        std::string bin = std::string(TEST_BINARY_DIR) + "/taskbar";
-        execl(bin.c_str(), bin.c_str(), "debug", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t pid = start_live(dir.dir(), true, {{"TASKBAR_ROOT", root}});
     ASSERT_GT(pid, 0);
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() {
-            if (pid <= 0) return;
-            if (waitpid(pid, nullptr, WNOHANG) == 0) kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    } reaper{pid};
+    Reaper reaper{pid};
     const unsigned long win = window_id();
     ASSERT_NE(0u, win) << "no live window";
     const std::string trace = dir.dir() + "/trace.txt";

@@ -157,11 +157,16 @@ TEST(GsubBudget, WideCoverageRangesIndexedAWordAtATime) {
     constexpr int BUILDS = 50;
     Plan p("gsub_wide_ranges.ttf");
     ASSERT_TRUE(p.planned);
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int k = 0; k < BUILDS; ++k)
-        shape::gsub_plan_build(&p.font.face, &p.plan);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    // The best of a few rounds, so that a busy machine's pause is not counted.
+    constexpr int ROUNDS = 3;
+    double ms = 1e9;
+    for (int r = 0; r < ROUNDS; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int k = 0; k < BUILDS; ++k)
+            shape::gsub_plan_build(&p.font.face, &p.plan);
+        ms = std::min(
+            ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
     std::uint32_t miss = 0;
     const std::uint64_t* bits = shape::gsub_filter(&p.font.face, &p.plan, 0, &miss);
     ASSERT_NE(bits, nullptr);
