@@ -6,24 +6,28 @@
 // the broken-font corpus test and the fuzz target; it must never fault or
 // hang, whatever the bytes. One font costs a few hundred glyph lookups and
 // a few dozen glyphs drawn, so that a fuzzer runs a thousand a second.
-// Each drawn glyph is also added through the outline cache, walked and kept
-// and then replayed: its cells must be the walk's own (else the run stops
-// as broken).
+// Each glyph is drawn through the outline cache, walked and kept and then
+// replayed: its cells must be a plain walk's own (else the run stops as
+// broken).
 #pragma once
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "zel/draw/geom.h"
 #include "zel/draw/raster.h"
 #include "zel/text/outlinecache.h"
 #include "zel/text/shape.h"
+#include "zel/text/text.h"
 #include "zel/text/ttf.h"
 
 namespace ttfexercise {
 
 // Glyphs drawn of one font, at most.
 inline constexpr std::size_t DRAWN = 32;
+// Of the glyphs drawn, one in this many is drawn large and in italic.
+inline constexpr std::size_t LARGE_EVERY = 4;
 
 struct Scratch {
     std::vector<double> cells = std::vector<double>(98 * 96);
@@ -32,18 +36,44 @@ struct Scratch {
     std::vector<std::uint8_t> seen = std::vector<std::uint8_t>(65536);
     std::vector<ttf::GlyphId> glyphs;
     raster::Raster r, r_kept;
+    // This font has had a glyph the outline cache could not keep compared.
+    bool uncached_compared = false;
+    // Set up once over their cells: each draw's begin clears what the last
+    // one dirtied, as the painter's own raster does, instead of zeroing
+    // every cell again.
+    Scratch() {
+        raster::init(raster::clear_record(&r), cells.data(), cells.size() * sizeof(double));
+        raster::init(raster::clear_record(&r_kept), kept.data(), kept.size() * sizeof(double));
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
 };
 
-// The first n cells equal, a NaN matching a NaN.
+// The first n cells equal, a NaN matching a NaN. Identical bytes settle it
+// at once; only cells that differ in bits (a zero's sign, a NaN's payload)
+// are compared one by one.
 inline bool same_cells(const std::vector<double>& a, const std::vector<double>& b, std::uint64_t n) {
+    if (std::memcmp(a.data(), b.data(), n * sizeof(double)) == 0) return true;
     for (std::size_t i = 0; i < n; ++i)
         if (!(a[i] == b[i]) && !(a[i] != a[i] && b[i] != b[i])) return false;
     return true;
 }
 
-// Draws one glyph at the given pixel size into a raster around its box,
-// as the glyph renderer does. Returns a checksum of the coverage.
-inline double draw(ttf::FontFace* face, ttf::GlyphId g, double size, Scratch& s) {
+// Whether the outline cache keeps the glyph its last render asked for: a
+// hit, or a miss that added an entry (to what a flush left, if it flushed).
+inline bool kept(const outlinecache::Stats& before, const outlinecache::Stats& after) {
+    if (after.hits > before.hits) return true;
+    return after.entries == (after.flushes > before.flushes ? 0 : before.entries) + 1;
+}
+
+// Draws one glyph at the given pixel size and italic shear into a raster
+// around its box, as the glyph renderer does, through the outline cache,
+// and returns a checksum of the coverage. The cache keeps the glyph (walked
+// once, then replayed) or, when it cannot, walks it by the very call a plain
+// walk makes. A plain walk is compared with every glyph kept, which is then
+// replayed once more (a hit) and compared again; of the glyphs not kept, the
+// first of a font is compared: the same call, one comparison settles it.
+inline double draw(ttf::FontFace* face, ttf::GlyphId g, double size, double shear, Scratch& s) {
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     double scale = size / double(ttf::face_upem(face));
     double left = 0, top = 0;
@@ -55,22 +85,34 @@ inline double draw(ttf::FontFace* face, ttf::GlyphId g, double size, Scratch& s)
         w = std::uint64_t(geom::clamp(right - left, 1, 96));
         h = std::uint64_t(geom::clamp(top - bottom, 1, 96));
     }
-    raster::clear_record(&s.r);
-    raster::init(&s.r, s.cells.data(), s.cells.size() * 8);
-    if (!raster::begin(&s.r, w, h, left, -top)) return 0;
-    ttf::render_glyph_scaled(face, g, &s.r, s.work.data(), s.work.size(), 0, 0, 0, scale);
-    for (int pass = 0; pass < 2; ++pass) {
-        raster::clear_record(&s.r_kept);
-        raster::init(&s.r_kept, s.kept.data(), s.kept.size() * 8);
-        raster::begin(&s.r_kept, w, h, left, -top);
-        outlinecache::render(face, g, &s.r_kept, s.work.data(), s.work.size(), 0, 0, scale, 0.0);
-        if (!same_cells(s.cells, s.kept, raster::bytes_needed(w, h) / sizeof(double))) std::abort();
+    if (!raster::begin(&s.r_kept, w, h, left, -top)) return 0;
+    const outlinecache::Stats before = outlinecache::stats();
+    outlinecache::render(face, g, &s.r_kept, s.work.data(), s.work.size(), 0, 0, scale, shear);
+    const bool keeps = kept(before, outlinecache::stats());
+    if (keeps || !s.uncached_compared) {
+        s.uncached_compared = s.uncached_compared || !keeps;
+        raster::begin(&s.r, w, h, left, -top);
+        if (shear == 0.0)
+            ttf::render_glyph_scaled(face, g, &s.r, s.work.data(), s.work.size(), 0, 0, 0, scale);
+        else
+            ttf::render_glyph(face, g, &s.r, s.work.data(), s.work.size(), 0, 0, 0, scale, 1, 0, shear, 1, 0,
+                              0);
+        const std::uint64_t n = raster::bytes_needed(w, h) / sizeof(double);
+        if (!same_cells(s.cells, s.kept, n)) std::abort();
+        if (keeps) {
+            raster::begin(&s.r_kept, w, h, left, -top);
+            outlinecache::render(face, g, &s.r_kept, s.work.data(), s.work.size(), 0, 0, scale, shear);
+            if (!same_cells(s.cells, s.kept, n)) std::abort();
+        }
     }
-    raster::finish(&s.r);
+    raster::finish(&s.r_kept);
     double sum = 0;
-    for (std::uint64_t y = raster::span_y0(&s.r); y < raster::span_y1(&s.r); ++y)
-        for (std::uint64_t x = raster::span_x0(&s.r); x < raster::span_x1(&s.r); ++x)
-            sum += raster::coverage_at(&s.r, x, y);
+    const std::uint64_t sx0 = raster::span_x0(&s.r_kept), sx1 = raster::span_x1(&s.r_kept);
+    for (std::uint64_t y = raster::span_y0(&s.r_kept), y1 = raster::span_y1(&s.r_kept); y < y1; ++y) {
+        const double* row = raster::row(&s.r_kept, y);
+        for (std::uint64_t x = sx0; x < sx1; ++x)
+            sum += row[x];
+    }
     return sum;
 }
 
@@ -83,6 +125,7 @@ inline double exercise(const std::uint8_t* data, std::uint64_t size, Scratch& s)
     double acc = ttf::ascent_px(&face, 16) + ttf::descent_px(&face, 16);
     std::fill(s.seen.begin(), s.seen.end(), 0);
     s.glyphs.clear();
+    s.uncached_compared = false;
     auto add = [&](ttf::GlyphId g) {
         if (g < s.seen.size() && !s.seen[g]) {
             s.seen[g] = 1;
@@ -100,18 +143,16 @@ inline double exercise(const std::uint8_t* data, std::uint64_t size, Scratch& s)
         add(ttf::glyph_index(&face, cp));
     for (std::uint32_t g = 0; g < 256 && g < face.glyph_count; ++g)
         add(g);
-    // Every glyph's advance; a spread of them drawn.
+    // Every glyph's advance; a spread of them drawn, each once: one in
+    // LARGE_EVERY large and in italic, the rest at a text size.
     const std::size_t step = s.glyphs.size() / DRAWN + 1;
-    for (std::size_t i = 0; i < s.glyphs.size(); ++i) {
+    for (std::size_t i = 0, drawn = 0; i < s.glyphs.size(); ++i) {
         acc += ttf::advance_units(&face, s.glyphs[i]);
-        if (i % step == 0) acc += draw(&face, s.glyphs[i], 24, s);
-    }
-    // Italic shear and a large size on a few glyphs.
-    for (std::size_t i = 0; i < s.glyphs.size() && i < 8; ++i) {
-        raster::begin(&s.r, 96, 96, -8, -80);
-        ttf::render_glyph(&face, s.glyphs[i], &s.r, s.work.data(), s.work.size(), 0, 0, 0, 0.05, 1, 0, 0.21,
-                          1, 0, 0);
-        acc += draw(&face, s.glyphs[i], 90, s);
+        if (i % step != 0) continue;
+        if (drawn++ % LARGE_EVERY == 1)
+            acc += draw(&face, s.glyphs[i], 90, text::ITALIC_SHEAR, s);
+        else
+            acc += draw(&face, s.glyphs[i], 24, 0.0, s);
     }
     std::size_t n = s.glyphs.size() < 48 ? s.glyphs.size() : 48;
     for (std::size_t i = 0; i < n; ++i)
@@ -126,11 +167,13 @@ inline double exercise(const std::uint8_t* data, std::uint64_t size, Scratch& s)
     std::vector<std::uint32_t> run(s.glyphs.begin(), s.glyphs.begin() + std::int64_t(n));
     std::vector<std::uint8_t> consumed(n, 0);
     std::uint32_t parts[shape::LIGATURE_MAX_PARTS];
+    // A glyph's mark class is the plan's, not a lookup's: asked once.
+    for (std::uint64_t i = 0; i < n; ++i)
+        acc += shape::gsub_is_mark(&face, &plan, run[i]);
     for (std::uint64_t k = 0; k < shape::gsub_lookup_count(&plan); ++k) {
         acc += shape::gsub_lookup_type(&face, &plan, k) + shape::gsub_ignores_marks(&face, &plan, k);
         for (std::uint64_t i = 0; i < n; ++i) {
-            acc += shape::gsub_single(&face, &plan, k, run[i], &budget) +
-                   shape::gsub_is_mark(&face, &plan, run[i]);
+            acc += shape::gsub_single(&face, &plan, k, run[i], &budget);
             std::uint64_t count = 0;
             acc += shape::gsub_ligature(&face, &plan, k, run.data(), consumed.data(), n, i, parts,
                                         shape::LIGATURE_MAX_PARTS, &count, &budget);

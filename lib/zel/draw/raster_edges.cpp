@@ -555,8 +555,32 @@ void quad(Raster* r, double x0, double y0, double cx, double cy, double x1, doub
     add_polyline(r, p.xy, p.n);
 }
 
+namespace {
+
+// Coordinates below this size in pixels are flattened with rounding far
+// under a pixel: the cull below may trust the curve's control points.
+constexpr double CULL_RANGE = 1099511627776.0; // 2^40
+
+// Whether a curve, each point less the origin, lies a pixel or more above
+// the box or below it. Flattened, its points (weighted means of these
+// three) would lie there too, and a polyline wholly above or below the box
+// adds nothing: such a curve is not flattened, however long.
+inline bool curve_outside_rows(const Piece& k, double ox, double oy, double H) {
+    const double x0 = k.x0 - ox, cx = k.cx - ox, x1 = k.x1 - ox;
+    const double y0 = k.y0 - oy, cy = k.cy - oy, y1 = k.y1 - oy;
+    // Also false for NaN and infinities, which the polyline sorts out.
+    if (!(std::fabs(x0) < CULL_RANGE && std::fabs(cx) < CULL_RANGE && std::fabs(x1) < CULL_RANGE &&
+          std::fabs(y0) < CULL_RANGE && std::fabs(cy) < CULL_RANGE && std::fabs(y1) < CULL_RANGE &&
+          std::fabs(ox) < CULL_RANGE && std::fabs(oy) < CULL_RANGE))
+        return false;
+    return (y0 <= -1.0 && cy <= -1.0 && y1 <= -1.0) || (y0 >= H + 1.0 && cy >= H + 1.0 && y1 >= H + 1.0);
+}
+
+} // namespace
+
 void outline(Raster* r, const Piece* pieces, std::uint64_t count) {
     if (!takes_lines(r)) return;
+    const double H = dbl(r->height);
     // The curves of a batch are flattened first, all of them, and their
     // pieces added after, in the outline's order: the flattening of one
     // curve then no longer waits on the cells of the one before.
@@ -572,12 +596,17 @@ void outline(Raster* r, const Piece* pieces, std::uint64_t count) {
             const Piece& k = pieces[end];
             if (!k.curve) continue;
             at[end - start] = std::uint32_t(used);
+            if (curve_outside_rows(k, r->origin_x, r->origin_y, H)) {
+                pts[end - start] = 0;
+                continue;
+            }
             pts[end - start] = std::uint32_t(
                 flatten_quad<true>(o, k.x0, k.y0, k.cx, k.cy, k.x1, k.y1, xy + 2 * used, &box[end - start]));
             used += pts[end - start];
         }
         for (std::uint64_t i = start; i < end; ++i) {
             const Piece& k = pieces[i];
+            if (k.curve && pts[i - start] == 0) continue; // culled: adds nothing
             if (k.curve)
                 add_bounded_polyline(r, xy + 2 * std::uint64_t(at[i - start]), pts[i - start],
                                      box[i - start]);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
 #include "runtime/rt.h"
 #include "zel/draw/geom.h"
@@ -352,16 +353,52 @@ double gamma_lookup(std::uint64_t cls, double a) {
 
 namespace {
 
+// Coverage at or above this is left as it is (full, up to rounding).
+constexpr double GAMMA_FULL = 0.999999;
+constexpr double GAMMA_STEPS = 256.0;
+
 // gamma_lookup over the partial cells of a row: their a x 256 lies inside
 // the lookup's clamp, so it is left out.
-void gamma_row(const double* table, double* cells, std::uint64_t n) {
+void gamma_row_scalar(const double* table, double* cells, std::uint64_t n) {
     for (std::uint64_t x = 0; x < n; ++x) {
         const double a = cells[x];
-        if (!(a > 0.0 && a < 0.999999)) continue;
-        const double v = a * 256.0;
+        if (!(a > 0.0 && a < GAMMA_FULL)) continue;
+        const double v = a * GAMMA_STEPS;
         const std::uint64_t i = std::uint64_t(v);
         cells[x] = table[i] + (table[i + 1] - table[i]) * (v - double(i));
     }
+}
+
+// The same four cells a step on the AVX2 lanes, each lane the scalar's
+// operations in its order, so the same bits: both entries gathered, the
+// cells that are not partial (their index taken as 0) kept as they were.
+__attribute__((target("avx2"))) void gamma_row_avx2(const double* table, double* cells, std::uint64_t n) {
+    const __m256d zero = _mm256_setzero_pd(), full = _mm256_set1_pd(GAMMA_FULL),
+                  steps = _mm256_set1_pd(GAMMA_STEPS);
+    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    std::uint64_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m256d a = _mm256_loadu_pd(cells + x);
+        const __m256d partial =
+            _mm256_and_pd(_mm256_cmp_pd(a, zero, _CMP_GT_OQ), _mm256_cmp_pd(a, full, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(partial) == 0) continue;
+        const __m256d v = _mm256_and_pd(_mm256_mul_pd(a, steps), partial);
+        const __m128i i = _mm256_cvttpd_epi32(v);
+        const __m256d lo = _mm256_mask_i32gather_pd(zero, table, i, every, sizeof(double));
+        const __m256d hi = _mm256_mask_i32gather_pd(zero, table + 1, i, every, sizeof(double));
+        const __m256d r =
+            _mm256_add_pd(lo, _mm256_mul_pd(_mm256_sub_pd(hi, lo), _mm256_sub_pd(v, _mm256_cvtepi32_pd(i))));
+        _mm256_storeu_pd(cells + x, _mm256_blendv_pd(a, r, partial));
+    }
+    gamma_row_scalar(table, cells + x, n - x);
+}
+
+void gamma_row(const double* table, double* cells, std::uint64_t n) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        gamma_row_avx2(table, cells, n);
+    else
+        gamma_row_scalar(table, cells, n);
 }
 
 // The class's table row; null when the class corrects nothing or the

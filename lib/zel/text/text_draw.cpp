@@ -90,7 +90,9 @@ constexpr std::uint64_t SHAPED_HEAD_WORDS = 6, SHAPED_MAX_GLYPHS = 256;
 
 // The painter's shaped line through the run cache: an entry holds exactly
 // the coverage this raster box, pen and glyph list give, so a hit
-// composites what a fresh rasterisation would.
+// composites what a fresh rasterisation would. A line takes its entry when
+// it is missed again, as a plain run does: one whose text changes at every
+// draw would only copy its cells out and evict others.
 bool draw_shaped_via_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour, double x,
                                double y, const RunBox* b) {
     const shape::Shaping* sh = p->shaping;
@@ -132,7 +134,7 @@ bool draw_shaped_via_run_cache(painter::Painter* p, const TextStyle* s, std::uin
     shape::raster_line(p, s, x, y, 0.0, 0.0);
     raster::finish(r);
     gamma_apply(r, cls);
-    textcache::run_insert(&key, text, len, r, 0, 0, ox, oy);
+    if (textcache::run_seen(&key, text, len)) textcache::run_insert(&key, text, len, r, 0, 0, ox, oy);
     composite(p, colour, ox, oy);
     return true;
 }

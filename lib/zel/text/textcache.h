@@ -6,7 +6,8 @@
 //    run assembled from cached glyphs takes its entry when missed again, so
 //    texts drawn once do not churn the cache); shaped lines in a record of
 //    their own, keyed by their exact pen, raster box and visual glyph list
-//    (what a fresh rasterisation depends on);
+//    (what a fresh rasterisation depends on), likewise entered when missed
+//    again;
 //  - the glyph cache: single glyphs at one of 8 x 4 sub-pixel phases as
 //    8-bit coverage, flushed whole when its budget is reached.
 // Both work relative to the pen's whole pixel, so an entry serves the same

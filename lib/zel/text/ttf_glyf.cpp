@@ -275,7 +275,7 @@ bool render_simple(const FontFace* face, std::uint64_t g, std::int32_t n, Target
     sink.r = r;
     sink.n = 0;
     std::uint64_t s = 0;
-    for (std::uint64_t i = 0; i < nc; ++i) {
+    for (std::uint64_t i = 0; i < nc && !r->overflowed; ++i) {
         std::uint64_t e = std::uint64_t(ends[i]);
         if (e >= s && e < p) emit_contour(&sink, t, pts, dev, s, e);
         s = e + 1;
@@ -336,8 +336,10 @@ bool render_composite(FontFace* face, std::uint64_t g, Target* r, std::int32_t* 
         ct.f = t.f + dx * t.b + dy * t.d;
         if (!render(face, child, r, work, work_bytes, depth + 1, ct, budget)) {
             all = false;
-            // Past the work limits nothing more is drawn.
-            if (budget->components >= MAX_RENDER_COMPONENTS || budget->points >= MAX_RENDER_POINTS)
+            // Past the work limits nothing more is drawn, past the kept
+            // pieces' array nothing more is kept.
+            if (budget->components >= MAX_RENDER_COMPONENTS || budget->points >= MAX_RENDER_POINTS ||
+                r->overflowed)
                 return false;
         }
     } while (flags & MORE_COMPONENTS);
@@ -347,6 +349,8 @@ bool render_composite(FontFace* face, std::uint64_t g, Target* r, std::int32_t* 
 bool render(FontFace* face, GlyphId id, Target* r, std::int32_t* work, std::uint64_t work_bytes,
             std::uint32_t depth, const Xform& t, Budget* budget) {
     if (depth > MAX_COMPOSITE_DEPTH) return false;
+    // Pieces past the caller's array are not kept: the walk goes no further.
+    if (r->overflowed) return false;
     if (id > GLYPH_INDEX_MASK) {
         face = fallback_face(face, id);
         if (face == nullptr) return true;

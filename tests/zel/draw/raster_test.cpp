@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/time_limit.h"
 #include "zel/draw/geom.h"
 #include "zel/draw/painter.h"
 #include "zel/draw/raster.h"
@@ -481,6 +482,38 @@ TEST(Raster, OutlineEqualsItsPiecesBitForBit) {
         EXPECT_EQ(raster::span_y0(&a.r), raster::span_y0(&b.r));
         EXPECT_EQ(raster::span_y1(&a.r), raster::span_y1(&b.r));
     }
+}
+
+// A curve wholly above or below the box adds nothing, however long: an
+// outline of 300,000 such curves, each long enough for the most segments a
+// curve is flattened into, costs no flattening (120 million points) and
+// leaves the very cells of the curves inside the box alone.
+TEST(Raster, CurvesAboveOrBelowTheBoxAreNotFlattened) {
+    constexpr double LIMIT_MS = testsupport::SANITIZED ? 150.0 : 30.0;
+    constexpr int FAR = 300000;
+    const std::uint64_t W = 32, H = 32;
+    const double ox = 3.0, oy = -2.0; // the box is y -2..30
+    std::vector<raster::Piece> inside = {
+        {4, 2, 30, 0, 33, 20, true}, {33, 20, 20, 34, 8, 28, true}, {8, 28, 0, 20, 4, 2, true}};
+    std::vector<raster::Piece> all = inside;
+    for (int i = 0; i < FAR; ++i) {
+        const double side = i % 2 == 0 ? -1.0 : 1.0, x = double(i % 64) - 16.0;
+        // Above: y at or below -3 (a pixel above the box); below: 31 or more.
+        const double y = side < 0 ? -3.0 - double(i % 7) : 31.0 + double(i % 7);
+        all.push_back({x, y, x + 4.0e5, y + side * 4.0e5, x - 4.0e5, y, true});
+    }
+    Buf a(raster::bytes_needed(W, H)), b(raster::bytes_needed(W, H));
+    ASSERT_TRUE(raster::begin(&a.r, W, H, ox, oy));
+    ASSERT_TRUE(raster::begin(&b.r, W, H, ox, oy));
+    const double ms = testsupport::time_ms([&] { raster::outline(&a.r, all.data(), all.size()); });
+    raster::outline(&b.r, inside.data(), inside.size());
+    EXPECT_EQ(0, std::memcmp(a.cells.data(), b.cells.data(), a.cells.size() * sizeof(double)));
+    raster::finish(&a.r);
+    raster::finish(&b.r);
+    EXPECT_GT(raster::coverage_at(&a.r, 16, 16), 0.99);
+    for (std::uint64_t y = 0; y < H; ++y)
+        ASSERT_EQ(0, std::memcmp(raster::row(&a.r, y), raster::row(&b.r, y), W * sizeof(double))) << y;
+    EXPECT_LT(ms, LIMIT_MS);
 }
 
 // Coverage bytes: clamped to 0..1, times 255, plus a half, truncated, for

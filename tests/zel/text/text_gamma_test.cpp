@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "zel/draw/raster.h"
@@ -92,6 +94,32 @@ TEST_F(Gamma, ThePassTouchesPartialCoverageInTheBoxOnly) {
     text::set_gamma(0, 0);
     text::gamma_apply(&r, text::gamma_class(0));
     EXPECT_EQ(0.25, raster::row(&r, 0)[4]);
+}
+
+TEST_F(Gamma, EveryCellOfARowAsTheLookupGivesIt) {
+    // Rows of every length up to a few steps of four, from every start: each
+    // partial cell takes exactly the lookup's bits, every other cell (none,
+    // full, just short of full but past the cut, NaN, outside 0..1) keeps
+    // its own.
+    ASSERT_TRUE(text::gamma_build());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double values[] = {0.0,         1.0,       -0.0, 0.999999, 0.9999989, 1e-300,    0.5,
+                             255.5 / 256, nan,       1.5,  -0.25,    0.25,      1.0 / 256, 0.75,
+                             0.03,        0.9999995, 0.61, 0.0039,   0.999998,  0.3333};
+    constexpr std::size_t N = sizeof values / sizeof values[0];
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (std::uint64_t cls : {1u, 9u, 16u})
+        for (std::size_t from = 0; from < 4; ++from)
+            for (std::size_t n = 0; from + n <= N; ++n) {
+                std::vector<double> cells(values, values + N);
+                text::gamma_apply_cells(cells.data() + from, n, cls);
+                for (std::size_t x = 0; x < N; ++x) {
+                    const double a = values[x];
+                    const bool partial = x >= from && x < from + n && a > 0.0 && a < 0.999999;
+                    const double want = partial ? text::gamma_lookup(cls, a) : a;
+                    EXPECT_TRUE(same(want, cells[x])) << cls << " " << from << " " << n << " " << x;
+                }
+            }
 }
 
 } // namespace

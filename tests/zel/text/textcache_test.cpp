@@ -579,10 +579,11 @@ TEST_F(Cache, AFlushWhileAssemblingALabelThatFitsLeavesItsBytes) {
 
 namespace {
 
-// A shaped (Arabic) line is kept in the shaped record: drawn again at the
-// same pen it is a hit, and every draw, hit or miss, over any ground and at
-// any pen, gives the bytes of a draw without caches. Plain runs' entries
-// are untouched by it.
+// A shaped (Arabic) line is kept in the shaped record once it is missed
+// again at the same pen (a line drawn once, as one whose text changes at
+// every draw, takes no entry); then it is a hit, and every draw, hit or
+// miss, over any ground and at any pen, gives the bytes of a draw without
+// caches. Plain runs' entries are untouched by it.
 TEST_F(Cache, AShapedLineHitsAtItsPenAndDrawsAsWithoutCaches) {
     Canvas c(300, 80, face());
     const text::TextStyle st = text::style_init(15);
@@ -594,7 +595,8 @@ TEST_F(Cache, AShapedLineHitsAtItsPenAndDrawsAsWithoutCaches) {
         double x, y;
     };
     const Draw draws[] = {
-        {{240, 240, 246, 255}, 20, 40.25},   // miss
+        {{240, 240, 246, 255}, 20, 40.25},   // miss, noted
+        {{240, 240, 246, 255}, 20, 40.25},   // missed again: kept
         {{240, 240, 246, 255}, 20, 40.25},   // hit, same ground: the kept composite
         {{30, 60, 90, 255}, 20, 40.25},      // hit over another ground
         {{240, 240, 246, 255}, 20, 40.25},   // hit, the first ground again
@@ -616,10 +618,10 @@ TEST_F(Cache, AShapedLineHitsAtItsPenAndDrawsAsWithoutCaches) {
         EXPECT_EQ(fresh[i], picture(draws[i])) << "draw " << i;
     const textcache::Stats s = textcache::stats();
     EXPECT_EQ(3u, s.shaped_hits);
-    EXPECT_EQ(4u, s.shaped_misses);
-    EXPECT_EQ(4u, s.shaped_entries);
+    EXPECT_EQ(5u, s.shaped_misses);
+    EXPECT_EQ(1u, s.shaped_entries);
     EXPECT_EQ(0u, s.run_entries + s.run_hits + s.run_misses);
-    EXPECT_NE(fresh[0], fresh[2]);
+    EXPECT_NE(fresh[0], fresh[3]);
 }
 
 } // namespace

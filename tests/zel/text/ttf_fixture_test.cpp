@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
+#include "tests/support/time_limit.h"
 #include "ttf_util.h"
+#include "zel/draw/raster.h"
 #include "zel/text/ttf.h"
 
 using namespace ttftest;
@@ -337,6 +340,28 @@ TEST(TtfFixture, CompositeFanOutIsBounded) {
     EXPECT_FALSE(ok);
     EXPECT_LT(secs, 5.0);
     EXPECT_GT(total(cells), 0.0);
+}
+
+// Keeping the pieces of the fan-out in an array of a few stops once they
+// no longer fit, as they cannot be kept: it does not walk on through 4,096
+// components (16,000 pieces) each time.
+TEST(TtfFixture, PiecesThatNoLongerFitEndTheWalk) {
+    constexpr double LIMIT_MS = testsupport::SANITIZED ? 150.0 : 25.0;
+    constexpr int TRIES = 1000;
+    constexpr std::uint64_t CAP = 8;
+    Font f = load("glyphs.ttf");
+    std::vector<std::uint8_t> work(0x10000);
+    std::vector<raster::Piece> all(1 << 15), few(CAP);
+    std::uint64_t n_all = 0, n_few = 0;
+    ASSERT_TRUE(ttf::outline_pieces(&f.face, 17, work.data(), work.size(), 0.05, 1, 0, 0, 1, 0, 0, all.data(),
+                                    all.size(), &n_all));
+    EXPECT_GT(n_all, 16000u);
+    const double ms = testsupport::time_ms([&] {
+        for (int k = 0; k < TRIES; ++k)
+            EXPECT_FALSE(ttf::outline_pieces(&f.face, 17, work.data(), work.size(), 0.05, 1, 0, 0, 1, 0, 0,
+                                             few.data(), CAP, &n_few));
+    });
+    EXPECT_LT(ms, LIMIT_MS);
 }
 
 TEST(TtfFixture, FallbackFaceGlyphsAndItalicShear) {
