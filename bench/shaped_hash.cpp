@@ -22,6 +22,9 @@
 //   - changed: each shaped text again with its last word spelled anew (a
 //     line whose text changes), at a fresh pen fraction, after all the rest:
 //     its glyphs were mostly drawn before, at other pens.
+//   - steady: labels whose digits change at every draw in stretches of one
+//     face, size, colour and ground, some over a stray pixel or a ground
+//     that changes down the rows.
 // Usage: shaped_hash [--large]   (--large: four times the texts)
 #include <cstdio>
 #include <cstring>
@@ -280,6 +283,48 @@ void changing_labels(Bench& b, std::size_t count, Hash& first, Hash& again, Hash
     }
 }
 
+// Labels whose digits differ at every draw, in stretches of one face, size,
+// colour and ground (a panel's clock, a list in its window), so that what
+// one draw learns of the ground serves the next; now and then a pixel of
+// another colour lies under the label, or the ground changes down the rows.
+void steady_labels(Bench& b, std::size_t count, Hash& h) {
+    constexpr std::size_t STRETCH = 40;
+    const char* const labels[] = {"Wi-Fi: Home 5G, 87% battery, 12:45 Tue", "Row 0000 of 9999 WAVE",
+                                  "00:00:00", "fi ff ffl AVAT 7/11 T.y. ///|||"};
+    Rng r{0x57eadull};
+    textcache::reset();
+    Case c{};
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % STRETCH == 0) {
+            c.font = r.below(3) ? r.below(2) : r.below(std::uint32_t(b.fonts->size()));
+            c.style = text::style_init(9.0 + r.below(24) + (r.below(4) == 0 ? unit(r) : 0.0));
+            c.colour = r.below(4) ? (0xFF000000u | r.next()) : r.next();
+            for (auto& g : c.ground)
+                g = std::uint8_t(r.next());
+            c.ground[3] = 0xFF;
+            c.x = 2.0 + r.below(40) + (r.below(2) ? unit(r) : 0.0);
+            c.y = 20.0 + r.below(80) + (r.below(2) ? unit(r) : 0.0);
+            c.align = text::ALIGN_LEFT;
+        }
+        c.text = labels[r.below(std::uint32_t(std::size(labels)))];
+        std::uint64_t v = i * 7919u;
+        for (std::size_t k = c.text.size(); k-- > 0;)
+            if (c.text[k] >= '0' && c.text[k] <= '9') c.text[k] = char('0' + v % 10), v /= 10;
+        b.ground(c);
+        std::uint8_t* px = b.canvas.pixels;
+        if (i % 7 == 3) {
+            const std::size_t at = (std::size_t(c.y) - 3) * W + std::size_t(c.x) + 2;
+            px[at * 4] = std::uint8_t(~c.ground[0]);
+        }
+        if (i % 11 == 5)
+            for (std::size_t y = 0; y < std::size_t(H); ++y)
+                for (std::size_t x = 0; x < std::size_t(W); ++x)
+                    px[(y * W + x) * 4 + 1] = std::uint8_t(c.ground[1] + y / 3);
+        b.draw(c, 0, 0);
+        b.pixels(h);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -366,6 +411,9 @@ int main(int argc, char** argv) {
     for (Hash* h : {&changing, &again, &third})
         h->wide = true;
     changing_labels(b, count, changing, again, third);
+    Hash steady;
+    steady.wide = true;
+    steady_labels(b, count, steady);
     textcache::reset();
     std::printf("shaped_hash: %zu texts, %zu fonts\n", count, fonts.size());
     std::printf("run      %016llx (%llu)\n", (unsigned long long)run.h, (unsigned long long)run.items);
@@ -386,5 +434,6 @@ int main(int argc, char** argv) {
     std::printf("third    %016llx (%llu)\n", (unsigned long long)third.h, (unsigned long long)third.items);
     std::printf("changed  %016llx (%llu)\n", (unsigned long long)changed.h,
                 (unsigned long long)changed.items);
+    std::printf("steady   %016llx (%llu)\n", (unsigned long long)steady.h, (unsigned long long)steady.items);
     return 0;
 }

@@ -1292,6 +1292,15 @@ void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int
     }
 }
 
+bool blends_whole(const Canvas* c, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+    if (!c->ok || c->renderer || !normal_mode(c->blend_mode) || !(x0 < x1) || !(y0 < y1)) return false;
+    const std::uint64_t t = c->clip_top;
+    if (c->clip_mask[t]) return false;
+    const std::int64_t W = c->width, H = c->height;
+    return x0 >= 0 && y0 >= 0 && x0 >= ceil_index(W, c->clip_x0[t]) && x1 <= floor_index(W, c->clip_x1[t]) &&
+           y0 >= ceil_index(H, c->clip_y0[t]) && y1 <= floor_index(H, c->clip_y1[t]);
+}
+
 std::uint32_t byte_get(const std::uint8_t* p) {
     return *p;
 }

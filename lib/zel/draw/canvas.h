@@ -134,6 +134,11 @@ void fill_rect(Canvas* c, std::uint32_t colour, double x0, double y0, double x1,
 // Composites a finished raster; cell (x, y) lands on pixel (dx + x, dy + y).
 void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int64_t dy,
                    std::uint32_t colour);
+// Whether fill_coverage blends each pixel of [x0, x1) x [y0, y1) as
+// blend_px blends it, with no share of the clip: the rectangle lies inside
+// the canvas and the whole pixels of its clip, with no clip mask, no GPU
+// renderer and normal blending.
+bool blends_whole(const Canvas* c, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
 // Blends n pixels px[i] with coverage cov[i]. fast: opaque colour in
 // normal mode, written as word where fully covered.
 void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint64_t n, std::uint32_t colour,

@@ -39,15 +39,19 @@ double power(double x, double e) {
     return x > 0.0 ? std::pow(x, e) : 0.0;
 }
 
-std::int32_t kern_units(ttf::FontFace* f, std::uint32_t cp, std::uint32_t next) {
+KernMemo& kern_entry(ttf::FontFace* f, std::uint32_t cp, std::uint32_t next) {
     const std::uint64_t h = (std::uint64_t(cp) * 0x9E3779B97F4A7C15ull) ^
                             (std::uint64_t(next) * 0xC2B2AE3D27D4EB4Full) ^
                             std::uint64_t(reinterpret_cast<std::uintptr_t>(f));
-    KernMemo& m = g_text.kern_memo[(h ^ (h >> 29)) & (KERN_MEMO_SLOTS - 1)];
-    if (m.face == f && m.image == f->image && m.left == cp && m.right == next) return m.units;
+    // Two slots a key, the newer first: a pair that meets another's slot in
+    // the same label keeps its place beside it.
+    KernMemo* m = g_text.kern_memo + ((h ^ (h >> 29)) & (KERN_MEMO_SLOTS - 2));
+    for (int k = 0; k < 2; ++k)
+        if (m[k].face == f && m[k].image == f->image && m[k].left == cp && m[k].right == next) return m[k];
+    m[1] = m[0];
     const std::int32_t k = ttf::kern_glyphs(f, ttf::glyph_index(f, cp), ttf::glyph_index(f, next));
-    m = KernMemo{f, f->image, cp, next, k};
-    return k;
+    m[0] = KernMemo{f, f->image, cp, next, k, 0.0, 0.0};
+    return m[0];
 }
 
 // Truncation toward zero of v + 0.5: the rounding of pen positions.
@@ -151,12 +155,26 @@ double kern(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint
     if (s->kerning != 1 || !size_usable(s->size) || !ttf::face_is_loaded(f) || !ttf::has_kerning(f))
         return 0.0;
     // The pixels as the font engine's kern_px gives them.
-    return double(kern_units(f, cp, next)) * s->size / double(f->upem);
+    KernMemo& m = kern_entry(f, cp, next);
+    if (m.size != s->size) {
+        m.px = double(m.units) * s->size / double(f->upem);
+        m.size = s->size;
+    }
+    return m.px;
 }
 
 double advance(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint32_t next) {
     if (!size_usable(s->size)) return 0.0;
-    double a = ttf::advance_px(painter::font(p), cp, s->size);
+    ttf::FontFace* f = painter::font(p);
+    double a = 0.0;
+    if (ttf::face_is_loaded(f)) {
+        AdvanceMemo& m = g_text.advance_memo[cp & (ADVANCE_MEMO_SLOTS - 1)];
+        if (m.face != f || m.image != f->image || m.cp != cp || m.size != s->size)
+            m = AdvanceMemo{f, f->image, cp, s->size, ttf::advance_px(f, cp, s->size)};
+        a = m.px;
+    } else {
+        a = ttf::advance_px(f, cp, s->size);
+    }
     if (cp == 0x20) a += s->word_spacing;
     if (next != 0) a += kern(p, s, cp, next) + s->letter_spacing;
     return a;
@@ -174,14 +192,41 @@ double width(painter::Painter* p, const TextStyle* s, const char* text, std::uin
     if (!size_usable(s->size)) return 0.0;
     if (std::uint64_t count = shape::shape_text(p, s, text, len)) return shape::run_width(p, s, 0, count);
     if (!loaded(p) || len == 0) return 0.0;
+    g_text.measured_len = 0;
     double w = 0.0;
+    std::uint64_t count = 0;
     for (std::uint64_t pos = 0; pos < len;) {
         std::uint64_t n = 1;
         const std::uint32_t cp = decode(text, len, pos, &n);
-        w += advance(p, s, cp, next_code_point(text, len, pos, n));
+        const double a = advance(p, s, cp, next_code_point(text, len, pos, n));
+        if (count < GLYPH_ROUTE_MAX_BYTES) g_text.measured_advances[count++] = a;
+        w += a;
         pos += n;
     }
+    if (len <= GLYPH_ROUTE_MAX_BYTES) {
+        const ttf::FontFace* f = painter::font(p);
+        std::memcpy(g_text.measured_text, text, len);
+        g_text.measured_len = len;
+        g_text.measured_face = f;
+        g_text.measured_image = f->image;
+        g_text.measured_size = s->size;
+        g_text.measured_letter_spacing = s->letter_spacing;
+        g_text.measured_word_spacing = s->word_spacing;
+        g_text.measured_kerning = s->kerning;
+    }
     return w;
+}
+
+const double* measured_advances(const painter::Painter* p, const TextStyle* s, const char* text,
+                                std::uint64_t len) {
+    const ttf::FontFace* f = painter::font(p);
+    if (len == 0 || g_text.measured_len != len || g_text.measured_face != f || !f ||
+        g_text.measured_image != f->image || g_text.measured_size != s->size ||
+        g_text.measured_letter_spacing != s->letter_spacing ||
+        g_text.measured_word_spacing != s->word_spacing || g_text.measured_kerning != s->kerning ||
+        std::memcmp(g_text.measured_text, text, len) != 0)
+        return nullptr;
+    return g_text.measured_advances;
 }
 
 std::uint64_t index_at(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,
@@ -295,6 +340,7 @@ bool gamma_build() {
     g_text.gamma_valid = true;
     for (bool& v : g_text.gamma_byte_valid)
         v = false;
+    g_text.ground_kept = false;
     return true;
 }
 

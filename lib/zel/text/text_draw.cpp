@@ -168,6 +168,193 @@ void unite_bytes(const double* fraction, const std::uint8_t* src, double* row, s
     }
 }
 
+// How many blocks span each of the w columns, in spans[0..w).
+void count_spans(std::uint32_t* spans, std::uint64_t w, const Block* blocks,
+                 const textcache::GlyphCoverageEntry* const* glyphs, std::uint64_t count) {
+    std::memset(spans, 0, (w + 1) * sizeof(std::uint32_t));
+    for (std::uint64_t i = 0; i < count; ++i)
+        if (glyphs[i]) ++spans[blocks[i].c0], --spans[blocks[i].c1];
+    std::uint32_t open = 0;
+    for (std::uint64_t x = 0; x < w; ++x)
+        spans[x] = open += spans[x];
+}
+
+// The direct route's working memory, in the run's scratch: value cells and
+// marks for the shared columns (at least w x h of each), the column counts
+// (w + 1) and the shared columns' places (w of each).
+struct Scratch {
+    double* cells;
+    std::uint16_t* marks;
+    std::uint32_t *spans, *slots, *cols;
+};
+
+// Marks a ground result had in the ground table.
+constexpr std::uint64_t GROUND_KNOWN = std::uint64_t(1) << 32;
+// A shared cell that two or more glyph bytes cover.
+constexpr std::uint16_t CELL_UNITED = 0x100;
+
+// The ground blended under byte b's corrected coverage, into the table.
+std::uint64_t ground_blend(const canvas::Canvas* c, std::uint32_t colour, const double* corrected,
+                           std::uint8_t b) {
+    std::uint32_t v = g_text.ground_pixel;
+    canvas::blend_px(c, reinterpret_cast<std::uint8_t*>(&v), colour, corrected[b]);
+    return g_text.ground_out[b] = v | GROUND_KNOWN;
+}
+
+// The ground table for this colour, class and ground pixel. Its results
+// are made as pixels need them; the second run in a row drawn with the
+// same key has the rest made at once, so that from then on no look-up
+// needs asking whether its result is there.
+std::uint64_t* ground_table(const canvas::Canvas* c, std::uint32_t colour, std::uint64_t cls,
+                            std::uint32_t ground, const double* corrected) {
+    if (!g_text.ground_kept || g_text.ground_colour != colour || g_text.ground_class != cls ||
+        g_text.ground_pixel != ground) {
+        std::memset(g_text.ground_out, 0, sizeof g_text.ground_out);
+        g_text.ground_colour = colour;
+        g_text.ground_class = cls;
+        g_text.ground_pixel = ground;
+        g_text.ground_kept = true;
+        g_text.ground_whole = false;
+    } else if (!g_text.ground_whole) {
+        for (std::uint64_t b = 0; b < BYTE_VALUES; ++b)
+            if (!(g_text.ground_out[b] & GROUND_KNOWN)) ground_blend(c, colour, corrected, std::uint8_t(b));
+        g_text.ground_whole = true;
+    }
+    return g_text.ground_out;
+}
+
+// One pixel blended under glyph byte b's corrected coverage: the ground
+// table's result while the pixel is still the ground.
+void blend_byte(canvas::Canvas* c, std::uint32_t* px, std::uint8_t b, std::uint32_t colour,
+                const double* corrected) {
+    if (*px == g_text.ground_pixel) {
+        const std::uint64_t out = g_text.ground_out[b];
+        *px = std::uint32_t(out & GROUND_KNOWN ? out : ground_blend(c, colour, corrected, b));
+    } else if (b != 0) {
+        canvas::blend_px(c, reinterpret_cast<std::uint8_t*>(px), colour, corrected[b]);
+    }
+}
+
+// px[k] = out[src[k]] for k < n, four at a time while four remain.
+void look_up(std::uint32_t* px, const std::uint8_t* src, std::uint64_t n, const std::uint64_t* out) {
+    std::uint64_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const std::uint32_t a = std::uint32_t(out[src[k]]), b = std::uint32_t(out[src[k + 1]]);
+        const std::uint32_t c = std::uint32_t(out[src[k + 2]]), d = std::uint32_t(out[src[k + 3]]);
+        px[k] = a, px[k + 1] = b, px[k + 2] = c, px[k + 3] = d;
+    }
+    for (; k < n; ++k)
+        px[k] = std::uint32_t(out[src[k]]);
+}
+
+// Whether the w x h pixels from px (rows stride apart) are all ground.
+bool all_ground(const std::uint32_t* px, std::uint64_t stride, std::uint64_t w, std::uint64_t h,
+                std::uint32_t ground) {
+    // Two pixels a word, a pair at a time: the loop the compiler widens.
+    const std::uint64_t pair = std::uint64_t(ground) << 32 | ground;
+    for (std::uint64_t row = 0; row < h; ++row, px += stride) {
+        std::uint64_t differ = 0, k = 0;
+        for (; k + 2 <= w; k += 2) {
+            std::uint64_t v;
+            std::memcpy(&v, px + k, sizeof v);
+            differ |= v ^ pair;
+        }
+        if (k < w) differ |= px[k] ^ ground;
+        if (differ != 0) return false;
+    }
+    return true;
+}
+
+// The assembled glyphs composited onto the canvas with the run's cell
+// (0, 0) on pixel (x, y), inside what canvas::blends_whole admits: each
+// pixel is blended once, with the coverage unite_corrected gives its
+// cell. A column that one block alone spans is blended straight from the
+// glyph's bytes. In the columns blocks share, a cell that one glyph byte
+// covers is blended from that byte too (its union is the byte's own
+// fraction, corrected as the byte is); a cell that more cover has the
+// bytes' fractions united, in the glyphs' order as unite_corrected unites
+// them, and corrected after. The shared columns' cells are packed side by
+// side: slots gives a column's place among them, cols a place's column.
+// When the whole box is still the ground and the ground table is whole,
+// every single-byte pixel is a look-up.
+void composite_glyphs(canvas::Canvas* c, std::uint32_t colour, std::uint64_t cls, std::int64_t x,
+                      std::int64_t y, const Scratch* t, std::uint64_t w, std::uint64_t h, const Block* blocks,
+                      const textcache::GlyphCoverageEntry* const* glyphs, std::uint64_t count) {
+    count_spans(t->spans, w, blocks, glyphs, count);
+    std::uint64_t shared = 0;
+    for (std::uint64_t k = 0; k < w; ++k)
+        if (t->spans[k] >= 2) t->cols[shared] = std::uint32_t(k), t->slots[k] = std::uint32_t(shared++);
+    std::memset(t->marks, 0, shared * h * sizeof(std::uint16_t));
+    const std::uint64_t stride = std::uint64_t(canvas::width(c));
+    std::uint32_t* const origin =
+        reinterpret_cast<std::uint32_t*>(canvas::pixels(c)) + std::uint64_t(y) * stride + std::uint64_t(x);
+    const double* corrected = gamma_bytes(cls);
+    const std::uint64_t* out = ground_table(c, colour, cls, *origin, corrected);
+    const bool plain = g_text.ground_whole && all_ground(origin, stride, w, h, *origin);
+    const double* fraction = textcache::byte_fractions();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (!glyphs[i]) continue;
+        const Block& b = blocks[i];
+        const std::uint64_t gw = glyphs[i]->width;
+        const std::uint8_t* cov = textcache::glyph_coverage(glyphs[i]) + std::uint64_t(b.r0 - b.cy) * gw;
+        for (std::uint64_t l = std::uint64_t(b.c0); l < std::uint64_t(b.c1);) {
+            const bool own = t->spans[l] == 1;
+            std::uint64_t r = l + 1;
+            while (r < std::uint64_t(b.c1) && (t->spans[r] == 1) == own)
+                ++r;
+            const std::uint64_t n = r - l;
+            const std::uint8_t* src = cov + (l - std::uint64_t(b.cx));
+            if (own) {
+                std::uint32_t* px = origin + std::uint64_t(b.r0) * stride + l;
+                for (std::int64_t row = b.r0; row < b.r1; ++row, px += stride, src += gw) {
+                    if (plain)
+                        look_up(px, src, n, out);
+                    else
+                        for (std::uint64_t k = 0; k < n; ++k)
+                            blend_byte(c, px + k, src[k], colour, corrected);
+                }
+            } else {
+                for (std::int64_t row = b.r0; row < b.r1; ++row, src += gw) {
+                    const std::uint64_t j = std::uint64_t(row) * shared + t->slots[l];
+                    std::uint16_t* mark = t->marks + j;
+                    double* cell = t->cells + j;
+                    for (std::uint64_t k = 0; k < n; ++k) {
+                        const std::uint8_t v = src[k];
+                        if (v == 0) continue;
+                        const double q = fraction[v];
+                        if (mark[k] == 0) {
+                            mark[k] = v;
+                            cell[k] = q;
+                        } else {
+                            const double p = cell[k];
+                            cell[k] = p + q - p * q;
+                            mark[k] = CELL_UNITED;
+                        }
+                    }
+                }
+            }
+            l = r;
+        }
+    }
+    for (std::uint64_t row = 0; row < h; ++row) {
+        std::uint32_t* px = origin + row * stride;
+        const std::uint16_t* mark = t->marks + row * shared;
+        double* cell = t->cells + row * shared;
+        for (std::uint64_t k = 0; k < shared; ++k) {
+            if (mark[k] == 0) continue;
+            std::uint32_t* p = px + t->cols[k];
+            if (mark[k] == CELL_UNITED) {
+                gamma_apply_cells(cell + k, 1, cls);
+                canvas::blend_px(c, reinterpret_cast<std::uint8_t*>(p), colour, cell[k]);
+            } else if (plain) {
+                *p = std::uint32_t(out[mark[k]]);
+            } else {
+                blend_byte(c, p, std::uint8_t(mark[k]), colour, corrected);
+            }
+        }
+    }
+}
+
 // The assembled glyphs' coverage in w x h cells, corrected as
 // gamma_apply_cells corrects their union: a column that one block alone
 // spans takes each glyph byte's corrected cell by look-up; the others are
@@ -176,12 +363,7 @@ void unite_corrected(double* cells, std::uint32_t* spans, std::uint64_t w, std::
                      const Block* blocks, const textcache::GlyphCoverageEntry* const* glyphs,
                      std::uint64_t count) {
     std::memset(cells, 0, w * h * sizeof(double));
-    std::memset(spans, 0, (w + 1) * sizeof(std::uint32_t));
-    for (std::uint64_t i = 0; i < count; ++i)
-        if (glyphs[i]) ++spans[blocks[i].c0], --spans[blocks[i].c1];
-    std::uint32_t open = 0;
-    for (std::uint64_t x = 0; x < w; ++x)
-        spans[x] = open += spans[x];
+    count_spans(spans, w, blocks, glyphs, count);
     const double* fraction = textcache::byte_fractions();
     const double* corrected = gamma_bytes(cls);
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -282,15 +464,26 @@ bool unite_into_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t
         b.cx -= x0, b.c0 -= x0, b.c1 -= x0;
         b.cy -= y0, b.r0 -= y0, b.r1 -= y0;
     }
-    const std::uint64_t cell_bytes = w * h * sizeof(double);
-    auto* scratch = static_cast<std::uint8_t*>(unite_scratch(cell_bytes + (w + 1) * sizeof(std::uint32_t)));
+    // Value cells, the column counts and places, then the marks.
+    const std::uint64_t cell_bytes = w * h * sizeof(double), span_bytes = (3 * w + 1) * sizeof(std::uint32_t);
+    auto* scratch =
+        static_cast<std::uint8_t*>(unite_scratch(cell_bytes + span_bytes + w * h * sizeof(std::uint16_t)));
     if (!scratch) return false;
     auto* spans = reinterpret_cast<std::uint32_t*>(scratch + cell_bytes);
+    const Scratch direct{reinterpret_cast<double*>(scratch),
+                         reinterpret_cast<std::uint16_t*>(scratch + cell_bytes + span_bytes), spans,
+                         spans + w + 1, spans + 2 * w + 1};
     double* cells = reinterpret_cast<double*>(scratch);
+    const std::uint32_t ink = painter::default_alpha(colour);
     if (textcache::run_seen(key, text, len)) {
         cells = textcache::run_insert_cells(key, text, len, w, h, x0 + ix - whole(geom::floor(x)),
                                             y0 + iy - whole(geom::floor(y)));
         if (!cells) return false;
+    } else if (canvas::Canvas* c = painter::canvas(p);
+               painter::is_ok(p) && c && canvas::blends_whole(c, ix + x0, iy + y0, ix + x1, iy + y1)) {
+        // A text drawn once keeps no cells: its glyphs go straight on.
+        composite_glyphs(c, ink, gamma_class(colour), ix + x0, iy + y0, &direct, w, h, blocks, glyphs, count);
+        return true;
     }
     unite_corrected(cells, spans, w, h, gamma_class(colour), blocks, glyphs, count);
     raster::Raster view;
@@ -543,6 +736,7 @@ std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const cha
     // they do not fit; such a run is always drawn directly.
     std::uint64_t flushes = textcache::stats().glyph_flushes;
     bool started_over = false;
+    const double* measured = measured_advances(p, s, text, len);
     std::uint64_t count = 0;
     double pen = x;
     for (std::uint64_t pos = 0; pos < len;) {
@@ -582,8 +776,8 @@ std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const cha
         }
         g_text.glyphs[count] = e;
         g_text.glyph_x[count] = whole(fx);
+        pen += measured ? measured[count] : advance(p, s, cp, next_code_point(text, len, pos, n));
         ++count;
-        pen += advance(p, s, cp, next_code_point(text, len, pos, n));
         pos += n;
     }
     return count;

@@ -12,6 +12,9 @@ struct GlyphCoverageEntry;
 namespace ttf {
 struct FontFace;
 }
+namespace painter {
+struct Painter;
+}
 
 namespace text {
 
@@ -20,11 +23,24 @@ namespace text {
 // and GPOS tables costs far more than this look-up. The face's image is part
 // of the key, so a face record filled anew never answers with old values.
 inline constexpr std::uint64_t KERN_MEMO_SLOTS = 1024;
+// The pixels of the size last asked are kept beside the units, so that a
+// label measured again at its size pays no division.
 struct KernMemo {
     const ttf::FontFace* face; // null: empty
     const std::uint8_t* image;
     std::uint32_t left, right;
     std::int32_t units;
+    double size, px; // size 0: no pixels kept
+};
+
+// A code point's advance in pixels at one size, remembered by face: the
+// labels of a panel measure the same few characters at the same sizes.
+inline constexpr std::uint64_t ADVANCE_MEMO_SLOTS = 256;
+struct AdvanceMemo {
+    const ttf::FontFace* face; // null: empty
+    const std::uint8_t* image;
+    std::uint32_t cp;
+    double size, px;
 };
 
 inline constexpr std::uint64_t BYTE_VALUES = 256;
@@ -47,12 +63,36 @@ struct State {
     std::uint8_t breaks[BREAK_WINDOW + 1];
     KernMemo kern_memo[KERN_MEMO_SLOTS];
     // The coverage of a run composited from cached glyphs without a run-cache
-    // entry, and the count of glyph blocks over each of its columns; grown
-    // as runs need, kept for the next.
+    // entry, the count of glyph blocks over each of its columns and the
+    // direct route's places and marks; grown as runs need, kept for the next.
     void* unite_scratch;
     std::uint64_t unite_scratch_bytes;
+    // A ground pixel blended with one colour under each gamma class's
+    // corrected byte (bit 32 marks a result had): a label drawn anew on a
+    // plain ground finds most of its pixels here. Emptied when the colour,
+    // class, ground or gamma changes.
+    std::uint64_t ground_out[BYTE_VALUES] = {};
+    std::uint32_t ground_colour = 0, ground_pixel = 0;
+    std::uint64_t ground_class = 0;
+    bool ground_kept = false, ground_whole = false; // whole: every byte's result had
+    AdvanceMemo advance_memo[ADVANCE_MEMO_SLOTS] = {};
+    // The text width() measured last (up to GLYPH_ROUTE_MAX_BYTES bytes)
+    // with each code point's advance, and what those advances depend on:
+    // drawing it next, the glyph route reads them rather than asking again.
+    char measured_text[GLYPH_ROUTE_MAX_BYTES] = {};
+    double measured_advances[GLYPH_ROUTE_MAX_BYTES] = {};
+    std::uint64_t measured_len = 0; // 0: nothing kept
+    const ttf::FontFace* measured_face = nullptr;
+    const std::uint8_t* measured_image = nullptr;
+    double measured_size = 0, measured_letter_spacing = 0, measured_word_spacing = 0;
+    std::uint64_t measured_kerning = 0;
 };
 
 extern State g_text;
+
+// The advances width() kept when it measured this text last in the
+// painter's face and this style's measures, or null.
+const double* measured_advances(const painter::Painter* p, const TextStyle* s, const char* text,
+                                std::uint64_t len);
 
 } // namespace text

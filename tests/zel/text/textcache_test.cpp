@@ -234,6 +234,116 @@ TEST_F(Cache, ARunDrawnOnceAgainOrFromItsEntryMatchesTheGlyphRoute) {
     }
 }
 
+// A label whose text is new at every draw (a clock, a list scrolled to new
+// rows) is blended straight from its glyphs' bytes, a pixel still the
+// ground by the ground's result for the byte. Each draw against the glyph
+// route with the run cache off: many in a row in one colour on one plain
+// ground (the ground's results then all had), over a pixel of another
+// colour, in other colours (translucent too), after the gamma changed, on
+// another ground, on a ground that changes down the rows and across, under
+// a clip that cuts the label and one that does not, in other styles.
+TEST_F(Cache, ALabelDrawnOnceMatchesTheGlyphRouteOnAnyGround) {
+    enum Ground { PLAIN, SPOT, GRADIENT };
+    struct Step {
+        text::TextStyle style;
+        std::uint32_t colour;
+        drawtest::Px ground;
+        Ground kind;
+        double gamma;
+        bool clip;
+    };
+    const text::TextStyle plain = text::style_init(14), big = text::style_init(23.5);
+    const text::TextStyle italic = text::style_with_italic(&plain, 1);
+    const text::TextStyle bold = text::style_with_weight(&plain, text::BOLD_WEIGHT);
+    const drawtest::Px light{243, 243, 246, 255}, dark{30, 34, 40, 255};
+    const double g0 = text::DEFAULT_GAMMA, g1 = 1.4;
+    const std::uint32_t ink = 0xFF202024u;
+    const Step steps[] = {
+        {plain, ink, light, PLAIN, g0, false},         {plain, ink, light, PLAIN, g0, false},
+        {plain, ink, light, PLAIN, g0, false},         {plain, ink, light, SPOT, g0, false},
+        {plain, ink, light, PLAIN, g0, false},         {plain, ink, light, PLAIN, g1, false},
+        {plain, ink, light, PLAIN, g1, false},         {plain, ink, light, PLAIN, 0.0, false},
+        {plain, 0xFFD02020u, light, PLAIN, g0, false}, {plain, 0xFFD02020u, light, PLAIN, g0, false},
+        {plain, 0x90202024u, light, PLAIN, g0, false}, {plain, 0x90202024u, light, PLAIN, g0, false},
+        {plain, 0xFFF0F0F0u, dark, PLAIN, g0, false},  {plain, 0xFFF0F0F0u, dark, PLAIN, g0, false},
+        {plain, ink, light, GRADIENT, g0, false},      {plain, ink, light, GRADIENT, g0, false},
+        {plain, ink, light, PLAIN, g0, true},          {plain, ink, light, PLAIN, g0, true},
+        {italic, ink, light, PLAIN, g0, false},        {italic, ink, light, PLAIN, g0, false},
+        {bold, ink, light, PLAIN, g0, false},          {big, 0xFF3060D0u, light, PLAIN, g0, false},
+        {big, 0xFF3060D0u, light, PLAIN, g0, false},
+    };
+    // Overlapping neighbours (shared columns, some cells under two glyphs)
+    // and digits that make every step's text new.
+    auto label = [](std::size_t i) {
+        std::string t = "Wi-Fi: AVATAR 00% T.y. fi ffl ///|| 00:00";
+        std::size_t v = i * 7919 + 1234;
+        for (std::size_t k = t.size(); k-- > 0;)
+            if (t[k] >= '0' && t[k] <= '9') t[k] = char('0' + v % 10), v /= 10;
+        return t;
+    };
+    constexpr int W = 640, H = 120; // the big label fits whole
+    auto draw = [&](std::size_t i) {
+        const Step& k = steps[i];
+        text::set_gamma(k.gamma, text::DEFAULT_CONTRAST);
+        Canvas c(W, H, face());
+        c.fill(k.ground);
+        if (k.kind == SPOT) c.put(40, 55, dark); // under the first glyphs' ink
+        if (k.kind == GRADIENT)
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    c.put(x, y, {k.ground.r - y / 4, k.ground.g - x / 8, k.ground.b, 255});
+        if (k.clip) canvas::push_clip(&c.c, i % 2 ? 0.0 : 80.5, 0, W, i % 2 ? H : 58.0);
+        c.draw(k.style, label(i).c_str(), 30.25, 60, k.colour);
+        if (k.clip) canvas::pop_clip(&c.c);
+        return c.bytes();
+    };
+    std::vector<std::vector<std::uint8_t>> glyph_route;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        textcache::reset(0, textcache::GLYPH_BUDGET);
+        glyph_route.push_back(draw(i));
+    }
+    textcache::reset();
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(glyph_route[i], draw(i));
+    }
+    EXPECT_EQ(0u, textcache::stats().run_entries); // every text drawn once
+}
+
+// A run assembled from glyphs takes the advances its text was measured
+// with only when measured in the same face and measures: measured last in
+// another size, spacing, kerning or face, it is placed by its own.
+TEST_F(Cache, ARunMeasuredInOtherMeasuresIsPlacedByItsOwn) {
+    const char* t = "Wi-Fi AVATAR To 12:45";
+    const std::uint64_t n = std::strlen(t);
+    const text::TextStyle st = text::style_init(14);
+    struct Measured {
+        text::TextStyle style;
+        std::uint64_t face_style;
+    };
+    const Measured others[] = {{text::style_init(17), glyph::STYLE_SANS},
+                               {text::style_with_letter_spacing(&st, 1.5), glyph::STYLE_SANS},
+                               {text::style_with_word_spacing(&st, 3.0), glyph::STYLE_SANS},
+                               {text::style_with_kerning(&st, 0), glyph::STYLE_SANS},
+                               {st, glyph::STYLE_SERIF}};
+    // The run drawn straight after its text (or another) was measured.
+    auto draw = [&](const Measured& m, const char* measured) {
+        textcache::reset();
+        Canvas c(300, 90, face());
+        c.fill({243, 243, 246, 255});
+        const double w = text::width(&c.p, &st, t, n);
+        painter::set_font(&c.p, face(m.face_style));
+        text::width(&c.p, &m.style, measured, std::strlen(measured));
+        painter::set_font(&c.p, face());
+        text::draw_run(&c.p, &st, 0xFF202024u, t, n, false, 20, 40, w);
+        return c.bytes();
+    };
+    for (const Measured& m : others) {
+        SCOPED_TRACE(m.style.size + m.style.letter_spacing + m.style.word_spacing);
+        EXPECT_EQ(draw(m, "another text"), draw(m, t));
+    }
+}
+
 TEST_F(Cache, RoutesByPlaceSizeAndLength) {
     const text::TextStyle st = text::style_init(14);
     Canvas c(400, 500, face());
