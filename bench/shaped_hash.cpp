@@ -243,6 +243,20 @@ struct Bench {
     }
 };
 
+// A changing label's face, size, colour, ground and pen, drawn at random:
+// faces with Latin glyphs, the DejaVu pair often and the others now and then.
+void random_look(Rng& r, std::size_t fonts, Case& c) {
+    c.font = r.below(3) ? r.below(2) : r.below(std::uint32_t(fonts));
+    c.style = text::style_init(9.0 + r.below(24) + (r.below(4) == 0 ? unit(r) : 0.0));
+    c.colour = r.below(4) ? (0xFF000000u | r.next()) : r.next();
+    for (auto& g : c.ground)
+        g = std::uint8_t(r.next());
+    c.ground[3] = 0xFF;
+    c.x = 2.0 + r.below(40) + (r.below(2) ? unit(r) : 0.0);
+    c.y = 20.0 + r.below(80) + (r.below(2) ? unit(r) : 0.0);
+    c.align = text::ALIGN_LEFT;
+}
+
 // Labels whose digits differ at every draw, some drawn three times over.
 void changing_labels(Bench& b, std::size_t count, Hash& first, Hash& again, Hash& third) {
     const char* const labels[] = {"Wi-Fi: Home 5G, 87% battery, 12:45 Tue", "Row 0000 of 9999", "00:00:00",
@@ -255,16 +269,7 @@ void changing_labels(Bench& b, std::size_t count, Hash& first, Hash& again, Hash
         std::uint64_t v = i * 7919u;
         for (std::size_t k = c.text.size(); k-- > 0;)
             if (c.text[k] >= '0' && c.text[k] <= '9') c.text[k] = char('0' + v % 10), v /= 10;
-        // Faces with Latin glyphs: the DejaVu pair, often, and the others.
-        c.font = r.below(3) ? r.below(2) : r.below(std::uint32_t(b.fonts->size()));
-        c.style = text::style_init(9.0 + r.below(24) + (r.below(4) == 0 ? unit(r) : 0.0));
-        c.colour = r.below(4) ? (0xFF000000u | r.next()) : r.next();
-        for (auto& g : c.ground)
-            g = std::uint8_t(r.next());
-        c.ground[3] = 0xFF;
-        c.x = 2.0 + r.below(40) + (r.below(2) ? unit(r) : 0.0);
-        c.y = 20.0 + r.below(80) + (r.below(2) ? unit(r) : 0.0);
-        c.align = text::ALIGN_LEFT;
+        random_look(r, b.fonts->size(), c);
         c.clip = r.below(10) == 0;
         c.clip_box[0] = r.below(100);
         c.clip_box[1] = r.below(50);
@@ -296,15 +301,7 @@ void steady_labels(Bench& b, std::size_t count, Hash& h) {
     Case c{};
     for (std::size_t i = 0; i < count; ++i) {
         if (i % STRETCH == 0) {
-            c.font = r.below(3) ? r.below(2) : r.below(std::uint32_t(b.fonts->size()));
-            c.style = text::style_init(9.0 + r.below(24) + (r.below(4) == 0 ? unit(r) : 0.0));
-            c.colour = r.below(4) ? (0xFF000000u | r.next()) : r.next();
-            for (auto& g : c.ground)
-                g = std::uint8_t(r.next());
-            c.ground[3] = 0xFF;
-            c.x = 2.0 + r.below(40) + (r.below(2) ? unit(r) : 0.0);
-            c.y = 20.0 + r.below(80) + (r.below(2) ? unit(r) : 0.0);
-            c.align = text::ALIGN_LEFT;
+            random_look(r, b.fonts->size(), c);
         }
         c.text = labels[r.below(std::uint32_t(std::size(labels)))];
         std::uint64_t v = i * 7919u;
