@@ -215,13 +215,17 @@ u64 route(WindowState& w, const app::AppEvent& ev, u64 r) {
 }
 
 // The key of the node the runner activated, when that node reports one.
-u64 activation(WindowState& w, u64 e) {
+// A list's key means a row was activated: for the pointer, the list's own
+// press rules decide that (list::press), so the runner's activation of a
+// list by a click (any press and release on it, the scroll bar and the
+// room below the rows too) reports nothing; a key's activation does.
+u64 activation(WindowState& w, const app::AppEvent& ev, u64 e) {
     const u64 a = runner::take_activated(&w.runner);
     if (!valid_node(w, a)) return e;
     const u32 k = scene::key(&w.scene, a);
     if (k == 0 || field_of_node(a) != NONE || a == w.textarea.node) return e;
     const u64 l = list::index_of_node(a);
-    if (l < LISTS && w.lists.quiet_activation[l]) return e;
+    if (l < LISTS && (w.lists.quiet_activation[l] || ev.kind != app::EV_KEY)) return e;
     return k;
 }
 
@@ -258,7 +262,7 @@ u64 frame() {
             s.event_hook.fn(ev.kind, ev.x, ev.y, ev.flags, ev.key, s.event_hook.env);
             if (s.consumed) continue;
         }
-        r = activation(w, route(w, ev, r));
+        r = activation(w, ev, route(w, ev, r));
         if (r != 0 && ev.kind == app::EV_KEY) break;
     }
 

@@ -45,6 +45,16 @@ const std::string& table_text() {
     return text;
 }
 
+// "Item 0" to "Item 29", one a line: the text of the small lists.
+constexpr u64 ITEM_ROWS = 30;
+const std::string& item_text() {
+    static std::string text;
+    if (!text.empty()) return text;
+    for (u64 r = 0; r < ITEM_ROWS; ++r)
+        text += "Item " + std::to_string(r) + "\n";
+    return text;
+}
+
 // Swatches, and every fifth row a symbol of the icon face.
 const std::vector<u64>& icon_words() {
     static std::vector<u64> words;
@@ -210,11 +220,7 @@ class ListWindow : public Window {
 // keys then move the selection and Enter answers its key.
 TEST_F(ListWindow, PressesAndTabGiveTheListTheKeys) {
     constexpr u32 K_OK = 72;
-    constexpr u64 KEY_ROWS = 30, SHOWN = 8;
-    static std::string text;
-    text.clear();
-    for (u64 r = 0; r < KEY_ROWS; ++r)
-        text += "Item " + std::to_string(r) + "\n";
+    constexpr u64 SHOWN = 8;
     ASSERT_TRUE(open(
         [] {
             const u64 root = zel::content_root();
@@ -225,23 +231,23 @@ TEST_F(ListWindow, PressesAndTabGiveTheListTheKeys) {
     zel::ListTable& t = zel::live().lists;
     t.count = 1;
     t.key[0] = K_LIST;
-    t.rows[0] = KEY_ROWS;
+    t.rows[0] = ITEM_ROWS;
     t.headerless_text[0] = 1;
     t.fitted_text[0] = 1;
     t.row_height[0] = 28;
     t.selected[0] = zel::NONE;
-    t.text_source[0] = text.c_str();
+    t.text_source[0] = item_text().c_str();
     zel::request_relayout();
     frame();
     const Box b = box_of(0, K_LIST), ok = box_of(0, K_OK);
     ASSERT_EQ(SHOWN, list::visible_rows(0, b.h));
     auto row_y = [&](u64 v) { return b.y + 2 + i64(v) * 28 + 14; };
 
-    // The program focuses the list; a press on row 3 keeps the focus there,
-    // and the scene reports the list's key for the click (no quiet activation).
+    // The program focuses the list; a press on row 3 keeps the focus there
+    // and selects the row: a single press activates nothing.
     zel::focus_key(K_LIST);
     click(b.x + 40, row_y(3));
-    EXPECT_EQ(K_LIST, frame());
+    EXPECT_EQ(0u, frame());
     EXPECT_EQ(3u, t.selected[0]);
     EXPECT_EQ(K_LIST, zel::focused_key());
     key(wlib::KEY_DOWN);
@@ -277,6 +283,77 @@ TEST_F(ListWindow, PressesAndTabGiveTheListTheKeys) {
     EXPECT_EQ(0u, frame());
     EXPECT_EQ(5u, t.selected[0]);
     EXPECT_EQ(K_LIST, zel::focused_key());
+}
+
+// A list is a scene element, but what a pointer press on it reports is
+// the list's own rule: the key only for a double press or a press on a
+// list that activates on press; a single press on a row, a press on the
+// scroll bar and one below the last row report nothing, whether or not
+// the list is quiet. Keys still answer through the list (Enter).
+TEST_F(ListWindow, OnlyTheListsOwnRulesAnswerAPointerPress) {
+    constexpr u64 SHOWN = 8;
+    ASSERT_TRUE(open(
+        [] {
+            list::add_node(zel::content_root(), 0, 300, 2 + i64(SHOWN) * 28);
+            list::add_node(zel::content_root(), 1, 300, 2 + i64(SHOWN) * 28);
+        },
+        400, 600));
+    constexpr u32 K_SHORT = 73;
+    zel::ListTable& t = zel::live().lists;
+    t.count = 2;
+    t.key[0] = K_LIST;
+    t.key[1] = K_SHORT;
+    t.rows[0] = ITEM_ROWS; // scrollable: a scroll bar at the right
+    t.rows[1] = 3;         // rows end above the node's bottom
+    for (u64 l = 0; l < 2; ++l) {
+        t.headerless_text[l] = 1;
+        t.fitted_text[l] = 1;
+        t.row_height[l] = 28;
+        t.selected[l] = zel::NONE;
+        t.text_source[l] = item_text().c_str();
+    }
+    zel::request_relayout();
+    frame();
+    const Box boxes[2] = {box_of(0, K_LIST), box_of(0, K_SHORT)};
+    ASSERT_TRUE(boxes[0].w > 0 && boxes[1].w > 0);
+    struct Case {
+        const char* name;
+        u64 list, view_row;
+        bool on_bar, activate_on_press, quiet, twice;
+        u64 result, selected;
+    };
+    const Case cases[] = {
+        {"a single press on a row", 0, 3, false, false, false, false, 0, 3},
+        {"a single press, quiet", 0, 4, false, false, true, false, 0, 4},
+        {"a press on the scroll bar", 0, 6, true, false, false, false, 0, zel::NONE},
+        {"a press below the last row", 1, 5, false, false, false, false, 0, zel::NONE},
+        {"a double press", 0, 2, false, false, false, true, K_LIST, 2},
+        {"a double press, quiet", 0, 2, false, false, true, true, K_LIST, 2},
+        {"a press with activate on press", 1, 1, false, true, true, false, K_SHORT, 1},
+        {"a press below the rows, activate on press", 1, 5, false, true, false, false, 0, zel::NONE},
+    };
+    for (const Case& c : cases) {
+        const Box& bx = boxes[c.list];
+        const i64 x = c.on_bar ? bx.x + bx.w - 4 : bx.x + 40, y = bx.y + 2 + i64(c.view_row) * 28 + 14;
+        t.activate_on_press[c.list] = c.activate_on_press;
+        t.quiet_activation[c.list] = c.quiet;
+        t.selected[c.list] = zel::NONE;
+        t.top_row[c.list] = 0;
+        advance_ms(1500); // no double press with the case before
+        click(x, y);
+        if (c.twice) {
+            EXPECT_EQ(0u, frame()) << c.name;
+            advance_ms(300);
+            click(x, y);
+        }
+        EXPECT_EQ(c.result, frame()) << c.name;
+        EXPECT_EQ(c.selected, t.selected[c.list]) << c.name;
+        t.activate_on_press[c.list] = 0;
+    }
+    // Keys: Enter on the focused list answers its key.
+    zel::focus_key(K_LIST);
+    key(wlib::KEY_ENTER);
+    EXPECT_EQ(K_LIST, frame());
 }
 
 TEST_F(ListWindow, ScaleOne) {
