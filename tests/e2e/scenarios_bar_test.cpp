@@ -14,6 +14,7 @@
 
 #include "../support/toolkit_reset.h"
 #include "scenario_runner.h"
+#include "sys/theme.h"
 
 namespace {
 
@@ -126,6 +127,60 @@ TEST_F(BarScenario, ContextMenu) {
     EXPECT_TRUE(r.lines("wlib: tip [Home]").empty());
     EXPECT_EQ("", r.outputs.at("files.txt"));
     EXPECT_NE(r.pixel("context-open.png", 200, 645), r.pixel("context-keys.png", 200, 645));
+}
+
+// Quick settings and a context menu in the rounded shape, light and dark:
+// the window server shows a window whole, so each face fills its window,
+// its border running into the window's four corners; no square of the
+// window's own ground stands around a rounded border.
+TEST_F(BarScenario, RoundedFacesFillTheirWindows) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("corners");
+    EXPECT_TRUE(r.matches()) << r.report;
+    const Lines qs = r.lines("qs: open "), menus = r.grep("title=\"Menu\"", "requests.log");
+    ASSERT_EQ(2u, qs.size());
+    ASSERT_EQ(2u, menus.size());
+    struct Rect {
+        int x, y, w, h;
+    };
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string mode = i == 0 ? "light" : "dark";
+        theme::set_scheme(i == 0 ? theme::MODE_LIGHT : theme::MODE_DARK);
+        // The menu's window where the work-area fit left it.
+        const std::string id = menus[i].substr(menus[i].rfind("= ") + 2);
+        const Lines placed = r.lines("wlib: win id=" + id + " ");
+        ASSERT_FALSE(placed.empty()) << id;
+        const std::string& m = placed.back();
+        struct Face {
+            std::string shot;
+            Rect at;
+            int border, fill;
+        };
+        const Face faces[] = {
+            {"corners-qs-" + mode + ".png",
+             {int(e2e::field(qs[i], "x")), int(e2e::field(qs[i], "y")), int(e2e::field(qs[i], "w")),
+              int(e2e::field(qs[i], "h"))},
+             theme::BORDER,
+             theme::MENU_BG},
+            {"corners-menu-" + mode + ".png",
+             {int(e2e::field(m, "x")), int(e2e::field(m, "y")), int(e2e::field(m, "w")),
+              int(e2e::field(m, "h"))},
+             theme::ACCENT,
+             theme::MENU_BG},
+        };
+        for (const Face& f : faces) {
+            const std::string border = e2e::hex_colour(std::uint32_t(theme::colour(f.border)));
+            const std::string fill = e2e::hex_colour(std::uint32_t(theme::colour(f.fill)));
+            const Rect& a = f.at;
+            for (int c = 0; c < 4; ++c) {
+                const int x = c & 1 ? a.x + a.w - 1 : a.x, y = c & 2 ? a.y + a.h - 1 : a.y;
+                const int in_x = c & 1 ? x - 1 : x + 1, in_y = c & 2 ? y - 1 : y + 1;
+                EXPECT_EQ(border, e2e::hex_colour(r.pixel(f.shot, x, y))) << f.shot << " corner " << c;
+                EXPECT_EQ(fill, e2e::hex_colour(r.pixel(f.shot, in_x, in_y))) << f.shot << " corner " << c;
+            }
+            EXPECT_EQ(border, e2e::hex_colour(r.pixel(f.shot, a.x + a.w / 2, a.y))) << f.shot;
+        }
+    }
 }
 
 // The start button starts the launcher when it has no window, and toggles
@@ -252,9 +307,20 @@ TEST_F(BarScenario, KeyboardMode) {
     EXPECT_NE(r.pixel("keyboard-tab.png", 210, 705), r.pixel("keyboard-enter.png", 210, 705));
 }
 
+// Pixels of a colour in a rectangle of a screenshot.
+int count_colour(const e2e::Run& r, const std::string& shot, std::uint32_t colour, int x, int y, int w,
+                 int h) {
+    int n = 0;
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i)
+            n += r.pixel(shot, i, j) == colour;
+    return n;
+}
+
 // Keyboard focus shows: in the light and the dark theme, hot key 't' rings
-// the start button and Tab moves the ring to the Notes button, in one
-// colour (the theme's focus colour); Tab in the calendar rings a control.
+// the start button and Tab moves the ring to the Notes button, in the
+// theme's focus colour; Tab in the calendar, the tray popup and quick
+// settings rings a control in that colour too.
 TEST_F(BarScenario, FocusRing) {
     if (e2e::ran_alone()) return;
     const e2e::Run r = e2e::run("focusring");
@@ -272,22 +338,37 @@ TEST_F(BarScenario, FocusRing) {
         return std::pair<int, int>(int(e2e::field(l, "x")),
                                    by + int(e2e::field(l, "y") + e2e::field(l, "h") / 2));
     };
+    const Lines trays = r.lines("traypop: open "), qs = r.lines("qs: open ");
+    ASSERT_FALSE(trays.empty() || qs.empty());
     const int by = int(e2e::field(bar[0], "y"));
     const auto s = edge(start[0], by), b = edge(button.back(), by);
-    for (const std::string theme : {"light", "dark"}) {
+    for (const std::string mode : {"light", "dark"}) {
         auto px = [&](const char* shot, std::pair<int, int> at) {
-            return r.pixel(std::string("focus-") + shot + "-" + theme + ".png", at.first, at.second);
+            return r.pixel(std::string("focus-") + shot + "-" + mode + ".png", at.first, at.second);
         };
+        // The theme's focus colour of the mode (0xRRGGBB), as the run had it.
+        theme::set_scheme(mode == "light" ? theme::MODE_LIGHT : theme::MODE_DARK);
+        const std::uint32_t slot = std::uint32_t(theme::colour(theme::FOCUS_RING));
         const std::uint32_t ring = px("start", s);
-        EXPECT_NE(px("none", s), ring) << theme << ": no ring on the start button";
-        EXPECT_EQ(ring, px("tab", b)) << theme << ": no ring on the Notes button";
-        EXPECT_NE(ring, px("tab", s)) << theme << ": the ring stayed on the start button";
-        EXPECT_NE(ring, px("start", b)) << theme;
+        EXPECT_EQ(e2e::hex_colour(slot), e2e::hex_colour(ring)) << mode << ": the ring's colour";
+        // In the popups: a ring's worth of pixels in that colour.
+        for (const auto& [shot, line] :
+             {std::pair<const char*, std::string>{"tray", mode == "light" ? trays.front() : trays.back()},
+              {"qs", mode == "light" ? qs.front() : qs.back()}}) {
+            const int inked = count_colour(r, std::string("focus-") + shot + "-" + mode + ".png", slot,
+                                           int(e2e::field(line, "x")), int(e2e::field(line, "y")),
+                                           int(e2e::field(line, "w")), int(e2e::field(line, "h")));
+            EXPECT_GT(inked, 60) << mode << ": no ring in " << shot;
+        }
+        EXPECT_NE(px("none", s), ring) << mode << ": no ring on the start button";
+        EXPECT_EQ(ring, px("tab", b)) << mode << ": no ring on the Notes button";
+        EXPECT_NE(ring, px("tab", s)) << mode << ": the ring stayed on the start button";
+        EXPECT_NE(ring, px("start", b)) << mode;
         // The calendar: Tab rings its "<" (or, focus kept from the last
         // open, its ">").
         const std::uint32_t prev = px("cal", edge(prevs[0], 0)), next = px("cal", edge(nexts[0], 0));
-        EXPECT_TRUE(prev == ring || next == ring) << theme << ": no ring in the calendar";
-        EXPECT_NE(prev, next) << theme;
+        EXPECT_TRUE(prev == ring || next == ring) << mode << ": no ring in the calendar";
+        EXPECT_NE(prev, next) << mode;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "sys/screen.h"
 #include "sys/theme.h"
 #include "wlib/wlib.h"
+#include "zel/app/bridge.h"
 #include "zel/app/dialog.h"
 #include "zel/app/menu.h"
 #include "zel/app/scenetip.h"
@@ -31,7 +32,6 @@ constexpr double RING_RADIUS_EXTRA = 3.0, RING_WIDTH = 2.0;
 // UI-scaled pixels, drawn inside the node (the painter strokes inside the
 // outline) so that a window's edge never cuts it.
 constexpr i64 SHOWN_RING_WIDTH = 2;
-constexpr u32 OPAQUE = 0xFF000000;
 // Icons are private-use code points shown as element values.
 constexpr i64 ICON_FIRST = 0xE000, ICON_LAST = 0xF8FF;
 // Extra pixels of the text line the marks cover.
@@ -101,9 +101,10 @@ void paint_focus_rings() {
     if (shown != NONE && node_w(shown) > 0 && node_h(shown) > 0) {
         const double lw = scale_px_f(double(SHOWN_RING_WIDTH)), rh = double(node_h(shown));
         const double r = radius_f() < rh / 2 ? radius_f() : rh / 2;
-        painter::stroke_round_rect(ctx->painter, OPAQUE | u32(theme::colour(theme::FOCUS_RING)),
-                                   double(node_x(shown)), double(node_y(shown)), double(node_w(shown)), rh,
-                                   r > 0 ? r : 0, lw);
+        // The theme's 0xRRGGBB, as the canvas takes it (red and blue exchanged).
+        const u32 ring = palette::opaque(bridge::swap_rb(u32(theme::colour(theme::FOCUS_RING))));
+        painter::stroke_round_rect(ctx->painter, ring, double(node_x(shown)), double(node_y(shown)),
+                                   double(node_w(shown)), rh, r > 0 ? r : 0, lw);
     }
     for (u64 i = 0; i < w.ring_count && i < RING_KEYS; ++i) {
         if (w.ring_keys[i] != k) continue;
