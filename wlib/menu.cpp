@@ -196,18 +196,12 @@ void menu_motion(u64 x, u64 y) {
 void menu_paint(u64 slot) {
     const Bridge& b = bridge();
     const u64 w = window_width(slot), h = window_height(slot), pitch = menu_row_pitch();
-    const bool square = theme::aa_old() != 0 || w < 3 || h < 3;
     const u32 menu_bg = slot_colour(theme::MENU_BG), accent = slot_colour(theme::ACCENT);
-    if (square) {
-        b.fill_rect(0, 0, w, h, menu_bg);
-    } else {
-        // The accent shows as a 1-pixel border that follows the rounded
-        // face; the corners outside it take the face's colour, not the
-        // accent's, so that no accent wedges show there.
-        u64 r = theme::radius_for_size(w, h);
-        b.fill_rect(0, 0, w, h, menu_bg);
-        b.framed_round_rect(0, 0, w, h, r, 1, accent, menu_bg);
-    }
+    // The face fills its window, in every shape: the window server shows a
+    // window opaque and whole, so corners cut off a rounded face would show
+    // a square of the window's own colour around it, never what lies
+    // behind. The accent border runs along the window's edge.
+    b.fill_rect(0, 0, w, h, menu_bg);
     const char* p = reinterpret_cast<const char*>(win_get(slot, W_MENU_ITEMS));
     const u64 count = win_get(slot, W_MENU_COUNT), highlighted = win_get(slot, W_MENU_ROW);
     const u64 band_top = u64(screen::clip_y0() > 0 ? screen::clip_y0() : 0);
@@ -231,7 +225,7 @@ void menu_paint(u64 slot) {
         p += n;
         if (*p == '\n') ++p;
     }
-    if (theme::aa_old() != 0) b.rect_outline(0, 0, w, h, accent);
+    b.rect_outline(0, 0, w, h, accent);
 }
 
 void menu_reset() {

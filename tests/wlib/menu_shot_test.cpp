@@ -98,9 +98,9 @@ TEST(WlibMenuShot, Panel) {
     const u64 id = wlib::window_server_id(menu);
     auto at = [&](u64 x, u64 y) { return host::wserver::pixel(id, int(x), int(y)) & 0xFFFFFF; };
     EXPECT_EQ(u32(theme::colour(theme::ACCENT)), at(0, mh / 2));
-    // The border follows the rounded corners: no accent in the very corners.
+    // The face fills its window: the border runs into the window's corners.
     for (u64 c = 0; c < 4; ++c)
-        EXPECT_NE(u32(theme::colour(theme::ACCENT)), at(c & 1 ? mw - 1 : 0, c & 2 ? mh - 1 : 0))
+        EXPECT_EQ(u32(theme::colour(theme::ACCENT)), at(c & 1 ? mw - 1 : 0, c & 2 ? mh - 1 : 0))
             << "corner " << c;
     EXPECT_EQ(u32(theme::colour(theme::MENU_BG)), at(mw - 3, 2 + wlib::menu_row_pitch() / 2));
     EXPECT_EQ(u32(theme::colour(theme::SELECT_BG)), at(mw - 3, 2 + wlib::menu_row_pitch() * 3 / 2));

@@ -177,7 +177,10 @@ TEST_F(Menu, PressesIgnoredWithoutHitTesting) {
 }
 
 // The painted menu as the server shows it: border, face and the highlight.
-TEST_F(Menu, PaintRoundedAndSquare) {
+// The server shows a window opaque, so in every shape the face fills the
+// window and the accent border runs along its edge, into the corners: a
+// rounded face would leave its window's square corners around it.
+TEST_F(Menu, FaceFillsItsWindowInEveryShape) {
     for (bool square : {false, true}) {
         root_.put("/etc/theme.conf", std::string("shape=t\n") + (square ? "aa_old=1\n" : ""));
         root_.put("/etc/shapes/t", "radius_window=8\nradius_input=0\n");
@@ -196,15 +199,14 @@ TEST_F(Menu, PaintRoundedAndSquare) {
         EXPECT_EQ(accent, px(0, h / 2));
         EXPECT_EQ(accent, px(w - 1, 1 + h / 2));
         EXPECT_EQ(accent, px(w / 2, 0));
-        // A rounded border follows the face: no accent wedge in the corner.
-        EXPECT_EQ(square, accent == px(0, 0));
+        for (u64 c = 0; c < 4; ++c) {
+            const u64 x = c & 1 ? w - 1 : 0, y = c & 2 ? h - 1 : 0;
+            EXPECT_EQ(accent, px(x, y)) << square << " corner " << c;
+            EXPECT_EQ(bg, px(c & 1 ? w - 2 : 1, c & 2 ? h - 2 : 1)) << square << " corner " << c;
+        }
         EXPECT_EQ(bg, px(w / 2, 1));                   // above the rows
         EXPECT_EQ(sel, px(w - 3, 2 + pitch() + 2));    // the highlighted row, right of its text
         EXPECT_EQ(bg, px(w - 3, 2 + 2 * pitch() + 2)); // the next one is not
-        if (square)
-            EXPECT_EQ(bg, px(1, 1));
-        else
-            EXPECT_NE(accent, px(1, 1));
         wlib::reset();
     }
 }

@@ -9,6 +9,7 @@
 
 #include "sys/utf8.h"
 #include "zel/app/zel_internal.h"
+#include "zel/draw/canvas.h"
 #include "zel/draw/painter.h"
 #include "zel/draw/palette.h"
 #include "zel/scene/element.h"
@@ -109,13 +110,23 @@ i64 text_bytes_width(const char* text, u64 len, i64 size) {
     return text_width(part, size);
 }
 
+// A card that covers its whole window (the canvas) is the window's face.
+// The window server shows a window opaque and whole, so rounded corners
+// there would leave a square of the window's own ground around them, never
+// what lies behind: such a card keeps its window's square corners.
+bool fills_window(const painter::Painter* p, const element::Element* e) {
+    const canvas::Canvas* c = p ? painter::canvas(p) : nullptr;
+    return c && e->x <= 0 && e->y <= 0 && e->x + e->w >= double(canvas::width(c)) &&
+           e->y + e->h >= double(canvas::height(c));
+}
+
 } // namespace
 
 // ---- painters the builders install ----
 
 void paint_panel_box(u64, uictx::UiContext* ctx, element::Element* e, void*) {
     painter::Painter* p = uictx::painter(ctx);
-    const double r = card_radius_f();
+    const double r = fills_window(p, e) ? 0.0 : card_radius_f();
     painter::fill_round_rect(p, role_colour(ctx, palette::card_bg), e->x, e->y, e->w, e->h, r);
     painter::stroke_round_rect(p, role_colour(ctx, palette::border), e->x, e->y, e->w, e->h, r, 1.0);
 }

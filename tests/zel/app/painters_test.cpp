@@ -144,6 +144,34 @@ TEST_F(Painters, PanelCardDrawsEvenOffCanvas) {
     EXPECT_EQ(shown(palette::border), px(20, 10));
 }
 
+// A card rounds its corners inside its window; one that covers the whole
+// window (the canvas) is the window's face and keeps its square corners,
+// the border running into them: the server shows a window whole, so
+// nothing behind would show where the corners were cut off.
+TEST_F(Painters, PanelCardThatFillsItsWindowHasSquareCorners) {
+    bridge::palette()->metrics[palette::radius_card] = 8;
+    struct Case {
+        const char* name;
+        double x, y, w, h;
+        bool square;
+    };
+    for (const Case& c :
+         {Case{"the whole window", 0, 0, W, H, true}, Case{"beyond it", -2, -2, W + 4, H + 4, true},
+          Case{"inside it", 0, 0, W - 1, H, false}, Case{"lower", 0, 1, W, H - 1, false}}) {
+        std::fill(pixels.begin(), pixels.end(), 0u);
+        element::Element e = make(element::plain, c.x, c.y, c.w, c.h);
+        zel::paint_panel_box(0, ctx(), &e, nullptr);
+        const int x0 = int(c.x < 0 ? 0 : c.x), y0 = int(c.y < 0 ? 0 : c.y);
+        EXPECT_EQ(c.square, px(x0, y0) != 0u) << c.name << ": the corner";
+        EXPECT_EQ(shown(palette::card_bg), px(W / 2, H / 2)) << c.name;
+        if (c.square && c.x == 0) {
+            EXPECT_EQ(shown(palette::border), px(0, 0)) << c.name;
+            EXPECT_EQ(shown(palette::border), px(W - 1, H - 1)) << c.name;
+            EXPECT_EQ(shown(palette::card_bg), px(1, 1)) << c.name;
+        }
+    }
+}
+
 TEST_F(Painters, ProgressBarTrackAndFill) {
     const int x = 10, y = 10, w = 100, h = 10, mid = y + h / 2;
     auto paint = [&](i64 value) {
