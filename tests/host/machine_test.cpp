@@ -601,8 +601,9 @@ TEST(E2eRoot, PrivateCopyOfTheExamplesMachine) {
         EXPECT_EQ(dir, host::root());
         EXPECT_EQ(dir, lx::root());
         for (const char* absent : {"/etc/taskbar.conf", "/etc/theme.conf", "/etc/time.conf",
-                                   "/etc/tray.items", "/etc/uitrace", "/etc/schemas", "/etc/shapes"})
+                                   "/etc/tray.items", "/etc/uitrace", "/etc/schemas"})
             EXPECT_FALSE(root.exists(absent)) << absent;
+        EXPECT_TRUE(root.exists("/etc/shapes/rounded")); // the demo's, for a theme file to name
         EXPECT_TRUE(std::filesystem::is_directory(dir + "/etc"));
         for (const char* app : {"editor", "files", "mail", "alpha", "beta", "gamma"})
             EXPECT_TRUE(root.exists(std::string("/apps/") + app + ".apb/start")) << app;
