@@ -14,16 +14,36 @@
 //  - cold: the first draw, with our caches emptied before each draw (their
 //    memory kept, as a running process has it) and, for cairo, a fresh
 //    FreeType face and cairo font face (its caches reset).
+// Then the same label placed as a program places it, warm and with its text
+// changing, each side at the same place and size: the pen near each edge
+// of the canvas (8 px from the left, the baseline near the top and near the
+// bottom, the run ending 8 px from the right) and the label at 20 and 24 px
+// (the longer 24-px run goes past the right edge, which clips it).
 // Before each draw the canvas gets its plain ground back, as a frame that
 // repaints its background would; only the draw itself is timed: each round
 // takes the median of many draws, and the table the median of the rounds.
 // Both draw unhinted, grey-antialiased glyphs at a whole-pixel pen.
+//
+// Instructions of one placement come from callgrind, one side at a time,
+// over COUNTED_DRAWS draws after the warm-up:
+//     valgrind --tool=callgrind --collect-atstart=no bench_label --count=ours --place=2 --changing
+// (--count=peer for cairo; without --changing the same label is drawn
+// again); --places lists the placements by number.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "best_time.h"
@@ -60,6 +80,28 @@ constexpr std::size_t DISTINCT = 200000;
 constexpr std::uint64_t STRIDE = 7919;
 // Labels drawn before timing so that each glyph's sub-pixel forms are made.
 constexpr std::size_t WARM_LABELS = 2000;
+// Draws counted by --count.
+constexpr std::size_t COUNTED_DRAWS = 200;
+// The placements: pen x and baseline, or a pen that ends the run this far
+// from the right edge. An edge placement keeps EDGE_GAP pixels to its edge;
+// the top one's baseline is the size below the top (the ascenders reach
+// about 0.76 of it), the bottom one's leaves room for the descenders.
+constexpr double EDGE_GAP = 8, BOTTOM_BASELINE = H - 5;
+constexpr double FROM_RIGHT = -1; // x: placed so that the run ends EDGE_GAP from the right
+struct Place {
+    const char* name;
+    double size, x, baseline;
+};
+const Place PLACES[] = {
+    {"mid-canvas, 14 px", SIZE, PEN_X, BASELINE},
+    {"pen 8 px from the left", SIZE, EDGE_GAP, BASELINE},
+    {"baseline near the top", SIZE, PEN_X, SIZE},
+    {"baseline near the bottom", SIZE, PEN_X, BOTTOM_BASELINE},
+    {"run ending near the right", SIZE, FROM_RIGHT, BASELINE},
+    {"mid-canvas, 20 px", 20, PEN_X, BASELINE},
+    {"mid-canvas, 24 px", 24, PEN_X, BASELINE},
+};
+constexpr std::size_t PLACE_COUNT = sizeof PLACES / sizeof PLACES[0];
 
 std::vector<std::uint8_t> g_font;
 volatile std::uint64_t g_sink;
@@ -96,6 +138,7 @@ struct Ours {
     painter::Painter p;
     ttf::FontFace face;
     text::TextStyle style = text::style_init(SIZE);
+    double x = PEN_X, y = BASELINE;
     Ours() {
         canvas::clear_record(&c);
         canvas::init(&c, W, H);
@@ -109,9 +152,16 @@ struct Ours {
     }
     void ground(const std::uint8_t* g = GROUND) { benchtime::paint_ground(c.pixels, W, H, false, g); }
     ~Ours() { canvas::free(&c); }
+    // The label's width at the style's size, for a placement from the right.
+    double width() { return text::width(&p, &style, LABEL, sizeof LABEL - 1); }
+    void place(double size, double pen_x, double baseline) {
+        style = text::style_init(size);
+        x = pen_x;
+        y = baseline;
+    }
     void draw(const char* label = LABEL) {
         g_sink = g_sink + std::uint64_t(text::draw(&p, &style, INK, label, sizeof LABEL - 1, text::ALIGN_LEFT,
-                                                   PEN_X, BASELINE, 0));
+                                                   x, y, 0));
     }
 };
 
@@ -124,6 +174,7 @@ struct Cairo {
     FT_Face ft = nullptr;
     cairo_font_face_t* font = nullptr;
     cairo_font_options_t* options;
+    double size = SIZE, x = PEN_X, y = BASELINE;
     Cairo() {
         FT_Init_FreeType(&lib);
         surface = cairo_image_surface_create_for_data(px.data(), CAIRO_FORMAT_ARGB32, W, H, W * 4);
@@ -147,7 +198,7 @@ struct Cairo {
         font = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
         cr = cairo_create(surface);
         cairo_set_font_face(cr, font);
-        cairo_set_font_size(cr, SIZE);
+        cairo_set_font_size(cr, size);
         cairo_set_font_options(cr, options);
         cairo_set_source_rgb(cr, 0x20 / 255.0, 0x20 / 255.0, 0x24 / 255.0);
     }
@@ -159,13 +210,56 @@ struct Cairo {
         cairo_debug_reset_static_data();
         FT_Done_Face(ft);
     }
+    void place(double px, double pen_x, double baseline) {
+        size = px;
+        cairo_set_font_size(cr, size);
+        x = pen_x;
+        y = baseline;
+    }
     void draw(const char* label = LABEL) {
-        cairo_move_to(cr, PEN_X, BASELINE);
+        cairo_move_to(cr, x, y);
         cairo_show_text(cr, label);
         g_sink = g_sink + px[std::size_t(W) * 25 * 4 + 60];
     }
 };
 #endif
+
+// The pen x of a placement: a run placed from the right ends EDGE_GAP from
+// the right edge, its pen on a whole pixel (as both sides draw).
+double pen_x_of(const Place& pl, Ours& ours) {
+    if (pl.x != FROM_RIGHT) return pl.x;
+    ours.place(pl.size, 0, pl.baseline);
+    return std::floor(double(W) - EDGE_GAP - ours.width());
+}
+
+// Puts a side at a placement and draws WARM_LABELS changing labels there,
+// so that every glyph form the changing rows meet is made.
+template <typename Side> void warm_place(Side& side, const Place& pl, double x, Labels& labels) {
+    side.place(pl.size, x, pl.baseline);
+    char label[sizeof LABEL];
+    side.draw();
+    for (std::size_t i = 0; i < WARM_LABELS; ++i)
+        side.draw(labels.take(label));
+}
+
+// Warms a side up at one placement as the timed rows do, then draws
+// COUNTED_DRAWS labels there (the same one, or changing ones) with callgrind
+// collecting; prints the draws counted.
+template <typename Side>
+int count_place(Side& side, const Place& pl, double x, bool changing, const char* name) {
+    Labels labels;
+    warm_place(side, pl, x, labels);
+    char label[sizeof LABEL];
+    for (std::size_t i = 0; i < COUNTED_DRAWS; ++i) {
+        if (changing) labels.take(label);
+        side.ground();
+        CALLGRIND_TOGGLE_COLLECT;
+        side.draw(changing ? label : LABEL);
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+    std::printf("%s draws %zu place %s\n", name, COUNTED_DRAWS, pl.name);
+    return 0;
+}
 
 } // namespace
 
@@ -176,6 +270,35 @@ int main(int argc, char** argv) {
     if (g_font.empty()) {
         std::printf("bench_label: %s missing\n", FONT);
         return 0;
+    }
+    const char* count = nullptr;
+    std::size_t place = 0;
+    bool changing = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--count=", 8) == 0) count = argv[i] + 8;
+        if (std::strncmp(argv[i], "--place=", 8) == 0)
+            place = std::size_t(std::strtoul(argv[i] + 8, nullptr, 10));
+        if (std::strcmp(argv[i], "--changing") == 0) changing = true;
+        if (std::strcmp(argv[i], "--places") == 0) {
+            for (std::size_t k = 0; k < PLACE_COUNT; ++k)
+                std::printf("%zu %s\n", k, PLACES[k].name);
+            return 0;
+        }
+    }
+    if (count) {
+        if (place >= PLACE_COUNT) {
+            std::printf("bench_label: no placement %zu\n", place);
+            return 1;
+        }
+        Ours ours;
+        const double x = pen_x_of(PLACES[place], ours);
+        if (std::strcmp(count, "ours") == 0) return count_place(ours, PLACES[place], x, changing, "ours");
+#if BENCH_LABEL_PEER
+        Cairo cairo;
+        if (std::strcmp(count, "peer") == 0) return count_place(cairo, PLACES[place], x, changing, "peer");
+#endif
+        std::printf("bench_label: no side %s\n", count);
+        return 1;
     }
     // Draws per side and round: warm draws are short, cold ones reload.
     const int warm = benchcmp::quick() ? 200 : 2000, cold = benchcmp::quick() ? 20 : 60;
@@ -216,6 +339,29 @@ int main(int argc, char** argv) {
                                       }},
                                      {[&] { ours.draw(ours_label); }, [&] { cairo.draw(peer_label); }},
                                      warm));
+    // The placements after the first (mid-canvas at 14 px, the rows above).
+    for (std::size_t k = 1; k < PLACE_COUNT; ++k) {
+        const Place& pl = PLACES[k];
+        const double x = pen_x_of(pl, ours);
+        warm_place(ours, pl, x, ours_labels);
+        warm_place(cairo, pl, x, peer_labels);
+        t.row(std::string(pl.name) + ", warm",
+              benchcmp::compare_prepared({[&] { ours.ground(); }, [&] { cairo.ground(); }},
+                                         {[&] { ours.draw(); }, [&] { cairo.draw(); }}, warm));
+        t.row(std::string(pl.name) + ", changing",
+              benchcmp::compare_prepared({[&] {
+                                              ours_labels.take(ours_label);
+                                              ours.ground();
+                                          },
+                                          [&] {
+                                              peer_labels.take(peer_label);
+                                              cairo.ground();
+                                          }},
+                                         {[&] { ours.draw(ours_label); }, [&] { cairo.draw(peer_label); }},
+                                         warm));
+    }
+    ours.place(SIZE, PEN_X, BASELINE);
+    cairo.place(SIZE, PEN_X, BASELINE);
     t.row("cold (first draw)",
           benchcmp::compare_prepared({[&] {
                                           textcache::flush();
@@ -238,6 +384,19 @@ int main(int argc, char** argv) {
                                                                         ours.ground();
                                                                     }},
                                                                     {[&] { ours.draw(ours_label); }}, warm));
+    for (std::size_t k = 1; k < PLACE_COUNT; ++k) {
+        const Place& pl = PLACES[k];
+        warm_place(ours, pl, pen_x_of(pl, ours), ours_labels);
+        t.row(std::string(pl.name) + ", warm",
+              benchcmp::compare_prepared({[&] { ours.ground(); }}, {[&] { ours.draw(); }}, warm));
+        t.row(std::string(pl.name) + ", changing",
+              benchcmp::compare_prepared({[&] {
+                                             ours_labels.take(ours_label);
+                                             ours.ground();
+                                         }},
+                                         {[&] { ours.draw(ours_label); }}, warm));
+    }
+    ours.place(SIZE, PEN_X, BASELINE);
     t.row("cold (first draw)", benchcmp::compare_prepared({[&] {
                                                               textcache::flush();
                                                               ours.ground();

@@ -9,6 +9,17 @@
 //  - wheel step: one wheel event through the window's frame (the scroll
 //    and the window's repaint), alternately down and up in the middle.
 // ratio = memset time / our time (below 1: we do more than the bytes).
+//
+// Instructions come from callgrind over a fixed count of each (after one
+// untimed paint of each, so the caches hold what a running list holds):
+//     valgrind --tool=callgrind --collect-atstart=no bench_list --count
+// the program then prints the paints and wheel steps counted.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,6 +45,8 @@ using i64 = std::int64_t;
 constexpr int SCREEN_W = 1920, SCREEN_H = 1080;
 constexpr i64 WIN_W = 900, WIN_H = 560, LIST_W = 860, LIST_H = 2 + 28 + 14 * 28;
 constexpr u64 ROWS = 10000, COLUMNS = 6, KEY = 70, MIDDLE_ROW = 5000;
+// Paints at the top, at the end and wheel steps counted by --count.
+constexpr int COUNTED = 20;
 volatile std::uint32_t g_sink;
 
 std::string g_text;
@@ -101,6 +114,31 @@ void wheel_step() {
     g_sink = g_sink + zel::surface_pixels()[100 * WIN_W + 100];
 }
 
+// COUNTED paints at the top, at the end and wheel steps, callgrind
+// collecting only while they run.
+int count_paints() {
+    zel::ListTable& t = zel::live().lists;
+    const u64 tops[2] = {0, ROWS - list::visible_rows(0, LIST_H)};
+    for (const u64 top : tops) {
+        t.top_row[0] = top;
+        paint_list();
+        for (int i = 0; i < COUNTED; ++i) {
+            CALLGRIND_TOGGLE_COLLECT;
+            paint_list();
+            CALLGRIND_TOGGLE_COLLECT;
+        }
+    }
+    t.top_row[0] = MIDDLE_ROW;
+    wheel_step();
+    for (int i = 0; i < COUNTED; ++i) {
+        CALLGRIND_TOGGLE_COLLECT;
+        wheel_step();
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+    std::printf("list paints %d wheel %d\n", 2 * COUNTED, COUNTED);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +147,8 @@ int main(int argc, char** argv) {
         std::printf("bench_list: no window\n");
         return 1;
     }
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--count") == 0) return count_paints();
     zel::ListTable& t = zel::live().lists;
     // The column stretches the node across the window.
     const i64 w = zel::node_w(g_node), h = zel::node_h(g_node);

@@ -204,15 +204,21 @@ void resolve_line(const FlexContainer* c, const FlexItem* items, std::size_t fir
                   std::int64_t available, std::int64_t* sizes, std::uint8_t* frozen) {
     const FlexItem* line = items + first;
     const std::int64_t g = gaps(c->main_gap, n);
+    // Whether the line grows or shrinks is decided once, from the limited
+    // base sizes, and holds for every distribution: freezing an item at a
+    // limit never turns a growing line into a shrinking one or back.
+    __int128 limited_sum = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        limited_sum += limit_main(&line[k], line[k].main);
+    const bool shrinking = static_cast<__int128>(available) - g - limited_sum < 0;
+    auto weight_of = [&](std::size_t k) {
+        return shrinking ? shrink_weight(&line[k]) : grow_weight(&line[k]);
+    };
     // An item whose base size lies outside its limits takes the limited
     // size and is frozen, except one above its maximum on a line that must
     // shrink: it shrinks from its base size like the others (and is held
     // at its maximum only if it shrinks too little), so that it never stays
     // at a maximum larger than the line.
-    __int128 limited_sum = 0;
-    for (std::size_t k = 0; k < n; ++k)
-        limited_sum += limit_main(&line[k], line[k].main);
-    const bool shrinking = static_cast<__int128>(available) - g - limited_sum < 0;
     for (std::size_t k = 0; k < n; ++k) {
         sizes[k] = line[k].main;
         frozen[k] = 0;
@@ -222,22 +228,43 @@ void resolve_line(const FlexContainer* c, const FlexItem* items, std::size_t fir
             frozen[k] = 1;
         }
     }
-    // Every exit leaves each size inside its item's limits.
+    // Every exit leaves each size inside its item's limits, and a line that
+    // still overflows gives up what items able to shrink can take: when the
+    // moves of one distribution up to a minimum and down to a maximum
+    // cancel out, every item that moved freezes, and that distribution's
+    // rounding remainder has no unfrozen item left to go to. An item frozen
+    // at its maximum can still shrink within its limits; the last items
+    // give first, as the remainder rule hands it out.
     auto settle = [&] {
-        for (std::size_t k = 0; k < n; ++k)
+        __int128 sum = 0;
+        for (std::size_t k = 0; k < n; ++k) {
             sizes[k] = limit_main(&line[k], sizes[k]);
+            sum += sizes[k];
+        }
+        __int128 rest = static_cast<__int128>(available) - g - sum;
+        for (std::size_t k = n; k-- > 0 && rest < 0;) {
+            if (shrink_weight(&line[k]) == 0) continue;
+            const std::int64_t moved = limit_main(&line[k], clamp64(sizes[k] + rest));
+            if (moved >= sizes[k]) continue;
+            rest -= static_cast<__int128>(moved) - sizes[k];
+            sizes[k] = moved;
+        }
     };
+    // Each distribution shares out the space left by the frozen items and
+    // the unfrozen items' base sizes, starting every unfrozen item again
+    // from its base size: a size an earlier distribution moved past a limit
+    // is never carried into the next.
     std::int64_t target[MAX_ITEMS];
     for (std::size_t round = 0; round <= n; ++round) {
         __int128 sum = 0;
         for (std::size_t k = 0; k < n; ++k)
-            sum += sizes[k];
+            sum += frozen[k] ? sizes[k] : line[k].main;
         const std::int64_t free = clamp64(static_cast<__int128>(available) - g - sum);
-        if (free == 0) return settle();
+        if (free == 0) break;
         __int128 total_weight = 0;
         for (std::size_t k = 0; k < n; ++k)
-            if (!frozen[k]) total_weight += free > 0 ? grow_weight(&line[k]) : shrink_weight(&line[k]);
-        if (total_weight < 1) return settle();
+            if (!frozen[k]) total_weight += weight_of(k);
+        if (total_weight < 1) break;
 
         // Each item's share, and how far its limits move it: the sum of the
         // moves (up at a minimum, down at a maximum) says which items are
@@ -246,11 +273,10 @@ void resolve_line(const FlexContainer* c, const FlexItem* items, std::size_t fir
         bool hit = false;
         for (std::size_t k = 0; k < n; ++k) {
             if (frozen[k]) continue;
-            std::int64_t weight = free > 0 ? grow_weight(&line[k]) : shrink_weight(&line[k]);
             // |share| <= |free| since weight <= total_weight.
             std::int64_t share =
-                static_cast<std::int64_t>(static_cast<__int128>(free) * weight / total_weight);
-            target[k] = clamp64(static_cast<__int128>(sizes[k]) + share);
+                static_cast<std::int64_t>(static_cast<__int128>(free) * weight_of(k) / total_weight);
+            target[k] = clamp64(static_cast<__int128>(line[k].main) + share);
             distributed += share;
             const std::int64_t limited = limit_main(&line[k], target[k]);
             violation += static_cast<__int128>(limited) - target[k];
@@ -265,12 +291,12 @@ void resolve_line(const FlexContainer* c, const FlexItem* items, std::size_t fir
             // none of it.
             __int128 rest = free - distributed;
             for (std::size_t k = n; k-- > 0 && rest != 0;) {
-                if (frozen[k] || (free > 0 ? grow_weight(&line[k]) : shrink_weight(&line[k])) == 0) continue;
+                if (frozen[k] || weight_of(k) == 0) continue;
                 const std::int64_t moved = limit_main(&line[k], clamp64(sizes[k] + rest));
                 rest -= static_cast<__int128>(moved) - sizes[k];
                 sizes[k] = moved;
             }
-            return;
+            return settle();
         }
         // Items moved up to a minimum are frozen when the moves add up to
         // more, those moved down to a maximum when they add up to less, and
@@ -283,8 +309,10 @@ void resolve_line(const FlexContainer* c, const FlexItem* items, std::size_t fir
             const bool freeze = violation > 0   ? limited > target[k]
                                 : violation < 0 ? limited < target[k]
                                                 : limited != target[k];
-            sizes[k] = freeze ? limited : target[k];
-            frozen[k] = freeze ? 1 : 0;
+            if (freeze) {
+                sizes[k] = limited;
+                frozen[k] = 1;
+            }
         }
     }
     settle();

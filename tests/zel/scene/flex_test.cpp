@@ -175,6 +175,24 @@ const std::vector<Case>& cases() {
         {"minimum stops a shrink: -15 each, 25 raised to 35, then -10 to the other", row, start_aligned,
          {0, 0, 50, 10}, {{40, 10, 0, 1000, 35}, {40, 10}},
          {{0, 0, 35, 10}, {35, 0, 15, 10}}},
+        {"moves that cancel freeze both items, and the remainder still shrinks one at its maximum: free "
+         "0-3551 by weights 87600 and 34510 give -2547 (100 to 0, +2447) and -1003 (3451 to 1, -2447); "
+         "the -1 left takes the second from 1 to 0",
+         row, start_aligned, {0, 0, 0, 1089},
+         {{100, 10, 0, 876, -500, -495}, {3451, 0, 300, 10, 0, 1}},
+         {{0, 0, 0, 10}, {0, 0, 0, 0}}},
+        {"the same with no negative limit, beside a negative grow factor: free 8-431 by weights 62780, 0 "
+         "and 185265 give -107 (86 to 0, +21) and -315 (345 to 9, -21); the -1 left takes 9 to 8",
+         row, start_aligned, {0, 0, 8, 10},
+         {{86, 10, 2897, 730}, {0, 10, 2071, 2477}, {345, 10, -792, 537, 0, 9}},
+         {{0, 0, 0, 10}, {0, 0, 0, 10}, {0, 0, 8, 10}}},
+        {"a share past a limit is not carried into the next distribution: free 19-403 by weights 0, "
+         "46996 and 463140 give -35 (124 to 1, -88) and -348 (279 to 0, +69); the second is frozen at "
+         "1, and the third shrinks again from its base, by 19-280=-261 to 18; the line stays shrinking, "
+         "so the first, which only grows, keeps 0",
+         row, start_aligned, {0, 0, 19, 10},
+         {{0, 10, 2284, 870}, {124, 10, 0, 379, 0, 1}, {279, 10, 1515, 1660}},
+         {{0, 0, 0, 10}, {0, 0, 1, 10}, {1, 0, 18, 10}}},
         {"items at their minimum overflow the container", row, start_aligned, {0, 0, 20, 10},
          {{16, 8, 0, 1000, 16}, {10, 8, 0, 1000, 10}},
          {{0, 0, 16, 8}, {16, 0, 10, 8}}},
