@@ -64,6 +64,7 @@ std::int64_t g_temp_serial;
 // A file that did not exist yet is made readable by all, as the system's
 // settings files are; an existing file keeps its permission bits.
 constexpr std::uint32_t NEW_FILE_MODE = 0644, PERMISSION_BITS = 07777;
+constexpr std::size_t PATH_BYTES = 1024;
 
 // Makes a rename in the file's folder last: the folder's entries are
 // synced too. "/a" has the folder "/".
@@ -82,81 +83,17 @@ long sync_parent(const char* path, std::size_t pn) {
     return r;
 }
 
-// A settings file kept elsewhere through a link (a dotfiles folder) is
-// replaced where it lies, so that the link stays a link: at most this many
-// links are followed.
-constexpr int LINK_HOPS = 8;
-constexpr std::size_t PATH_BYTES = 1024;
-
-// Writes the path `base`'s folder joined with the relative `rel` into out,
-// as a plain absolute path: "." parts dropped, ".." taking back one part
-// (never above "/"). False when it does not fit.
-bool join_plain(const char* base, const char* rel, char* out, std::size_t cap) {
-    char joined[2 * PATH_BYTES];
-    std::size_t n = 0;
-    if (rel[0] != '/') {
-        std::size_t cut = std::strlen(base);
-        while (cut > 0 && base[cut - 1] != '/')
-            --cut;
-        std::memcpy(joined, base, cut);
-        n = cut;
-    }
-    const std::size_t rn = std::strlen(rel);
-    if (n + rn + 1 > sizeof joined) return false;
-    std::memcpy(joined + n, rel, rn + 1);
-    std::size_t o = 0;
-    for (std::size_t i = 0; joined[i];) {
-        while (joined[i] == '/')
-            ++i;
-        std::size_t end = i;
-        while (joined[end] && joined[end] != '/')
-            ++end;
-        const std::size_t len = end - i;
-        if (len == 0 || (len == 1 && joined[i] == '.')) {
-        } else if (len == 2 && joined[i] == '.' && joined[i + 1] == '.') {
-            while (o > 0 && out[o - 1] != '/')
-                --o;
-            if (o > 0) --o;
-        } else {
-            if (o + 1 + len + 1 > cap) return false;
-            out[o++] = '/';
-            std::memcpy(out + o, joined + i, len);
-            o += len;
-        }
-        i = end;
-    }
-    if (o == 0) out[o++] = '/';
-    out[o] = 0;
-    return true;
-}
-
-// The file a path names after its links: out gets the path itself when
-// it is no link (or missing). 0 or a negative error.
-long follow_links(const char* path, char* out, std::size_t cap) {
-    const std::size_t pn = std::strlen(path);
-    if (pn + 1 > cap) return lx::E_NAMETOOLONG;
-    std::memcpy(out, path, pn + 1);
-    char link[PATH_BYTES];
-    for (int hop = 0; hop < LINK_HOPS; ++hop) {
-        const long n = lx::readlink(out, link, sizeof link - 1);
-        if (n == lx::E_INVAL || n == lx::E_NOENT) return 0;
-        if (lx::is_error(n)) return n;
-        if (std::size_t(n) >= sizeof link - 1) return lx::E_NAMETOOLONG;
-        link[n] = 0;
-        char next[PATH_BYTES];
-        if (!join_plain(out, link, next, sizeof next) || std::strlen(next) + 1 > cap)
-            return lx::E_NAMETOOLONG;
-        std::memcpy(out, next, std::strlen(next) + 1);
-    }
-    return lx::E_INVAL; // a loop, or a chain too long to be meant
-}
-
 } // namespace
 
 long replace(const char* link_path, const void* data, std::size_t n) {
     char tmp[PATH_BYTES], target[PATH_BYTES];
     if (!link_path || !*link_path) return lx::E_NAMETOOLONG;
-    if (long r = follow_links(link_path, target, sizeof target); r != 0) return r;
+    // A settings file kept elsewhere through a link (a dotfiles folder) is
+    // replaced where it lies, so that the link stays a link: the file that
+    // a reader of the path opens. One out of the root is never written.
+    bool outside = false;
+    if (long r = lx::follow(link_path, target, sizeof target, true, &outside); r != 0) return r;
+    if (outside) return lx::E_XDEV;
     const char* path = target;
     std::size_t pn = std::strlen(path);
     if (pn == 0 || pn + TEMP_SUFFIX_CAP > sizeof tmp) return lx::E_NAMETOOLONG;

@@ -21,6 +21,9 @@ long write_all(int fd, const void* data, std::size_t n);
 // leaves the old or a new file, never a part or a mix. The temporary is
 // never a link followed elsewhere; the new file keeps the old one's
 // permission bits; file and folder are synced before success is reported.
+// A path that is a link is replaced at the file the link leads to (the
+// file a reader of the path opens; lx.h); one that leads out of the
+// root is left alone (E_XDEV), and so is a loop (E_LOOP).
 // 0 or a negative error (after a failed folder sync the new text is in
 // place but may not survive a crash).
 long replace(const char* path, const void* data, std::size_t n);

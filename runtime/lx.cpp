@@ -91,6 +91,153 @@ bool resolve(const char* path, char* out, std::size_t cap) {
     return true;
 }
 
+namespace {
+
+// Appends the text to out at n; false when it does not fit.
+bool append(char* out, std::size_t cap, std::size_t& n, const char* text, std::size_t tn) {
+    if (n + tn + 1 > cap) return false;
+    std::memcpy(out + n, text, tn);
+    n += tn;
+    out[n] = 0;
+    return true;
+}
+
+bool append(char* out, std::size_t cap, std::size_t& n, const char* text) {
+    return append(out, cap, n, text, std::strlen(text));
+}
+
+// Whether a name other than "/" is left in the text.
+bool names_left(const char* rest) {
+    for (; *rest; ++rest)
+        if (*rest != '/') return true;
+    return false;
+}
+
+// A real path out of the root: the head, then what was left to walk.
+long leads_out(char* out, std::size_t cap, const char* head, const char* head2, const char* rest,
+               bool* outside) {
+    std::size_t n = 0;
+    out[0] = 0;
+    if (!append(out, cap, n, head) || !append(out, cap, n, head2)) return E_NAMETOOLONG;
+    if (names_left(rest) && (!append(out, cap, n, "/") || !append(out, cap, n, rest))) return E_NAMETOOLONG;
+    *outside = true;
+    return 0;
+}
+
+bool exists_inside(const char* sys) {
+    char real[PATH_CAP];
+    struct ::stat st;
+    return resolve(sys, real, sizeof real) && ::lstat(real, &st) == 0;
+}
+
+// Walks a path of the system name by name under the root, following its
+// links (see follow in the header); hops counts the links followed so far,
+// across the walks of absolute targets.
+long walk(const char* path, bool follow_last, int& hops, char* out, std::size_t cap, bool* outside) {
+    char rest[PATH_CAP], done[PATH_CAP], real[PATH_CAP], link[PATH_CAP];
+    std::size_t rn = 0, dn = 0;
+    done[0] = 0;
+    if (!append(rest, sizeof rest, rn, path)) return E_NAMETOOLONG;
+    for (std::size_t ri = 0;;) {
+        while (rest[ri] == '/')
+            ++ri;
+        if (!rest[ri]) break;
+        const char* name = rest + ri;
+        std::size_t len = 0;
+        while (name[len] && name[len] != '/')
+            ++len;
+        ri += len;
+        if (len == 1 && name[0] == '.') continue;
+        if (len == 2 && name[0] == '.' && name[1] == '.') {
+            // Above the root lies the machine, not the system (but for
+            // the machine's own root, whose ".." is itself).
+            const bool machine_root = root()[0] == '/' && root()[1] == 0;
+            if (dn == 0 && machine_root) continue;
+            if (dn == 0) return leads_out(out, cap, root(), "/..", rest + ri, outside);
+            while (dn > 0 && done[dn - 1] != '/')
+                --dn;
+            done[--dn] = 0;
+            continue;
+        }
+        const std::size_t folder = dn;
+        if (!append(done, sizeof done, dn, "/") || !append(done, sizeof done, dn, name, len))
+            return E_NAMETOOLONG;
+        const bool more = names_left(rest + ri);
+        if (!resolve(done, real, sizeof real)) return E_NAMETOOLONG;
+        struct ::stat st;
+        if (::lstat(real, &st) != 0) {
+            if (errno == ENOENT && !more) break; // a missing last name: the file to make
+            return -errno;
+        }
+        if (!S_ISLNK(st.st_mode) && more && !S_ISDIR(st.st_mode)) return -ENOTDIR;
+        if (!S_ISLNK(st.st_mode) || (!more && !follow_last)) continue;
+        if (++hops > LINK_HOPS) return E_LOOP;
+        const ssize_t ln = ::readlink(real, link, sizeof link - 1);
+        if (ln < 0) return -errno;
+        if (std::size_t(ln) >= sizeof link - 1) return E_NAMETOOLONG;
+        if (ln == 0) return E_NOENT;
+        link[ln] = 0;
+        dn = folder;
+        done[dn] = 0;
+        if (link[0] == '/') {
+            // A path of the system when the root holds it; a real file out
+            // of the root when only the machine does (the demo's fonts, a
+            // file linked in from elsewhere).
+            char sys[PATH_CAP];
+            bool out_too = false;
+            const long r = walk(link, true, hops, sys, sizeof sys, &out_too);
+            if (r == E_LOOP || r == E_NAMETOOLONG) return r;
+            const bool held = r == 0 && (out_too || exists_inside(sys));
+            if (!held && ::lstat(link, &st) == 0) return leads_out(out, cap, link, "", rest + ri, outside);
+            if (r != 0) return r;
+            if (out_too) return leads_out(out, cap, sys, "", rest + ri, outside);
+            dn = 0;
+            if (sys[1] && !append(done, sizeof done, dn, sys)) return E_NAMETOOLONG;
+            continue;
+        }
+        // A relative target takes the link's place in what is left.
+        char next[PATH_CAP];
+        std::size_t nn = 0;
+        if (!append(next, sizeof next, nn, link)) return E_NAMETOOLONG;
+        if (names_left(rest + ri) &&
+            (!append(next, sizeof next, nn, "/") || !append(next, sizeof next, nn, rest + ri)))
+            return E_NAMETOOLONG;
+        std::memcpy(rest, next, nn + 1);
+        ri = 0;
+    }
+    std::size_t n = 0;
+    out[0] = 0;
+    if (!append(out, cap, n, dn ? done : "/")) return E_NAMETOOLONG;
+    return 0;
+}
+
+// The real path to hand to Linux: the file a system path leads to, under
+// the root or out of it (*outside).
+long real_path(const char* path, bool follow_last, char* real, std::size_t cap, bool* outside) {
+    char sys[PATH_CAP];
+    const long r = follow(path, sys, sizeof sys, follow_last, outside);
+    if (r != 0) return r;
+    if (*outside) {
+        const std::size_t n = std::strlen(sys);
+        if (n + 1 > cap) return E_NAMETOOLONG;
+        std::memcpy(real, sys, n + 1);
+        return 0;
+    }
+    return resolve(sys, real, cap) ? 0 : E_NAMETOOLONG;
+}
+
+} // namespace
+
+long follow(const char* path, char* out, std::size_t cap, bool follow_last, bool* outside) {
+    char lexical[PATH_CAP];
+    bool ignored = false;
+    if (!outside) outside = &ignored;
+    *outside = false;
+    if (!out || cap == 0 || !resolve(path, lexical, sizeof lexical)) return E_NOENT;
+    int hops = 0;
+    return walk(path, follow_last, hops, out, cap, outside);
+}
+
 void fail_next(Op op, long err, int times) {
     if (op >= Op::Count) return;
     g_inject[static_cast<int>(op)] = {err, times};
@@ -117,8 +264,13 @@ long write(int fd, const void* buf, std::size_t n) {
 
 long open(const char* path, int flags, int mode) {
     if (long e = injected(Op::Open)) return e;
+    // A name made exclusively, or one not to be followed, is the name itself.
+    const bool exclusive = (flags & o_creat) && (flags & o_excl);
+    const bool writes = (flags & (o_wronly | o_rdwr | o_creat | o_trunc | o_append)) != 0;
     char real[PATH_CAP];
-    if (!resolve(path, real, sizeof real)) return E_NOENT;
+    bool outside = false;
+    if (long r = real_path(path, !(flags & o_nofollow) && !exclusive, real, sizeof real, &outside)) return r;
+    if (outside && writes) return E_XDEV;
     return ret(::open(real, flags | o_cloexec, mode));
 }
 
@@ -130,7 +282,8 @@ long close(int fd) {
 long stat(const char* path, Stat* out) {
     if (long e = injected(Op::Stat)) return e;
     char real[PATH_CAP];
-    if (!resolve(path, real, sizeof real)) return E_NOENT;
+    bool outside = false;
+    if (long r = real_path(path, true, real, sizeof real, &outside)) return r;
     struct ::stat st;
     if (::stat(real, &st) != 0) return -errno;
     if (out) fill_stat(st, out);
@@ -230,19 +383,25 @@ long memfd_create(const char*, unsigned) {
 long rename(const char* from, const char* to) {
     if (long e = injected(Op::Rename)) return e;
     char a[PATH_CAP], b[PATH_CAP];
-    if (!resolve(from, a, sizeof a) || !resolve(to, b, sizeof b)) return E_NOENT;
+    bool out_a = false, out_b = false;
+    if (long r = real_path(from, false, a, sizeof a, &out_a)) return r;
+    if (long r = real_path(to, false, b, sizeof b, &out_b)) return r;
+    if (out_a || out_b) return E_XDEV;
     return ret(std::rename(a, b));
 }
 
 long unlink(const char* path) {
     char real[PATH_CAP];
-    if (!resolve(path, real, sizeof real)) return E_NOENT;
+    bool outside = false;
+    if (long r = real_path(path, false, real, sizeof real, &outside)) return r;
+    if (outside) return E_XDEV;
     return ret(::unlink(real));
 }
 
 long readlink(const char* path, char* out, std::size_t cap) {
     char real[PATH_CAP];
-    if (!resolve(path, real, sizeof real)) return E_NOENT;
+    bool outside = false;
+    if (long r = real_path(path, false, real, sizeof real, &outside)) return r;
     const ssize_t n = ::readlink(real, out, cap);
     return n < 0 ? -errno : long(n);
 }

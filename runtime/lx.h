@@ -23,7 +23,8 @@ inline constexpr int sig_chld = 17;
 inline constexpr long E_PERM = kabi::E_PERM, E_NOENT = kabi::E_NOENT, E_IO = kabi::E_IO,
                       E_BADF = kabi::E_BADF, E_NOMEM = kabi::E_NOMEM, E_ACCES = kabi::E_ACCES,
                       E_EXIST = kabi::E_EXIST, E_INVAL = kabi::E_INVAL, E_NOSPC = kabi::E_NOSPC,
-                      E_NAMETOOLONG = kabi::E_NAMETOOLONG, E_NOSYS = kabi::E_NOSYS;
+                      E_NAMETOOLONG = kabi::E_NAMETOOLONG, E_NOSYS = kabi::E_NOSYS, E_XDEV = kabi::E_XDEV,
+                      E_LOOP = kabi::E_LOOP;
 
 inline bool is_error(long r) {
     return kabi::is_error(r);
@@ -70,9 +71,24 @@ std::int64_t monotonic_ms();
 // The system root. set_root overrides the environment (tests, host boot).
 void set_root(const char* dir);
 const char* root();
-// Maps a system path to the real path under the root. False when the path
-// is not absolute, has a ".." component or does not fit.
+// Maps a system path to the real path under the root, as it is written
+// (links are not looked at). False when the path is not absolute, has a
+// ".." component or does not fit.
 bool resolve(const char* path, char* out, std::size_t cap);
+
+// Every call here that takes a path follows its links one way, so that a
+// reader and a writer of one path reach one file: a link's relative target
+// is taken from the link's folder, an absolute one is a path of the system
+// (under the root). A link made to a real file out of the root (an absolute
+// target that the root does not hold but the machine does) or climbing
+// above the root with ".." leads out: such a file is read, never written
+// (opening it for writing, renaming or unlinking answers E_XDEV). At most
+// LINK_HOPS links are followed; past them (a loop) E_LOOP.
+inline constexpr int LINK_HOPS = 8;
+// The file a system path names once its links are followed (the last one
+// too when follow_last): out gets its system path, or, with *outside set,
+// the real path of a file out of the root. 0 or a negative error.
+long follow(const char* path, char* out, std::size_t cap, bool follow_last, bool* outside);
 
 // Failure injection for tests: the next `times` calls of `op` answer err.
 enum class Op { Read, Write, Open, Close, Stat, Mmap, Ftruncate, Rename, Memfd, Fsync, Fchmod, Count };

@@ -6,6 +6,7 @@
 #include "runtime/files.h"
 #include "runtime/lx.h"
 #include "runtime/rt.h"
+#include "runtime/trace.h"
 #include "sys/theme.h"
 #include "sys/theme_internal.h"
 
@@ -507,7 +508,17 @@ long conf_read(const char* path) {
 
 bool conf_write(const char* path, std::size_t n) {
     if (n > CONF_CAP - 1) n = CONF_CAP - 1;
-    return files::replace(path, g.conf, n) == 0;
+    const long r = files::replace(path, g.conf, n);
+    // A style file linked in from out of the system's root is read, never
+    // written: said once, so that the user knows why the mode does not stay.
+    if (r == lx::E_XDEV && !g.told_outside) {
+        g.told_outside = true;
+        ::trace::Line("theme: ")
+            .put(path)
+            .put(": a link out of the system's root, read but never written")
+            .emit_error();
+    }
+    return r == 0;
 }
 
 bool conf_set_mode(u64 m) {

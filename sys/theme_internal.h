@@ -108,6 +108,7 @@ struct State {
     bool recheck_known;
     std::int64_t recheck_tick;
     bool flaky_read;
+    bool told_outside; // the mode writer said its file lies out of the root
     int flaky;
     char path[PATH_CAP];
 

@@ -120,10 +120,15 @@ TaskbarConfig& config();
 // The table's defaults, with the height of default_thickness().
 void config_defaults();
 // Reads /etc/taskbar.conf and applies every line it knows. True when the
-// file was opened and at least one byte read; false changes nothing.
+// file was opened and at least one byte read; false changes nothing. A
+// text the last read already applied is not applied again (after the
+// defaults it is): a change the file could not take stays in force until
+// the file changes.
 bool config_read();
 // Writes the whole file (through a new file renamed over the old one).
-// True when written; counts the writes.
+// True when written; counts the writes. A refused write (a file the bar
+// cannot read whole, a link out of the system's root, a failure) leaves
+// the file as it was and says why on standard error, once per reason.
 bool config_write();
 u64 config_writes();
 // The trace line "taskbar: conf edge=... src=...".

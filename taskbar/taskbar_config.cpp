@@ -151,34 +151,74 @@ void apply(TaskbarConfig& c, const char* key, std::size_t kn, const Value& v) {
     }
 }
 
-// Whether the file may be replaced by the settings in force: not when it
-// is there but cannot be read (its settings are unknown to the bar) nor
-// when it is longer than the bar reads (the rest would be lost). A missing
-// file may be written. Traces why it is kept.
-bool may_replace() {
-    const char* why = nullptr;
+// What a read of the file found: its first CONF_BYTES - 1 bytes and
+// whether that was all of it. A last byte past them that is the final LF
+// loses nothing: the line it ends was read whole.
+struct Read {
+    long n;   // bytes read, or a negative error
+    bool cut; // settings lie past the bytes read
+};
+
+Read read_text(char* text) {
     const long fd = files::open_regular(CONF_PATH);
-    if (fd == lx::E_NOENT) {
-        lx::Stat st{};
-        // open_regular answers "missing" for a folder or a pipe as well.
-        if (lx::stat(CONF_PATH, &st) == lx::E_NOENT) return true;
-        why = "no-file";
-    } else if (lx::is_error(fd)) {
-        why = "unreadable";
-    } else {
-        lx::Stat st{};
-        const long r = lx::fstat(int(fd), &st);
-        lx::close(int(fd));
-        if (r != 0)
-            why = "unreadable";
-        else if (st.size > std::int64_t(CONF_BYTES - 1))
-            why = "too-long";
+    if (lx::is_error(fd)) return {fd, false};
+    Read r{files::read_fd(int(fd), text, CONF_BYTES - 1), false};
+    char tail[2];
+    if (r.n == long(CONF_BYTES - 1)) {
+        const long t = files::read_fd(int(fd), tail, sizeof tail);
+        r.cut = t == 2 || (t == 1 && tail[0] != '\n') || lx::is_error(t);
     }
-    if (!why) return true;
+    lx::close(int(fd));
+    return r;
+}
+
+// Why the file may not be replaced by the settings in force, or null: not
+// when it is there but cannot be read (its settings are unknown to the
+// bar) nor when it is longer than the bar reads (the rest would be lost).
+// A missing file may be written. Traces why it is kept.
+const char* keep_reason() {
+    const char* why = nullptr;
+    const char* told = nullptr;
+    char text[CONF_BYTES];
+    const Read r = read_text(text);
+    lx::Stat st{};
+    if (r.n == lx::E_NOENT) {
+        // open_regular answers "missing" for a folder or a pipe as well.
+        if (lx::stat(CONF_PATH, &st) == lx::E_NOENT) return nullptr;
+        why = "no-file";
+        told = "it is not a regular file";
+    } else if (lx::is_error(r.n)) {
+        why = "unreadable";
+        told = r.n == lx::E_LOOP ? "its links run in a loop or are too many" : "it cannot be read";
+    } else if (r.cut) {
+        why = "too-long";
+        told = "it is longer than the bar reads";
+    }
+    if (!why) return nullptr;
     trace("taskbar: conf kept why=");
     trace(why);
     trace_end();
-    return false;
+    return told;
+}
+
+// The reason a replacement of the file failed, in the user's words.
+const char* write_failure(long r) {
+    if (r == lx::E_XDEV) return "it is a link out of the system's root, read but never written";
+    if (r == lx::E_LOOP) return "its links run in a loop or are too many";
+    if (r == lx::E_ACCES || r == lx::E_PERM) return "access denied";
+    if (r == lx::E_NOSPC) return "no room left";
+    if (r == lx::E_NOENT) return "its folder is missing";
+    return "the write failed";
+}
+
+// One line on standard error when a change the user made (a drag) cannot
+// be saved: the change holds in memory, and the user learns why the file
+// did not take it. Once per reason, until a write succeeds.
+void tell_unsaved(const char* why) {
+    ConfigState& s = g.config;
+    if (s.unsaved_told == why) return;
+    s.unsaved_told = why;
+    ::trace::Line("taskbar: ").put(CONF_PATH).put(": the change could not be saved, ").put(why).emit_error();
 }
 
 } // namespace
@@ -190,6 +230,7 @@ TaskbarConfig& config() {
 void config_defaults() {
     g.config.conf = TaskbarConfig{};
     g.config.conf.height = default_thickness();
+    g.config.seen = false; // the next read applies the file over them
 }
 
 namespace {
@@ -209,7 +250,7 @@ void note_read(long n, const char* text) {
 
 // One line on standard error when the file cannot be used, or only in
 // part, so that the user can tell a missing file from an unreadable one.
-void tell_user(long n) {
+void tell_user(long n, bool cut) {
     const char* why = nullptr;
     lx::Stat st{};
     if (n == lx::E_NOENT)
@@ -219,7 +260,7 @@ void tell_user(long n) {
         why = "cannot be read, the defaults are in use";
     else if (n == 0)
         why = "empty, the defaults are in use";
-    else if (std::size_t(n) == CONF_BYTES - 1 && lx::stat(CONF_PATH, &st) == 0 && st.size > n)
+    else if (cut)
         why = "longer than the bar reads, the settings past it are left out";
     else if (g.config.refused)
         why = "values refused, those settings keep their defaults";
@@ -230,12 +271,16 @@ void tell_user(long n) {
 
 bool config_read() {
     char* text = g.config.text;
-    long n = files::read_all(CONF_PATH, text, CONF_BYTES - 1);
+    const Read r = read_text(text);
+    const long n = r.n;
     note_read(n, text);
     if (n <= 0) {
-        if (!g.config.quiet) tell_user(n);
+        if (!g.config.quiet) tell_user(n, false);
         return false;
     }
+    // The text the last read applied: the settings in force may have moved
+    // on since (a drag whose write was refused), and stay.
+    if (g.config.quiet) return true;
     std::size_t length = std::size_t(n);
     text[length] = 0;
     TaskbarConfig& c = g.config.conf;
@@ -257,7 +302,7 @@ bool config_read() {
         apply(c, text + pos, eq - pos, v);
         pos = end + 1;
     }
-    if (!g.config.quiet) tell_user(n);
+    tell_user(n, r.cut);
     return true;
 }
 
@@ -290,9 +335,14 @@ bool config_write() {
         names[n] = 0;
         pos = put_key_str(buf, cap, pos, "pins", names);
     }
-    if (pos >= cap) return false;
-    if (!may_replace()) return false;
-    if (files::replace(CONF_PATH, buf, pos + 1) != 0) return false;
+    const char* why = pos >= cap ? "the settings do not fit" : keep_reason();
+    if (!why)
+        if (const long r = files::replace(CONF_PATH, buf, pos + 1); r != 0) why = write_failure(r);
+    if (why) {
+        tell_unsaved(why);
+        return false;
+    }
+    g.config.unsaved_told = nullptr;
     ++g.config.writes;
     return true;
 }

@@ -20,6 +20,9 @@ struct ConfigState {
     bool seen;
     bool quiet;   // this read found what the last one did
     bool refused; // this read refused a value
+    // Why the last change could not be saved, as told on standard error
+    // (null after a write that succeeded).
+    const char* unsaved_told;
 };
 
 // ---- Metrics and trace ---------------------------------------------------

@@ -114,6 +114,15 @@ def main():
     write("trayitems", "every-line", b"stats\nmic|1|0\nmpd|1a2|Music|x\r\n|3|x\nx\na|\n" + b"o" * 23 + b"|1|t\n"
           + b"long|7|" + b"t" * 61 + "\u00e9z\n".encode() + b"mail|7|New mail\nmail|7|again\n")
 
+    # Links of /etc/a, /etc/b, /etc/c/d, /home/e, /f and /etc/g
+    # (tests/fuzz/links_fuzz.cpp): a chain inside the root, a loop, a link
+    # out of the root and one climbing out of it.
+    write("links", "chain", SECTION.join([b"b", b"c/d", b"../../home/e", b"/f", b"/etc/g", b"../home/file"]))
+    write("links", "loop", SECTION.join([b"b", b"a"]))
+    write("links", "out", SECTION.join([b"@OUT/x"]))
+    write("links", "climbing-out", SECTION.join([b"../../@NAME/x"]))
+    write("links", "folder-and-dangling", SECTION.join([b"c/d", b"", b"/home", b"/home/none"]))
+
 
 if __name__ == "__main__":
     main()

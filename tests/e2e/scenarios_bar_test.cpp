@@ -105,6 +105,39 @@ TEST_F(BarScenario, Pins) {
     EXPECT_NE(r.pixel("pins-started.png", 97, 705), r.pixel("pins-reordered.png", 97, 705));
 }
 
+// With a settings file the bar may not replace (longer than it reads), a
+// drag to the top and a pin moved behind the editor are not saved, yet
+// both stay until the program ends: the re-reads of the unchanged file
+// undo neither. Standard error says so once.
+TEST_F(BarScenario, RefusedWritesKeepWhatTheUserDid) {
+    if (e2e::ran_alone()) return;
+    testing::internal::CaptureStderr();
+    const e2e::Run r = e2e::run("refused");
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(Lines({"taskbar: drag done edge=1 written=0"}), r.lines("taskbar: drag done "));
+    EXPECT_EQ(Lines({"taskbar: pin folge editor,files,mail written=0"}), r.lines("taskbar: pin folge "));
+    // Only the start-up read placed the bar: no re-read moved it back.
+    EXPECT_EQ(1u, r.lines("taskbar: conf edge=").size());
+    EXPECT_EQ(2u, r.lines("taskbar: conf kept why=too-long").size());
+    const Lines geom = r.lines("taskbar: geom ");
+    ASSERT_FALSE(geom.empty());
+    EXPECT_EQ(0u, geom.back().find("taskbar: geom edge=1 ")) << geom.back();
+    // The pins as last laid out: the files pin right of the editor's.
+    const Lines editor = r.lines("taskbar: pin editor x="), files = r.lines("taskbar: pin files x=");
+    ASSERT_FALSE(editor.empty());
+    ASSERT_FALSE(files.empty());
+    auto x_of = [](const std::string& l) { return std::stoi(l.substr(l.find(" x=") + 3)); };
+    EXPECT_LT(x_of(editor.back()), x_of(files.back()));
+    EXPECT_EQ(std::string::npos, r.outputs.at("files.txt").find("/etc/taskbar.conf"));
+    EXPECT_EQ(BAR_GROUND, r.pixel("refused-later.png", 640, 5));
+    EXPECT_NE(BAR_GROUND, r.pixel("refused-later.png", 640, 705));
+    const std::string line =
+        "taskbar: /etc/taskbar.conf: the change could not be saved, it is longer than the bar reads\n";
+    EXPECT_NE(std::string::npos, told.find(line)) << told;
+    EXPECT_EQ(told.find(line), told.rfind(line)) << told; // once
+}
+
 // A task button's menu opens at the pointer; its second entry, chosen by
 // the pointer or by Down, Down and Enter, minimises that button's window;
 // Escape chooses nothing; a minimised window's button opens no menu; the

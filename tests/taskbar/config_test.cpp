@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "host/screen.h"
+#include "runtime/files.h"
 #include "runtime/lx.h"
 #include "sys/screen.h"
 #include "sys/theme.h"
@@ -266,6 +270,220 @@ TEST_F(Conf, WriterWritesThroughALink) {
         EXPECT_TRUE(std::filesystem::is_symlink(root_.dir() + CONF)) << link;
         EXPECT_NE(std::string::npos, root_.get("/home/dot/taskbar.conf").find("\nedge=right\n")) << link;
         root_.put("/home/dot/taskbar.conf", "edge=left\n");
+    }
+}
+
+// Every file, folder and link under the given folders, a link by its
+// target: what a writer left, to compare byte for byte.
+std::map<std::string, std::string> tree(std::initializer_list<std::string> dirs) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    for (const std::string& d : dirs)
+        for (const auto& e : fs::recursive_directory_iterator(d)) {
+            const std::string p = e.path().string();
+            if (e.is_symlink())
+                out[p] = "-> " + fs::read_symlink(e.path()).string();
+            else if (e.is_directory())
+                out[p] = "<folder>";
+            else {
+                std::ifstream f(p, std::ios::binary);
+                out[p] = std::string(std::istreambuf_iterator<char>(f), {});
+            }
+        }
+    return out;
+}
+
+// One writer of the system's settings, as the user reaches it: the bar's
+// settings after a drag to the top, the theme's mode after the dark tile.
+struct SettingsWriter {
+    const char* file; // its name in /etc
+    const char* text; // what the user keeps in it
+    bool (*write)();
+    bool (*read_it)();                               // the text was read: its settings are in force
+    std::string (*want)(const std::string& old);     // what the new text says, from the old
+    std::string (*says)(const std::string& written); // what a written text says
+    bool tells; // a refused write is said on standard error, with the reason
+};
+
+// What the bar now reads from a written taskbar.conf, in the words of
+// SettingsWriter::want.
+std::string bar_reads_back(const std::string& text) {
+    const std::string e = text.find("\nedge=top\n") != std::string::npos ? "edge=top" : "edge=?";
+    const std::string h = text.find("\nheight=40\n") != std::string::npos   ? " height=40"
+                          : text.find("\nheight=30\n") != std::string::npos ? " height=30"
+                                                                            : " height=?";
+    const std::string p = text.find("\npins=mail,files\n") != std::string::npos ? " pins=mail,files" : "";
+    return e + h + p;
+}
+
+const SettingsWriter WRITERS[] = {
+    {"taskbar.conf", "height=40\nedge=left\npins=mail,files\n",
+     [] {
+         taskbar::config_defaults();
+         taskbar::config_read();
+         taskbar::config().edge = taskbar::EDGE_TOP;
+         return taskbar::config_write();
+     },
+     [] {
+         taskbar::g.config = taskbar::ConfigState{}; // as a new process has it
+         taskbar::config_defaults();
+         taskbar::config_read();
+         return taskbar::config().height == 40;
+     },
+     [](const std::string& old) {
+         // Every setting the old file held, and the new edge.
+         return std::string(old.empty() ? "edge=top height=30" : "edge=top height=40 pins=mail,files");
+     },
+     bar_reads_back, true},
+    {"theme.conf", "scheme=ocean\nmode=light\n",
+     [] {
+         fresh_theme();
+         return theme::conf_set_mode(theme::MODE_DARK);
+     },
+     [] {
+         return theme::conf_read("/etc/theme.conf") > 0 &&
+                std::string(theme::conf_buffer()).find("ocean") == 7;
+     },
+     [](const std::string& old) { return std::string(old.empty() ? "" : "scheme=ocean\n") + "mode=dark\n"; },
+     [](const std::string& written) { return written; }, false},
+};
+
+// A settings file kept elsewhere through a link: whatever the link, the
+// file a writer replaces is the file its reader opened, or nothing is
+// written and every file stays byte for byte as it was. A link out of the
+// system's root is read, never written, and said so.
+TEST_F(Conf, BothWritersWriteTheFileTheyReadOrNothingWhateverTheLink) {
+    namespace fs = std::filesystem;
+    struct Row {
+        const char* kind;
+        std::vector<std::pair<const char*, std::string>>
+            links;           // /etc name -> target; $F the file, $OUT out of the root
+        const char* written; // the file (under the root) that gets the new text, or null
+        bool read;           // the reader sees the user's text
+        const char* told;    // what the bar says on standard error, when refused
+    };
+    auto chain = [](int links) {
+        std::vector<std::pair<const char*, std::string>> l;
+        static const char* names[] = {"$F", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"};
+        for (int i = 0; i + 1 < links; ++i)
+            l.push_back({names[i], names[i + 1]});
+        l.push_back({names[links - 1], "../home/dot/$F"});
+        return l;
+    };
+    const Row rows[] = {
+        {"relative", {{"$F", "../home/dot/$F"}}, "/home/dot/$F", true, nullptr},
+        {"absolute inside the root", {{"$F", "/home/dot/$F"}}, "/home/dot/$F", true, nullptr},
+        {"absolute out of the root", {{"$F", "$OUT/$F"}}, nullptr, true, "out of the system's root"},
+        {"climbing out of the root",
+         {{"$F", "../../$OUTNAME/$F"}},
+         nullptr,
+         true,
+         "out of the system's root"},
+        {"to a folder", {{"$F", "/home/dot"}}, nullptr, false, "not a regular file"},
+        {"dangling", {{"$F", "/home/dot/none"}}, "/home/dot/none", false, nullptr},
+        {"a loop", {{"$F", "c1"}, {"c1", "$F"}}, nullptr, false, "loop"},
+        {"a chain of 8", chain(8), "/home/dot/$F", true, nullptr},
+        {"a chain of 9", chain(9), nullptr, false, "loop"},
+    };
+    for (const SettingsWriter& w : WRITERS)
+        for (const Row& r : rows) {
+            const std::string what = std::string(w.file) + ", " + r.kind;
+            testsupport::TempRoot root;
+            ASSERT_TRUE(root.make("taskbar-roots", {"/etc", "/home/dot"}));
+            const std::string out = root.dir() + "-out";
+            fs::create_directories(out);
+            auto fill = [&](std::string t) {
+                const std::pair<std::string, std::string> marks[] = {
+                    {"$F", w.file}, {"$OUTNAME", fs::path(out).filename().string()}, {"$OUT", out}};
+                for (const auto& [from, to] : marks)
+                    for (std::size_t at; (at = t.find(from)) != std::string::npos;)
+                        t.replace(at, from.size(), to);
+                return t;
+            };
+            root.put(fill("/home/dot/$F"), w.text);
+            std::ofstream(out + "/" + w.file) << w.text;
+            for (const auto& [name, target] : r.links)
+                fs::create_symlink(fill(target), root.dir() + "/etc/" + fill(name));
+            const auto before = tree({root.dir(), out});
+
+            EXPECT_EQ(r.read, w.read_it()) << what;
+            testing::internal::CaptureStderr();
+            const bool wrote = w.write();
+            const std::string told = testing::internal::GetCapturedStderr();
+            auto after = tree({root.dir(), out});
+            EXPECT_EQ(r.written != nullptr, wrote) << what;
+            if (r.written) {
+                const std::string file = root.dir() + fill(r.written);
+                const std::string old = before.count(file) ? before.at(file) : "";
+                const std::string now = after.count(file) ? after.at(file) : "";
+                EXPECT_EQ(w.want(old), w.says(now)) << what;
+                // The reader of the path now reads what was written.
+                char back[taskbar::CONF_BYTES] = {};
+                const long n = files::read_all((std::string("/etc/") + w.file).c_str(), back, sizeof back);
+                EXPECT_EQ(now, std::string(back, n > 0 ? std::size_t(n) : 0)) << what;
+                after.erase(file);
+                auto rest = before;
+                rest.erase(file);
+                EXPECT_EQ(rest, after) << what; // the links stay links, nothing else moved
+            } else {
+                EXPECT_EQ(before, after) << what;
+                if (w.tells && r.told) {
+                    EXPECT_NE(std::string::npos, told.find(r.told)) << what << ": " << told;
+                }
+            }
+            fs::remove_all(out);
+        }
+}
+
+// A change the file could not take (a drag, with the file too long to be
+// replaced) stays in force: a re-read of the unchanged file does not undo
+// it, and standard error says once why it was not saved. A change of the
+// file is applied again.
+TEST_F(Conf, ARefusedWriteKeepsTheChangeUntilTheFileChanges) {
+    const std::string long_text = "edge=left\npins=a,b\n# " + std::string(taskbar::CONF_BYTES, 'x') + "\n";
+    root_.put(CONF, long_text);
+    ASSERT_TRUE(taskbar::config_read());
+    taskbar::config().edge = taskbar::EDGE_TOP;
+    std::swap(taskbar::config().pins[0], taskbar::config().pins[1]);
+    std::string told;
+    for (int i = 0; i < 3; ++i) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(taskbar::config_write());
+        told += testing::internal::GetCapturedStderr();
+        taskbar::config_read();
+        EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge) << i;
+        EXPECT_EQ("b,a", pins(taskbar::config())) << i;
+    }
+    EXPECT_EQ("taskbar: /etc/taskbar.conf: the change could not be saved, it is longer than the bar reads\n",
+              told);
+    EXPECT_EQ(long_text, written());
+    root_.put(CONF, "edge=right\n");
+    ASSERT_TRUE(taskbar::config_read());
+    EXPECT_EQ(taskbar::EDGE_RIGHT, taskbar::config().edge);
+    EXPECT_EQ("b,a", pins(taskbar::config())); // no pins line: the pins stay
+}
+
+// The reader takes 1023 bytes: a file of 1024 whose last byte is the final
+// LF was read whole, so nothing is said to be left out and the writer may
+// replace it; any other byte there is a setting past the read.
+TEST_F(Conf, AFileWhoseOnlyUnreadByteIsItsFinalLfWasReadWhole) {
+    const std::string head = "edge=left\n#";
+    for (const char* last : {"\n", "x", "\nx"}) {
+        const std::string text =
+            head + std::string(taskbar::CONF_BYTES - 1 - head.size() - 1, 'x') + "\n" + std::string(last);
+        ASSERT_EQ(taskbar::CONF_BYTES - 1 + std::strlen(last), text.size());
+        root_.put(CONF, text);
+        taskbar::config_defaults();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(taskbar::config_read());
+        const std::string told = testing::internal::GetCapturedStderr();
+        const bool whole = std::string(last) == "\n";
+        EXPECT_EQ(whole, told.empty()) << told;
+        taskbar::config().edge = taskbar::EDGE_TOP;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(whole, taskbar::config_write()) << last;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(whole, written().find("\nedge=top\n") != std::string::npos) << last;
     }
 }
 
