@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "../support/png_read.h"
+#include "../support/time_limit.h"
 #include "abi/calls.h"
 #include "abi/errors.h"
 #include "host/clock.h"
@@ -321,28 +321,29 @@ TEST_F(Machine, AFolderIsNoScenarioFile) {
 }
 
 TEST_F(Machine, LongTimelinesRunInLinearTime) {
-    // 100,000 actions, given out of order: a run that took each action from
-    // the front of a list (quadratic) took many seconds for this; taking
-    // them in order from the timeline takes a small fraction of one.
-    constexpr int ACTIONS = 100000;
-    constexpr double LIMIT_S = 5.0; // far above a linear run, even sanitized
+    // 300,000 actions, given out of order: a run that took each action from
+    // the front of a list (quadratic) took minutes for a third of them on a
+    // busy machine, and nine times that for these, past the guard; taking
+    // them in order from the timeline takes seconds at most, even sanitized
+    // on two loaded cores.
+    constexpr int ACTIONS = 300000;
     std::string text;
     for (int i = 0; i < ACTIONS; ++i)
         text += "at " + std::to_string((i * 7919) % ACTIONS + 1) + "ms monitor-disconnect 0\n";
     std::string err;
     ASSERT_TRUE(host::scenario::load_text("long.scn", text, &err)) << err;
     EXPECT_EQ(std::size_t(ACTIONS), host::scenario::pending());
-    const auto t0 = std::chrono::steady_clock::now(); // the run alone
     std::int64_t last = 0, due = 0;
     bool ordered = true;
-    while (host::scenario::next_due(&due)) {
-        ordered = ordered && due >= last;
-        last = due;
-        host::scenario::run_next();
-    }
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double ms = testsupport::time_ms([&] { // the run alone
+        while (host::scenario::next_due(&due)) {
+            ordered = ordered && due >= last;
+            last = due;
+            host::scenario::run_next();
+        }
+    });
     EXPECT_TRUE(ordered);
-    EXPECT_LT(took, LIMIT_S);
+    EXPECT_LT(ms, testsupport::HANG_GUARD_MS);
 }
 
 TEST_F(Machine, TimelineTiesRunInTheOrderOfTheirLines) {

@@ -167,7 +167,12 @@ std::int64_t ms_since(std::chrono::steady_clock::time_point t) {
 
 constexpr int XVFB_W = 1280, XVFB_H = 1024;
 constexpr int SCREEN_W = 640, SCREEN_H = 400;
-constexpr int WAIT_MS = 10000; // for the X server and the window, at most
+// The longest wait for the X server, the window, the program or what they
+// show: a guard against a hang only, far above what a sanitized run on two
+// loaded cores needs, since every wait ends as soon as what it waits for comes.
+constexpr int WAIT_MS = 60000;
+// The same bound on an xdotool command (whose --sync waits as well).
+const std::string XDOTOOL = "timeout " + std::to_string(WAIT_MS / 1000) + " xdotool ";
 
 // Each test gets its own X server on a free display, and leaves the
 // environment and the stand-in's screen as it found them.
@@ -242,14 +247,11 @@ class LiveX : public testing::Test {
 
     // The live window's X id, once the server shows it.
     unsigned long window_id() {
-        std::string id =
-            output_of("timeout 10 xdotool search --sync --name '^" + std::string(live::TITLE) + "$'");
+        std::string id = output_of(XDOTOOL + "search --sync --name '^" + std::string(live::TITLE) + "$'");
         return std::strtoul(id.c_str(), nullptr, 10);
     }
 
-    void xdotool(const std::string& args) {
-        ASSERT_EQ(0, std::system(("timeout 20 xdotool " + args).c_str())) << args;
-    }
+    void xdotool(const std::string& args) { ASSERT_EQ(0, std::system((XDOTOOL + args).c_str())) << args; }
 
     // The window's pixels as the X server has them, 0x00RRGGBB.
     std::vector<std::uint32_t> grab(unsigned long win, int w, int h) {
@@ -555,16 +557,21 @@ long field_of(const std::string& line, const std::string& key) {
     return std::strtol(line.c_str() + at + key.size() + 2, nullptr, 10);
 }
 
-// The first line of the file that holds every one of the texts, once it is
-// there (or empty when the time is up).
+// The first whole line of the file that holds every one of the texts, once
+// it is there (or empty when the time is up). The program writes a trace
+// line in pieces: a line still being written may lack its last fields, so
+// only a line that has its end counts.
 std::string wait_line(const std::string& file, const std::vector<std::string>& texts) {
     auto t0 = std::chrono::steady_clock::now();
     do {
         std::ifstream f(file);
-        for (std::string l; std::getline(f, l);)
+        const std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        for (std::size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string l = all.substr(at, end - at);
             if (std::all_of(texts.begin(), texts.end(),
                             [&](const std::string& t) { return l.find(t) != std::string::npos; }))
                 return l;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } while (ms_since(t0) < WAIT_MS);
     return {};
@@ -581,8 +588,8 @@ void click_at(long sx, long sy, unsigned long win, Display* x, const char* butto
     const long wx = pic.x + (2 * sx + 1) * pic.w / (2 * RUN_W),
                wy = pic.y + (2 * sy + 1) * pic.h / (2 * RUN_H);
     const std::string w = std::to_string(win);
-    ASSERT_EQ(0, std::system(("timeout 20 xdotool mousemove --sync --window " + w + " " + std::to_string(wx) +
-                              " " + std::to_string(wy) + " " + buttons)
+    ASSERT_EQ(0, std::system((XDOTOOL + "mousemove --sync --window " + w + " " + std::to_string(wx) + " " +
+                              std::to_string(wy) + " " + buttons)
                                  .c_str()))
         << sx << "," << sy;
 }

@@ -1,5 +1,7 @@
-// Timed work in tests: how long a call took, and whether this is a
-// sanitizer build (whose slowdown a time limit must leave room for).
+// Timed work in tests: how long a call took, and the guard against a hang.
+// A bound on the work a call does counts that work (a module's tally of
+// reads, points or lines), never its time, which varies with the machine's
+// load; what is left timed only catches a call that does not end.
 #pragma once
 #include <chrono>
 
@@ -10,6 +12,12 @@ inline constexpr bool SANITIZED = true;
 #else
 inline constexpr bool SANITIZED = false;
 #endif
+
+// Seconds a guarded call may take: far above what any of them takes under
+// the sanitizers on two loaded cores, and far below what the unbounded work
+// each guards against would take.
+inline constexpr unsigned HANG_GUARD_S = 60;
+inline constexpr double HANG_GUARD_MS = HANG_GUARD_S * 1000.0;
 
 // Milliseconds that f() took.
 template <class F> double time_ms(F&& f) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/time_limit.h"
 #include "fixture.h"
 
 namespace {
@@ -319,11 +320,10 @@ TEST_F(Loading, OnlyRegularFilesAreRead) {
     // A pipe or a folder where a theme file belongs counts as missing: a
     // pipe without a writer would hold the reader for good. Each load runs
     // in a child under a watchdog, so a hang fails the test.
-    constexpr unsigned WATCHDOG_S = 20;
     auto load_in_child = [](std::uint64_t want_bg) {
         pid_t kid = fork();
         if (kid == 0) {
-            alarm(WATCHDOG_S);
+            alarm(testsupport::HANG_GUARD_S);
             load_default();
             _exit(loaded() && colour(WINDOW_BG) == want_bg ? 0 : 1);
         }

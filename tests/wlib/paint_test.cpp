@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <limits>
 #include <vector>
 
+#include "../support/time_limit.h"
 #include "fixture.h"
 #include "runtime/kcall.h"
 #include "sys/screen.h"
@@ -212,10 +212,8 @@ TEST_F(Paint, ShadowsAndCornersAreCutToTheClip) {
     }
     fill(0);
     screen::set_clip(60, 60, 64, 64); // inside the box: no ring reaches it
-    const auto t0 = std::chrono::steady_clock::now();
-    wlib::soft_shadow(30, 30, 70, 70, 24, 100, 400000, WHITE);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(seconds, 2.0);
+    const double ms = testsupport::time_ms([] { wlib::soft_shadow(30, 30, 70, 70, 24, 100, 400000, WHITE); });
+    EXPECT_LT(ms, testsupport::HANG_GUARD_MS);
     EXPECT_EQ(0, count_not(0));
     screen::set_clip(0, 0, W, H);
 }

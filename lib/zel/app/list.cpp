@@ -146,7 +146,8 @@ const char* copy_cell(const char* p) {
 const char* line_start(const char* src, u64 line) {
     Shared& s = shared();
     const bool resume = s.scan_open && s.scan_source == src && s.scan_line <= line;
-    u64 at = resume ? s.scan_line : 0;
+    const u64 from = resume ? s.scan_line : 0;
+    u64 at = from;
     const char* begin = resume ? s.scan_at : src; // the first byte of line `at`
     while (at < line) {
         const char* end = std::strchr(begin, '\n');
@@ -154,6 +155,7 @@ const char* line_start(const char* src, u64 line) {
         begin = end + 1;
         ++at;
     }
+    s.scanned_lines += at - from;
     if (s.scan_open) {
         s.scan_source = src;
         s.scan_line = at;
@@ -285,6 +287,10 @@ u64 row_indent(u64 l, u64 r) {
 
 bool marked(u64 l, u64 r) {
     return l < zel::LISTS && r < zel::LIST_MARKED_ROWS && (lists().marks[l][r / 8] >> (r % 8) & 1) != 0;
+}
+
+u64 scanned_lines() {
+    return shared().scanned_lines;
 }
 
 const char* cell_text(u64 l, u64 row, u64 column) {

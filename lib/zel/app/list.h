@@ -66,6 +66,9 @@ u64 row_at(u64 key, i64 x, i64 y); // 0xFFFFFFFF outside the rows
 bool is_separator(u64 list, u64 row);
 u64 row_indent(u64 list, u64 row);
 const char* cell_text(u64 list, u64 row, u64 column); // row NONE: header title
+// Lines of text sources stepped over so far to find cells: the reading a
+// test bounds where a time would vary with the machine's load.
+u64 scanned_lines();
 bool marked(u64 list, u64 row);
 
 // Adds the node of list index l (its settings filled in the window's

@@ -31,6 +31,7 @@ struct Shared {
     const char* scan_source;
     u64 scan_line;
     const char* scan_at;
+    u64 scanned_lines; // stepped over by every scan so far
 };
 
 Shared& shared();

@@ -12,6 +12,14 @@ namespace raster {
 
 using namespace detail;
 
+namespace detail {
+State g_raster{0};
+} // namespace detail
+
+std::uint64_t curve_points() {
+    return g_raster.curve_points;
+}
+
 Raster* clear_record(Raster* r) {
     std::memset(r, 0, sizeof *r);
     r->origin_x = 0.0;

@@ -97,6 +97,9 @@ void outline(Raster* r, const Piece* pieces, std::uint64_t count);
 // Flattening count for a control polygon of Manhattan length len:
 // 1..MAX_CURVE_SEGMENTS.
 std::uint64_t curve_segments(double len);
+// Points of curves flattened so far in this process: the work a test
+// bounds where a time would vary with the machine's load.
+std::uint64_t curve_points();
 
 void finish(Raster* r);
 // Finishes straight into 8-bit coverage, the bytes coverage_bytes would

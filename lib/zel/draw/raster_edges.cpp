@@ -535,6 +535,7 @@ inline __attribute__((always_inline)) std::uint64_t flatten_quad(__m128d o, doub
     const __m128d last = _mm_sub_pd(b, o);
     _mm_store_pd(out + 2 * n, last);
     if (Bound) grow_bounds(box, last);
+    g_raster.curve_points += n + 1;
     return n + 1;
 }
 
@@ -641,6 +642,7 @@ void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, 
     }
     _mm_store_pd(p.xy + 2 * n, _mm_sub_pd(b, o));
     p.n = n + 1;
+    g_raster.curve_points += p.n;
     add_polyline(r, p.xy, p.n);
 }
 

@@ -12,6 +12,13 @@ namespace raster::detail {
 
 inline constexpr std::uint64_t CELL_BYTES = sizeof(double);
 
+// The rasteriser's process-wide state: a tally of its work, which tests
+// bound where a time would vary with the machine's load.
+struct State {
+    std::uint64_t curve_points; // points of curves flattened
+};
+extern State g_raster;
+
 inline bool finite(double v) {
     return v - v == 0.0;
 }

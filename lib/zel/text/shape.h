@@ -313,6 +313,9 @@ const std::uint64_t* gsub_filter(const ttf::FontFace* face, const GsubPlan* plan
 inline bool gsub_filter_has(const std::uint64_t* bits, std::uint32_t glyph) {
     return glyph <= 0xFFFF && ((bits[(glyph & (GSUB_FILTER_BITS - 1)) >> 6] >> (glyph & 63)) & 1);
 }
+// Words the glyph filters had written so far in this process, a range of
+// glyphs a word at a time.
+std::uint64_t gsub_filter_words();
 // Takes what a search spends on a glyph no subtable covers from the budget.
 inline void gsub_spend_miss(std::uint64_t* budget, std::uint32_t miss_steps) {
     *budget -= *budget < miss_steps ? *budget : miss_steps;

@@ -10,6 +10,14 @@ namespace shape {
 
 namespace {
 
+// The reader's process-wide state: a tally of the words its glyph filters
+// had written, the indexing work a test bounds where a time would vary with
+// the machine's load.
+struct State {
+    std::uint64_t filter_words;
+};
+State g_gsub{0};
+
 // GSUB header: version, then the offsets of the script, feature and lookup lists.
 constexpr std::uint64_t GSUB_SCRIPT_LIST = 4, GSUB_FEATURE_LIST = 6, GSUB_LOOKUP_LIST = 8;
 // ScriptList and FeatureList: a count, then 6-byte records of a tag and an offset.
@@ -85,6 +93,7 @@ bool filter_has(const std::uint64_t* bits, std::uint32_t glyph) {
 
 void filter_set(std::uint64_t* bits, std::uint32_t glyph) {
     bits[(glyph & FILTER_MASK) >> 6] |= std::uint64_t(1) << (glyph & 63);
+    ++g_gsub.filter_words;
 }
 
 // Sets the bits of first..last a word at a time, charging the reads one
@@ -95,6 +104,7 @@ bool filter_range(std::uint64_t* bits, std::uint32_t first, std::uint32_t last, 
     if (last - first >= FILTER_MASK) {
         for (std::uint64_t w = 0; w < GSUB_FILTER_WORDS; ++w)
             bits[w] = ~std::uint64_t(0);
+        g_gsub.filter_words += GSUB_FILTER_WORDS;
         return spend(reads);
     }
     const std::uint64_t charge = (std::uint64_t(last) >> 6) + 1 - ((std::uint64_t(first) + 63) >> 6);
@@ -111,6 +121,7 @@ bool filter_range(std::uint64_t* bits, std::uint32_t first, std::uint32_t last, 
         bits[at >> 6] |= run << offset;
         at = (at + take) & FILTER_MASK;
         left -= take;
+        ++g_gsub.filter_words;
     }
     return true;
 }
@@ -376,6 +387,10 @@ std::uint64_t gsub_subtable(const ttf::FontFace* face, std::uint64_t lookup, std
 std::int64_t gsub_coverage_index(const ttf::FontFace* face, std::uint64_t coverage, std::uint32_t glyph) {
     if (glyph > FACE_GLYPH_MAX) return -1;
     return ttf::coverage_index(face, coverage, glyph);
+}
+
+std::uint64_t gsub_filter_words() {
+    return g_gsub.filter_words;
 }
 
 const std::uint64_t* gsub_filter(const ttf::FontFace* face, const GsubPlan* plan, std::uint64_t i,

@@ -47,8 +47,9 @@ namespace {
 
 struct State {
     std::uint32_t last_serial;
+    std::uint64_t reads; // font values read through the checked readers
 };
-State g_ttf{0};
+State g_ttf{0, 0};
 
 } // namespace
 
@@ -67,11 +68,17 @@ FontFace* face_init(FontFace* face) {
     return face;
 }
 
+std::uint64_t reads() {
+    return g_ttf.reads;
+}
+
 std::uint32_t read_u8(const FontFace* face, std::uint64_t off) {
+    ++g_ttf.reads;
     return off < face->length ? face->image[off] : 0;
 }
 
 std::uint32_t read_u16(const FontFace* face, std::uint64_t off) {
+    ++g_ttf.reads;
     if (off < face->length && face->length - off >= 2)
         return std::uint32_t(face->image[off]) << 8 | face->image[off + 1];
     // A half-present value keeps its present byte, the high one: the low
@@ -85,6 +92,7 @@ std::int32_t read_i16(const FontFace* face, std::uint64_t off) {
 
 std::uint32_t read_u32(const FontFace* face, std::uint64_t off) {
     if (off < face->length && face->length - off >= 4) {
+        ++g_ttf.reads;
         const std::uint8_t* p = face->image + off;
         return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
     }

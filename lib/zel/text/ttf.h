@@ -110,6 +110,10 @@ std::int32_t read_i16(const FontFace* face, std::uint64_t off);
 std::uint32_t read_u32(const FontFace* face, std::uint64_t off);
 double read_f2dot14(const FontFace* face, std::uint64_t off);
 bool tag_is(const FontFace* face, std::uint64_t off, char c1, char c2, char c3, char c4);
+// Values read through the readers above so far in this process (a 32-bit
+// value at the image's end counts as its two halves): the work on a font
+// that a test bounds where a time would vary with the machine's load.
+std::uint64_t reads();
 
 bool find_table(const FontFace* face, const char* tag, std::uint64_t* off, std::uint64_t* len);
 bool find_table_if_open(const FontFace* face, const char* tag, std::uint64_t* off, std::uint64_t* len);

@@ -3,7 +3,6 @@
 // with "...", progress bars and tints, the icon words, two-line rows and
 // their trace line while the caret does not blink, and the symbol item.
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -231,11 +230,12 @@ TEST_F(ListPaint, FittedCellsStayInTheirColumn) {
     EXPECT_TRUE(ink_between(0, 110, 120)) << "column 1";
 }
 
-// A paint at the end of a long text source costs about what one at the top
-// does: its cells are not each found by reading the text from the start
-// (which made the last rows of 20,000 cost tens of times the first).
-TEST_F(ListPaint, TheEndOfALongTextSourcePaintsAboutAsFastAsTheTop) {
-    constexpr u64 ROWS = 20000, COLUMNS = 6, TRIES = 5;
+// A paint at the end of a long text source reads the text up to its rows
+// once, as one at the top reads it up to its own: its cells are not each
+// found by reading the text from the start (which made the last rows of
+// 20,000 cost tens of times the first). The lines stepped over are counted.
+TEST_F(ListPaint, TheEndOfALongTextSourceIsReadOnceAPaint) {
+    constexpr u64 ROWS = 20000, COLUMNS = 6;
     std::string text;
     for (u64 r = 0; r < ROWS; ++r)
         text += "Row " + std::to_string(r) + "\tText\t12 KB\t2026\tada\t" + std::to_string(r % 7) + "\n";
@@ -247,19 +247,15 @@ TEST_F(ListPaint, TheEndOfALongTextSourcePaintsAboutAsFastAsTheTop) {
     repaint();
     element::Element* e = scene::element_at(zel::scene(), t.node[0]);
     ASSERT_NE(nullptr, e);
-    auto best_ns = [&](u64 top) {
+    auto scanned = [&](u64 top) {
         t.top_row[0] = top;
-        auto best = std::chrono::nanoseconds::max();
-        for (u64 i = 0; i < TRIES; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            list::paint(0, app::ui_context(), e, nullptr);
-            best = std::min(best, std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                      std::chrono::steady_clock::now() - start));
-        }
-        return best.count();
+        const u64 before = list::scanned_lines();
+        list::paint(0, app::ui_context(), e, nullptr);
+        return list::scanned_lines() - before;
     };
-    const auto head = best_ns(0), tail = best_ns(ROWS - 10);
-    EXPECT_LT(tail, 4 * head) << "top " << head << " ns, end " << tail << " ns";
+    const u64 head = scanned(0), tail = scanned(ROWS - 10);
+    EXPECT_GT(head, 0u);
+    EXPECT_LE(tail, ROWS - 10 + head);
     t.text_source[0] = nullptr;
 }
 

@@ -5,7 +5,6 @@
 #include <random>
 #include <vector>
 
-#include "tests/support/time_limit.h"
 #include "zel/draw/geom.h"
 #include "zel/draw/painter.h"
 #include "zel/draw/raster.h"
@@ -486,10 +485,10 @@ TEST(Raster, OutlineEqualsItsPiecesBitForBit) {
 
 // A curve wholly above or below the box adds nothing, however long: an
 // outline of 300,000 such curves, each long enough for the most segments a
-// curve is flattened into, costs no flattening (120 million points) and
-// leaves the very cells of the curves inside the box alone.
+// curve is flattened into, costs no flattening (120 million points, counted
+// by the rasteriser) and leaves the very cells of the curves inside the box
+// alone.
 TEST(Raster, CurvesAboveOrBelowTheBoxAreNotFlattened) {
-    constexpr double LIMIT_MS = testsupport::SANITIZED ? 150.0 : 30.0;
     constexpr int FAR = 300000;
     const std::uint64_t W = 32, H = 32;
     const double ox = 3.0, oy = -2.0; // the box is y -2..30
@@ -505,15 +504,19 @@ TEST(Raster, CurvesAboveOrBelowTheBoxAreNotFlattened) {
     Buf a(raster::bytes_needed(W, H)), b(raster::bytes_needed(W, H));
     ASSERT_TRUE(raster::begin(&a.r, W, H, ox, oy));
     ASSERT_TRUE(raster::begin(&b.r, W, H, ox, oy));
-    const double ms = testsupport::time_ms([&] { raster::outline(&a.r, all.data(), all.size()); });
+    const std::uint64_t before = raster::curve_points();
+    raster::outline(&a.r, all.data(), all.size());
+    const std::uint64_t with_far = raster::curve_points() - before;
     raster::outline(&b.r, inside.data(), inside.size());
+    const std::uint64_t alone = raster::curve_points() - before - with_far;
+    EXPECT_GT(alone, 0u);
+    EXPECT_EQ(alone, with_far); // the far curves flattened not one point
     EXPECT_EQ(0, std::memcmp(a.cells.data(), b.cells.data(), a.cells.size() * sizeof(double)));
     raster::finish(&a.r);
     raster::finish(&b.r);
     EXPECT_GT(raster::coverage_at(&a.r, 16, 16), 0.99);
     for (std::uint64_t y = 0; y < H; ++y)
         ASSERT_EQ(0, std::memcmp(raster::row(&a.r, y), raster::row(&b.r, y), W * sizeof(double))) << y;
-    EXPECT_LT(ms, LIMIT_MS);
 }
 
 // Coverage bytes: clamped to 0..1, times 255, plus a half, truncated, for

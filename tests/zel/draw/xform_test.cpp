@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <random>
 
+#include "../../support/time_limit.h"
 #include "../../support/utf8_cases.h"
 #include "draw_fixture.h"
 #include "runtime/rt.h"
@@ -103,10 +103,9 @@ TEST(XformShapes, HugeAndNonFiniteTransformsStayBounded) {
     xform::XformStack s = fresh();
     xform::scale_about(&s, 1e12, 1e12, 0, 0);
     const std::uint64_t allocs = rt::mem_alloc_count();
-    auto t0 = std::chrono::steady_clock::now();
-    xform::fill_round_rect(&a.p, &s, 0xFFFF0000u, -1, -1, 2, 2, 0.5);
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(secs, 2.0);
+    const double ms =
+        testsupport::time_ms([&] { xform::fill_round_rect(&a.p, &s, 0xFFFF0000u, -1, -1, 2, 2, 0.5); });
+    EXPECT_LT(ms, testsupport::HANG_GUARD_MS);
     EXPECT_LE(rt::mem_alloc_count() - allocs, 1u); // one mask of canvas size
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 50; ++x)

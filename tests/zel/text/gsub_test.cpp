@@ -7,12 +7,12 @@
 #include <hb.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "../../support/hb_shaped.h"
+#include "../../support/time_limit.h"
 #include "../draw/draw_fixture.h"
 #include "runtime/rt.h"
 #include "sys/utf8.h"
@@ -134,39 +134,47 @@ TEST(GsubPlan, FacesWithoutPlans) {
     EXPECT_EQ(many.plan.lookups[47], 49);
 }
 
+// The font reads of one plan of the face: a rebuild reads what the first
+// build did.
+std::uint64_t plan_reads(Plan& p) {
+    const std::uint64_t before = ttf::reads();
+    shape::gsub_plan_build(&p.font.face, &p.plan);
+    return ttf::reads() - before;
+}
+
 // A font that lists one feature 60,000 times, whose lookup index array
-// claims 65,535 entries over the rest of the file, is planned at once.
+// claims 65,535 entries over the rest of the file, is planned within the
+// plan's read budgets, where every record read costs a few reads of its
+// fields; uncapped, it took some four billion.
 TEST(GsubBudget, FeatureFloodIsPlannedOnce) {
-    const auto t0 = std::chrono::steady_clock::now();
+    constexpr std::uint64_t READS_PER_STEP = 8;
+    constexpr std::uint64_t BUDGETS =
+        shape::GSUB_MAX_LANGSYS_READS + shape::GSUB_MAX_LOOKUP_READS + shape::GSUB_FILTER_MAX_READS;
     Plan p("gsub_feature_flood.ttf");
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_TRUE(p.planned);
     ASSERT_GE(shape::gsub_lookup_count(&p.plan), 1u);
     EXPECT_EQ(p.plan.lookups[0], 0);
     EXPECT_EQ(shape::gsub_lookup_mask(&p.plan, 0), shape::FEATURE_RLIG);
-    EXPECT_LT(ms, 500.0);
+    const std::uint64_t reads = plan_reads(p);
+    EXPECT_TRUE(shape::gsub_ready(&p.plan));
+    EXPECT_LE(reads, READS_PER_STEP * BUDGETS);
 }
 
 // 3,900 subtables over one coverage range of 4,094 glyphs: the glyph filter
-// is set a word at a time, as its read budget counts, so fifty plans are
-// made at once; glyph by glyph each took 16 million steps. The range wraps
-// round the filter's 4,096 bits and leaves exactly the two below its start
-// clear.
+// is set a word at a time, as its read budget counts (a read for every 64
+// glyphs), not glyph by glyph, which took 16 million steps a plan. The
+// range wraps round the filter's 4,096 bits and leaves exactly the two
+// below its start clear.
 TEST(GsubBudget, WideCoverageRangesIndexedAWordAtATime) {
-    constexpr int BUILDS = 50;
     Plan p("gsub_wide_ranges.ttf");
     ASSERT_TRUE(p.planned);
-    // The best of a few rounds, so that a busy machine's pause is not counted.
-    constexpr int ROUNDS = 3;
-    double ms = 1e9;
-    for (int r = 0; r < ROUNDS; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int k = 0; k < BUILDS; ++k)
-            shape::gsub_plan_build(&p.font.face, &p.plan);
-        ms = std::min(
-            ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
+    const std::uint64_t before = shape::gsub_filter_words();
+    shape::gsub_plan_build(&p.font.face, &p.plan);
+    const std::uint64_t words = shape::gsub_filter_words() - before;
+    // A range's words are the multiples of 64 it holds, as charged, plus
+    // at most one it starts in.
+    EXPECT_LE(words, 2 * shape::GSUB_FILTER_MAX_READS);
+    EXPECT_GE(words, 3900u * (4094u / 64));
     std::uint32_t miss = 0;
     const std::uint64_t* bits = shape::gsub_filter(&p.font.face, &p.plan, 0, &miss);
     ASSERT_NE(bits, nullptr);
@@ -175,7 +183,6 @@ TEST(GsubBudget, WideCoverageRangesIndexedAWordAtATime) {
         EXPECT_TRUE(shape::gsub_filter_has(bits, g)) << g;
     for (std::uint32_t g : {98u, 99u, 4194u, 4195u})
         EXPECT_FALSE(shape::gsub_filter_has(bits, g)) << g;
-    EXPECT_LT(ms, 400.0);
 }
 
 // A contextual lookup of 30,000 subtables, never run by the shaper, comes
@@ -218,17 +225,19 @@ struct Driver {
 };
 
 // 30,000 subtables of 30,000 ligatures each: one shaped text stops after its
-// budget, so the later lookup never runs, and shaping ends at once.
+// budget of steps, each a few font reads, so the later lookup never runs
+// and shaping ends at once; uncapped, a text took billions of reads.
 TEST(GsubBudget, EndlessLigatureLookupStops) {
+    constexpr std::uint64_t READS_PER_STEP = 8;
     Plan p("gsub_endless.ttf");
     ASSERT_EQ(shape::gsub_lookup_count(&p.plan), 2u);
     Driver d;
     const std::vector<std::uint32_t> behs(shape::SHAPE_MAX_CHARS, BEH);
-    const auto t0 = std::chrono::steady_clock::now();
-    d.run(&p.font.face, &p.plan, behs);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(ms, 5000.0);
+    const std::uint64_t before = ttf::reads();
+    const double ms = testsupport::time_ms([&] { d.run(&p.font.face, &p.plan, behs); });
+    const std::uint64_t reads = ttf::reads() - before;
+    EXPECT_LE(reads, READS_PER_STEP * shape::gsub_budget(behs.size()));
+    EXPECT_LT(ms, testsupport::HANG_GUARD_MS);
     EXPECT_EQ(d.glyphs[0], G_BEH);
     EXPECT_EQ(d.glyphs.back(), G_BEH);
     // Without the crafted lookup the same text takes the substitution.

@@ -5,20 +5,13 @@
 // sanitizers see any overrun) or take long.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "tests/fuzz/ttf_exercise.h"
+#include "tests/support/time_limit.h"
 #include "ttf_util.h"
 
 using namespace ttftest;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double LIMIT_S = 20.0;
-#else
-constexpr double LIMIT_S = 4.0;
-#endif
 
 struct Rng {
     std::uint64_t s;
@@ -48,11 +41,11 @@ void run(const std::vector<std::uint8_t>& bytes, const std::string& what, ttfexe
     // An exact-size heap block per image.
     std::unique_ptr<std::uint8_t[]> image(new std::uint8_t[bytes.size() ? bytes.size() : 1]);
     std::copy(bytes.begin(), bytes.end(), image.get());
-    auto t0 = std::chrono::steady_clock::now();
-    volatile double sink = ttfexercise::exercise(image.get(), bytes.size(), s);
-    (void)sink;
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(secs, LIMIT_S) << what;
+    const double ms = testsupport::time_ms([&] {
+        volatile double sink = ttfexercise::exercise(image.get(), bytes.size(), s);
+        (void)sink;
+    });
+    EXPECT_LT(ms, testsupport::HANG_GUARD_MS) << what;
 }
 
 void truncations(const std::vector<std::uint8_t>& f, const char* name, ttfexercise::Scratch& s) {

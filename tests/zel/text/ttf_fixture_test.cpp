@@ -2,7 +2,6 @@
 // branches real fonts lack, damaged directories and the work limits.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <vector>
 
 #include "tests/support/time_limit.h"
@@ -333,37 +332,41 @@ TEST(TtfFixture, CompositeDepthLimit) {
 }
 
 TEST(TtfFixture, CompositeFanOutIsBounded) {
+    // A component's record (flags, glyph, offsets and at most four scale
+    // values), its glyph's place and header, and a square's own outline.
+    constexpr std::uint64_t READS_PER_COMPONENT = 16;
     Font f = load("glyphs.ttf");
-    auto t0 = std::chrono::steady_clock::now();
+    const std::uint64_t before = ttf::reads();
     bool ok = true;
-    auto cells = glyph_cells(f, 17, 0.05, 0, 40, 40, 40, &ok);
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::vector<double> cells;
+    const double ms = testsupport::time_ms([&] { cells = glyph_cells(f, 17, 0.05, 0, 40, 40, 40, &ok); });
+    const std::uint64_t reads = ttf::reads() - before;
     // 27 million squares uncapped; the work limit stops it early.
     EXPECT_FALSE(ok);
-    EXPECT_LT(secs, 5.0);
+    EXPECT_LE(reads, READS_PER_COMPONENT * ttf::MAX_RENDER_COMPONENTS);
+    EXPECT_LT(ms, testsupport::HANG_GUARD_MS);
     EXPECT_GT(total(cells), 0.0);
 }
 
 // Keeping the pieces of the fan-out in an array of a few stops once they
 // no longer fit, as they cannot be kept: it does not walk on through 4,096
-// components (16,000 pieces) each time.
+// components (16,000 pieces) each time, reading what the whole walk reads.
 TEST(TtfFixture, PiecesThatNoLongerFitEndTheWalk) {
-    constexpr double LIMIT_MS = testsupport::SANITIZED ? 150.0 : 25.0;
-    constexpr int TRIES = 1000;
     constexpr std::uint64_t CAP = 8;
     Font f = load("glyphs.ttf");
     std::vector<std::uint8_t> work(0x10000);
     std::vector<raster::Piece> all(1 << 15), few(CAP);
     std::uint64_t n_all = 0, n_few = 0;
+    std::uint64_t before = ttf::reads();
     ASSERT_TRUE(ttf::outline_pieces(&f.face, 17, work.data(), work.size(), 0.05, 1, 0, 0, 1, 0, 0, all.data(),
                                     all.size(), &n_all));
+    const std::uint64_t whole = ttf::reads() - before;
     EXPECT_GT(n_all, 16000u);
-    const double ms = testsupport::time_ms([&] {
-        for (int k = 0; k < TRIES; ++k)
-            EXPECT_FALSE(ttf::outline_pieces(&f.face, 17, work.data(), work.size(), 0.05, 1, 0, 0, 1, 0, 0,
-                                             few.data(), CAP, &n_few));
-    });
-    EXPECT_LT(ms, LIMIT_MS);
+    before = ttf::reads();
+    EXPECT_FALSE(ttf::outline_pieces(&f.face, 17, work.data(), work.size(), 0.05, 1, 0, 0, 1, 0, 0,
+                                     few.data(), CAP, &n_few));
+    const std::uint64_t cut = ttf::reads() - before;
+    EXPECT_LE(100 * cut, whole); // it ends within the first few of the components
 }
 
 TEST(TtfFixture, FallbackFaceGlyphsAndItalicShear) {
@@ -475,11 +478,16 @@ TEST(TtfFixture, UnsupportedKernSubtablesAndGposVersions) {
 TEST(TtfFixture, KerningWorkIsBounded) {
     // Thousands of 'kern' records listing one lookup 65,535 times each: the
     // collection stops after a bounded number of reads.
-    auto t0 = std::chrono::steady_clock::now();
+    std::uint64_t before = ttf::reads();
+    Font kern = load("kern.ttf");
+    const std::uint64_t kern_open = ttf::reads() - before;
+    before = ttf::reads();
     Font flood = load("gpos_feature_flood.ttf");
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const std::uint64_t flood_open = ttf::reads() - before;
     ASSERT_TRUE(flood.opened);
-    EXPECT_LT(secs, 2.0);
+    // Opening it reads what another small font's opening does and at most
+    // the index reads allowed twice over.
+    EXPECT_LE(flood_open, kern_open + 2 * ttf::MAX_KERN_INDEX_READS);
     ASSERT_EQ(flood.face.kern_lookup_count, 2u);
     EXPECT_EQ(flood.face.kern_lookups[0], 0u);
     EXPECT_EQ(flood.face.kern_lookups[1], 3u);
