@@ -1,7 +1,7 @@
-// Tray popup: opens above the bar's chevron with a network line, a sound
-// line (mute button, volume slider), a microphone line while a microphone
-// is known, and the items other programs declare in /etc/tray.items, each
-// with its menu. The items live in the tray item model (traymodel.h); the
+// Tray popup: opens beside the bar at its chevron (above a bottom bar)
+// with a network line, a sound line (mute button, volume slider), a
+// microphone line while a microphone is known, and the items other
+// programs declare in /etc/tray.items, each with its menu. The items live in the tray item model (traymodel.h); the
 // icons are vector shapes painted here. Every log line ("traypop: ...") is
 // written whether tracing is on or not.
 //
