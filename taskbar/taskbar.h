@@ -234,8 +234,9 @@ std::size_t append(char* buf, std::size_t pos, const char* text); // text, NUL; 
 // its screen (head_rect), the rectangle its window takes now (the whole bar,
 // or a 2-pixel strip while auto-hidden), and applying that to the window
 // server: size, position, the reserved edge (strut), the layer, and the work
-// area handed on to quick settings and the notification centre. Device
-// pixels, screen coordinates.
+// area handed on to quick settings and the notification centre (cut to the
+// bar's monitor and clear of the bar); and where a popup stands beside the
+// bar. Device pixels, screen coordinates.
 //
 //     taskbar::geometry_update();   // after the settings or the screen changed
 //     taskbar::geometry_apply();    // resize, move, strut, layer, work area
@@ -255,7 +256,8 @@ void geometry_update();
 // The window rectangle from the shown flag.
 void visible_rect();
 // visible_rect, then resize (resize_failed keeps the answer), move, strut,
-// layer, and the work area to the two sinks below, in this order.
+// layer, and the popups' room (popup_area) to the two sinks below, in this
+// order; where the bar moved since the last apply, popups_follow_move.
 void geometry_apply();
 // "taskbar: geom ..." and "taskbar: work  ..." (tracing only).
 void trace_geom();
@@ -282,6 +284,28 @@ void set_window_id(u64 id);
 bool resize_surface(u64 w, u64 h);
 // The work area the server reports for the bar window now.
 WorkArea work_area();
+// The bar's screen (head_rect) less the bar's band.
+Rect head_less_bar();
+// The room the bar's popups have: the work area cut to the bar's own
+// monitor and clear of the bar. The server reports one work area for all
+// monitors together and reserves only a strip for an auto-hidden bar, so
+// neither alone keeps a popup on the bar's monitor and off the bar; with
+// nothing of the work area left on the monitor, the monitor less the bar.
+WorkArea popup_area();
+// A popup's top-left corner, screen pixels.
+struct Spot {
+    i64 x, y;
+};
+// Where a w x h popup stands beside a bar of that edge, head (monitor)
+// and band: on the bar's screen side, gap pixels from the anchor (a
+// rectangle on the bar) and never onto the bar, at `along` along the bar
+// (x on a bottom or top bar, y on a side bar), moved wholly onto the head
+// as far as it fits there (a popup with no room beside the bar covers it
+// rather than leave the head).
+Spot place_beside(u64 edge, const Rect& head, const Rect& bar, const Rect& anchor, i64 along, i64 w, i64 h,
+                  i64 gap);
+// The same beside this bar.
+Spot beside_bar(const Rect& anchor, i64 along, i64 w, i64 h, i64 gap);
 // Where geometry_apply hands the work area: quick settings' anchor and the
 // notification centre's bar geometry. Until installed (null again by
 // reset), nowhere.
@@ -762,7 +786,8 @@ u64 hover_field();
 //     taskbar::hotkeys();                    // once per turn
 //     taskbar::app_start("editor");          // "/apps/editor.apb/start"
 void click(u64 x, u64 y);
-// The bar moved to another edge: the popups placed at its elements (the
+// The bar moved (another edge or thickness, the screen's size, another
+// monitor; geometry_apply sees it): the popups placed at its elements (the
 // calendar, the tray popup) close, as they would stand where it was.
 void popups_follow_move();
 void hover();

@@ -110,8 +110,7 @@ void edge_drag() {
         config().edge = e;
         written = config_write();
         geometry_update();
-        geometry_apply();
-        popups_follow_move();
+        geometry_apply(); // the popups at the bar's elements close
         windows_update();
         layout();
         paint(true);

@@ -3,6 +3,9 @@
 // applying it to the window server in a fixed order: size, position, the
 // reserved edge, the layer, then the work area to the popups that place
 // themselves against it.
+#include <algorithm>
+
+#include "runtime/kcall.h"
 #include "sys/screen.h"
 #include "sys/wm.h"
 #include "taskbar/taskbar_internal.h"
@@ -22,6 +25,17 @@ Rect whole_screen() {
 void trace_pair(const char* name, i64 v) {
     trace(name);
     trace_num(v);
+}
+
+// v moved so that [v, v + size) lies within [lo, lo + room), or to lo
+// when it is larger.
+i64 onto(i64 v, i64 size, i64 lo, i64 room) {
+    if (v + size > lo + room) v = lo + room - size;
+    return v < lo ? lo : v;
+}
+
+bool reads_well(i64 v) {
+    return !kcall::is_error(v);
 }
 
 } // namespace
@@ -79,6 +93,64 @@ WorkArea work_area() {
     return {config().edge, wm::work_x(win), wm::work_y(win), wm::work_w(win), wm::work_h(win)};
 }
 
+Rect head_less_bar() {
+    const Rect h = head_rect(), bar = bar_rect();
+    i64 x0 = h.x, y0 = h.y, x1 = h.x + h.w, y1 = h.y + h.h;
+    switch (config().edge) {
+    case EDGE_TOP:
+        y0 = std::max(y0, bar.y + bar.h);
+        break;
+    case EDGE_LEFT:
+        x0 = std::max(x0, bar.x + bar.w);
+        break;
+    case EDGE_RIGHT:
+        x1 = std::min(x1, bar.x);
+        break;
+    default:
+        y1 = std::min(y1, bar.y);
+        break;
+    }
+    return {x0, y0, std::max<i64>(0, x1 - x0), std::max<i64>(0, y1 - y0)};
+}
+
+WorkArea popup_area() {
+    const Rect room = head_less_bar();
+    i64 x0 = room.x, y0 = room.y, x1 = room.x + room.w, y1 = room.y + room.h;
+    const WorkArea w = work_area();
+    if (reads_well(w.x) && reads_well(w.y) && reads_well(w.w) && reads_well(w.h) && w.w > 0 && w.h > 0) {
+        const i64 ax0 = std::max(x0, w.x), ay0 = std::max(y0, w.y);
+        const i64 ax1 = std::min(x1, w.x + w.w), ay1 = std::min(y1, w.y + w.h);
+        if (ax0 < ax1 && ay0 < ay1) x0 = ax0, y0 = ay0, x1 = ax1, y1 = ay1;
+    }
+    return {config().edge, x0, y0, x1 - x0, y1 - y0};
+}
+
+Spot place_beside(u64 edge, const Rect& head, const Rect& bar, const Rect& anchor, i64 along, i64 w, i64 h,
+                  i64 gap) {
+    Spot p{along, along};
+    switch (edge) {
+    case EDGE_TOP:
+        p.y = std::max(anchor.y + anchor.h + gap, bar.y + bar.h);
+        break;
+    case EDGE_LEFT:
+        p.x = std::max(anchor.x + anchor.w + gap, bar.x + bar.w);
+        break;
+    case EDGE_RIGHT:
+        p.x = std::min(anchor.x - gap, bar.x) - w;
+        break;
+    default:
+        p.y = std::min(anchor.y - gap, bar.y) - h;
+        break;
+    }
+    p.x = onto(p.x, w, head.x, head.w);
+    p.y = onto(p.y, h, head.y, head.h);
+    return p;
+}
+
+Spot beside_bar(const Rect& anchor, i64 along, i64 w, i64 h, i64 gap) {
+    return place_beside(config().edge, head_rect(), bar_rect(), anchor, along, w, h, gap);
+}
+
 void geometry_apply() {
     GeometryState& s = g.geometry;
     const TaskbarConfig& c = config();
@@ -106,8 +178,16 @@ void geometry_apply() {
     wm::set_attr(s.window_id, wm::ATTR_LAYER, ontop_in_effect() ? wm::LAYER_TOP : wm::LAYER_NORMAL);
 
     // Each sink gets the area as the server reports it at its own turn.
-    if (s.qs_anchor) s.qs_anchor(work_area());
-    if (s.notifc_geometry) s.notifc_geometry(work_area());
+    if (s.qs_anchor) s.qs_anchor(popup_area());
+    if (s.notifc_geometry) s.notifc_geometry(popup_area());
+
+    // Where the bar moved (another edge or thickness, the screen's size,
+    // another monitor), the popups standing at its elements go with it.
+    const bool moved = s.applied && (s.bar.x != s.applied_bar.x || s.bar.y != s.applied_bar.y ||
+                                     s.bar.w != s.applied_bar.w || s.bar.h != s.applied_bar.h);
+    s.applied = true;
+    s.applied_bar = s.bar;
+    if (moved) popups_follow_move();
 }
 
 void trace_geom() {

@@ -53,6 +53,9 @@ struct GeometryState {
     u64 window_id = 0;
     WorkAreaFn qs_anchor = nullptr;
     WorkAreaFn notifc_geometry = nullptr;
+    // The bar as geometry_apply last applied it, once it has.
+    bool applied = false;
+    Rect applied_bar = {0, 0, 0, 0};
 };
 
 struct ScreensState {

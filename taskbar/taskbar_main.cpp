@@ -200,7 +200,6 @@ bool periodic() {
             geometry_update();
             set_shown(true);
             geometry_apply();
-            if (c.edge != before.edge) popups_follow_move();
             trace_geom();
             changed = true;
         }

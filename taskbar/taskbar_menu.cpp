@@ -1,5 +1,6 @@
 // Context menus of the bar: a secondary press on a pin or a task button
-// opens the window library's popup menu at the pointer; keys reach it while
+// opens the window library's popup menu beside the bar at the pointer, on
+// the bar's screen side as its popups stand; keys reach it while
 // the bar waits for its answer, which is collected once per turn and acted
 // on: a pin's one entry starts the app once more; a task button's entries
 // start another instance, minimise its window, or only write a trace line.
@@ -26,8 +27,22 @@ MenuState& ms() {
     return g.input.menu;
 }
 
+// The menu's distance from the bar, in logical pixels (times the UI scale).
+constexpr i64 MENU_GAP = 8;
+
 u64 pointer_coord(i64 v) {
     return v < 0 ? 0 : u64(v);
+}
+
+// Where the menu opens: beside the bar on its screen side, at the pointer
+// along the bar, on the bar's monitor, so that it never covers the bar. On
+// a side bar it also keeps the window library's room above the work
+// area's bottom, which would otherwise move it up past the pointer.
+Spot menu_spot(const char* items, u64 count) {
+    const i64 gap = MENU_GAP * (screen::ui_scale() > 0 ? screen::ui_scale() : 1);
+    const i64 w = i64(wlib::menu_width_for(items, count)), h = i64(wlib::menu_height_for(count));
+    if (!vertical()) return beside_bar(bar_rect(), screen::pointer_x(), w, h, gap);
+    return beside_bar(bar_rect(), screen::pointer_y(), w, h + i64(wlib::MENU_WORK_GAP), gap);
 }
 
 // Opens the menu; false when the window library refused it (no window
@@ -38,8 +53,8 @@ bool open_menu(u64 pin_plus_1, u64 button_plus_1, const char* items, u64 count) 
     if (s.open) wlib::menu_close();
     s = {};
     tip_hide();
-    const u64 slot = wlib::menu_open(MENU_OWNER, pointer_coord(screen::pointer_x()),
-                                     pointer_coord(screen::pointer_y()), items, count);
+    const Spot at = menu_spot(items, count);
+    const u64 slot = wlib::menu_open(MENU_OWNER, pointer_coord(at.x), pointer_coord(at.y), items, count);
     if (slot >= wlib::MAXWIN) {
         trace("taskbar: kontext refused");
         trace_end();

@@ -65,6 +65,24 @@ bool shows(const char* text) {
     return shown && std::strlen(shown) == keep && std::memcmp(shown, text, keep) == 0;
 }
 
+// The tip over or under a bottom or top bar: centred on the pointer's x,
+// off the clock, on the bar's screen.
+void place_on_band(u64 px, u64 py, u64 w, u64 h, u64 gap, i64* x, i64* y) {
+    const Rect hr = head_rect(), bar = bar_rect();
+    const u64 hx = u64(hr.x), hy = u64(hr.y), bx = u64(bar.x), by = u64(bar.y);
+    u64 e0 = 0, e1 = 0;
+    const TrayField* clock = tray_field(FIELD_CLOCK);
+    if (clock && clock->w > 0) {
+        e0 = sub_sat(bx + u64(clock->x), hx);
+        e1 = sub_sat(bx + u64(clock->x) + u64(clock->w), hx);
+    }
+    bridge::place_tooltip(i64(sub_sat(px, hx)), i64(sub_sat(py, hy)), i64(w), i64(h), hr.w, hr.h,
+                          i64(sub_sat(by, hy)), i64(sub_sat(by + u64(bar.h), hy)), i64(e0), i64(e1), i64(gap),
+                          x, y);
+    *x += hr.x;
+    *y += hr.y;
+}
+
 bool bar_popup_open() {
     return calpop::is_open() || qs::is_open() || traypop::is_open() || notifc::is_open() ||
            taskview::is_open();
@@ -156,20 +174,15 @@ void tip_show(const char* text, u64 px, u64 py) {
     tip_hide();
     const u64 sc = ui_scale(), gap = TIP_GAP * sc;
     const u64 w = text_w(text) + 2 * gap + sc, h = line_h() + gap;
-    const Rect hr = head_rect(), bar = bar_rect();
-    const u64 hx = u64(hr.x), hy = u64(hr.y), bx = u64(bar.x), by = u64(bar.y);
-    u64 e0 = 0, e1 = 0;
-    const TrayField* clock = tray_field(FIELD_CLOCK);
-    if (clock && clock->w > 0) {
-        e0 = sub_sat(bx + u64(clock->x), hx);
-        e1 = sub_sat(bx + u64(clock->x) + u64(clock->w), hx);
-    }
     i64 x = 0, y = 0;
-    bridge::place_tooltip(i64(sub_sat(px, hx)), i64(sub_sat(py, hy)), i64(w), i64(h), hr.w, hr.h,
-                          i64(sub_sat(by, hy)), i64(sub_sat(by + u64(bar.h), hy)), i64(e0), i64(e1), i64(gap),
-                          &x, &y);
-    x += hr.x;
-    y += hr.y;
+    if (vertical()) {
+        // Beside a side bar, at the pointer's height, wholly off the bar.
+        const Spot p = beside_bar(bar_rect(), i64(py) - i64(h / 2), i64(w), i64(h), i64(gap));
+        x = p.x;
+        y = p.y;
+    } else {
+        place_on_band(px, py, w, h, gap, &x, &y);
+    }
     if (tooltip::show(x, y, w, h, text) != tooltip::SHOWN) {
         trace("wlib: tip kein Platz");
         trace_end();
@@ -248,9 +261,11 @@ void toast_show(const char* text, u64 level) {
     if (w > hw / 2) w = hw / 2;
     const u64 h = line_h() + TOAST_PAD_H * sc;
     const u64 m = TOAST_MARGIN * sc;
-    const i64 x = hw > w + m ? hr.x + i64(hw - w - m) : hr.x;
-    i64 y = hr.y + i64(m);
-    if (config().edge == EDGE_TOP) y = hr.y + bar_rect().h + i64(m);
+    // The top-right corner of the bar's screen, off the bar on every edge.
+    const Rect free = head_less_bar();
+    const u64 fw = u64(free.w);
+    const i64 x = fw > w + m ? free.x + i64(fw - w - m) : free.x;
+    const i64 y = free.y + i64(m);
     if (tooltip::show_toast(x, y, w, h, text, level) != tooltip::SHOWN) {
         trace("taskbar: toast kein Platz");
         trace_end();

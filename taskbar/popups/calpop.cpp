@@ -266,9 +266,7 @@ void open() {
     s.picked = {};
     make_title();
     const u64 sc = scale(), w = WIN_W * sc, h = WIN_H * sc;
-    const i64 left = screen::override_x();
-    place(s.ax, s.ay, s.aw, s.ah, w, h, left, left + screen::effective_width(), taskbar::config().edge, sc,
-          &s.x, &s.y);
+    place(s.ax, s.ay, s.aw, s.ah, w, h, sc, &s.x, &s.y);
     s.w = i64(w);
     s.h = i64(h);
     zel::select_window(s.slot);
@@ -357,22 +355,14 @@ bool pick_field(const char* list, u64 n, char* buf) {
     return len > 0;
 }
 
-void place(i64 ax, i64 ay, i64 aw, i64 ah, u64 w, u64 h, i64 left, i64 right, u64 edge, u64 sc, i64* x,
-           i64* y) {
-    const i64 W = i64(w), H = i64(h), gap = i64(GAP * sc);
-    if (edge == kabi::EDGE_LEFT || edge == kabi::EDGE_RIGHT) {
-        *x = edge == kabi::EDGE_LEFT ? ax + aw + gap : ax - W - gap;
-        if (*x < left) *x = left;
-        *y = ay + ah > H ? ay + ah - H : 0;
-        return;
-    }
-    *x = left;
-    if (*x + W < ax + aw) *x = ax + aw - W;
-    if (*x + W > right && W < right) *x = right - W;
-    if (edge == kabi::EDGE_TOP)
-        *y = ay + ah + gap;
-    else
-        *y = H + gap < ay ? ay - H - gap : 0;
+void place(i64 ax, i64 ay, i64 aw, i64 ah, u64 w, u64 h, u64 sc, i64* x, i64* y) {
+    const i64 W = i64(w), H = i64(h);
+    const u64 edge = taskbar::config().edge;
+    const bool side = edge == kabi::EDGE_LEFT || edge == kabi::EDGE_RIGHT;
+    const taskbar::Spot p =
+        taskbar::beside_bar({ax, ay, aw, ah}, side ? ay + ah - H : ax + aw - W, W, H, i64(GAP * sc));
+    *x = p.x;
+    *y = p.y;
 }
 
 bool init() {

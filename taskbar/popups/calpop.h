@@ -58,10 +58,10 @@ const char* title_text();
 // The popup's screen rectangle x, y, w, h as last placed.
 void rect(i64* out);
 u64 slot();
-// The place of a w x h popup against an anchor, the working screen from
-// left to right; the bar's edge decides the side (0 bottom, 1 top, 2 left,
-// 3 right) so it never covers the bar.
-void place(i64 ax, i64 ay, i64 aw, i64 ah, u64 w, u64 h, i64 left, i64 right, u64 edge, u64 scale, i64* x,
-           i64* y);
+// The place of a w x h popup against an anchor on the bar (screen
+// pixels): beside the bar on its screen side, never over it, its right
+// edge at the anchor's on a bottom or top bar, its bottom at the anchor's
+// on a side bar, and on the bar's monitor.
+void place(i64 ax, i64 ay, i64 aw, i64 ah, u64 w, u64 h, u64 scale, i64* x, i64* y);
 
 } // namespace calpop

@@ -2,6 +2,7 @@
 // placement by the bar's edge, opening, clearing, closing and per-turn poll.
 #include "taskbar/popups/notifc.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sys/screen.h"
@@ -80,6 +81,12 @@ void place() {
     c.y = h + ROOM * sc < a.h ? a.y + a.h - h - m : a.y;
     if (s.edge == taskbar::EDGE_TOP) c.y = a.y + m;
     if (s.edge == taskbar::EDGE_LEFT) c.x = a.x + m;
+    // Never past the work area's far edges (past its near ones only when
+    // it is smaller than the card).
+    if (a.w > 0 && a.h > 0) {
+        if (c.x + w > a.x + a.w) c.x = std::max(a.x, a.x + a.w - w);
+        if (c.y + h > a.y + a.h) c.y = std::max(a.y, a.y + a.h - h);
+    }
 }
 
 void layout() {
@@ -134,8 +141,14 @@ bool init() {
 }
 
 void set_bar_geometry(u64 edge, i64 x, i64 y, i64 w, i64 h) {
+    const bool moved = edge != s.edge || x != s.work.x || y != s.work.y || w != s.work.w || h != s.work.h;
     s.edge = edge;
     s.work = {x, y, w, h};
+    // An open centre follows the bar to its new corner.
+    if (moved && s.card.open) {
+        layout();
+        log_open();
+    }
 }
 
 void set_bell_rect(i64 x, i64 y, i64 w, i64 h) {

@@ -3,7 +3,7 @@
 // ("! " above level 1, else "- "), under the heading "Notifications", with
 // a "Clear all" button. It sits 12 x scale from the work area's corner by
 // the bar's edge and follows the store while open (a new notification lays
-// it out again). The bar's notifications field (the bell) toggles it;
+// it out again) and the bar (a new work area moves it). The bar's notifications field (the bell) toggles it;
 // Escape or a new press outside it and the bell closes it; Enter clears.
 // Its log lines ("notifc: ...") are always written.
 //

@@ -135,6 +135,10 @@ i64 panel_y() {
     return g.y;
 }
 
+u64 squeeze() {
+    return g.squeeze;
+}
+
 void reset() {
     g = State{};
 }
@@ -157,6 +161,8 @@ bool init() {
         g.slot = NO_SLOT;
         return false;
     }
+    g.win_w = panel_width();
+    g.win_h = panel_height();
     select_window();
     zel::set_keys_accepted(true);
     zel::set_focus_ring(true);
@@ -171,6 +177,35 @@ bool init() {
 }
 
 // ---- placement ----
+
+namespace {
+
+// The panel gives way to a work area too short for it: the media row goes
+// first, then the tile labels keep one line; what still does not fit (a
+// tiny screen at a large UI scale) is cut at the work area's edge. Until
+// the bar hands a work area over, the panel is whole.
+void fit() {
+    const u64 was = g.squeeze;
+    g.squeeze = SQUEEZE_NONE;
+    g.cut_w = g.cut_h = 0;
+    if (g.work_w > 0 && g.work_h > 0) {
+        while (g.squeeze < SQUEEZE_ONE_LINE && panel_height() + MARGIN > g.work_h)
+            ++g.squeeze;
+        if (panel_height() > g.work_h) g.cut_h = g.work_h;
+        if (panel_width() > g.work_w) g.cut_w = g.work_w;
+    }
+    if (!made() || (g.squeeze == was && panel_width() == g.win_w && panel_height() == g.win_h)) return;
+    g.win_w = panel_width();
+    g.win_h = panel_height();
+    select_window();
+    zel::resize_window(u64(g.win_w), u64(g.win_h));
+    zel::request_relayout();
+    zel::request_repaint();
+    select_bar();
+    if (g.open) run_frames();
+}
+
+} // namespace
 
 void set_anchor(u64 edge, i64 x, i64 y, i64 w, i64 h) {
     g.edge = edge;
@@ -188,12 +223,18 @@ void set_anchor(u64 edge, i64 x, i64 y, i64 w, i64 h) {
 }
 
 void place() {
+    fit();
     const i64 pw = panel_width(), ph = panel_height();
     const i64 X = g.work_x, Y = g.work_y, W = g.work_w, H = g.work_h;
     g.x = pw + 2 * MARGIN < W ? X + W - pw - MARGIN : X;
-    g.y = Y + H >= ph + MARGIN ? Y + H - ph - MARGIN : 0;
+    g.y = Y + H >= ph + MARGIN ? Y + H - ph - MARGIN : Y;
     if (g.edge == taskbar::EDGE_TOP) g.y = Y + MARGIN;
     if (g.edge == taskbar::EDGE_LEFT) g.x = X + MARGIN;
+    // Never past the work area's far edges.
+    if (W > 0 && H > 0) {
+        if (g.x + pw > X + W) g.x = X + W - pw;
+        if (g.y + ph > Y + H) g.y = Y + H - ph;
+    }
     pair("qs: geo x=", g.x);
     pair(" y=", g.y);
     pair(" w=", pw);

@@ -56,6 +56,11 @@ i64 now_ns();
 // The panel's position in screen pixels.
 i64 panel_x();
 i64 panel_y();
+// How far the panel gives way to a work area too short for it (placing
+// it decides): whole, without the media row, or also with tile labels of
+// one line; what still does not fit is cut at the work area's edge.
+inline constexpr u64 SQUEEZE_NONE = 0, SQUEEZE_NO_MEDIA = 1, SQUEEZE_ONE_LINE = 2;
+u64 squeeze();
 // Back to the state at process start (tests).
 void reset();
 
@@ -112,6 +117,9 @@ void paint_media(i64 x, i64 y, i64 w, i64 h, u32 flags);
 void paint_status_icon(u64 key, i64 x, i64 y, i64 w, i64 h, void* env);
 // Fills the two line buffers (read them with label_line right after).
 void wrap_label(const char* text, i64 room);
+// A tile's label in the line buffers: wrapped, or on one line cut with
+// "..." while the panel is squeezed so far.
+void tile_label(const char* text);
 const char* label_line(u64 i); // 0 or 1
 const char* ellipsize(const char* text, i64 room);
 void dump_layout();

@@ -139,7 +139,7 @@ void dump_tile(u64 place, u64 node) {
     pair(" y=", g.y + y + icon_offset());
     pair(" to=", on ? 1 : 0);
     trace_end();
-    wrap_label(tile_text(type), tile_label_room());
+    tile_label(tile_text(type));
     const char* line = label_line(0);
     const i64 lw = width_of(line, std::strlen(line));
     const TileColours c = tile_colours(on ? zel::state_bit::selected : 0);
@@ -259,6 +259,7 @@ i64 line_height() {
     return i64(wlib::line_height(u64(font_px())));
 }
 i64 label_lines() {
+    if (g.squeeze >= SQUEEZE_ONE_LINE) return 1;
     for (u64 p = 0; p < TILE_PLACES; ++p) {
         const char* text = tile_text(tile_type_at(p));
         if (width_of(text, std::strlen(text)) > tile_label_room()) return 2;
@@ -276,13 +277,16 @@ i64 panel_width_logical() {
     return PANEL_W;
 }
 i64 panel_width() {
-    return PANEL_W * scale();
+    const i64 w = PANEL_W * scale();
+    return g.cut_w > 0 && g.cut_w < w ? g.cut_w : w;
 }
 i64 panel_height_logical() {
-    return ROWS * tile_height() + ROWS * GAP + PANEL_BELOW_TILES;
+    const i64 media = g.squeeze >= SQUEEZE_NO_MEDIA ? MEDIA_H + GAP : 0;
+    return ROWS * tile_height() + ROWS * GAP + PANEL_BELOW_TILES - media;
 }
 i64 panel_height() {
-    return panel_height_logical() * scale();
+    const i64 h = panel_height_logical() * scale();
+    return g.cut_h > 0 && g.cut_h < h ? g.cut_h : h;
 }
 i64 icon_size() {
     return ICON_WIDGET;
@@ -331,8 +335,9 @@ void build_scene(void*) {
     zel::add_drawn_button(sound, KEY_MUTE, ICON_WIDGET, ROW_ICON_H, {paint_status_icon, nullptr});
     zel::add_slider(sound, KEY_VOLUME, SLIDER_W, volume_slider_value());
 
-    zel::add_custom_button(panel, KEY_MEDIA, i18n::tr("qs.media"), PANEL_W - 2 * PANEL_PAD, MEDIA_H, false,
-                           MEDIA_VALUE, tile);
+    if (g.squeeze < SQUEEZE_NO_MEDIA)
+        zel::add_custom_button(panel, KEY_MEDIA, i18n::tr("qs.media"), PANEL_W - 2 * PANEL_PAD, MEDIA_H,
+                               false, MEDIA_VALUE, tile);
     zel::add_separator(panel);
 
     const u64 footer = add_row(panel);
@@ -364,7 +369,7 @@ void paint_tile(u64 value, i64 x, i64 y, i64 w, i64 h, u32 flags, void*) {
     if (type == TILE_POWER)
         zel::draw_icon_rgb(ICON_BADGE, x + w - BADGE_RIGHT * s - 1, y + BADGE_TOP * s - 1, px8(), c.badge);
 
-    wrap_label(tile_text(type), tile_label_room());
+    tile_label(tile_text(type));
     const u32 ink = slot_rgb(theme::WINDOW_TEXT);
     i64 baseline = y + tile_label_top() + g.ascent;
     for (u64 i = 0; i < 2; ++i) {
@@ -446,6 +451,13 @@ void wrap_label(const char* text, i64 room) {
     }
     const char* second = ellipsize(rest, room);
     copy_line(g.line[1], second, std::strlen(second));
+}
+
+void tile_label(const char* text) {
+    if (g.squeeze < SQUEEZE_ONE_LINE) return wrap_label(text, tile_label_room());
+    const char* line = ellipsize(text, tile_label_room());
+    copy_line(g.line[0], line, std::strlen(line));
+    g.line[1][0] = 0;
 }
 
 const char* label_line(u64 i) {

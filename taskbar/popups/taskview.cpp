@@ -32,6 +32,7 @@ struct State {
     u64 rows = 0;
     Row row[MAX_ROWS]{};
     popcard::Area button; // the task-view button, screen pixels
+    popcard::Area screen; // the working screen the card was placed on
 };
 
 State s;
@@ -51,6 +52,22 @@ void build_scene(void*) {
     for (u64 i = 0; i < s.rows; ++i)
         zel::set_size(zel::add_button(root, s.row[i].title, std::uint32_t(ROW_KEY + i)), ROW_BUTTON_W,
                       ROW_BUTTON_H);
+}
+
+popcard::Area working_screen() {
+    return {screen::override_x(), screen::override_y(), screen::effective_width(),
+            screen::effective_height()};
+}
+
+// Centred on the working screen (the bar's monitor), a little above the
+// middle.
+void place() {
+    const u64 sc = scale();
+    const i64 w = i64(CARD_W * sc), h = i64(content_height() * sc);
+    const popcard::Area a = working_screen();
+    s.screen = a;
+    s.card.x = w < a.w ? a.x + ((a.w - w) >> 1) : a.x;
+    s.card.y = h + ROOM_TO_CENTRE < a.h ? a.y + ((a.h - h - ABOVE_CENTRE) >> 1) : a.y;
 }
 
 void log_open() {
@@ -76,10 +93,7 @@ void open() {
     collect_windows();
     const u64 sc = scale();
     const i64 w = i64(CARD_W * sc), h = i64(content_height() * sc);
-    const i64 left = screen::override_x(), top = screen::override_y();
-    const i64 ew = screen::effective_width(), eh = screen::effective_height();
-    c.x = w < ew ? left + ((ew - w) >> 1) : left;
-    c.y = h + ROOM_TO_CENTRE < eh ? top + ((eh - h - ABOVE_CENTRE) >> 1) : top;
+    place();
     popcard::resize(&c, u64(w), u64(h));
     popcard::settle(c);
     popcard::move(c);
@@ -125,6 +139,14 @@ void toggle() {
 
 bool poll() {
     if (!s.card.open) return false;
+    // The bar's monitor changed or its size did: the card follows.
+    const popcard::Area a = working_screen();
+    if (a.x != s.screen.x || a.y != s.screen.y || a.w != s.screen.w || a.h != s.screen.h) {
+        place();
+        popcard::move(s.card);
+        log_open();
+        return true;
+    }
     wlib::run_frame();
     const u64 r = zel::run_window(s.card.slot);
     if (r >= ROW_KEY && r < ROW_KEY + s.rows) {

@@ -283,15 +283,17 @@ void layout() {
     const i64 w = i64(POPUP_W) * s;
     i64 h = i64(content_height()) * s;
     if (h > i64(POPUP_H_MAX) * s) h = i64(POPUP_H_MAX) * s;
-    const i64 left = screen::override_x();
-    i64 x = left;
-    if (g.ax + g.aw > x + w) x = g.ax + g.aw - w;
-    const i64 right = left + screen::effective_width();
-    if (x + w > right && w < right) x = right - w;
-    const i64 gap = i64(ANCHOR_GAP) * s;
-    // Below the bar on a top bar, as the calendar does; above it otherwise.
-    const bool top = taskbar::config().edge == kabi::EDGE_TOP;
-    const i64 y = top ? g.ay + g.ah + gap : g.ay > h + gap ? g.ay - h - gap : 0;
+    // Never past the monitor's edge: on a short one the content is cut.
+    const taskbar::Rect head = taskbar::head_rect();
+    if (head.h > 0 && h > head.h) h = head.h;
+    // Beside the bar on its screen side, as the calendar stands: its right
+    // edge at the chevron's on a bottom or top bar, its bottom at the
+    // chevron's on a side bar.
+    const u64 edge = taskbar::config().edge;
+    const bool side = edge == kabi::EDGE_LEFT || edge == kabi::EDGE_RIGHT;
+    const taskbar::Spot p = taskbar::beside_bar(
+        {g.ax, g.ay, g.aw, g.ah}, side ? g.ay + g.ah - h : g.ax + g.aw - w, w, h, i64(ANCHOR_GAP) * s);
+    const i64 x = p.x, y = p.y;
     g.x = x;
     g.y = y;
     g.w = w;

@@ -1,9 +1,10 @@
-// Tray popup: opens above the bar's chevron with a network line, a sound
-// line (mute button, volume slider), a microphone line while a microphone
-// is known, and the items other programs declare in /etc/tray.items, each
-// with its menu. The items live in the tray item model (traymodel.h); the
-// icons are vector shapes painted here. Every log line ("traypop: ...") is
-// written whether tracing is on or not.
+// Tray popup: opens beside the bar at its chevron (above a bottom bar)
+// with a network line, a sound line (mute button, volume slider), a
+// microphone line while a microphone is known, and the items other
+// programs declare in /etc/tray.items, each with its menu. The items
+// live in the tray item model (traymodel.h); the icons are vector shapes
+// painted here. Every log line ("traypop: ...") is written whether tracing
+// is on or not.
 //
 // Created hidden at the bar's start-up; the bar's main loop polls it once
 // per turn and its click dispatch toggles it from the chevron. Without a

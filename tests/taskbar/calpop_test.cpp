@@ -77,31 +77,6 @@ TEST(Calpop, PickFieldCutsAListAtItsBars) {
     EXPECT_EQ(fits, buf);
 }
 
-TEST(Calpop, PlacementNeverCoversTheBar) {
-    struct Case {
-        const char* name;
-        long ax, ay, aw, ah;
-        unsigned edge, scale;
-        long x, y;
-    };
-    // A 1920-wide screen, the calendar 296 x 350 times the scale.
-    const Case cases[] = {
-        {"bottom: right edges aligned, 8 above", 1814, 1040, 100, 40, 0, 1, 1618, 682},
-        {"bottom: near the left edge", 0, 1040, 100, 40, 0, 1, 0, 682},
-        {"bottom: no room above", 1814, 300, 100, 40, 0, 1, 1618, 0},
-        {"bottom at scale 2", 1700, 1000, 200, 80, 0, 2, 1308, 284},
-        {"top: below the anchor", 1814, 2, 100, 44, 1, 1, 1618, 54},
-        {"left: beside the anchor", 2, 1000, 44, 40, 2, 1, 54, 690},
-        {"right: beside the anchor", 1874, 1000, 44, 40, 3, 1, 1570, 690},
-    };
-    for (const Case& c : cases) {
-        long x = -1, y = -1;
-        calpop::place(c.ax, c.ay, c.aw, c.ah, 296 * c.scale, 350 * c.scale, 0, 1920, c.edge, c.scale, &x, &y);
-        EXPECT_EQ(c.x, x) << c.name;
-        EXPECT_EQ(c.y, y) << c.name;
-    }
-}
-
 // The popup on a bottom bar of a 1920 x 1080 screen, opened at a clock
 // field by the screen's lower right corner.
 class Calendar : public bartest::Bar {

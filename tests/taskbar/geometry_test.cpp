@@ -126,13 +126,17 @@ TEST_F(Geometry, ApplyResizesMovesReservesAndLayersInOrder) {
         bool shown;
         Rect window;
         u64 strut, layer;
+        Rect area; // what the popups get: the work area clear of the bar
     };
+    constexpr u64 BOTTOM = taskbar::EDGE_BOTTOM, TOP = taskbar::EDGE_TOP, RIGHT = taskbar::EDGE_RIGHT;
+    const u64 ON_TOP = wm::LAYER_TOP, NORMAL = wm::LAYER_NORMAL;
     const Case cases[] = {
-        {"bottom", taskbar::EDGE_BOTTOM, 0, 1, true, {0, 1050, 1920, 30}, 30, wm::LAYER_TOP},
-        {"right, normal layer", taskbar::EDGE_RIGHT, 0, 0, true, {1816, 0, 104, 1080}, 104, wm::LAYER_NORMAL},
-        // With auto-hide the strut is the strip's also while the bar is shown.
-        {"auto-hide, shown", taskbar::EDGE_TOP, 1, 1, true, {0, 0, 1920, 30}, 2, wm::LAYER_TOP},
-        {"auto-hidden", taskbar::EDGE_BOTTOM, 1, 1, false, {0, 1078, 1920, 2}, 2, wm::LAYER_TOP},
+        {"bottom", BOTTOM, 0, 1, true, {0, 1050, 1920, 30}, 30, ON_TOP, {0, 0, 1920, 1050}},
+        {"right, normal layer", RIGHT, 0, 0, true, {1816, 0, 104, 1080}, 104, NORMAL, {0, 0, 1816, 1080}},
+        // With auto-hide the strut is the strip's also while the bar is
+        // shown; the popups still stand clear of the whole bar.
+        {"auto-hide, shown", TOP, 1, 1, true, {0, 0, 1920, 30}, 2, ON_TOP, {0, 30, 1920, 1050}},
+        {"auto-hidden", BOTTOM, 1, 1, false, {0, 1078, 1920, 2}, 2, ON_TOP, {0, 0, 1920, 1050}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,19 +185,84 @@ TEST_F(Geometry, ApplyResizesMovesReservesAndLayersInOrder) {
                                    " size=" + std::to_string(c.strut) + " rc=0\n";
         EXPECT_EQ(traced, out);
 
-        // Both popups got the work area the server reports after the strut.
-        int x, y, w, h;
-        host::wserver::work_area(&x, &y, &w, &h);
+        // Both popups got the work area the server reports after the
+        // strut, clear of the bar.
         for (const Sink* s : {&g_qs, &g_notifc}) {
             EXPECT_EQ(c.edge, s->area.edge);
-            EXPECT_EQ(x, s->area.x);
-            EXPECT_EQ(y, s->area.y);
-            EXPECT_EQ(w, s->area.w);
-            EXPECT_EQ(h, s->area.h);
+            EXPECT_TRUE(same(c.area, {s->area.x, s->area.y, s->area.w, s->area.h}))
+                << str({s->area.x, s->area.y, s->area.w, s->area.h});
         }
     }
     EXPECT_EQ(4, g_qs.calls);
     EXPECT_EQ(4, g_notifc.calls);
+}
+
+// The popups' room on two monitors side by side, 1280 x 720 each: the
+// server's work area spans both (less every strut on the whole screen's
+// edges), the popups keep to the bar's monitor and off the bar.
+TEST_F(Geometry, PopupAreaIsTheBarsMonitorClearOfTheBar) {
+    machine(2560, 720, 1);
+    ASSERT_TRUE(open_bar());
+    struct Case {
+        const char* what;
+        Rect head;
+        u64 edge;
+        Rect area;
+    };
+    const Case cases[] = {
+        {"bottom of the first", {0, 0, 1280, 720}, taskbar::EDGE_BOTTOM, {0, 0, 1280, 690}},
+        {"right of the first", {0, 0, 1280, 720}, taskbar::EDGE_RIGHT, {0, 0, 1176, 720}},
+        {"left of the second", {1280, 0, 1280, 720}, taskbar::EDGE_LEFT, {1384, 0, 1176, 720}},
+        {"top of the second", {1280, 0, 1280, 720}, taskbar::EDGE_TOP, {1280, 30, 1280, 690}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        taskbar::set_head_rect(c.head);
+        bar_at(c.edge);
+        taskbar::geometry_apply();
+        const taskbar::WorkArea a = taskbar::popup_area();
+        EXPECT_EQ(c.edge, a.edge);
+        EXPECT_TRUE(same(c.area, {a.x, a.y, a.w, a.h})) << str({a.x, a.y, a.w, a.h});
+    }
+}
+
+// A popup beside the bar: off it on its screen side, at the caller's
+// place along it, moved onto the bar's monitor. The anchors are a clock
+// field; along is where a calendar of 296 x 350 puts its right edge (or,
+// on a side bar, its bottom) at the anchor's.
+TEST_F(Geometry, PlaceBesideTheBar) {
+    struct Case {
+        const char* what;
+        u64 edge;
+        Rect head, bar, anchor;
+        i64 x, y;
+    };
+    constexpr u64 B = taskbar::EDGE_BOTTOM, T = taskbar::EDGE_TOP, L = taskbar::EDGE_LEFT,
+                  R = taskbar::EDGE_RIGHT;
+    const Rect screen{0, 0, 1920, 1080}, second{1920, 0, 1280, 1024}, low{0, 0, 1920, 300};
+    const Rect bottom{0, 1040, 1920, 40}, top{0, 0, 1920, 46}, left{0, 0, 104, 1080},
+        right{1816, 0, 104, 1080};
+    const Rect second_bottom{1920, 984, 1280, 40}, second_right{3096, 0, 104, 1024},
+        low_bottom{0, 260, 1920, 40};
+    const Case cases[] = {
+        {"bottom: 8 above the anchor", B, screen, bottom, {1814, 1040, 100, 40}, 1618, 682},
+        {"bottom: near the left edge", B, screen, bottom, {0, 1040, 100, 40}, 0, 682},
+        {"bottom: an anchor inset past the gap", B, screen, bottom, {1814, 1052, 100, 20}, 1618, 690},
+        {"top: below the anchor", T, screen, top, {1814, 2, 100, 44}, 1618, 54},
+        {"left: beside the anchor", L, screen, left, {2, 1000, 100, 40}, 110, 690},
+        {"right: beside the anchor", R, screen, right, {1818, 1000, 100, 40}, 1514, 690},
+        {"left: near the top", L, screen, left, {2, 40, 100, 40}, 110, 0},
+        {"second monitor: near its left", B, second, second_bottom, {1920, 984, 100, 40}, 1920, 626},
+        {"second monitor, right bar", R, second, second_right, {3098, 980, 100, 40}, 2794, 670},
+        {"no room above: over the bar", B, low, low_bottom, {1814, 260, 100, 40}, 1618, 0},
+    };
+    for (const Case& c : cases) {
+        const bool side = c.edge == taskbar::EDGE_LEFT || c.edge == taskbar::EDGE_RIGHT;
+        const i64 along = side ? c.anchor.y + c.anchor.h - 350 : c.anchor.x + c.anchor.w - 296;
+        const taskbar::Spot p = taskbar::place_beside(c.edge, c.head, c.bar, c.anchor, along, 296, 350, 8);
+        EXPECT_EQ(c.x, p.x) << c.what;
+        EXPECT_EQ(c.y, p.y) << c.what;
+    }
 }
 
 TEST_F(Geometry, AFailedResizeIsKeptAndTheRestStillRuns) {

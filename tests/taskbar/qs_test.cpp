@@ -312,6 +312,42 @@ TEST_F(Qs, PlacementForEachEdge) {
     EXPECT_EQ(taskbar::work_area().x + taskbar::work_area().w - 356 - 4, qs::panel_x());
 }
 
+// A work area too short for the panel (356 x 393 here, its media row 56
+// high with a gap of 12): the media row goes, then the labels keep one
+// line, then the window is cut; the window takes the size and stays in
+// the area, and the panel is whole again in a larger one.
+TEST_F(Qs, GivesWayToAShortWorkArea) {
+    make();
+    qs::toggle();
+    ASSERT_TRUE(qs::is_open());
+    const struct {
+        i64 w, h;
+        u64 squeeze;
+        i64 x, y, pw, ph;
+    } cases[] = {
+        {1920, 1040, qs::SQUEEZE_NONE, 1560, 643, 356, 393},
+        {640, 370, qs::SQUEEZE_NO_MEDIA, 280, 41, 356, 325},
+        {640, 300, qs::SQUEEZE_ONE_LINE, 280, 0, 356, 300},
+        {300, 300, qs::SQUEEZE_ONE_LINE, 0, 0, 300, 300},
+        {1920, 1040, qs::SQUEEZE_NONE, 1560, 643, 356, 393},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        qs::set_anchor(0, 0, 0, c.w, c.h);
+        EXPECT_EQ(c.squeeze, qs::squeeze());
+        EXPECT_EQ(c.x, qs::panel_x());
+        EXPECT_EQ(c.y, qs::panel_y());
+        EXPECT_EQ(c.pw, qs::panel_width());
+        EXPECT_EQ(c.ph, qs::panel_height());
+        const host::wserver::Info info = host::wserver::info(u64(qs::window_sysid()));
+        EXPECT_EQ((std::vector<i64>{c.x, c.y, c.pw, c.ph}),
+                  (std::vector<i64>{info.x, info.y, info.w, info.h}));
+        qs::select_window();
+        EXPECT_EQ(c.squeeze == qs::SQUEEZE_NONE, zel::find_node(qs::KEY_MEDIA) != zel::NONE);
+        qs::select_bar();
+    }
+}
+
 TEST_F(Qs, OpenTracesTheLayout) {
     make(true);
     host::power::state().profiles = true;

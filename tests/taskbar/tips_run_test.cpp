@@ -214,6 +214,26 @@ TEST_F(TipsRun, ToastOfANewNotificationForFourSeconds) {
     EXPECT_LT(off[1] - on[0], 4100);
 }
 
+// The toast stands in the top-right corner of the bar's screen and off
+// the bar, whatever its edge: below a top bar, left of a right bar.
+TEST_F(TipsRun, ToastOffTheBarOnEveryEdge) {
+    const struct {
+        const char* edge;
+        const char* line;
+    } cases[] = {
+        {"bottom", "taskbar: toast [Hello] x=1668 y=12 w=240 "},
+        {"top", "taskbar: toast [Hello] x=1668 y=42 w=240 "},
+        {"left", "taskbar: toast [Hello] x=1668 y=12 w=240 "},
+        {"right", "taskbar: toast [Hello] x=1564 y=12 w=240 "},
+    };
+    for (const auto& c : cases) {
+        const std::string out = run(std::string("screen 1920 1080\nwrite-file /etc/taskbar.conf edge=") +
+                                    c.edge + "\nat 1s notify 1 Hello\nat 2s quit\n");
+        EXPECT_NE(std::string::npos, out.find(c.line)) << c.edge << "\n" << out;
+        again();
+    }
+}
+
 // A notification that arrives under do-not-disturb is never toasted, not
 // even once do-not-disturb is off; a later one is.
 std::int64_t dnd_until_ns;

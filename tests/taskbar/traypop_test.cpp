@@ -184,7 +184,7 @@ TEST_F(TrayPopup, ItemsPersistAcrossOpenings) {
     EXPECT_EQ(3u, listed().size()) << "a missing file changes nothing";
 }
 
-TEST_F(TrayPopup, PlacementAboveTheAnchor) {
+TEST_F(TrayPopup, PlacementBesideTheBar) {
     items_file("mail|7|New mail\n");
     make_popup();
     // The menu view of the default menu is 40 x (3 + 4) + 20 = 300 high.
@@ -206,12 +206,16 @@ TEST_F(TrayPopup, PlacementAboveTheAnchor) {
         // A top bar: below the chevron and the gap, clear of the bar.
         {TOP, 1800, 2, 24, 26, 1, 1444, 36, 380, 300},
         {TOP, 1800, 4, 48, 52, 2, 1088, 72, 760, 600},
+        // Side bars, 104 wide: beside the bar, the bottoms aligned.
+        {kabi::EDGE_LEFT, 40, 900, 24, 26, 1, 104, 626, 380, 300},
+        {kabi::EDGE_RIGHT, 1856, 900, 24, 26, 1, 1436, 626, 380, 300},
     };
     for (const Case& c : cases) {
         taskbar::config().edge = c.edge;
         host::screen::set_ui_scale(c.scale);
         screen::reset();
         ASSERT_TRUE(screen::init(false));
+        taskbar::geometry_update();
         g.ax = c.ax, g.ay = c.ay, g.aw = c.aw, g.ah = c.ah;
         traypop::layout();
         EXPECT_EQ((std::vector<i64>{c.x, c.y, c.w, c.h}), (std::vector<i64>{g.x, g.y, g.w, g.h})) << c.ax;
@@ -219,6 +223,7 @@ TEST_F(TrayPopup, PlacementAboveTheAnchor) {
         EXPECT_EQ((std::vector<i64>{c.x, c.y, c.w, c.h}), (std::vector<i64>{in.x, in.y, in.w, in.h}));
     }
     taskbar::config().edge = kabi::EDGE_BOTTOM;
+    taskbar::geometry_update();
 }
 
 TEST_F(TrayPopup, NineItemsShowEightAndTheHeightIsCapped) {
