@@ -350,7 +350,9 @@ void start_instances();
 // Follows the monitors: a "--head" instance whose monitor is gone asks to
 // quit; the primary starts an instance for every newly connected monitor;
 // a changed screen re-places, lays out and repaints the bar; a failed
-// resize is retried up to RESIZE_RETRIES_MAX times.
+// resize is retried up to RESIZE_RETRIES_MAX times. A change of the
+// monitors or the screen is acted on only once the next look finds it
+// still so (head_select's reading counts as a look).
 void follow_screen();
 // The monitor of this "--head" instance is gone: the loop ends.
 bool screen_lost();
@@ -790,6 +792,13 @@ void click(u64 x, u64 y);
 // monitor; geometry_apply sees it): the popups placed at its elements (the
 // calendar, the tray popup) close, as they would stand where it was.
 void popups_follow_move();
+// The bar's popups (quick settings, the tray popup, the calendar, the task
+// view, the notification centre) and its context menu show one at a time:
+// after anything that may open one (a click, a secondary press, the
+// quick-settings poll), one_popup closes the others when one is new since
+// its last look. popup_open: any of them is open now.
+void one_popup();
+bool popup_open();
 void hover();
 void hotkeys();
 bool dnd_raise(); // true when the bar's look changed
@@ -872,6 +881,8 @@ void context_menu(u64 x, u64 y);
 void context_result();
 void menu_key(u64 key);
 bool menu_waiting();
+// Closes an open menu unanswered (another popup of the bar opened).
+void menu_dismiss();
 
 // Tooltips and toasts. Element ids of the bar (tooltips and context
 // menus): 0 none, 1..16 the task button in slot id - 1, then these.
@@ -890,6 +901,9 @@ const char* tip_text(u64 id); // null for none
 void tip_hover(u64 id, const char* text, u64 px, u64 py);
 void tip_show(const char* text, u64 px, u64 py);
 void tip_hide();
+// A click on the element: its tip goes and stays away until the pointer
+// rests on another element.
+void tip_dismiss();
 bool tip_shown();
 u64 tips_ticks();
 void toast_poll();

@@ -229,6 +229,49 @@ void set_popup_calls(const PopupCalls* calls) {
 
 // ---- clicks ------------------------------------------------------------------
 
+namespace {
+
+// The bar's popups and its context menu, one bit each.
+constexpr u64 POP_QS = 1, POP_TRAY = 2, POP_CALENDAR = 4, POP_TASKVIEW = 8, POP_NOTIFC = 16, POP_MENU = 32;
+// The reason a popup's log line gives when another one took its place.
+constexpr const char OTHER[] = "other";
+
+u64 popups_now() {
+    u64 open = 0;
+    if (qs::is_open()) open |= POP_QS;
+    if (traypop::is_open()) open |= POP_TRAY;
+    if (calpop::is_open()) open |= POP_CALENDAR;
+    if (taskview::is_open()) open |= POP_TASKVIEW;
+    if (notifc::is_open()) open |= POP_NOTIFC;
+    if (menu_waiting()) open |= POP_MENU;
+    return open;
+}
+
+void close_popups(u64 which) {
+    if (which & POP_QS) qs::close(OTHER);
+    if (which & POP_TRAY) traypop::shut(OTHER);
+    if (which & POP_CALENDAR) calpop::shut(OTHER);
+    if (which & POP_TASKVIEW) taskview::shut(OTHER);
+    if (which & POP_NOTIFC) notifc::shut(OTHER);
+    if (which & POP_MENU) menu_dismiss();
+}
+
+} // namespace
+
+void one_popup() {
+    ClickState& s = cs();
+    const u64 open = popups_now();
+    const u64 fresh = open & ~s.popups_seen;
+    // The newest stays; what was open before it goes, so that no popup
+    // stands hidden under another and a later toggle shuts it unseen.
+    if (fresh != 0 && (open & ~fresh) != 0) close_popups(open & ~fresh);
+    s.popups_seen = popups_now();
+}
+
+bool popup_open() {
+    return popups_now() != 0;
+}
+
 void popups_follow_move() {
     const PopupCalls& pc = popups();
     pc.calpop_shut_toggle();
@@ -237,11 +280,9 @@ void popups_follow_move() {
     set_chevron_open(false);
 }
 
-void click(u64 x, u64 y) {
-    ClickState& s = cs();
-    ++s.clicks;
-    trace_pair("taskbar: click x=", i64(x));
-    trace_pair(" y=", i64(y));
+namespace {
+
+void dispatch(u64 x, u64 y) {
     const PopupCalls& pc = popups();
     const Box quick = quick_area();
     const Box start = start_rect();
@@ -277,7 +318,6 @@ void click(u64 x, u64 y) {
     if (in_field(FIELD_CLOCK, x, y)) {
         hits("clock");
         if (pc.traypop_is_open()) pc.traypop_shut_toggle();
-        tip_hide();
         i64 ax, ay, aw, ah;
         field_anchor(FIELD_CLOCK, &ax, &ay, &aw, &ah);
         pc.calpop_toggle(ax, ay, aw, ah);
@@ -313,6 +353,20 @@ void click(u64 x, u64 y) {
     trace_pair(" x=", i64(x));
     trace_pair(" y=", i64(y));
     trace_end();
+}
+
+} // namespace
+
+void click(u64 x, u64 y) {
+    ClickState& s = cs();
+    ++s.clicks;
+    // The tip said what the element is; once it is used, the tip goes,
+    // also where the click opens no popup (the start button's launcher).
+    tip_dismiss();
+    trace_pair("taskbar: click x=", i64(x));
+    trace_pair(" y=", i64(y));
+    dispatch(x, y);
+    one_popup();
 }
 
 u64 clicks() {
@@ -404,13 +458,16 @@ void start_menu() {
 
 namespace {
 
-// The window is one of the bar's task buttons' windows.
-bool on_a_button(u64 id) {
+// The window is one of the bar's task buttons' windows: a window joins the
+// button of its app (a button remembers only the first GROUP_MAX ids of
+// its group, so the app decides), one without an app name has its own.
+bool on_a_button(const wm::WindowListEntry& e) {
+    if (e.kind != kabi::KIND_APP) return false;
+    char app[APP_BYTES];
+    copy_n(app, e.app, strnlen(e.app, APP_BYTES - 1)); // as the buttons keep it
     for (std::size_t i = 0; i < task_count() && i < MAX_BUTTONS; ++i) {
         const TaskButton& b = *task_button(i);
-        const u64 n = b.window_count < GROUP_MAX ? b.window_count : GROUP_MAX;
-        for (u64 k = 0; k < n; ++k)
-            if (b.group[k] == id) return true;
+        if (app[0] != '\0' ? app_eq(b.app, app) : b.app[0] == '\0' && b.window_id == e.id) return true;
     }
     return false;
 }
@@ -435,7 +492,7 @@ void show_desktop() {
             wm::WindowListEntry e{};
             const i64 r = wm::window_entry(slot, &e);
             if (kcall::is_error(r)) break;
-            if (r != 1 || (e.flags & wm::FLAG_MINIMISED) != 0 || !on_a_button(e.id)) continue;
+            if (r != 1 || (e.flags & wm::FLAG_MINIMISED) != 0 || !on_a_button(e)) continue;
             if (e.focused != 0 && focused == 0)
                 focused = e.id;
             else

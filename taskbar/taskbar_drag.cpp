@@ -299,7 +299,9 @@ void autohide() {
     if (!config().autohide) return;
     const i64 px = screen::pointer_x(), py = screen::pointer_y();
     if (shown()) {
-        if (edge_drag_on() || in_bar(px, py)) return;
+        // An open popup or menu of the bar keeps it: the pointer on its way
+        // to the popup leaves the bar, and the popup belongs to it.
+        if (edge_drag_on() || in_bar(px, py) || popup_open()) return;
         set_shown(false);
         geometry_apply();
         paint(false);

@@ -58,6 +58,16 @@ struct GeometryState {
     Rect applied_bar = {0, 0, 0, 0};
 };
 
+// What one look at the monitors read: the screen's size and each
+// monitor's connection and fields (x, y, w, h), errors as they came.
+inline constexpr std::size_t MONITOR_FIELDS = 4;
+struct MonitorLook {
+    i64 screen_w, screen_h;
+    u64 connected; // bit n: monitor n
+    i64 field[MONITORS][MONITOR_FIELDS];
+    bool operator==(const MonitorLook&) const = default;
+};
+
 struct ScreensState {
     u64 head;          // the monitor served, 0..HEAD_MAX
     bool head_given;   // started with a valid "--head"
@@ -65,6 +75,7 @@ struct ScreensState {
     u64 heads_started; // primary only: bit n, an instance for monitor n was started
     bool quit;         // a "--head" instance's monitor is gone
     u64 resize_retries;
+    MonitorLook seen; // the last look, which a change must match to be acted on
 };
 
 // ---- Tray fields ---------------------------------------------------------
@@ -171,6 +182,7 @@ struct ClickState {
     u64 desktop_windows[DESKTOP_MAX];
     u64 desktop_count;
     bool start_menu_open;
+    u64 popups_seen;                          // the popups open at one_popup's last look, one bit each
     u64 drag_target, drag_since, drag_raised; // the drag-and-drop raise
     const PopupCalls* popups;                 // null: the popup modules
 };
@@ -208,6 +220,7 @@ struct TipsState {
     u64 tip_element, tip_since;
     u64 tip_up = NOT_SHOWN;
     u64 tip_count;
+    bool tip_dismissed; // clicked: no tip on this element until it changes
     char battery[BATTERY_TIP_BYTES];
     u64 toast_up = NOT_SHOWN;
     u64 toast_since, toast_count, toast_serial;
@@ -231,7 +244,6 @@ struct MainState {
     bool keys_on;      // keyboard mode
     bool keys_button;  // the primary button was down at the last look
     u64 idle_turns;    // quiet turns in a row
-    bool traypop_open; // the tray popup was open at the last look
     // The loop.
     bool keep_running = true;
     u64 count; // the schedule count

@@ -271,18 +271,17 @@ int start_up(const start::StartupArgs* args, bool* once) {
 namespace {
 
 // The chevron shows the tray popup's state: however the popup closed
-// (Escape, a press outside, a pick, the clock), the chevron closes with it
-// and hides the plugs it showed.
+// (Escape, a press outside, a pick, the clock, another popup), the chevron
+// closes with it and hides the plugs it showed. It follows the state, not
+// a change of it, which a popup opened and shut within one turn never
+// shows.
 void chevron_follow() {
-    MainState& m = g.main;
     const bool open = traypop::is_open();
-    if (m.traypop_open && !open && chevron_open()) {
-        set_chevron_open(false);
-        tray_update();
-        layout();
-        paint(true);
-    }
-    m.traypop_open = open;
+    if (open == chevron_open()) return;
+    set_chevron_open(open);
+    tray_update();
+    layout();
+    paint(true);
 }
 
 } // namespace
@@ -296,6 +295,7 @@ bool turn() {
     if (edge_drag_on()) edge_drag();
 
     bool popup = qs::poll();
+    one_popup(); // quick settings opened by its hot key
     const Rect bar = bar_rect();
     const Box tv = taskview_rect();
     taskview::set_button_rect(i64(tv.x) + bar.x, i64(tv.y) + bar.y, i64(tv.w), i64(tv.h));
@@ -341,6 +341,7 @@ bool turn() {
         trace_state();
     }
     qs::poll(); // a second look, for what this turn's work opened
+    one_popup();
 
     ++m.stat_turn;
     if (m.stat_turn >= m.next_stat_turn) {

@@ -63,6 +63,7 @@ bool open_menu(u64 pin_plus_1, u64 button_plus_1, const char* items, u64 count) 
     s.open = true;
     s.pin = pin_plus_1;
     s.button = button_plus_1;
+    one_popup(); // the menu is the bar's one popup now
     return true;
 }
 
@@ -90,6 +91,12 @@ void menu_key(u64 key) {
 
 bool menu_waiting() {
     return ms().open;
+}
+
+void menu_dismiss() {
+    if (!ms().open) return;
+    wlib::menu_close();
+    ms() = {};
 }
 
 void context_result() {

@@ -19,6 +19,7 @@ constexpr u64 SPAWN_ARGS = 3;
 // Monitor fields of screen::monitor_field.
 constexpr i64 MON_X = i64(kabi::display::MON_X), MON_Y = i64(kabi::display::MON_Y),
               MON_W = i64(kabi::display::MON_W), MON_H = i64(kabi::display::MON_H);
+constexpr i64 LOOK_FIELDS[MONITOR_FIELDS] = {MON_X, MON_Y, MON_W, MON_H};
 
 bool same(const Rect& a, const Rect& b) {
     return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
@@ -55,6 +56,21 @@ void write_follow_line(const Rect& head) {
     ::trace::put_text("\n");
 }
 
+// Re-reads the screen and every monitor.
+MonitorLook look() {
+    MonitorLook l{};
+    screen::requery();
+    l.screen_w = screen::width();
+    l.screen_h = screen::height();
+    for (u64 m = 0; m < MONITORS; ++m) {
+        if (!screen::monitor_connected(i64(m))) continue;
+        l.connected |= u64(1) << m;
+        for (std::size_t f = 0; f < MONITOR_FIELDS; ++f)
+            l.field[m][f] = screen::monitor_field(i64(m), LOOK_FIELDS[f]);
+    }
+    return l;
+}
+
 // Apply the geometry again and show it.
 void replace_bar() {
     geometry_apply();
@@ -84,7 +100,7 @@ bool head_on() {
 
 bool head_select() {
     ScreensState& s = g.screens;
-    screen::requery();
+    s.seen = look();
     const i64 sw = screen::width(), sh = screen::height();
     const u64 m = s.head_given ? s.head : first_connected();
     Rect r{0, 0, sw, sh};
@@ -127,6 +143,14 @@ void start_instances() {
 
 void follow_screen() {
     ScreensState& s = g.screens;
+    // A change is taken once a second look finds it still so: a monitor
+    // that drops out for less than a look would else end a "--head"
+    // instance whose monitor stays, or start a second bar for it, as each
+    // process happened to see it or not.
+    if (const MonitorLook now = look(); !(now == s.seen)) {
+        s.seen = now;
+        return;
+    }
     // The primary always serves the first connected monitor, so a "--head"
     // instance whose monitor has become the first one would be its second
     // bar there: it ends, as it does when its monitor goes.

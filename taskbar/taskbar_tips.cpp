@@ -7,12 +7,8 @@
 #include "sys/theme.h"
 #include "sys/utf8.h"
 #include "taskbar/battery.h"
-#include "taskbar/popups/calpop.h"
-#include "taskbar/popups/notifc.h"
 #include "taskbar/popups/qs.h"
-#include "taskbar/popups/taskview.h"
 #include "taskbar/popups/tooltip.h"
-#include "taskbar/popups/traypop.h"
 #include "taskbar/taskbar_internal.h"
 #include "wlib/wlib.h"
 #include "zel/app/bridge.h"
@@ -83,11 +79,6 @@ void place_on_band(u64 px, u64 py, u64 w, u64 h, u64 gap, i64* x, i64* y) {
     *y += hr.y;
 }
 
-bool bar_popup_open() {
-    return calpop::is_open() || qs::is_open() || traypop::is_open() || notifc::is_open() ||
-           taskview::is_open();
-}
-
 } // namespace
 
 void set_dnd_source(DndFn fn) {
@@ -140,14 +131,15 @@ void tip_hover(u64 id, const char* text, u64 px, u64 py) {
     if (id != s.tip_element) {
         s.tip_element = id;
         s.tip_since = now;
+        s.tip_dismissed = false;
         tip_hide();
         return;
     }
-    if (id == ELEM_NONE) return;
+    if (id == ELEM_NONE || s.tip_dismissed) return;
     // A tip never covers an open popup or menu of the bar: the calendar,
     // quick settings, the tray popup, the notifications, the task view, or
     // the context menu that opens at the pointer, right over the element.
-    if (bar_popup_open() || menu_waiting()) {
+    if (popup_open()) {
         if (tip_shown()) tip_hide();
         s.tip_since = now;
         return;
@@ -212,6 +204,11 @@ void tip_hide() {
     tooltip::hide();
     trace("wlib: tip zu");
     trace_end();
+}
+
+void tip_dismiss() {
+    t().tip_dismissed = true;
+    tip_hide();
 }
 
 bool tip_shown() {

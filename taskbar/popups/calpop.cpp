@@ -250,15 +250,6 @@ bool primary_down() {
     return (screen::pointer_buttons() & 1) != 0;
 }
 
-void shut(const char* reason) {
-    if (!s.open) return;
-    s.open = false;
-    wm::set_attr(s.handle, kabi::ATTR_HIDDEN, 1);
-    out("calpop: shut ");
-    out(reason);
-    out_end();
-}
-
 void open() {
     if (s.open || s.slot == zel::NONE) return;
     s.today = read_today();
@@ -302,6 +293,15 @@ bool inside(i64 px, i64 py, i64 x, i64 y, i64 w, i64 h) {
 }
 
 } // namespace
+
+void shut(const char* reason) {
+    if (!s.open) return;
+    s.open = false;
+    wm::set_attr(s.handle, kabi::ATTR_HIDDEN, 1);
+    out("calpop: shut ");
+    out(reason);
+    out_end();
+}
 
 bool is_leap_year(u64 year) {
     return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0);

@@ -33,6 +33,8 @@ bool init();
 // Stores the anchor (screen pixels) and opens or shuts ("toggle").
 void toggle(i64 x, i64 y, i64 w, i64 h);
 void shut_toggle();
+// Shuts when open, the log line naming the reason in one word.
+void shut(const char* reason);
 bool is_open();
 // One turn while open: true when it acted (a click handled, closed).
 bool poll();

@@ -123,15 +123,15 @@ void open() {
     log_open();
 }
 
-void shut(const char* reason) {
-    popcard::shut(&s.card, "notifc: shut ", reason);
-}
-
 void on_work_area(const taskbar::WorkArea& a) {
     set_bar_geometry(a.edge, a.x, a.y, a.w, a.h);
 }
 
 } // namespace
+
+void shut(const char* reason) {
+    popcard::shut(&s.card, "notifc: shut ", reason);
+}
 
 bool init() {
     s = State{};

@@ -43,6 +43,8 @@ void set_bar_geometry(u64 edge, i64 x, i64 y, i64 w, i64 h);
 void set_bell_rect(i64 x, i64 y, i64 w, i64 h);
 // Shuts the centre ("bell") when open, else opens it.
 void toggle();
+// Shuts when open, the log line naming the reason in one word.
+void shut(const char* reason);
 // Runs the centre's frame; true only when it acted in this call (opened,
 // closed, handled a control or a key, changed its view).
 bool poll();

@@ -101,11 +101,11 @@ void open() {
     log_open();
 }
 
+} // namespace
+
 void shut(const char* reason) {
     popcard::shut(&s.card, "taskview: shut ", reason);
 }
-
-} // namespace
 
 bool init() {
     s = State{};

@@ -35,6 +35,8 @@ inline constexpr u64 CARD_W = 360, ROW_H = 40, HEAD_H = 44, CREATE_H = 524;
 bool init();
 // Shuts the card ("button") when open, else opens it.
 void toggle();
+// Shuts when open, the log line naming the reason in one word.
+void shut(const char* reason);
 // Runs the card's frame; true only when it acted in this call (opened,
 // closed, handled a control or a key, changed its view).
 bool poll();

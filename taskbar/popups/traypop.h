@@ -36,6 +36,8 @@ void toggle(i64 x, i64 y, i64 w, i64 h, bool net_present, u64 net_state);
 bool is_open();
 // Shuts with the reason "toggle" (the bar's clock was clicked).
 void shut_toggle();
+// Shuts when open, the log line naming the reason in one word.
+void shut(const char* reason);
 // Open, and the screen point lies in the popup.
 bool contains(i64 x, i64 y);
 // Back to the state at process start: no window, no model (tests).

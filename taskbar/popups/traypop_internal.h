@@ -87,7 +87,6 @@ void log_end();
 u64 scale();
 const char* tr(const char* key);
 void open();
-void shut(const char* reason);
 void layout();
 void run_frames();
 bool on_click(u64 key);

@@ -443,6 +443,162 @@ TEST_F(BarScenario, ShowDesktopTakesWholeGroupsAndOnlyShownWindows) {
     EXPECT_NE(r.pixel("desktopgroup-shown.png", 350, 250), r.pixel("desktopgroup-back.png", 350, 250));
 }
 
+// The bar's hide and show lines in the order written, with the popup and
+// menu lines between them that say why.
+Lines bar_moves(const e2e::Run& r) {
+    Lines moves;
+    for (const std::string& l : r.lines(""))
+        if (l == "taskbar: hide" || l.rfind("taskbar: show ", 0) == 0 || l.rfind("calpop: open ", 0) == 0 ||
+            l.rfind("calpop: shut ", 0) == 0 || l.rfind("taskbar: kontext btn=", 0) == 0)
+            moves.push_back(l.substr(0, l.find(" x=")));
+    return moves;
+}
+
+// Auto-hide with a popup open: the pointer on its way from the clock to the
+// calendar leaves the bar, which stays shown while the calendar is open
+// (it is the bar's) and hides once Escape closed it; a task button's menu
+// keeps it the same way.
+TEST_F(BarScenario, AutoHideKeepsTheBarWhilePopupsAreOpen) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("autohidepopup");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(
+        Lines({"taskbar: hide", "taskbar: show ms=0", "calpop: open today=2026-12-14", "calpop: shut esc",
+               "taskbar: hide", "taskbar: show ms=0", "taskbar: kontext btn=1", "taskbar: hide"}),
+        bar_moves(r));
+    // The pointer rested inside the calendar, off the bar, with the bar shown.
+    const Lines cal = r.lines("calpop: open ");
+    ASSERT_EQ(1u, cal.size());
+    EXPECT_LT(e2e::field(cal[0], "y") + e2e::field(cal[0], "h"), 690);
+    EXPECT_EQ(BAR_GROUND, r.pixel("autohidepopup-calendar.png", 640, 705));
+    EXPECT_NE(BAR_GROUND, r.pixel("autohidepopup-shut.png", 640, 705));
+    EXPECT_EQ(BAR_GROUND, r.pixel("autohidepopup-menu.png", 640, 705));
+    EXPECT_NE(BAR_GROUND, r.pixel("autohidepopup-menushut.png", 640, 705));
+}
+
+// Show desktop takes every shown window of every app with a button: the
+// editor's ninth and tenth windows too, past the eight ids its button
+// keeps; the second press brings back all eleven.
+TEST_F(BarScenario, ShowDesktopTakesGroupsPastTheirRememberedIds) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("desktopmany");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(2u, r.lines("taskbar: hk desktop n=11").size());
+    EXPECT_EQ(11u, r.grep(" op=1 = 0", "requests.log").size());
+    EXPECT_EQ(11u, r.grep(" op=0 = 0", "requests.log").size());
+    // The ninth and the tenth window (900, 40 and 900, 360, 300 x 200)
+    // leave the desktop bare, as the corner no window covers is.
+    const std::uint32_t desktop = r.pixel("desktopmany-before.png", 1250, 300);
+    for (const auto& [x, y] : {std::pair{1050, 140}, std::pair{1050, 460}}) {
+        EXPECT_NE(desktop, r.pixel("desktopmany-before.png", x, y)) << x << "," << y;
+        EXPECT_EQ(desktop, r.pixel("desktopmany-shown.png", x, y)) << x << "," << y;
+        EXPECT_EQ(r.pixel("desktopmany-before.png", x, y), r.pixel("desktopmany-back.png", x, y));
+    }
+}
+
+// The chevron and the clock clicked within one turn: the tray popup opens
+// and shuts in that turn, and the chevron, which follows the popup's state
+// rather than a change of it, shows it shut, the plug hidden again.
+TEST_F(BarScenario, ChevronFollowsAPopupOpenedAndShutInOneTurn) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("chevronquick");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(Lines({"traypop: shut toggle"}), r.lines("traypop: shut "));
+    EXPECT_EQ(1u, r.lines("calpop: open ").size());
+    const Lines chevron = r.lines("taskbar: chevron x=");
+    ASSERT_FALSE(chevron.empty());
+    EXPECT_NE(std::string::npos, chevron.back().find(" open=0")) << chevron.back();
+    const Lines plugs = r.lines("taskbar: plug ");
+    ASSERT_FALSE(plugs.empty());
+    // From the chevron's place while it was open to the plug's end, the
+    // bar looks as before the clicks: the chevron shut, no plug.
+    const int from = int(e2e::field(chevron[chevron.size() - 1], "x")) - 60;
+    const int to = int(e2e::field(plugs.back(), "x") + e2e::field(plugs.back(), "w"));
+    for (int x = from; x < to; ++x)
+        for (int y = 692; y < 718; y += 5)
+            ASSERT_EQ(r.pixel("chevronquick-before.png", x, y), r.pixel("chevronquick-after.png", x, y))
+                << x << "," << y;
+}
+
+// One popup of the bar at a time: hot key "a" over the open tray popup
+// shuts it, a task button's menu shuts quick settings, and the chevron
+// then opens the tray popup (in place of the menu) instead of shutting a
+// popup left open under the others.
+TEST_F(BarScenario, OnePopupAtATime) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("onepopup");
+    EXPECT_TRUE(r.matches()) << r.report;
+    Lines seq;
+    for (const std::string& l : r.lines(""))
+        if (l.rfind("traypop: open ", 0) == 0 || l.rfind("traypop: shut ", 0) == 0 ||
+            l.rfind("qs: open ", 0) == 0 || l.rfind("qs: closed by ", 0) == 0 ||
+            l.rfind("taskbar: kontext btn=", 0) == 0)
+            seq.push_back(l.substr(0, l.find(" n=") == std::string::npos ? l.find(" x=") : l.find(" n=")));
+    EXPECT_EQ(Lines({"traypop: open", "qs: open", "traypop: shut other", "qs: closed by other",
+                     "taskbar: kontext btn=1", "traypop: open"}),
+              seq);
+    // A point of the tray popup that quick settings does not cover shows
+    // the desktop once quick settings took its place.
+    const Lines tray = r.lines("traypop: open "), qs = r.lines("qs: open ");
+    ASSERT_EQ(2u, tray.size());
+    ASSERT_EQ(1u, qs.size());
+    const int x = int(e2e::field(tray[0], "x")) + 20, y = int(e2e::field(tray[0], "y")) + 20;
+    ASSERT_LT(x, e2e::field(qs[0], "x"));
+    EXPECT_NE(r.pixel("onepopup-tray.png", x, y), r.pixel("onepopup-qs.png", x, y));
+    EXPECT_EQ(r.pixel("onepopup-tray.png", x, y), r.pixel("onepopup-tray-again.png", x, y));
+    EXPECT_EQ(r.pixel("onepopup-qs.png", x, y), r.pixel("onepopup-menu.png", x, y));
+}
+
+// A monitor that drops out for less than one look at the monitors: the
+// primary starts one bar for it and never a second one ...
+TEST_F(BarScenario, MonitorDropoutsStartNoSecondBar) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("monitorglitch");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ("start pid=1000 path=/bin/taskbar arg=/bin/taskbar arg=--head arg=1 flags=0x0\n",
+              r.outputs.at("starts.log"));
+    EXPECT_TRUE(r.lines("taskbar: follow screen").empty());
+    const Lines cal = r.lines("calpop: open ");
+    ASSERT_EQ(1u, cal.size());
+    EXPECT_LT(e2e::field(cal[0], "x") + e2e::field(cal[0], "w"), 1281);
+}
+
+// ... and the bar of that monitor (--head 1) stays through the dropouts:
+// its calendar opens on its monitor at the end.
+TEST_F(BarScenario, MonitorDropoutsKeepTheMonitorsBar) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("monitorglitchhead", {"--head", "1"});
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ("", r.outputs.at("starts.log"));
+    EXPECT_EQ(1u, r.lines("taskbar: geom edge=0 x=1280 y=690 w=1280 h=30 ").size());
+    const Lines cal = r.lines("calpop: open ");
+    ASSERT_EQ(1u, cal.size());
+    EXPECT_GE(e2e::field(cal[0], "x"), 1280);
+    EXPECT_EQ(BAR_GROUND, r.pixel("monitorglitchhead.png", 1920, 705));
+}
+
+// The start button's tooltip goes with the click that starts the launcher
+// and stays away while the pointer rests there; moved to another element
+// and back, the pointer brings it again.
+TEST_F(BarScenario, StartTooltipGoesWithTheClick) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("starttip");
+    EXPECT_TRUE(r.matches()) << r.report;
+    Lines seq;
+    for (const std::string& l : r.lines(""))
+        if (l.rfind("wlib: tip ", 0) == 0 || l.rfind("taskbar: launcher pid=", 0) == 0)
+            seq.push_back(l.substr(0, l.find(" x=")));
+    ASSERT_GE(seq.size(), 4u);
+    EXPECT_EQ(Lines({"wlib: tip [Start]", "wlib: tip zu", "taskbar: launcher pid=1000"}),
+              Lines(seq.begin(), seq.begin() + 3));
+    EXPECT_EQ("wlib: tip [Start]", seq.back());
+    const Lines tip = r.lines("wlib: tip [Start]");
+    const int x = int(e2e::field(tip[0], "x")) + 4, y = int(e2e::field(tip[0], "y")) + 4;
+    EXPECT_NE(r.pixel("starttip-none.png", x, y), r.pixel("starttip-tip.png", x, y));
+    EXPECT_EQ(r.pixel("starttip-none.png", x, y), r.pixel("starttip-launcher.png", x, y));
+    EXPECT_EQ(r.pixel("starttip-tip.png", x, y), r.pixel("starttip-again.png", x, y));
+}
+
 } // namespace
 
 // A side bar at UI scale 3: its width counts logical pixels, and every text

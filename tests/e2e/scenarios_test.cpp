@@ -97,8 +97,8 @@ std::vector<std::string> window_requests(const e2e::Run& r) {
 
 // The focused window's button minimises it and brings it back (toggle);
 // another group's button raises it; the focused group steps to its next
-// window and round again. The tooltip of the resting pointer follows the
-// window the button names.
+// window and round again. Each click takes the button's tooltip away for
+// as long as the pointer rests on it.
 TEST_F(Scenario, TaskButtons) {
     if (e2e::ran_alone()) return;
     const e2e::Run r = e2e::run("tasks");
@@ -110,7 +110,7 @@ TEST_F(Scenario, TaskButtons) {
     EXPECT_EQ(1u, r.lines("taskbar: btn i=0 id=327681 x=84 y=2 w=132 h=26 hidden=1 focus=0 t=Notes").size());
     EXPECT_EQ(1u,
               r.lines("taskbar: btn i=1 id=327683 x=222 y=2 w=132 h=26 hidden=0 focus=1 t=Downloads").size());
-    EXPECT_EQ(1u, r.lines("wlib: tip [Downloads] ").size());
+    EXPECT_TRUE(r.lines("wlib: tip [").empty());
     EXPECT_NE(r.pixel("tasks-minimised.png", 90, 695),
               r.pixel("tasks-raised.png", 90, 695)); // the button's look
 }
@@ -130,17 +130,16 @@ TEST_F(Scenario, Tooltip) {
 }
 
 // Quick settings opened by a click on the network field: the pointer
-// resting there brings no tooltip over the panel; closed, it does again.
+// resting there brings no tooltip over the panel, nor (the field having
+// been clicked) once it is closed.
 TEST_F(Scenario, NoTooltipOverQuickSettings) {
     if (e2e::ran_alone()) return;
     const e2e::Run r = e2e::run("tooltipqs");
     EXPECT_TRUE(r.matches()) << r.report;
     ASSERT_EQ(1u, r.lines("qs: open ").size());
     const std::string out = r.outputs.at("stdout.log");
-    const std::size_t opened = out.find("qs: open "), closed = out.find("qs: closed", opened);
-    const std::size_t tip = out.find("wlib: tip [", opened);
-    EXPECT_TRUE(tip == std::string::npos || (closed != std::string::npos && tip > closed))
-        << "a tip while the panel was open";
+    EXPECT_NE(std::string::npos, out.find("qs: closed", out.find("qs: open ")));
+    EXPECT_EQ(std::string::npos, out.find("wlib: tip [")) << "a tip over the panel or the clicked field";
 }
 
 // Each new notification shows a toast for a few seconds; the bar counts

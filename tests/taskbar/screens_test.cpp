@@ -231,14 +231,20 @@ TEST_F(Screens, InstancesFollowTheMonitors) {
          {},
          -1},
         {"a second monitor gets one bar, about 200 ms in", two, -1, {"200:1"}, -1},
+        // A change is taken at the second look that finds it.
         {"reconnected: a new bar; the next connect too",
          two +
              "at 1s monitor-disconnect 1\nat 2s monitor-connect 1\nat 3s monitor-connect 2 3200 0 800 600\n",
          -1,
-         {"200:1", "2000:1", "3000:2"},
+         {"200:1", "2200:1", "3200:2"},
          -1},
         {"a quick flicker between two looks starts nothing",
          two + "at 1010ms monitor-disconnect 1\nat 1100ms monitor-connect 1\n",
+         -1,
+         {"200:1"},
+         -1},
+        {"a dropout one look saw starts nothing",
+         two + "at 990ms monitor-disconnect 1\nat 1050ms monitor-connect 1\n",
          -1,
          {"200:1"},
          -1},
@@ -250,18 +256,23 @@ TEST_F(Screens, InstancesFollowTheMonitors) {
          "monitor 0 0 1920 1080\nmonitor 1920 0 1280 1024\nmonitor 3200 0 800 600\n"
          "at 1s monitor-disconnect 0\nat 2s monitor-connect 0\n",
          -1,
-         {"200:1", "200:2", "2000:1"},
+         {"200:1", "200:2", "2200:1"},
          -1},
         {"the first monitor gone: the second one's bar ends, the primary serves it",
          two + "at 2s monitor-disconnect 0\n",
          1,
          {},
-         2000},
+         2200},
         {"a --head instance starts nothing and ends with its monitor",
          two + "at 1s monitor-disconnect 1\n",
          1,
          {},
-         1000},
+         1200},
+        {"a --head instance stays through a dropout one look saw",
+         two + "at 990ms monitor-disconnect 1\nat 1050ms monitor-connect 1\n",
+         1,
+         {},
+         -1},
         {"a --head instance of a missing monitor ends at its first look", two, 4, {}, 200},
     };
     for (const Case& c : cases) {
@@ -303,6 +314,8 @@ TEST_F(Screens, ALostScreenChangesNothingElse) {
     host::gateway::log_enable(true);
     testing::internal::CaptureStdout();
     taskbar::follow_screen();
+    EXPECT_FALSE(taskbar::screen_lost()); // one look is no loss yet
+    taskbar::follow_screen();
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
     EXPECT_TRUE(taskbar::screen_lost());
     EXPECT_EQ(0u, host::gateway::log_count(kabi::SYS_WINDOW_RESIZE));
@@ -326,6 +339,7 @@ TEST_F(Screens, AChangedScreenReplacesTheBarAndSaysSo) {
         SCOPED_TRACE(tracing ? "tracing" : "not tracing");
         taskbar::g.trace.on = tracing;
         testing::internal::CaptureStdout();
+        taskbar::follow_screen(); // the first look only notes the change
         taskbar::follow_screen();
         const std::string out = testing::internal::GetCapturedStdout();
         if (!tracing) {
@@ -386,6 +400,8 @@ TEST_F(Screens, AFailedResizeIsRetriedThirtyTimesAfterEachChange) {
     move_monitor(0, {0, 0, 1600, 900});
     host::gateway::log_clear();
     testing::internal::CaptureStdout();
+    taskbar::follow_screen(); // noted, taken at the next look
+    EXPECT_EQ(0u, host::gateway::log_count(kabi::SYS_WINDOW_RESIZE));
     taskbar::follow_screen();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(0u, taskbar::resize_retries());
