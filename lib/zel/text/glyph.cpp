@@ -8,6 +8,7 @@
 #include "wlib/wlib.h"
 #include "zel/draw/geom.h"
 #include "zel/draw/raster.h"
+#include "zel/text/text.h"
 
 namespace glyph {
 namespace {
@@ -308,10 +309,15 @@ std::int64_t kern_pair(std::uint64_t style, std::uint64_t size, std::uint32_t le
     if (!ready()) return 0;
     const std::int64_t slot = style_slot(style);
     if (!slot_loaded(slot)) return 0;
-    const ttf::FontFace* face = &g.slots[slot].face;
-    const ttf::GlyphId a = ttf::cmap_lookup(face, left), b = ttf::cmap_lookup(face, right);
-    if (a == 0 || b == 0) return 0;
-    return mul_shr10(ttf::kern_glyphs(face, a, b), std::int64_t(scale_16_16(face, size)));
+    ttf::FontFace* face = &g.slots[slot].face;
+    // A text measured on every paint asks for the same pairs again: the text
+    // module's memo answers them by code points, and the tables are searched
+    // once a pair. A pair with a side the face does not map has no kerning,
+    // whatever the tables say of glyph 0 (the memo's units are the tables'
+    // value for it, so only a kerned pair needs the check).
+    const std::int32_t units = text::kern_units(face, left, right);
+    if (units == 0 || ttf::cmap_lookup(face, left) == 0 || ttf::cmap_lookup(face, right) == 0) return 0;
+    return mul_shr10(units, std::int64_t(scale_16_16(face, size)));
 }
 
 void reset() {

@@ -47,10 +47,12 @@ KernMemo& kern_entry(ttf::FontFace* f, std::uint32_t cp, std::uint32_t next) {
     // the same label keeps its place beside it.
     KernMemo* m = g_text.kern_memo + ((h ^ (h >> 29)) & (KERN_MEMO_SLOTS - 2));
     for (int k = 0; k < 2; ++k)
-        if (m[k].face == f && m[k].image == f->image && m[k].left == cp && m[k].right == next) return m[k];
+        if (m[k].face == f && m[k].image == f->image && m[k].serial == f->serial && m[k].left == cp &&
+            m[k].right == next)
+            return m[k];
     m[1] = m[0];
     const std::int32_t k = ttf::kern_glyphs(f, ttf::glyph_index(f, cp), ttf::glyph_index(f, next));
-    m[0] = KernMemo{f, f->image, cp, next, k, 0.0, 0.0};
+    m[0] = KernMemo{f, f->image, cp, next, k, f->serial, 0.0, 0.0};
     return m[0];
 }
 
@@ -161,6 +163,11 @@ double kern(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint
         m.size = s->size;
     }
     return m.px;
+}
+
+std::int32_t kern_units(ttf::FontFace* f, std::uint32_t cp, std::uint32_t next) {
+    if (!f || !ttf::has_kerning(f)) return 0;
+    return kern_entry(f, cp, next).units;
 }
 
 double advance(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint32_t next) {

@@ -96,6 +96,10 @@ TextStyle style_with_gradient(const TextStyle* s, std::uint32_t colour);
 
 double line_height(painter::Painter* p, const TextStyle* s);
 double kern(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint32_t next);
+// The pair's kerning in the face's font units, as ttf::kern_glyphs gives it
+// for the two code points' glyphs, answered from the pairs remembered by
+// face: for a caller that scales the units its own way.
+std::int32_t kern_units(ttf::FontFace* f, std::uint32_t cp, std::uint32_t next);
 // Advance of cp followed by next (0: the text ends): kerning and letter
 // spacing only between characters.
 double advance(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint32_t next);

@@ -20,8 +20,10 @@ namespace text {
 
 // Pair kerning in font units remembered by face and code points: a label
 // measured on every frame asks for the same pairs, and a search of the kern
-// and GPOS tables costs far more than this look-up. The face's image is part
-// of the key, so a face record filled anew never answers with old values.
+// and GPOS tables costs far more than this look-up. The face's image and
+// the serial of its opening are part of the key, so a face record filled
+// anew (even over other bytes at the same address) never answers with old
+// values.
 inline constexpr std::uint64_t KERN_MEMO_SLOTS = 1024;
 // The pixels of the size last asked are kept beside the units, so that a
 // label measured again at its size pays no division.
@@ -30,6 +32,7 @@ struct KernMemo {
     const std::uint8_t* image;
     std::uint32_t left, right;
     std::int32_t units;
+    std::uint32_t serial;
     double size, px; // size 0: no pixels kept
 };
 

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "../../support/temp_root.h"
@@ -160,6 +163,84 @@ TEST_F(Glyph, KerningAgreesWithHarfBuzz) {
     // A code point without a glyph of the style's own face kerns 0.
     EXPECT_EQ(0, glyph::kern_pair(glyph::STYLE_SANS, 16, 'A', 0x10FFFD, nullptr));
     EXPECT_EQ(0, glyph::kern_pair(glyph::STYLE_COUNT, 16, 'A', 'V', nullptr));
+}
+
+// The pair's kerning from the style's own face's tables, searched afresh at
+// every ask: the answer the renderer must give, remembered or not.
+std::int64_t tables_kern(std::uint64_t style, std::uint64_t size, std::uint32_t left, std::uint32_t right,
+                         void*) {
+    const std::int64_t slot = glyph::style_slot(style);
+    if (!glyph::slot_loaded(slot)) return 0;
+    const ttf::FontFace* f = glyph::slot_face(slot);
+    const ttf::GlyphId a = ttf::cmap_lookup(f, left), b = ttf::cmap_lookup(f, right);
+    if (a == 0 || b == 0) return 0;
+    return glyph::mul_shr10(ttf::kern_glyphs(f, a, b), std::int64_t(glyph::scale_16_16(f, size)));
+}
+
+// Kerning answered from the remembered pairs equals the tables' own answer,
+// and so do the window library's measures built on it: every style, sizes
+// from 1 to 200 px, pairs enough to push remembered ones out, each asked
+// cold and again warm, with the toolkit's text asking the same pairs of the
+// style faces in between.
+TEST_F(Glyph, RememberedKerningAndWidthsEqualTheTables) {
+    ASSERT_TRUE(glyph::install());
+    std::vector<std::uint32_t> cps;
+    for (std::uint32_t c = 0x20; c < 0x7F; ++c)
+        cps.push_back(c);
+    for (std::uint32_t c = 0xA0; c < 0x180; ++c)
+        cps.push_back(c);
+    for (std::uint32_t c : {0x391u, 0x3A9u, 0x410u, 0x44Fu, 0x2014u, 0x20ACu, 0xE000u, 0x10FFFDu})
+        cps.push_back(c);
+    const std::uint64_t styles[] = {glyph::STYLE_SANS, glyph::STYLE_MONO,  glyph::STYLE_ICONS,
+                                    glyph::STYLE_BOLD, glyph::STYLE_SERIF, glyph::STYLE_SERIF_BOLD};
+    const std::uint64_t sizes[] = {1, 7, 11, 14, 16, 20, 24, 37, 72, 200};
+    std::mt19937 rng(75);
+    std::uint64_t kerned = 0;
+    for (const std::uint64_t style : styles) {
+        ttf::FontFace* styled = glyph::font_for_style(style);
+        for (const std::uint64_t size : sizes)
+            for (int i = 0; i < 1500; ++i) {
+                const std::uint32_t l = cps[rng() % cps.size()], r = cps[rng() % cps.size()];
+                const std::int64_t want = tables_kern(style, size, l, r, nullptr);
+                kerned += want != 0;
+                EXPECT_EQ(want, glyph::kern_pair(style, size, l, r, nullptr)) << style << " " << size;
+                if (styled)
+                    EXPECT_EQ(
+                        ttf::kern_glyphs(styled, ttf::glyph_index(styled, l), ttf::glyph_index(styled, r)),
+                        text::kern_units(styled, l, r));
+                EXPECT_EQ(want, glyph::kern_pair(style, size, l, r, nullptr)) << style << " " << size;
+            }
+    }
+    EXPECT_GT(kerned, 1000u); // the pairs do reach the kerning tables
+
+    // Widths and cut points of random texts rich in kerned pairs.
+    const char* const pieces[] = {"A", "V", "T", "o", "W",        "a",        "Y",       "y",
+                                  "L", "P", ".", ",", "r",        "e",        "F",       "7",
+                                  "1", " ", "-", "'", "\xC3\x89", "\xC3\xA5", "\xC5\x93"};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i) {
+        std::string t;
+        for (std::uint64_t k = 1 + rng() % 40; k > 0; --k)
+            t += pieces[rng() % std::size(pieces)];
+        texts.push_back(t);
+    }
+    const std::uint64_t fonts[] = {wlib::FONT_UI, wlib::FONT_MONO, glyph::STYLE_BOLD, glyph::STYLE_SERIF};
+    auto measures = [&] {
+        std::vector<std::uint64_t> m;
+        for (const std::uint64_t font : fonts)
+            for (const std::uint64_t size : {9u, 12u, 14u, 16u, 20u, 24u, 40u})
+                for (const std::string& t : texts) {
+                    const std::uint64_t w = wlib::text_width(font, size, t.data(), t.size());
+                    m.push_back(w);
+                    m.push_back(wlib::fit_prefix(font, size, t.data(), t.size(), w / 2));
+                }
+        return m;
+    };
+    wlib::glyph_set_renderer(glyph::render, tables_kern, nullptr);
+    const std::vector<std::uint64_t> want = measures();
+    ASSERT_TRUE(glyph::install());
+    EXPECT_EQ(want, measures());
+    EXPECT_EQ(want, measures());
 }
 
 TEST_F(Glyph, RenderLimitsAndTheSpace) {

@@ -2,6 +2,7 @@
 // kerning as the oracle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -40,6 +41,41 @@ TEST_F(Measure, WidthsAgreeWithHarfBuzz) {
     const text::TextStyle st = text::style_init(16);
     EXPECT_DOUBLE_EQ(text::plain_width(&c.p, "AV", 2, 16), text::width(&c.p, &st, "AV", 2));
     EXPECT_EQ(0.0, text::width(&c.p, &st, "AV", 0));
+}
+
+// A face record opened again over other bytes at the same address (a font
+// file read into the buffer of the one before) never answers with the
+// kerning its former face had: every pair follows the tables of the face it
+// holds now.
+TEST_F(Measure, KerningFollowsAFaceOpenedAgainInPlace) {
+    const std::vector<std::uint8_t> sans = file_bytes(demo_font("sans.ttf")),
+                                    serif = file_bytes(demo_font("serif.ttf"));
+    ASSERT_FALSE(sans.empty());
+    ASSERT_FALSE(serif.empty());
+    std::vector<std::uint8_t> image(std::max(sans.size(), serif.size()));
+    ttf::FontFace f;
+    ttf::face_init(&f);
+    Canvas c(8, 8, &f);
+    const text::TextStyle st = text::style_init(16);
+    const char* pairs[] = {"AV", "To", "Ty", "LT", "Yo", "P.", "Wa", "r,"};
+    std::vector<double> before;
+    for (const std::vector<std::uint8_t>* font : {&sans, &serif}) {
+        std::copy(font->begin(), font->end(), image.begin());
+        ASSERT_TRUE(ttf::open(&f, image.data(), font->size()));
+        f.loaded = 1;
+        std::vector<double> now;
+        for (const char* pair : pairs) {
+            const auto a = std::uint8_t(pair[0]), b = std::uint8_t(pair[1]);
+            const std::int32_t units = ttf::kern_glyphs(&f, ttf::glyph_index(&f, a), ttf::glyph_index(&f, b));
+            EXPECT_EQ(units, text::kern_units(&f, a, b)) << pair;
+            EXPECT_DOUBLE_EQ(double(units) * st.size / double(f.upem), text::kern(&c.p, &st, a, b)) << pair;
+            now.push_back(text::kern(&c.p, &st, a, b));
+        }
+        if (before.empty())
+            before = now;
+        else
+            EXPECT_NE(before, now); // the two faces kern these pairs differently
+    }
 }
 
 TEST_F(Measure, SpacingLiesBetweenCharactersAndAfterSpaces) {
