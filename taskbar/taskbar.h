@@ -701,6 +701,9 @@ u64 empty_bands();
 u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool hidden, Image mark,
                 Image symbol);
 void draw_symbol_button(u64 x, u64 y, u64 w, u64 h, std::uint32_t code, u64 size);
+// The generic app symbol, a window's frame in the text colour, centred in
+// the box: an app button that has neither symbol, label nor initial.
+void draw_generic_symbol(u64 x, u64 y, u64 w, u64 h);
 bool draw_mark(u64 x, u64 y, u64 w, u64 h, bool traced);
 void draw_system_mark(u64 x, u64 y, u64 w, u64 h, bool traced);
 // The logo size and whole scale for a box of a side: the largest drawn

@@ -42,6 +42,9 @@ constexpr u64 PILL_MIN_W = 12, PILL_MIN_H = 6, PILL_H = 3, PILL_IDLE = 10, PILL_
 // Group dots: size, distance left of the pill and the least pill x, gap right.
 constexpr u64 DOT_W = 4, DOT_LEFT = 7, DOT_LEFT_MIN = 8, DOT_GAP = 3;
 // The badge: counts above this show "9+"; its margin and text room.
+// The generic app symbol: a window frame of this side with a title band of
+// this height, one unit lines (all times the scale).
+constexpr u64 GENERIC_SIDE = 16, GENERIC_TITLE_BAND = 4;
 constexpr u64 BADGE_MAX_DIGIT = 9, BADGE_ROOM = 6, BADGE_MARGIN = 1, BADGE_EXTRA_H = 2;
 
 constexpr u64 PERCENT = 100;
@@ -191,6 +194,17 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
     if (mark) icon::symbol_draw(mark.bytes, mark.len, r.mark_x, r.mark_y);
     if (len) draw_text(label_x, baseline, text, len, ink, theme::TEXT_BODY, under);
     return label_x << 32 | (baseline & 0xFFFFFFFFu);
+}
+
+void draw_generic_symbol(u64 x, u64 y, u64 w, u64 h) {
+    const u64 s = scale(), side = GENERIC_SIDE * s, line = s, band = GENERIC_TITLE_BAND * s;
+    if (side >= w || side >= h) return;
+    const u64 gx = x + ((w - side) >> 1), gy = y + ((h - side) >> 1);
+    const u32 ink = slot(SLOT_TEXT);
+    wlib::fill_rect(gx, gy, side, band, ink);               // title band
+    wlib::fill_rect(gx, gy + side - line, side, line, ink); // bottom
+    wlib::fill_rect(gx, gy, line, side, ink);               // left
+    wlib::fill_rect(gx + side - line, gy, line, side, ink); // right
 }
 
 void draw_symbol_button(u64 x, u64 y, u64 w, u64 h, std::uint32_t code, u64 size) {

@@ -1,14 +1,16 @@
 // The tray fields: the seven status texts, their change hash, the clock
 // with its offset file and not-set marker, the low-battery warnings and the
 // remote-control notice.
+#include <cstring>
+
 #include "abi/services.h"
 #include "runtime/files.h"
 #include "runtime/kcall.h"
 #include "sys/i18n.h"
 #include "sys/kernel.h"
 #include "sys/sys.h"
-#include "sys/utf8.h"
 #include "taskbar/taskbar_internal.h"
+#include "zel/text/text.h"
 
 namespace taskbar {
 
@@ -54,10 +56,7 @@ TrayStatus& st() {
 // Copies text into field i, cut at a character end to what the field holds.
 void set_text(std::size_t i, const char* text) {
     char* out = g.fields.field[i].text;
-    const std::size_t n = std::size_t(utf8::cut_length_cstr(text, TEXT_MAX));
-    for (std::size_t k = 0; k < n; ++k)
-        out[k] = text[k];
-    out[n] = 0;
+    text::cut_joined(text, std::strlen(text), TEXT_MAX, out);
 }
 
 bool is_leap(u64 y) {

@@ -6,6 +6,7 @@
 
 #include "sys/utf8.h"
 #include "taskbar/taskbar_internal.h"
+#include "zel/text/text.h"
 
 namespace taskbar {
 namespace {
@@ -155,6 +156,9 @@ void fit_title(std::size_t i, u64 w) {
     const std::size_t len = strnlen(b->title, TITLE_KEEP);
     const std::size_t n = fitting_length(b->title, len, len, room, TITLE_PAD);
     copy_n(b->fitted, b->title, n);
+    // A cut through a joined word keeps its last letter's form.
+    static_assert(TITLE_KEEP + text::JOINER_BYTES < TITLE_BYTES);
+    if (n < len && text::joins_at(b->title, len, n)) std::strcat(b->fitted, text::JOINER);
 }
 
 void set_symbol_width(SymbolWidthFn fn) {

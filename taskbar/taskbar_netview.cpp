@@ -12,9 +12,9 @@
 #include "sys/net.h"
 #include "sys/screen.h"
 #include "sys/theme.h"
-#include "sys/utf8.h"
 #include "taskbar/taskbar_internal.h"
 #include "wlib/icon.h"
+#include "zel/text/text.h"
 
 namespace taskbar {
 namespace {
@@ -148,15 +148,13 @@ void tip_clear() {
 void tip_set(const char* text) {
     NetviewState& s = nv();
     s.hover_on = true;
-    copy_n(s.hover_text, text, std::size_t(utf8::cut_length_cstr(text, TIP_SET_KEEP)));
+    text::cut_joined(text, std::strlen(text), TIP_SET_KEEP, s.hover_text);
 }
 
 std::size_t tip_append(std::size_t pos, const char* text) {
     char* t = nv().hover_text;
     if (pos > TIP_END) pos = TIP_END;
-    const std::size_t n = std::size_t(utf8::cut_length_cstr(text, TIP_END - pos));
-    copy_n(t + pos, text, n);
-    return pos + n;
+    return pos + std::size_t(text::cut_joined(text, std::strlen(text), TIP_END - pos, t + pos));
 }
 
 std::size_t put_ipv4(char* text, std::size_t pos, i64 address) {
@@ -178,7 +176,7 @@ void net_tip() {
                       : st.net_state == NET_ONLINE   ? "taskbar.tip.online"
                                                      : "taskbar.tip.nocarrier";
     const char* text = tr_key(key);
-    copy_n(s.hover_text, text, std::size_t(utf8::cut_length_cstr(text, STATE_TEXT_KEEP)));
+    text::cut_joined(text, std::strlen(text), STATE_TEXT_KEEP, s.hover_text);
     std::size_t p = std::strlen(s.hover_text);
     // Each address after its label, when it fits the text with its NUL.
     auto address = [&](const char* label, i64 a) {

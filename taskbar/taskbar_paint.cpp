@@ -11,11 +11,11 @@
 
 #include "sys/screen.h"
 #include "sys/theme.h"
-#include "sys/utf8.h"
 #include "sys/wm.h"
 #include "taskbar/taskbar_internal.h"
 #include "wlib/icon.h"
 #include "wlib/wlib.h"
+#include "zel/text/text.h"
 
 namespace taskbar {
 namespace {
@@ -33,8 +33,6 @@ constexpr u64 HOVER_MIN_ROOM = 20;
 // Tray fields: the symbol's distance from the field's left (times the
 // scale), a network image's distance, the text's, a right-aligned clock's
 // margin (times the scale) and the top of lines that do not fit.
-// One character of UTF-8 and its NUL.
-constexpr std::size_t INITIAL_BYTES = 5;
 constexpr u64 SYMBOL_X_UNITS = 4, IMAGE_GAP = 2, TEXT_GAP = 4, CLOCK_MARGIN_UNITS = 6;
 constexpr u64 FIELD_QUICK_LAST = FIELD_BATTERY; // fields the quick area gathers: 0 .. this
 constexpr const char* FIELD_NAMES[TRAY_FIELDS] = {"net", "snd", "battery", "clock", "noti", "lang", "remote"};
@@ -73,7 +71,7 @@ void trace_rect(u64 x, u64 y, u64 w, u64 h) {
 
 // The first bytes of text (cut at a character's end) into out.
 void copy_text(char* out, const char* text) {
-    copy_n(out, text, std::size_t(utf8::cut_length_cstr(text, TEXT_BYTES - 1)));
+    text::cut_joined(text, std::strlen(text), TEXT_BYTES - 1, out);
 }
 
 // A copy of text shortened until, with room added, it fits width; it
@@ -132,6 +130,29 @@ void paint_taskview_and_chevron(bool traced) {
     }
 }
 
+// The initial of the first of the names that has one: its first character
+// that shows ink, a to z in capitals; empty when neither has any.
+void initial_of(const char* first, std::size_t first_cap, const char* second, std::size_t second_cap,
+                char (&out)[text::INITIAL_BYTES]) {
+    if (text::initial(first, strnlen(first, first_cap), out, sizeof out) == 0 && second)
+        text::initial(second, strnlen(second, second_cap), out, sizeof out);
+}
+
+// An app's button without label and symbol would be an empty pill: it shows
+// the initial, or the generic symbol when the names have none.
+void draw_app_button(u64 x, u64 y, u64 w, u64 h, const char* label, bool focused, bool hidden, Image mark,
+                     Image symbol, const char* name, std::size_t name_cap, const char* title,
+                     std::size_t title_cap, u64* at) {
+    char initial[text::INITIAL_BYTES] = {};
+    const char* text = label;
+    if (label[0] == '\0' && !symbol) {
+        initial_of(name, name_cap, title, title_cap, initial);
+        text = initial;
+    }
+    *at = draw_button(x, y, w, h, text, focused, hidden, mark, symbol);
+    if (text[0] == '\0' && !symbol) draw_generic_symbol(x, y, w, h);
+}
+
 void paint_pins(bool traced) {
     const u64 badges = config().badges;
     for (u64 p = 0; p < pin_count(); ++p) {
@@ -140,7 +161,10 @@ void paint_pins(bool traced) {
         const bool running = pn.running < MAX_BUTTONS;
         const TaskButton* b = running ? task_button(pn.running) : nullptr;
         const Image symbol = app_symbol(pn.name);
-        draw_button(pn.x, pn.y, pn.w, pn.h, "", b && b->focused, false, Image{}, symbol);
+        // A pin takes the fallback of a task button.
+        u64 at = 0;
+        draw_app_button(pn.x, pn.y, pn.w, pn.h, "", b && b->focused, false, Image{}, symbol, pn.name,
+                        sizeof pn.name, nullptr, 0, &at);
         if (b) {
             draw_running(pn.x, pn.y, pn.w, pn.h, b->focused != 0);
             draw_group_dots(b->window_count);
@@ -196,35 +220,15 @@ void trace_button(u64 i, const TaskButton& b, Image symbol, Image mark, u64 labe
     trace_text("button", label >> 32, label & 0xFFFFFFFFu, r.label_ink, r.label_under, b.fitted);
 }
 
-// The first character of the app's name (of the title for a window
-// without one), a letter a-z in capitals; empty when it is no character.
-void initial_of(const TaskButton& b, char (&out)[INITIAL_BYTES]) {
-    out[0] = '\0';
-    const char* from = b.app[0] != '\0' ? b.app : b.title;
-    const u64 n = strnlen(from, b.app[0] != '\0' ? sizeof b.app : sizeof b.title);
-    u64 len = 0;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(from);
-    if (n == 0 || utf8::decode(bytes, n, 0, &len) == utf8::REPLACEMENT || len >= INITIAL_BYTES) return;
-    std::memcpy(out, from, len);
-    out[len] = '\0';
-    if (out[0] >= 'a' && out[0] <= 'z') out[0] = char(out[0] - 'a' + 'A');
-}
-
 void paint_task_buttons(bool traced, bool first_band) {
     const Rect bar = bar_rect();
     for (u64 i = 0; i < task_count() && i < MAX_BUTTONS; ++i) {
         const TaskButton& b = *task_button(i);
         if (b.w == 0) continue;
         const Image mark = mark_image(b.net_mark), symbol = app_symbol(b.app);
-        // A button without label and symbol would be an empty pill: it
-        // shows the app's initial instead.
-        char initial[INITIAL_BYTES];
-        const char* text = b.fitted;
-        if (b.fitted[0] == '\0' && !symbol) {
-            initial_of(b, initial);
-            text = initial;
-        }
-        const u64 at = draw_button(b.x, b.y, b.w, b.h, text, b.focused != 0, b.minimised != 0, mark, symbol);
+        u64 at = 0;
+        draw_app_button(b.x, b.y, b.w, b.h, b.fitted, b.focused != 0, b.minimised != 0, mark, symbol, b.app,
+                        sizeof b.app, b.title, sizeof b.title, &at);
         draw_running(b.x, b.y, b.w, b.h, b.focused != 0);
         draw_group_dots(b.window_count);
         // The window server learns where the window's button is once per paint.

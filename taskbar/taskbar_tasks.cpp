@@ -5,10 +5,10 @@
 #include "runtime/files.h"
 #include "runtime/kcall.h"
 #include "runtime/lx.h"
-#include "sys/utf8.h"
 #include "sys/wm.h"
 #include "taskbar/taskbar_internal.h"
 #include "wlib/icon.h"
+#include "zel/text/text.h"
 
 namespace taskbar {
 namespace {
@@ -21,18 +21,6 @@ constexpr u64 HASH_ID = 131, HASH_MINIMISED = 7, HASH_MARK = 17, HASH_BUTTONS = 
 constexpr char APPS_PREFIX[] = "/apps/", SYMBOL_SUFFIX[] = ".apb/symbol";
 constexpr std::size_t PATH_BYTES = 64;
 static_assert(sizeof APPS_PREFIX - 1 + (APP_BYTES - 1) + sizeof SYMBOL_SUFFIX <= PATH_BYTES);
-
-const std::uint8_t* bytes_of(const char* s) {
-    return reinterpret_cast<const std::uint8_t*>(s);
-}
-
-// A text field of cap bytes (NUL-terminated unless full) into dst: at most
-// keep bytes, never ending inside a character (where we cut or the sender
-// did), and a NUL.
-void copy_text_field(char* dst, const char* src, std::size_t cap, std::size_t keep) {
-    const std::size_t n = std::size_t(utf8::cut_length(bytes_of(src), strnlen(src, cap), keep));
-    copy_n(dst, src, std::size_t(utf8::complete_length(bytes_of(src), n)));
-}
 
 u64 qs_sysid() {
     return g.tasks.qs_window_sysid ? g.tasks.qs_window_sysid() : 0;
@@ -68,7 +56,8 @@ bool windows_update() {
         c.minimised = e.flags & wm::FLAG_MINIMISED;
         c.focused = e.focused;
         c.net_mark = e.net_mark;
-        copy_text_field(c.title, e.title, sizeof e.title, TITLE_KEEP);
+        // A title cut through a joined word keeps its last letter's form.
+        text::cut_joined(e.title, sizeof e.title, TITLE_KEEP, c.title);
         copy_n(c.app, e.app, strnlen(e.app, APP_BYTES - 1));
         hash = (hash ^
                 (c.window_id * HASH_ID + c.minimised * HASH_MINIMISED + c.focused + c.net_mark * HASH_MARK)) *

@@ -5,13 +5,13 @@
 #include "sys/screen.h"
 #include "sys/sys.h"
 #include "sys/theme.h"
-#include "sys/utf8.h"
 #include "taskbar/battery.h"
 #include "taskbar/popups/qs.h"
 #include "taskbar/popups/tooltip.h"
 #include "taskbar/taskbar_internal.h"
 #include "wlib/wlib.h"
 #include "zel/app/bridge.h"
+#include "zel/text/text.h"
 
 namespace taskbar {
 
@@ -22,6 +22,8 @@ inline constexpr u64 TIP_FONT = 0;
 // Sizes in logical units (times the UI scale): the tip's gap and inset,
 // the toast's padding, least width and margin from the screen's corner.
 inline constexpr u64 TIP_GAP = 6, TOAST_PAD_W = 26, TOAST_PAD_H = 20, TOAST_MIN_W = 240, TOAST_MARGIN = 12;
+// Bytes of a notification read past the kept ones: one more character.
+inline constexpr u64 TOAST_LOOKAHEAD = 4;
 
 TipsState& t() {
     return g.tips;
@@ -57,8 +59,9 @@ bool dnd_on() {
 // True when the tooltip shows text (as far as it keeps of it).
 bool shows(const char* text) {
     const char* shown = tooltip::tip_text();
-    const u64 keep = utf8::cut_length_cstr(text, tooltip::TEXT_KEEP);
-    return shown && std::strlen(shown) == keep && std::memcmp(shown, text, keep) == 0;
+    char kept[tooltip::TEXT_KEEP + 1];
+    text::cut_joined(text, std::strlen(text), tooltip::TEXT_KEEP, kept);
+    return shown && std::strcmp(shown, kept) == 0;
 }
 
 // The tip over or under a bottom or top bar: centred on the pointer's x,
@@ -228,12 +231,14 @@ void toast_poll() {
     }
     if (n > s.toast_serial) {
         s.toast_serial = n;
-        const i64 got = sys::notify_text(0, s.toast_text, TOAST_TEXT_KEEP);
+        // Read a little past the kept bytes: the store cuts a longer text at
+        // the room given, maybe inside a character, and a cut through a
+        // joined word keeps its last letter's form (a joiner after it).
+        char whole[TOAST_TEXT_KEEP + TOAST_LOOKAHEAD] = {};
+        const i64 got = sys::notify_text(0, whole, sizeof whole);
         if (got > 0) {
-            // The store cuts a longer text at the room given, maybe inside a character.
-            const u64 kept = u64(got) < TOAST_TEXT_KEEP ? u64(got) : TOAST_TEXT_KEEP;
-            s.toast_text[utf8::complete_length(reinterpret_cast<const std::uint8_t*>(s.toast_text), kept)] =
-                0;
+            text::cut_joined(whole, u64(got) < sizeof whole ? u64(got) : sizeof whole, TOAST_TEXT_KEEP,
+                             s.toast_text);
             i64 level = sys::notify_level(0);
             if (level <= 0) level = 1;
             if (!dnd_on()) toast_show(s.toast_text, u64(level));

@@ -220,7 +220,13 @@ void menu_paint(u64 slot) {
                     b.fill_round_rect(1, top, pw, pitch, r, sel);
                 ink = u32(theme::text_on_select());
             }
-            text_draw(FONT_UI, px, MENU_TEXT_X, text_baseline_in(top, pitch), p, n, ink);
+            // A right-to-left entry starts at the right, as far in.
+            u64 tx = MENU_TEXT_X;
+            if (text_reads_rtl(FONT_UI, px, p, n)) {
+                const u64 tw = text_width(FONT_UI, px, p, n);
+                tx = w > MENU_TEXT_X + tw ? w - MENU_TEXT_X - tw : 0;
+            }
+            text_draw(FONT_UI, px, tx, text_baseline_in(top, pitch), p, n, ink);
         }
         p += n;
         if (*p == '\n') ++p;

@@ -141,6 +141,10 @@ u32 utf8_decode(const char* text, u64 n, u64 i, u64* len);
 
 u64 text_draw(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 n, u32 colour);
 u64 text_width(u64 font, u64 size, const char* text, u64 n);
+// Whether the text reads right to left (its first strong character is of a
+// right-to-left script, as the toolkit's text layer judges): a painter
+// puts such a text at the right of its room. False without the toolkit.
+bool text_reads_rtl(u64 font, u64 size, const char* text, u64 n);
 u64 text_x_of_index(u64 font, u64 size, const char* text, u64 n, u64 index);
 u64 text_index_at(u64 font, u64 size, const char* text, u64 n, u64 offset);
 u64 text_ascent(u64 font, u64 size);
@@ -207,6 +211,8 @@ struct Bridge {
     bool (*shaped_width)(u64 font, u64 size, const char* text, u64 n, u64* width);
     bool (*shaped_draw)(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 n, u32 colour,
                         u64* end);
+    // Whether such a text reads right to left; the default says no.
+    bool (*shaped_rtl)(u64 font, u64 size, const char* text, u64 n);
 };
 
 // Installs the toolkit's calls; null restores the software painter whole.

@@ -58,6 +58,9 @@ bool decline_width(u64, u64, const char*, u64, u64*) {
 bool decline_draw(u64, u64, u64, u64, const char*, u64, u32, u64*) {
     return false;
 }
+bool decline_rtl(u64, u64, const char*, u64) {
+    return false;
+}
 
 constexpr Bridge SOFTWARE = {
     .fill_panel = soft_panel,
@@ -80,6 +83,7 @@ constexpr Bridge SOFTWARE = {
     .mask_password = mask_nothing,
     .shaped_width = decline_width,
     .shaped_draw = decline_draw,
+    .shaped_rtl = decline_rtl,
 };
 
 struct State {
@@ -119,6 +123,7 @@ void set_bridge(const Bridge* calls) {
     take(b.mask_password, calls->mask_password, SOFTWARE.mask_password);
     take(b.shaped_width, calls->shaped_width, SOFTWARE.shaped_width);
     take(b.shaped_draw, calls->shaped_draw, SOFTWARE.shaped_draw);
+    take(b.shaped_rtl, calls->shaped_rtl, SOFTWARE.shaped_rtl);
 }
 
 const Bridge& bridge() {

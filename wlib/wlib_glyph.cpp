@@ -245,6 +245,10 @@ u64 text_width(u64 font, u64 size, const char* text, u64 n) {
     return w > 0 ? u64(w) : 0;
 }
 
+bool text_reads_rtl(u64 font, u64 size, const char* text, u64 n) {
+    return maybe_shaped(text, n) && bridge().shaped_rtl(font, size, text, n);
+}
+
 u64 text_x_of_index(u64 font, u64 size, const char* text, u64 n, u64 index) {
     bool found = false;
     u64 pen = walk(font, size, text, n, 0, [&](u64 start, u32, i64, u64*) {

@@ -12,11 +12,11 @@
 #include "sys/kernel.h"
 #include "sys/screen.h"
 #include "sys/theme.h"
-#include "sys/utf8.h"
 #include "sys/wm.h"
 #include "taskbar/taskbar.h"
 #include "wlib/frame.h"
 #include "wlib/wlib.h"
+#include "zel/text/text.h"
 
 namespace calpop {
 
@@ -110,9 +110,7 @@ void make_title() {
     u64 p = 0;
     char name[FIELD_KEEP + 1];
     if (pick_field(i18n::tr("cal.months"), s.shown.m - 1, name)) {
-        const u64 n = utf8::cut_length_cstr(name, NAME_KEEP);
-        std::memcpy(s.title, name, n);
-        p = n;
+        p = text::cut_joined(name, std::strlen(name), NAME_KEEP, s.title);
     } else {
         p = u64(std::snprintf(s.title, TITLE_BYTES, "%llu",
                               static_cast<unsigned long long>(s.shown.m % 10000000)));
@@ -124,10 +122,13 @@ void make_title() {
 void paint_cell(u64 key, i64 x, i64 y, i64 w, i64 h, void*) {
     const i64 f = screen::ui_font_px();
     const i64 base = y + (h + i64(wlib::text_ascent(0, u64(f)))) / 2;
+    // Centred in the cell: drawn in the width it was placed in.
     auto centred = [&](const char* text, bool bold, u32 colour) {
-        const i64 tw = i64(wlib::text_width(0, u64(f), text, std::strlen(text)));
-        const i64 tx = tw < w ? x + (w - tw) / 2 : x;
-        zel::draw_text_rgb(tx, base, w, text, f, bold, colour);
+        const i64 tw = zel::text_width(text, f, bold);
+        if (tw < w)
+            zel::draw_text_rgb(x + (w - tw) / 2, base, tw, text, f, bold, colour);
+        else
+            zel::draw_text_rgb(x, base, w, text, f, bold, colour);
     };
     if (key >= KEY_HEAD && key < KEY_HEAD + WEEKDAYS) {
         char field[FIELD_KEEP + 1];
@@ -346,13 +347,13 @@ bool pick_field(const char* list, u64 n, char* buf) {
         if (!p) return false;
         ++p;
     }
+    // The name and one more character, to see whether a cut goes through
+    // a joined word.
+    constexpr u64 LOOKAHEAD = 4;
     u64 whole = 0;
-    while (p[whole] && p[whole] != '|' && whole <= FIELD_KEEP)
+    while (p[whole] && p[whole] != '|' && whole < FIELD_KEEP + LOOKAHEAD)
         ++whole;
-    const u64 len = utf8::cut_length(reinterpret_cast<const std::uint8_t*>(p), whole, FIELD_KEEP);
-    std::memcpy(buf, p, len);
-    buf[len] = 0;
-    return len > 0;
+    return text::cut_joined(p, whole, FIELD_KEEP, buf) > 0;
 }
 
 void place(i64 ax, i64 ay, i64 aw, i64 ah, u64 w, u64 h, u64 sc, i64* x, i64* y) {

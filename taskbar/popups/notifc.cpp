@@ -7,12 +7,12 @@
 
 #include "sys/screen.h"
 #include "sys/sys.h"
-#include "sys/utf8.h"
 #include "sys/wm.h"
 #include "taskbar/popups/popcard.h"
 #include "taskbar/taskbar.h"
 #include "wlib/frame.h"
 #include "zel/app/zel.h"
+#include "zel/text/text.h"
 
 namespace notifc {
 namespace {
@@ -22,6 +22,8 @@ constexpr u64 KEY_ENTER = 13, KEY_ESC = 27;
 constexpr i64 LEVEL_PLAIN = 1;
 constexpr char MARK_URGENT = '!', MARK_PLAIN = '-';
 constexpr u64 MARK_BYTES = 2; // the mark and its blank
+// Bytes of a notification read past the kept ones: one more character.
+constexpr u64 LOOKAHEAD_BYTES = 4;
 // What the store's dismiss call is handed.
 constexpr u64 DISMISS_BUFFER = 8, DISMISS_ONE = 1;
 // The scene's logical sizes.
@@ -199,11 +201,12 @@ void load() {
     for (u64 i = 0; i < s.rows; ++i) {
         Row& r = s.row[i];
         r = Row{};
-        char* text = r.text + MARK_BYTES;
-        const i64 got = sys::notify_text(i64(i), text, TEXT_KEEP);
-        const u64 n = got > 0 ? (u64(got) < TEXT_KEEP ? u64(got) : TEXT_KEEP) : 0;
-        const u64 keep = utf8::complete_length(reinterpret_cast<const std::uint8_t*>(text), n);
-        std::memset(text + keep, 0, ROW_BYTES - MARK_BYTES - keep);
+        // Read a little past the kept bytes: a cut through a joined word
+        // keeps its last letter's form (a joiner after it).
+        char whole[TEXT_KEEP + LOOKAHEAD_BYTES] = {};
+        const i64 got = sys::notify_text(i64(i), whole, sizeof whole);
+        const u64 n = got > 0 ? (u64(got) < sizeof whole ? u64(got) : sizeof whole) : 0;
+        text::cut_joined(whole, n, TEXT_KEEP, r.text + MARK_BYTES);
         const i64 level = sys::notify_level(i64(i));
         r.level = level > 0 ? u64(level) : 0;
         r.text[0] = level > LEVEL_PLAIN ? MARK_URGENT : MARK_PLAIN;

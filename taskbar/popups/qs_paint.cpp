@@ -11,6 +11,7 @@
 #include "taskbar/popups/qs_internal.h"
 #include "wlib/wlib.h"
 #include "zel/app/zel.h"
+#include "zel/text/text.h"
 
 namespace qs {
 namespace {
@@ -29,8 +30,8 @@ constexpr char DOTS[] = "...";
 constexpr std::size_t DOTS_LEN = sizeof DOTS - 1;
 // The zero-width joiner: put on both sides of a cut through a joined word,
 // it keeps the letters there in the forms they have in the whole word.
-constexpr char JOINER[] = "\u200D";
-constexpr std::size_t JOINER_LEN = sizeof JOINER - 1;
+constexpr const char* JOINER = text::JOINER;
+constexpr std::size_t JOINER_LEN = text::JOINER_BYTES;
 
 u32 slot_rgb(int slot) {
     return u32(theme::colour(slot));
@@ -58,7 +59,7 @@ u64 fit_prefix(const char* text, u64 n, i64 room, u64 keep) {
         if (next > keep) break;
         std::memcpy(piece, text, next);
         u64 len = next;
-        if (zel::text_joins_at(text, n, next)) {
+        if (text::joins_at(text, n, next)) {
             std::memcpy(piece + len, JOINER, JOINER_LEN);
             len += JOINER_LEN;
         }
@@ -440,7 +441,7 @@ void wrap_label(const char* text, i64 room) {
         while (first < n && utf8::is_continuation(std::uint8_t(text[first])))
             ++first;
         rest = text + first;
-        join = zel::text_joins_at(text, n, first);
+        join = text::joins_at(text, n, first);
     }
     copy_line(g.line[0], text, first);
     if (join) {
@@ -472,7 +473,7 @@ const char* ellipsize(const char* text, i64 room) {
     const u64 k = room > dots ? fit_prefix(text, n, room - dots, ELLIPSIS_KEEP) : 0;
     std::memcpy(g.ellipsis, text, k);
     u64 at = k;
-    if (zel::text_joins_at(text, n, k)) {
+    if (text::joins_at(text, n, k)) {
         std::memcpy(g.ellipsis + at, JOINER, JOINER_LEN);
         at += JOINER_LEN;
     }

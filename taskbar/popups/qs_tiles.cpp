@@ -12,9 +12,9 @@
 #include "sys/kernel.h"
 #include "sys/net.h"
 #include "sys/theme.h"
-#include "sys/utf8.h"
 #include "taskbar/popups/qs_internal.h"
 #include "zel/app/zel.h"
+#include "zel/text/text.h"
 
 namespace qs {
 namespace {
@@ -56,13 +56,9 @@ const char* label_key(u64 type) {
     }
 }
 
-// Appends text to a line buffer of cap bytes, cut on a character boundary.
+// Appends text to a line buffer of cap bytes, cut as every text is.
 std::size_t append(char* buf, std::size_t pos, std::size_t cap, const char* text) {
-    const std::size_t room = cap - 1 - pos;
-    const std::size_t n = utf8::cut_length_cstr(text, room);
-    std::memcpy(buf + pos, text, n);
-    buf[pos + n] = 0;
-    return pos + n;
+    return pos + text::cut_joined(text, std::strlen(text), cap - 1 - pos, buf + pos);
 }
 
 void trace_pair(const char* key, i64 v) {

@@ -6,11 +6,11 @@
 
 #include "runtime/kcall.h"
 #include "sys/screen.h"
-#include "sys/utf8.h"
 #include "sys/wm.h"
 #include "taskbar/popups/popcard.h"
 #include "wlib/frame.h"
 #include "zel/app/zel.h"
+#include "zel/text/text.h"
 
 namespace taskview {
 namespace {
@@ -123,9 +123,7 @@ void collect_windows() {
         Row& row = s.row[s.rows++];
         row = Row{};
         row.id = e.id;
-        const u64 len = strnlen(e.title, sizeof e.title);
-        std::memcpy(row.title, e.title,
-                    utf8::cut_length(reinterpret_cast<const std::uint8_t*>(e.title), len, TITLE_KEEP));
+        text::cut_joined(e.title, sizeof e.title, TITLE_KEEP, row.title);
     }
 }
 

@@ -6,8 +6,8 @@
 #include "lib/zel/app/zel.h"
 #include "sys/screen.h"
 #include "sys/theme.h"
-#include "sys/utf8.h"
 #include "sys/wm.h"
+#include "zel/text/text.h"
 
 namespace tooltip {
 
@@ -99,9 +99,8 @@ bool open(Win& win, u64 w, u64 h, const char* title, zel::SceneBuilder builder) 
 
 u64 show_in(Win& win, u64 max_w, u64 max_h, i64 x, i64 y, u64 w, u64 h, const char* text) {
     if (win.slot == zel::NONE) return NO_WINDOW;
-    const u64 n = text ? utf8::cut_length_cstr(text, TEXT_KEEP) : 0;
-    if (n) std::memcpy(win.text, text, n);
-    win.text[n] = 0;
+    // Cut as every text is: a cut through a joined word keeps its form.
+    text::cut_joined(text, text ? std::strlen(text) : 0, TEXT_KEEP, win.text);
     const u64 sc = scale();
     win.w = ceil_div(w, sc) < max_w ? ceil_div(w, sc) : max_w;
     win.h = ceil_div(h, sc) < max_h ? ceil_div(h, sc) : max_h;

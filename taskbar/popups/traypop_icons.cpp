@@ -4,6 +4,7 @@
 // pixel of length; bars and bodies are rounded rectangles.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "sys/screen.h"
 #include "sys/theme.h"
@@ -13,6 +14,7 @@
 #include "zel/app/zel.h"
 #include "zel/draw/painter.h"
 #include "zel/scene/uictx.h"
+#include "zel/text/text.h"
 
 namespace traypop {
 
@@ -184,12 +186,16 @@ void draw_letter_badge(i64 x, i64 y, i64 s, const char* text) {
     const double r = BADGE_RADIUS * double(s);
     fill_round_rect(rgba(accent, FAINT), double(x), double(y), double(s), double(s), r);
     stroke_round_rect(rgba(accent, OPAQUE), double(x), double(y), double(s), double(s), r, BADGE_OUTLINE);
-    if (!text || text[0] == '\0') return;
-    char letter[2] = {text[0], '\0'};
-    if (letter[0] >= 'a' && letter[0] <= 'z') letter[0] = char(letter[0] - 'a' + 'A');
+    // The letter is the name's first character that shows ink (a whole
+    // character, not its first byte), drawn in the width it takes: a
+    // right-to-left letter stands at the right of the width it is given.
+    char letter[text::INITIAL_BYTES];
+    if (!text || text::initial(text, std::strlen(text), letter, sizeof letter) == 0) return;
     const i64 size = screen::ui_font_px();
     const i64 ascent = i64(wlib::text_ascent(BADGE_FONT, u64(size)));
-    zel::draw_text_rgb(x + s / 3, y + (s + ascent) / 2, s, letter, size, true, slot(SLOT_WINDOW_TEXT));
+    const i64 lw = zel::text_width(letter, size, true), left = s / 3;
+    const i64 lx = lw <= s - left ? x + left : lw < s ? x + (s - lw) / 2 : x;
+    zel::draw_text_rgb(lx, y + (s + ascent) / 2, lw < s ? lw : s, letter, size, true, slot(SLOT_WINDOW_TEXT));
 }
 
 u64 gallery_width(u64 scale) {

@@ -7,13 +7,14 @@
 // microphone's users and muted state; any other owner of 1 to 22 bytes
 // declares an item (kind a number, tip the rest of the line). Nothing else
 // is special: no trimming, no comments, '\r' stays part of the text.
+#include <algorithm>
 #include <cstring>
 
 #include "abi/services.h"
 #include "runtime/files.h"
 #include "sys/kernel.h"
-#include "sys/utf8.h"
 #include "taskbar/popups/traypop_internal.h"
+#include "zel/text/text.h"
 
 namespace traypop {
 
@@ -47,11 +48,7 @@ bool is_error(std::int64_t r) {
 // out + at, within cap; the new end.
 std::size_t append(char* out, std::size_t at, std::size_t cap, const char* text, std::size_t max) {
     if (at >= cap) return at;
-    std::size_t n = utf8::cut_length_cstr(text, max);
-    if (n > cap - 1 - at) n = cap - 1 - at;
-    std::memcpy(out + at, text, n);
-    out[at + n] = '\0';
-    return at + n;
+    return at + std::size_t(text::cut_joined(text, std::strlen(text), std::min(max, cap - 1 - at), out + at));
 }
 
 std::size_t append_dec(char* out, std::size_t at, std::size_t cap, u64 v) {
@@ -92,9 +89,7 @@ void apply_line(const char* line, std::size_t n) {
     if (owner_n == 0 || owner_n >= OWNER_LIMIT) return;
     std::memcpy(g.owner, line, owner_n);
     g.owner[owner_n] = '\0';
-    const std::size_t cut = utf8::cut_length(reinterpret_cast<const std::uint8_t*>(tip), tip_n, FILE_TIP_MAX);
-    std::memcpy(g.tip, tip, cut);
-    g.tip[cut] = '\0';
+    text::cut_joined(tip, tip_n, FILE_TIP_MAX, g.tip);
     if (traymodel::find_owner(g.model, g.owner) != 0) return;
     const u64 id = traymodel::add_item(g.model, g.owner, parse_digits(kind, kind_n), g.tip, false);
     if (id != 0) traymodel::menu_default(g.model, id);

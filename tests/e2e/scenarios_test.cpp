@@ -58,6 +58,59 @@ TEST_F(Scenario, Calendar) {
     EXPECT_EQ(1u, r.lines("calpop: shut esc").size());
 }
 
+// A key's number on a trace line ("x=12"), -1 when the line has none.
+long key_of(const std::string& line, const std::string& key) {
+    const std::size_t at = line.find(" " + key + "=");
+    return at == std::string::npos ? -1 : std::stol(line.substr(at + key.size() + 2));
+}
+
+// Pixels of a screenshot's box that differ from its top-left pixel.
+int ink_in(const e2e::Run& r, const std::string& shot, long x, long y, long w, long h) {
+    const std::uint32_t ground = r.pixel(shot, int(x), int(y));
+    int n = 0;
+    for (long yy = y; yy < y + h; ++yy)
+        for (long xx = x; xx < x + w; ++xx)
+            n += r.pixel(shot, int(xx), int(yy)) != ground;
+    return n;
+}
+
+// The calendar in a right-to-left language: each weekday name of the
+// header, centred in its cell, shows in that cell (the row above the first
+// row of days, as wide as they are).
+void expect_weekdays_shown(const e2e::Run& r, const std::string& shot) {
+    constexpr long ROW_GAP = 4, HEAD_H = 26, WEEKDAYS = 7, LEAST_INK = 12;
+    const std::vector<std::string> dim = r.lines("calpop: rect name=dim ");
+    ASSERT_FALSE(dim.empty());
+    const long x = key_of(dim[0], "x"), y = key_of(dim[0], "y"), w = key_of(dim[0], "w");
+    ASSERT_GT(w, 0);
+    for (long k = 0; k < WEEKDAYS; ++k)
+        EXPECT_GE(ink_in(r, shot, x + k * w, y - ROW_GAP - HEAD_H, w, HEAD_H), LEAST_INK)
+            << "weekday " << k << " of " << shot;
+}
+
+// The bar in Arabic and in Hebrew: every popup with right-to-left texts,
+// one picture each; the calendar's header shows each weekday in its cell,
+// the toast's text is cut inside a word with a joiner, the tray popup's
+// badges hold whole characters.
+TEST_F(Scenario, RightToLeftArabic) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("rtl-arabic");
+    EXPECT_TRUE(r.matches()) << r.report;
+    ASSERT_EQ(1u, r.lines("calpop: open today=2026-12-14 ").size());
+    expect_weekdays_shown(r, "ar-calendar.png");
+    EXPECT_EQ(1u, r.lines("taskview: open n=2 ").size());
+    EXPECT_EQ(1u, r.grep("notify-post level=1", "services.log").size());
+}
+
+TEST_F(Scenario, RightToLeftHebrew) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("rtl-hebrew");
+    EXPECT_TRUE(r.matches()) << r.report;
+    ASSERT_EQ(1u, r.lines("calpop: open today=2026-12-14 ").size());
+    expect_weekdays_shown(r, "he-calendar.png");
+    EXPECT_EQ(1u, r.lines("taskview: open n=2 ").size());
+}
+
 // A press and release outside an open popup within one turn (0 ms, as a
 // touch pad's tap or a synthetic click sends) closes the calendar, quick
 // settings and the tray popup like a held press does.

@@ -92,6 +92,35 @@ TEST_F(BarPicture, LabelsNever) {
     EXPECT_GT(count_not(viewer.x, viewer.y, viewer.w, viewer.h - 4, slot(taskbar::SLOT_BAR)), 20u);
 }
 
+// With labels never, a button whose title (it has no app name) starts with
+// a character that shows no ink shows the first one that does, and one
+// whose names show none the generic symbol; a pin of an app without a
+// symbol shows its initial too, running or not: no button is empty.
+TEST_F(BarPicture, LabelsNeverLeavesNoButtonEmpty) {
+    start(1920, 1080);
+    pins({"alpha", "gamma"});
+    const char* titles[] = {"\u200BZero", "\uFEFFBom", "\u200FRtl",
+                            "\u00ADSoft", "\u2066Iso", "\u200B \u00AD"};
+    for (const char* t : titles)
+        add_button("", t, false);
+    add_button("alpha", "Alpha at work", false); // runs on its pin
+    usual_tray();
+    taskbar::config().labels = taskbar::LABELS_NEVER;
+    paint_bar();
+    write_png("bar-labels-never-initials.png");
+    const u32 bar = slot(taskbar::SLOT_BAR);
+    for (u64 i = 0; i < std::size(titles); ++i) {
+        const taskbar::TaskButton& b = button(i);
+        ASSERT_NE(0u, b.w) << i;
+        EXPECT_GT(count_not(b.x, b.y, b.w, b.h - 4, bar), 20u) << "button " << i << " shows nothing";
+    }
+    for (u64 p = 0; p < 2; ++p) {
+        const taskbar::Pin& pn = *taskbar::pin(p);
+        ASSERT_NE(0u, pn.w) << p;
+        EXPECT_GT(count_not(pn.x, pn.y, pn.w, pn.h - 4, bar), 20u) << "pin " << pn.name << " shows nothing";
+    }
+}
+
 TEST_F(BarPicture, VerticalLeft) {
     start(1920, 1080);
     demo_bar();

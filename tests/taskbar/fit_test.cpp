@@ -16,6 +16,7 @@
 #include "taskbar/taskbar.h"
 #include "taskbar/taskbar_internal.h"
 #include "wlib/wlib.h"
+#include "zel/text/text.h"
 
 namespace {
 
@@ -52,7 +53,12 @@ class Fitting : public ::testing::Test {
     // A cut of text to width, checked: a prefix ending at a character that
     // keeps the first character, fits with pad unless it is that first
     // character, and would not fit one character longer.
-    void check_cut(const std::string& text, const std::string& cut, u64 width, u64 pad) {
+    void check_cut(const std::string& text, const std::string& fitted, u64 width, u64 pad) {
+        // A cut through a joined word ends in a joiner, and only such a cut.
+        const std::string joiner = text::JOINER;
+        const bool joined = fitted.ends_with(joiner);
+        const std::string cut = joined ? fitted.substr(0, fitted.size() - joiner.size()) : fitted;
+        EXPECT_EQ(text::joins_at(text.c_str(), text.size(), cut.size()), joined) << fitted;
         const std::vector<std::size_t> ends = ends_of(text);
         ASSERT_EQ(text.substr(0, cut.size()), cut);
         ASSERT_NE(std::find(ends.begin(), ends.end(), cut.size()), ends.end()) << "cut inside a character";

@@ -21,6 +21,9 @@
 #include "sys/wm.h"
 #include "taskbar/popups/qs.h"
 #include "taskbar/popups/tooltip.h"
+#include "wlib/frame.h"
+#include "wlib/menu.h"
+#include "wlib/window.h"
 #include "zel/text/shape.h"
 #include "zel/text/text.h"
 
@@ -241,6 +244,79 @@ TEST_F(RtlPaint, ACutThroughAJoinedWordFitsAsDrawnInTheWordsForms) {
         << "the first line's letters as wide as in the whole word";
     // One more letter, in its form in the word, would not fit.
     EXPECT_GT(shape::run_width(p, &st, 0, k + 1), double(room) - 1.0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace painttest;
+
+// First and last column of ink in a row band of a window: pixels other
+// than the one at (x0, y0).
+struct Span {
+    i64 left = -1, right = -1;
+};
+Span ink_span(u64 handle, i64 x0, i64 x1, i64 y0, i64 y1) {
+    const u32 bg = host::wserver::pixel(handle, int(x0), int(y0)) & 0xFFFFFF;
+    Span k;
+    for (i64 x = x0; x < x1; ++x)
+        for (i64 y = y0; y < y1; ++y)
+            if ((host::wserver::pixel(handle, int(x), int(y)) & 0xFFFFFF) != bg) {
+                if (k.left < 0) k.left = x;
+                k.right = x;
+                break;
+            }
+    return k;
+}
+
+class RtlPlace : public RtlPaint {};
+
+// The window library's menu puts an entry that reads right to left at its
+// right, as far in as one that reads left to right stands from the left.
+TEST_F(RtlPlace, MenuEntriesStandWhereTheyStart) {
+    const char* const items[] = {"Task manager", "מנהל המשימות", "مدير المهام", "Wi-Fi شبكة", "שלום world"};
+    const bool rtl[] = {false, true, true, false, true};
+    std::string list;
+    for (const char* t : items)
+        list += std::string(t) + "\n";
+    list.pop_back();
+    for (int scale = 1; scale <= 2; ++scale) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        boot(scale);
+        const u64 slot = wlib::menu_open(0, 100, 100, list.c_str(), std::size(items));
+        ASSERT_LT(slot, wlib::MAXWIN);
+        wlib::run_frame();
+        const u64 handle = wlib::window_server_id(slot);
+        const host::wserver::Info info = host::wserver::info(handle);
+        const i64 pitch = i64(wlib::menu_row_pitch()), in = i64(wlib::MENU_TEXT_X), slack = 2 * scale + 1;
+        for (u64 i = 0; i < std::size(items); ++i) {
+            SCOPED_TRACE(items[i]);
+            const i64 top = i64(wlib::MENU_TOP) + i64(i) * pitch;
+            const Span k = ink_span(handle, 2, info.w - 2, top + 2, top + pitch - 2);
+            ASSERT_GE(k.left, 0) << "no ink";
+            if (rtl[i])
+                EXPECT_NEAR(double(info.w - in), double(k.right + 1), double(slack)) << "at the right";
+            else
+                EXPECT_NEAR(double(in), double(k.left), double(slack)) << "at the left";
+        }
+        wlib::menu_close();
+    }
+}
+
+// A tooltip's text cut inside a joined word keeps its last letter's form:
+// the letters that leave room for a joiner within its bytes, and the joiner.
+TEST_F(RtlPlace, ATipCutInsideAJoinedWordEndsInAJoiner) {
+    boot(1);
+    ASSERT_TRUE(tooltip::init());
+    std::string seen60, seen47;
+    for (int i = 0; i < 60; ++i) {
+        seen60 += "\xd8\xb3"; // seen, which joins both sides
+        if (i < 47) seen47 += "\xd8\xb3";
+    }
+    taskbar::tip_show(seen60.c_str(), 400, 1070);
+    ASSERT_TRUE(taskbar::tip_shown());
+    EXPECT_EQ(seen47 + "\xe2\x80\x8d", std::string(tooltip::tip_text()));
 }
 
 } // namespace

@@ -97,6 +97,17 @@ std::vector<GroupCase> group_cases() {
         if (i < 10) cjk10 += "\xe4\xb8\xad";
     }
     cases.push_back({"a title is cut at a character's end", {{"notes", cjk}}, {{"notes", 1, {0}, 0, cjk10}}});
+    // Eighteen joined Arabic letters are 36 bytes: the list holds 32, the
+    // button the fourteen letters and a joiner (31 bytes) that keep the
+    // last one's form in the word.
+    std::string seen18, seen14;
+    for (int i = 0; i < 18; ++i) {
+        seen18 += "\xd8\xb3"; // seen, which joins both sides
+        if (i < 14) seen14 += "\xd8\xb3";
+    }
+    cases.push_back({"a title cut inside a joined word ends in a joiner",
+                     {{"notes", seen18}},
+                     {{"notes", 1, {0}, 0, seen14 + "\xe2\x80\x8d"}}});
     cases.push_back({"a title that its sender cut inside a character",
                      {{"notes", "ab\xe4\xb8"}},
                      {{"notes", 1, {0}, 0, "ab"}}});

@@ -123,6 +123,23 @@ TEST_F(TaskView, RowsAreTheFirstTwelveOrdinaryWindows) {
     EXPECT_FALSE(has_node(taskview::slot(), taskview::ROW_KEY + 12));
 }
 
+// A title cut inside a joined word keeps its last letter's form: the
+// fourteen letters that leave room for a joiner, and the joiner.
+TEST_F(TaskView, ATitleCutInsideAJoinedWordEndsInAJoiner) {
+    boot();
+    host::wserver::Other w;
+    w.app = "notes";
+    for (int i = 0; i < 18; ++i)
+        w.title += "\xd8\xb3"; // seen, which joins both sides
+    host::wserver::open_other(w);
+    open();
+    ASSERT_EQ(1u, taskview::row_count());
+    std::string want;
+    for (int i = 0; i < 14; ++i)
+        want += "\xd8\xb3";
+    EXPECT_EQ(want + "\xe2\x80\x8d", taskview::row_title(0));
+}
+
 TEST_F(TaskView, APickRaisesItsWindowAndCloses) {
     boot();
     const std::vector<u64> ids = windows(3);

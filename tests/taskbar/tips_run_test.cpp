@@ -234,6 +234,18 @@ TEST_F(TipsRun, ToastOffTheBarOnEveryEdge) {
     }
 }
 
+// A toast's text cut inside a joined word keeps its last letter's form: the
+// letters that leave room for a joiner within its 94 bytes, and the joiner.
+TEST_F(TipsRun, AToastCutInsideAJoinedWordEndsInAJoiner) {
+    std::string seen60, seen45;
+    for (int i = 0; i < 60; ++i) {
+        seen60 += "\xd8\xb3"; // seen, which joins both sides
+        if (i < 45) seen45 += "\xd8\xb3";
+    }
+    const std::string out = run("screen 1920 1080\nat 1s notify 1 " + seen60 + "\nat 3s quit\n");
+    EXPECT_NE(std::string::npos, out.find("taskbar: toast [" + seen45 + "\xe2\x80\x8d] ")) << out;
+}
+
 // A notification that arrives under do-not-disturb is never toasted, not
 // even once do-not-disturb is off; a later one is.
 std::int64_t dnd_until_ns;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,31 @@ TEST_F(TrayIcons, LetterBadgesShowTheOwnersFirstByte) {
     ground(0, 0, 40, 40, slot(SLOT_MENU_BG));
     traypop::paint_icon(traypop::ICON_ITEM, 0, 4, 38, 30); // a square of 30 centred at (4, 4)
     EXPECT_EQ(block(40, 0, 40, 40), block(0, 0, 40, 40));
+}
+
+// A name that starts with a character of several bytes shows that whole
+// character (its first byte alone would draw a stray Latin-1 letter),
+// inside the square also when it reads right to left; a name whose first
+// characters show no ink shows its first one that does.
+TEST_F(TrayIcons, LetterBadgesShowTheOwnersFirstCharacter) {
+    canvas(400, 40);
+    const std::pair<const char*, const char*> cases[] = {
+        {"ملاحظات", "م"}, {"שלום", "ש"}, {"éclair", "é"}, {"\u200B\u00ADmail", "m"}};
+    const u32 ink = slot(SLOT_WINDOW_TEXT);
+    for (const auto& [owner, letter] : cases) {
+        SCOPED_TRACE(owner);
+        ground(0, 0, 400, 40, slot(SLOT_MENU_BG));
+        traypop::draw_letter_badge(4, 4, 30, owner);
+        traypop::draw_letter_badge(44, 4, 30, letter);
+        EXPECT_EQ(block(0, 0, 40, 40), block(40, 0, 40, 40)) << "the first character";
+        EXPECT_GT(count(4, 4, 30, 30, ink), 10u) << "the letter, inside the square";
+        ground(80, 0, 40, 40, slot(SLOT_MENU_BG));
+        const std::string first_byte(owner, 1);
+        traypop::draw_letter_badge(84, 4, 30, first_byte.c_str());
+        if (std::strlen(letter) > 1 && std::strncmp(owner, letter, std::strlen(letter)) == 0) {
+            EXPECT_NE(block(0, 0, 40, 40), block(80, 0, 40, 40)) << "not its first byte";
+        }
+    }
 }
 
 TEST_F(TrayIcons, GalleryPicture) {

@@ -111,6 +111,7 @@ class RecordBridge {
             .mask_password = nullptr,
             .shaped_width = nullptr,
             .shaped_draw = nullptr,
+            .shaped_rtl = nullptr,
         };
         wlib::set_bridge(&calls);
     }

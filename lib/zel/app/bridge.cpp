@@ -128,6 +128,7 @@ void install() {
         .mask_password = mask_password,
         .shaped_width = shaped_width,
         .shaped_draw = shaped_draw,
+        .shaped_rtl = shaped_rtl,
     };
     wlib::set_bridge(&CALLS);
 }
@@ -664,6 +665,14 @@ bool shaped_draw(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 
                                   double(x), band_y(baseline), 0.0);
     *end = whole_px(pen);
     return true;
+}
+
+bool shaped_rtl(u64 font, u64 size, const char* text, u64 n) {
+    FacedPainter fp(font);
+    painter::Painter* p = fp.get();
+    if (!p || !text) return false;
+    const text::TextStyle st = text::style_init(double(size));
+    return text::reads_rtl(p, &st, text, strnlen(text, n));
 }
 
 // ---- wrappers ----------------------------------------------------------------------------

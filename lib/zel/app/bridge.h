@@ -136,6 +136,7 @@ u64 radius_clamp24(u64 r, u64 w, u64 h);
 // passes on), and the library draws the text itself.
 bool shaped_width(u64 font, u64 size, const char* text, u64 n, u64* width);
 bool shaped_draw(u64 font, u64 size, u64 x, u64 baseline, const char* text, u64 n, u32 colour, u64* end);
+bool shaped_rtl(u64 font, u64 size, const char* text, u64 n);
 
 // ---- diagnostics -------------------------------------------------------------------
 

@@ -50,8 +50,13 @@ inline constexpr u64 POINTER_SHAPES = 16;
 // Draws the NUL-terminated UTF-8 text character by character from x on
 // the baseline at its kerned offsets, each character only when it starts
 // before x + width, in the sans face (the bold face when bold); colour is
-// a painter colour word. 1 for an empty text, else 0.
+// a painter colour word. A text of a right-to-left or joining script is
+// drawn whole by the text engine instead, cut to the width and standing at
+// its right when it reads right to left. 1 for an empty text, else 0.
 u64 draw_text_clipped(i64 x, i64 baseline, i64 width, const char* text, i64 size, bool bold, u32 colour);
+// The width draw_text_clipped draws the whole text in, in whole pixels: a
+// caller that centres or right-aligns the text passes it as the width.
+i64 drawn_width(const char* text, i64 size, bool bold);
 // The pointer shape for the point (text over fields and editor views, a
 // hand over hoverable rows, resize over column borders, the shape table).
 void update_pointer_shape(i64 x, i64 y);

@@ -1,6 +1,8 @@
 // The two calls of the list component that serve every toolkit window:
 // a text run clipped to a width (the app painters' text), and the pointer
 // shape for what lies under the pointer.
+#include <cmath>
+
 #include "sys/screen.h"
 #include "wlib/wlib.h"
 #include "zel/app/editor.h"
@@ -16,6 +18,10 @@ namespace list {
 
 namespace {
 
+// The pixel by which whole-pixel measures and offsets may fall short of
+// what a text draws in.
+constexpr double ROUNDING_SLACK = 1.0;
+
 // A UTF-8 character's length from its lead byte, never past the end.
 u64 char_length(const char* text, u64 pos, u64 len) {
     const auto lead = std::uint8_t(text[pos]);
@@ -24,6 +30,25 @@ u64 char_length(const char* text, u64 pos, u64 len) {
 }
 
 } // namespace
+
+i64 drawn_width(const char* text, i64 size, bool bold) {
+    if (!text || text[0] == '\0' || size <= 0) return 0;
+    u64 len = 0;
+    while (text[len] != '\0')
+        ++len;
+    uictx::UiContext* ctx = app::ui_context();
+    painter::Painter* p = ctx ? uictx::painter(ctx) : nullptr;
+    ttf::FontFace* bold_face = bold ? glyph::font_for_style(glyph::STYLE_BOLD) : nullptr;
+    if (!p || !bold_face) return i64(wlib::text_width(wlib::FONT_UI, u64(size), text, len));
+    ttf::FontFace* previous = painter::font(p);
+    painter::set_font(p, bold_face);
+    const text::TextStyle style = text::style_init(double(size));
+    const u64 count = shape::shape_text(p, &style, text, len);
+    const double w =
+        count != 0 ? shape::run_width(p, &style, 0, count) : text::plain_width(p, text, len, double(size));
+    painter::set_font(p, previous);
+    return i64(std::lround(w));
+}
 
 u64 draw_text_clipped(i64 x, i64 baseline, i64 width, const char* text, i64 size, bool bold, u32 colour) {
     if (!text || text[0] == '\0') return 1;
@@ -40,15 +65,24 @@ u64 draw_text_clipped(i64 x, i64 baseline, i64 width, const char* text, i64 size
     // measured it for the box: joined, in visual order, cut on a character
     // with the cut letters in their joined forms, and standing at the right
     // of its room when it reads right to left, so that its start shows.
+    // A text measured as fitting (its width rounded to whole pixels, as
+    // the callers measure it) is drawn whole: the room is its own width
+    // where that exceeds the given one by the rounding.
     const text::TextStyle style = text::style_init(double(size));
-    if (width > 0 && shape::shape_text(p, &style, text, len) != 0) {
-        const bool rtl = shape::shaping(p)->arena->para_rtl[0] != 0;
-        text::draw(p, &style, colour, text, len, rtl ? text::ALIGN_RIGHT : text::ALIGN_LEFT, double(x),
-                   double(baseline), double(width));
-        painter::set_font(p, previous);
-        return 0;
+    if (width > 0) {
+        if (const u64 count = shape::shape_text(p, &style, text, len)) {
+            const bool rtl = shape::shaping(p)->arena->para_rtl[0] != 0; // as text::reads_rtl
+            const double whole = shape::run_width(p, &style, 0, count);
+            const double room = std::lround(whole) <= width && whole > double(width) ? whole : double(width);
+            text::draw(p, &style, colour, text, len, rtl ? text::ALIGN_RIGHT : text::ALIGN_LEFT, double(x),
+                       double(baseline), room);
+            painter::set_font(p, previous);
+            return 0;
+        }
     }
-    const i64 right = x + width;
+    // A text measured as fitting keeps its last character, whatever the
+    // rounding of the offsets and of the measure.
+    const double right = double(x + width) + (drawn_width(text, size, bold) <= width ? ROUNDING_SLACK : 0.0);
     for (u64 pos = 0; pos < len;) {
         const u64 n = char_length(text, pos, len);
         // The kerned offset within the whole text: the bold face measures
@@ -56,9 +90,9 @@ u64 draw_text_clipped(i64 x, i64 baseline, i64 width, const char* text, i64 size
         const i64 offset = bold_face ? i64(text::plain_width(p, text, pos, double(size)))
                                      : i64(wlib::text_x_of_index(wlib::FONT_UI, u64(size), text, len, pos));
         const i64 start = x + offset;
-        if (start < right)
+        if (double(start) < right)
             text::plain_draw(p, colour, text + pos, n, text::ALIGN_LEFT, double(start), double(baseline),
-                             double(right - start), double(size));
+                             right - double(start), double(size));
         pos += n;
     }
     painter::set_font(p, previous);

@@ -232,10 +232,13 @@ void paint(u64, uictx::UiContext* ctx, element::Element* e, void*) {
                 base = run_y + (RUN_H * s + ascent) / 2;
             } else {
                 const i64 w = text_w(title, TITLE_PX * s);
-                if ((t.right_aligned[l] >> c & 1) && RIGHT_PAD * s + w + o < cw)
+                i64 width = tw;
+                if ((t.right_aligned[l] >> c & 1) && RIGHT_PAD * s + w + o < cw) {
                     tx = cx + cw - RIGHT_PAD * s - w;
+                    width = w; // the width it was placed in
+                }
                 base = zel::baseline_y(Y, hh, TITLE_PX * s);
-                draw_text_clipped(tx, base, tw, title, TITLE_PX * s, false,
+                draw_text_clipped(tx, base, width, title, TITLE_PX * s, false,
                                   role(ctx, palette::text_secondary));
             }
             if (tracing)
@@ -316,7 +319,7 @@ void paint(u64, uictx::UiContext* ctx, element::Element* e, void*) {
                 const i64 w = text_w(shown, CELL_PX * s);
                 if ((t.right_aligned[l] >> c & 1) && RIGHT_PAD * s + w + oc < cw) {
                     tx = cx + cw - RIGHT_PAD * s - w;
-                    width = w + RIGHT_PAD * s;
+                    width = w; // the width it was placed in
                 }
                 draw_text_clipped(tx, zel::baseline_y(ry, rh, CELL_PX * s), width, shown, CELL_PX * s, false,
                                   role(ctx, colour));

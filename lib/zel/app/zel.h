@@ -260,6 +260,11 @@ FieldPainter* field_painter_cell();
 void fill_round_rect_rgb(i64 x, i64 y, i64 w, i64 h, i64 radius, u32 rgb);
 void fill_round_rect_rgba(i64 x, i64 y, i64 w, i64 h, i64 radius, u32 rgb, u32 alpha);
 void stroke_round_rect_rgb(i64 x, i64 y, i64 w, i64 h, i64 radius, i64 line_width, u32 rgb);
+// Text from x on the baseline, cut to width (see list::draw_text_clipped):
+// a caller that centres or right-aligns a text by moving x passes the
+// width it placed the text in (text_width with the same boldness), never
+// the whole box, or a right-to-left text, which stands at the right of its
+// width, is pushed out of the box.
 void draw_text_rgb(i64 x, i64 baseline, i64 width, const char* text, i64 size, bool bold, u32 rgb);
 void draw_icon_rgb(u32 code_point, i64 x, i64 y, i64 size, u32 rgb);
 u32 theme_colour(u64 code);
@@ -267,11 +272,8 @@ void fill_rect_theme(i64 x, i64 y, i64 w, i64 h, u64 code);
 void fill_round_rect_theme(i64 x, i64 y, i64 w, i64 h, i64 radius, u64 code);
 void stroke_round_rect_theme(i64 x, i64 y, i64 w, i64 h, i64 radius, u64 code);
 void draw_text_theme(i64 x, i64 baseline, i64 width, const char* text, i64 size, bool bold, u64 code);
-i64 text_width(const char* text, i64 size);
-// Whether the letters either side of byte offset cut of the text join each
-// other (marks between them skipped): a text cut there keeps their joined
-// forms only with a joiner (U+200D) on both sides of the cut.
-bool text_joins_at(const char* text, u64 n, u64 cut);
+// The width the text is drawn in by draw_text_rgb and draw_text_theme.
+i64 text_width(const char* text, i64 size, bool bold = false);
 
 // ---- node painters ----
 

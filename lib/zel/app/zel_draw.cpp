@@ -106,31 +106,8 @@ void draw_text_theme(i64 x, i64 baseline, i64 width, const char* text, i64 size,
     list::draw_text_clipped(x, baseline, width, text, size, bold, theme_colour(code));
 }
 
-i64 text_width(const char* text, i64 size) {
-    if (!text || size <= 0) return 0;
-    return i64(wlib::text_width(0, u64(size), text, std::strlen(text)));
-}
-
-bool text_joins_at(const char* text, u64 n, u64 cut) {
-    painter::Painter* p = app_painter();
-    const shape::Shaping* sh = p ? shape::shaping(p) : nullptr;
-    if (!sh || !text || cut == 0 || cut >= n) return false;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-    const auto type_at = [&](u64 i, u64* len) {
-        return shape::joining_type(sh->unicode_table, utf8::decode_lenient(bytes, n, i, len));
-    };
-    u64 len = 1;
-    std::uint8_t after = type_at(cut, &len);
-    for (u64 i = cut + len; after == shape::JOIN_T && i < n; i += len)
-        after = type_at(i, &len);
-    std::uint8_t before = shape::JOIN_T;
-    for (u64 i = cut; before == shape::JOIN_T && i > 0;) {
-        do
-            --i;
-        while (i > 0 && utf8::is_continuation(bytes[i]));
-        before = type_at(i, &len);
-    }
-    return shape::joins_next(before) && shape::joins_prev(after);
+i64 text_width(const char* text, i64 size, bool bold) {
+    return list::drawn_width(text, size, bold);
 }
 
 } // namespace zel

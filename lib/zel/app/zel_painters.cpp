@@ -17,6 +17,7 @@
 #include "zel/scene/style.h"
 #include "zel/scene/uictx.h"
 #include "zel/scene/widget.h"
+#include "zel/text/text.h"
 
 namespace zel {
 
@@ -95,11 +96,7 @@ void call_custom_painter(u64 value, const element::Element* e, u32 bits) {
 
 // The element's text as a NUL-terminated copy (cut at a character).
 void text_copy(const element::Element* e, char* out, u64 room) {
-    u64 n = 0;
-    if (e->text_ptr)
-        n = utf8::cut_length(reinterpret_cast<const std::uint8_t*>(e->text_ptr), e->text_len, room - 1);
-    if (n) std::memcpy(out, e->text_ptr, n);
-    out[n] = '\0';
+    text::cut_joined(e->text_ptr, e->text_ptr ? e->text_len : 0, room - 1, out);
 }
 
 i64 text_bytes_width(const char* text, u64 len, i64 size) {
@@ -318,9 +315,13 @@ void paint_choice_pill(u64 value, uictx::UiContext*, element::Element* e, void*)
     char text[DRAW_TEXT_BYTES];
     text_copy(e, text, sizeof text);
     const i64 size = s(LABEL_TEXT_SIZE);
-    const i64 tw = text_width(text, size);
-    const i64 x = tw < b.w ? b.x + (b.w - tw) / 2 : b.x;
-    draw_text_theme(x, b.y + b.h / 2 + s(LABEL_BASELINE_DROP), b.w, text, size, selected, text_code);
+    // Centred: drawn in the width it was placed in.
+    const i64 tw = text_width(text, size, selected);
+    const i64 base = b.y + b.h / 2 + s(LABEL_BASELINE_DROP);
+    if (tw < b.w)
+        draw_text_theme(b.x + (b.w - tw) / 2, base, tw, text, size, selected, text_code);
+    else
+        draw_text_theme(b.x, base, b.w, text, size, selected, text_code);
 }
 
 void paint_scroll_content(u64 value, uictx::UiContext*, element::Element* e, void*) {

@@ -226,10 +226,15 @@ void draw_text_in_box(const uictx::UiContext* ctx, const element::Element* e) {
 
     const double x = e->x, y = e->y, w = e->w, h = e->h;
     const double size = font_px(ctx, e), px = pad_x_px(ctx, e);
-    const u64 align = text_align(e);
+    u64 align = text_align(e);
     const double b0 = text::plain_baseline(p, y, h, size);
     text::TextStyle t;
     text_style(&t, ctx, e, size);
+    // A label or field of no set direction or alignment stands where its
+    // text starts: at the right when the text reads right to left.
+    if (align == ALIGN_LEFT && direction(e) == 0 && (style_of(e)->set_flags & style::flag::align) == 0 &&
+        text::reads_rtl(p, &t, e->text_ptr, e->text_len))
+        align = ALIGN_RIGHT;
     double tx = x + px, tw = w - 2 * px;
     const u64 n = element::text_lines(e);
 

@@ -4,6 +4,7 @@
 #include "zel/draw/geom.h"
 #include "zel/draw/painter.h"
 #include "zel/scene/element.h"
+#include "zel/text/glyph.h"
 #include "zel/text/text.h"
 #include "zel/text/ttf.h"
 
@@ -74,6 +75,12 @@ double draw_text(painter::Painter* p, const XformStack* s, std::uint32_t colour,
     for (std::uint64_t i = 0; i < n;) {
         std::uint64_t L = 1;
         const std::uint32_t cp = utf8_decode(text, n, i, &L);
+        // A default-ignorable character draws nothing and takes no room,
+        // whatever the face maps it to.
+        if (glyph::is_zero_width(cp)) {
+            i += L;
+            continue;
+        }
         const std::uint32_t glyph = g_ops.glyph_index(face, cp);
         const double ox = geom::affine_apply_x(m, pen, baseline);
         const double oy = geom::affine_apply_y(m, pen, baseline);

@@ -9,6 +9,7 @@
 #include "zel/draw/geom.h"
 #include "zel/draw/raster.h"
 #include "zel/text/text.h"
+#include "zel/text/unidata.h"
 
 namespace glyph {
 namespace {
@@ -190,22 +191,35 @@ std::int64_t fallback_slot(std::uint64_t style, std::uint32_t cp) {
     return NO_SLOT;
 }
 
+namespace {
+
+// Whether cp lies in one of the generated ranges (first | last << 21,
+// ascending).
+bool in_ranges(const std::uint64_t* ranges, std::size_t count, std::uint32_t cp) {
+    constexpr unsigned LAST_SHIFT = 21; // a code point's bits
+    constexpr std::uint64_t FIELD = (std::uint64_t(1) << LAST_SHIFT) - 1;
+    std::size_t lo = 0, hi = count;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (cp > (ranges[mid] >> LAST_SHIFT & FIELD))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < count && cp >= (ranges[lo] & FIELD);
+}
+
+} // namespace
+
 bool is_zero_width(std::uint32_t cp) {
-    // Unicode's default-ignorable code points (DerivedCoreProperties):
-    // joiners, bidi marks, embeddings and isolates, variation selectors,
-    // fillers and tags. They steer other characters and show nothing.
-    struct Range {
-        std::uint32_t first, last;
-    };
-    static constexpr Range IGNORABLE[] = {
-        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
-        {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
-        {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
-        {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
-    };
-    for (const Range& r : IGNORABLE)
-        if (cp >= r.first && cp <= r.last) return true;
-    return false;
+    // Unicode's default-ignorable code points (joiners, bidi marks,
+    // embeddings and isolates, variation selectors, fillers and tags) steer
+    // other characters and show nothing. None lies below the soft hyphen.
+    return cp >= unidata::IGNORABLE_FIRST && in_ranges(unidata::IGNORABLE, unidata::IGNORABLE_COUNT, cp);
+}
+
+bool is_blank(std::uint32_t cp) {
+    return in_ranges(unidata::BLANK, unidata::BLANK_COUNT, cp);
 }
 
 std::int64_t style_slot(std::uint64_t style) {

@@ -76,6 +76,8 @@ void load_fallback_fonts();
 std::int64_t fallback_slot(std::uint64_t style, std::uint32_t cp);
 // Unicode's default-ignorable code points: drawn as nothing.
 bool is_zero_width(std::uint32_t cp);
+// Unicode's white space: blank characters, which show no ink.
+bool is_blank(std::uint32_t cp);
 std::int64_t style_slot(std::uint64_t style);
 // The slot's face; null outside 0..7. Its loaded flag says whether it opened.
 ttf::FontFace* slot_face(std::int64_t slot);

@@ -69,16 +69,21 @@ std::uint64_t shape_text(painter::Painter* p, const text::TextStyle* s, const ch
     ShapingArena* a = sh->arena;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
     std::uint64_t i = 0;
+    bool ignorable = false;
     for (std::uint64_t pos = 0; pos < len;) {
         if (i >= SHAPE_MAX_CHARS) return 0;
         std::uint64_t n = 1;
         a->code_points[i] = painter::utf8_decode(bytes, len, pos, &n);
+        ignorable = ignorable || glyph::is_zero_width(a->code_points[i]);
         a->byte_offsets[i] = std::uint32_t(pos);
         ++i;
         pos += n;
     }
     a->byte_offsets[i] = std::uint32_t(len);
-    if (!needs_bidi(sh->unicode_table, a->code_points, i, int(s->direction))) return 0;
+    // The engine takes a text that needs reordering, and one with a
+    // default-ignorable character, which it draws as nothing (a face may
+    // map it to a hyphen or a box): every text call comes here first.
+    if (!ignorable && !needs_bidi(sh->unicode_table, a->code_points, i, int(s->direction))) return 0;
 
     sh->shaped_count = i;
     BidiWork w;

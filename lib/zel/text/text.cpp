@@ -7,13 +7,16 @@
 #include <immintrin.h>
 
 #include "runtime/rt.h"
+#include "sys/utf8.h"
 #include "zel/draw/geom.h"
 #include "zel/draw/painter.h"
 #include "zel/draw/raster.h"
+#include "zel/text/glyph.h"
 #include "zel/text/shape.h"
 #include "zel/text/text_state.h"
 #include "zel/text/textcache.h"
 #include "zel/text/ttf.h"
+#include "zel/text/unidata.h"
 
 namespace text {
 
@@ -193,6 +196,77 @@ std::uint32_t next_code_point(const char* text, std::uint64_t len, std::uint64_t
     if (q >= len) return 0;
     std::uint64_t n = 1;
     return decode(text, len, q, &n);
+}
+
+bool joins_at(const char* text, std::uint64_t n, std::uint64_t cut) {
+    if (!text || cut == 0 || cut >= n) return false;
+    // The generated table, read as the shaper's copy of it is.
+    const auto* table = reinterpret_cast<const shape::UnicodeTable*>(unidata::SHAPE_TABLE);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    const auto type_at = [&](std::uint64_t i, std::uint64_t* len) {
+        return shape::joining_type(table, utf8::decode_lenient(bytes, n, i, len));
+    };
+    std::uint64_t len = 1;
+    std::uint8_t after = type_at(cut, &len);
+    for (std::uint64_t i = cut + len; after == shape::JOIN_T && i < n; i += len)
+        after = type_at(i, &len);
+    std::uint8_t before = shape::JOIN_T;
+    for (std::uint64_t i = cut; before == shape::JOIN_T && i > 0;) {
+        do
+            --i;
+        while (i > 0 && utf8::is_continuation(bytes[i]));
+        before = type_at(i, &len);
+    }
+    return shape::joins_next(before) && shape::joins_prev(after);
+}
+
+std::uint64_t cut_joined(const char* text, std::uint64_t n, std::uint64_t keep, char* out) {
+    out[0] = '\0';
+    if (!text) return 0;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    n = utf8::complete_length(bytes, strnlen(text, n));
+    std::uint64_t cut = utf8::cut_length(bytes, n, keep);
+    bool join = joins_at(text, n, cut);
+    // The joiner needs its room: the cut moves back a character at a time.
+    while (join && cut + JOINER_BYTES > keep && cut > 0) {
+        do
+            --cut;
+        while (cut > 0 && utf8::is_continuation(bytes[cut]));
+        join = joins_at(text, n, cut);
+    }
+    std::memcpy(out, text, cut);
+    if (join) {
+        std::memcpy(out + cut, JOINER, JOINER_BYTES);
+        cut += JOINER_BYTES;
+    }
+    out[cut] = '\0';
+    return cut;
+}
+
+std::uint64_t initial(const char* text, std::uint64_t n, char* out, std::uint64_t cap) {
+    constexpr std::uint32_t C0_END = 0x20, C1_FIRST = 0x7F, C1_LAST = 0x9F;
+    if (cap > 0) out[0] = '\0';
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    for (std::uint64_t pos = 0; text && pos < n && text[pos] != '\0';) {
+        std::uint64_t len = 1;
+        const std::uint32_t cp = utf8::decode(bytes, n, pos, &len);
+        const bool shows = cp != utf8::REPLACEMENT && cp >= C0_END && (cp < C1_FIRST || cp > C1_LAST) &&
+                           !glyph::is_zero_width(cp) && !glyph::is_blank(cp);
+        if (shows) {
+            if (len + 1 > cap) return 0;
+            std::memcpy(out, text + pos, len);
+            out[len] = '\0';
+            if (out[0] >= 'a' && out[0] <= 'z') out[0] = char(out[0] - 'a' + 'A');
+            return len;
+        }
+        pos += len;
+    }
+    return 0;
+}
+
+bool reads_rtl(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len) {
+    return size_usable(s->size) && shape::shape_text(p, s, text, len) != 0 &&
+           shape::shaping(p)->arena->para_rtl[0] != 0;
 }
 
 double width(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len) {

@@ -106,6 +106,30 @@ double advance(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::u
 // The code point starting at pos + char_len, 0 at or past len.
 std::uint32_t next_code_point(const char* text, std::uint64_t len, std::uint64_t pos, std::uint64_t char_len);
 double width(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len);
+// Cutting a text short. A cut through a joined word (Arabic and the other
+// joining scripts) would leave its last letter in its final or isolated
+// form, so that the piece reads as a finished word: a zero-width joiner
+// (U+200D) after the cut keeps the form it has in the word.
+inline constexpr char JOINER[] = "\u200D";
+inline constexpr std::uint64_t JOINER_BYTES = sizeof JOINER - 1;
+// Whether the letters either side of byte offset cut of the text (n bytes)
+// join each other, marks between them skipped.
+bool joins_at(const char* text, std::uint64_t n, std::uint64_t cut);
+// Copies the text (n bytes, or up to a NUL) cut to at most keep bytes on a
+// whole character, a joiner after it (counted in keep) where the cut goes
+// through a joined word, and a NUL: out holds keep + 1 bytes. A character
+// the sender cut short at the end is dropped. Answers the bytes copied.
+std::uint64_t cut_joined(const char* text, std::uint64_t n, std::uint64_t keep, char* out);
+// The text's initial: its first character that shows ink (neither
+// default-ignorable, blank, a control character nor ill-formed), a to z in
+// capitals, copied into out with a NUL; its bytes, 0 (an empty out) when
+// the text has no such character or cap cannot hold it.
+inline constexpr std::uint64_t INITIAL_BYTES = 5; // four bytes and the NUL
+std::uint64_t initial(const char* text, std::uint64_t n, char* out, std::uint64_t cap);
+// Whether the text reads right to left: its first strong character is of a
+// right-to-left script (or the style's direction says so). Such a text
+// stands at the right of the room it is drawn in.
+bool reads_rtl(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len);
 // Byte offset of the first character whose right edge lies beyond x; len
 // when none does or no face is loaded.
 std::uint64_t index_at(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len,

@@ -3,12 +3,15 @@
 //
 // The constant Unicode data of the text wing: the character table that
 // shaping and bidi read (bidi classes, joining types, bracket pairs and
-// mirrors, Arabic presentation forms and ligatures) and the line-break
-// ranges. The shape and linebreak modules copy them into blocks of their
-// own and answer the lookups; other code asks those modules:
+// mirrors, Arabic presentation forms and ligatures), the line-break
+// ranges and the ranges of the default-ignorable and the white-space
+// code points. The shape and linebreak modules copy the first two into
+// blocks of their own and answer the lookups, the glyph module the last
+// two; other code asks those modules:
 //
 //     shape::UnicodeTable* t = shape::unicode_table_create();
 //     linebreak::LineBreakTable* lb = linebreak::table_create();
+//     glyph::is_zero_width(0x200B);   // true: drawn as nothing
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,10 +29,18 @@ inline constexpr std::size_t SHAPE_LIGATURE_COUNT = 72;
 inline constexpr std::size_t SHAPE_TABLE_BYTES = 17408;
 inline constexpr std::size_t SHAPE_TABLE_WORDS = 2176;
 inline constexpr std::size_t LINEBREAK_COUNT = 2039;
+inline constexpr std::size_t IGNORABLE_COUNT = 17;
+inline constexpr std::size_t BLANK_COUNT = 10;
+// The lowest default-ignorable code point.
+inline constexpr std::uint32_t IGNORABLE_FIRST = 0xAD;
 
 // The shaping table, section by section, as little-endian words.
 extern const std::uint64_t SHAPE_TABLE[SHAPE_TABLE_WORDS];
 // Line-break ranges: first | last << 21 | class << 42 | wide << 48 | pict << 49.
 extern const std::uint64_t LINEBREAK[LINEBREAK_COUNT];
+// Default_Ignorable_Code_Point and White_Space ranges, ascending:
+// first | last << 21.
+extern const std::uint64_t IGNORABLE[IGNORABLE_COUNT];
+extern const std::uint64_t BLANK[BLANK_COUNT];
 
 } // namespace unidata
