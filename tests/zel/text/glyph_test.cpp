@@ -204,10 +204,11 @@ TEST_F(Glyph, RememberedKerningAndWidthsEqualTheTables) {
                 const std::int64_t want = tables_kern(style, size, l, r, nullptr);
                 kerned += want != 0;
                 EXPECT_EQ(want, glyph::kern_pair(style, size, l, r, nullptr)) << style << " " << size;
-                if (styled)
+                if (styled) {
                     EXPECT_EQ(
                         ttf::kern_glyphs(styled, ttf::glyph_index(styled, l), ttf::glyph_index(styled, r)),
                         text::kern_units(styled, l, r));
+                }
                 EXPECT_EQ(want, glyph::kern_pair(style, size, l, r, nullptr)) << style << " " << size;
             }
     }
