@@ -328,8 +328,9 @@ TEST_F(Machine, LongTimelinesRunInLinearTime) {
     // on two loaded cores.
     constexpr int ACTIONS = 300000;
     std::string text;
-    for (int i = 0; i < ACTIONS; ++i)
-        text += "at " + std::to_string((i * 7919) % ACTIONS + 1) + "ms monitor-disconnect 0\n";
+    constexpr std::int64_t STRIDE = 7919; // prime to ACTIONS: every time once, out of order
+    for (std::int64_t i = 0; i < ACTIONS; ++i) // i * STRIDE passes the int range
+        text += "at " + std::to_string((i * STRIDE) % ACTIONS + 1) + "ms monitor-disconnect 0\n";
     std::string err;
     ASSERT_TRUE(host::scenario::load_text("long.scn", text, &err)) << err;
     EXPECT_EQ(std::size_t(ACTIONS), host::scenario::pending());
