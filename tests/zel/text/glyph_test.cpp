@@ -212,7 +212,9 @@ TEST_F(Glyph, RememberedKerningAndWidthsEqualTheTables) {
                 EXPECT_EQ(want, glyph::kern_pair(style, size, l, r, nullptr)) << style << " " << size;
             }
     }
-    EXPECT_GT(kerned, 1000u); // the pairs do reach the kerning tables
+    // The pairs do reach the kerning tables: 761 of the 90,000 kern with
+    // these fonts.
+    EXPECT_GT(kerned, 500u);
 
     // Widths and cut points of random texts rich in kerned pairs.
     const char* const pieces[] = {"A", "V", "T", "o", "W",        "a",        "Y",       "y",
