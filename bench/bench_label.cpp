@@ -14,10 +14,23 @@
 //  - cold: the first draw, with our caches emptied before each draw (their
 //    memory kept, as a running process has it) and, for cairo, a fresh
 //    FreeType face and cairo font face (its caches reset).
-// Before each draw the canvas gets its plain ground back, as a frame that
+//  - changing text over other grounds: the changing label over a vertical
+//    gradient, over noise (a photo), over two grounds in turn (zebra rows)
+//    and in two inks on two grounds in turn (a selected row among others).
+// Before each draw the canvas gets its ground back, as a frame that
 // repaints its background would; only the draw itself is timed: each round
 // takes the median of many draws, and the table the median of the rounds.
 // Both draw unhinted, grey-antialiased glyphs at a whole-pixel pen.
+// Instructions of a changing-text row come from callgrind, one side at a
+// time, over COUNTED_DRAWS draws after the warm-up:
+//     valgrind --tool=callgrind --collect-atstart=no bench_label --count=ours gradient
+// (or --count=cairo; rows plain, gradient, noise, grounds, inks).
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -60,6 +73,64 @@ constexpr std::size_t DISTINCT = 200000;
 constexpr std::uint64_t STRIDE = 7919;
 // Labels drawn before timing so that each glyph's sub-pixel forms are made.
 constexpr std::size_t WARM_LABELS = 2000;
+// Changing-text draws counted by --count.
+constexpr std::size_t COUNTED_DRAWS = 200;
+// A selected row: white on the selection's blue.
+constexpr std::uint8_t SELECTED_GROUND[4] = {0x00, 0x5F, 0xB8, 0xFF};
+constexpr std::uint32_t SELECTED_INK = 0xFFFFFFFFu;
+// The gradient runs down the canvas from GROUND to GRADIENT_END.
+constexpr std::uint8_t GRADIENT_END[4] = {0xC8, 0xD4, 0xE8, 0xFF};
+constexpr std::uint32_t NOISE_SEED = 12345;
+
+// A ground of W x H pixels, opaque, in both sides' byte orders.
+struct Ground {
+    std::vector<std::uint8_t> rgba, bgra;
+    Ground() : rgba(std::size_t(W) * H * 4), bgra(std::size_t(W) * H * 4) {}
+    void put(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        const std::size_t i = (std::size_t(y) * W + std::size_t(x)) * 4;
+        rgba[i] = r, rgba[i + 1] = g, rgba[i + 2] = b, rgba[i + 3] = 0xFF;
+        bgra[i] = b, bgra[i + 1] = g, bgra[i + 2] = r, bgra[i + 3] = 0xFF;
+    }
+};
+Ground plain_ground(const std::uint8_t* c) {
+    Ground g;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            g.put(x, y, c[0], c[1], c[2]);
+    return g;
+}
+Ground gradient_ground() {
+    Ground g;
+    for (int y = 0; y < H; ++y) {
+        std::uint8_t c[3];
+        for (int k = 0; k < 3; ++k)
+            c[k] = std::uint8_t(GROUND[k] + (GRADIENT_END[k] - GROUND[k]) * y / (H - 1));
+        for (int x = 0; x < W; ++x)
+            g.put(x, y, c[0], c[1], c[2]);
+    }
+    return g;
+}
+Ground noise_ground() {
+    Ground g;
+    std::uint32_t v = NOISE_SEED;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            v = v * 1103515245u + 12345u;
+            g.put(x, y, std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8));
+        }
+    return g;
+}
+
+// The changing-text rows: a ground and ink a draw, taken in turn.
+struct Look {
+    const Ground* ground;
+    std::uint32_t ink;
+};
+struct Row {
+    const char* name;  // for --count
+    const char* title; // in the table
+    std::vector<Look> looks;
+};
 
 std::vector<std::uint8_t> g_font;
 volatile std::uint64_t g_sink;
@@ -108,9 +179,10 @@ struct Ours {
         ground();
     }
     void ground(const std::uint8_t* g = GROUND) { benchtime::paint_ground(c.pixels, W, H, false, g); }
+    void ground(const Ground& g) { std::memcpy(c.pixels, g.rgba.data(), g.rgba.size()); }
     ~Ours() { canvas::free(&c); }
-    void draw(const char* label = LABEL) {
-        g_sink = g_sink + std::uint64_t(text::draw(&p, &style, INK, label, sizeof LABEL - 1, text::ALIGN_LEFT,
+    void draw(const char* label = LABEL, std::uint32_t ink = INK) {
+        g_sink = g_sink + std::uint64_t(text::draw(&p, &style, ink, label, sizeof LABEL - 1, text::ALIGN_LEFT,
                                                    PEN_X, BASELINE, 0));
     }
 };
@@ -142,6 +214,7 @@ struct Cairo {
     }
     // B, G, R, A in memory
     void ground(const std::uint8_t* g = GROUND) { benchtime::paint_ground(px.data(), W, H, true, g); }
+    void ground(const Ground& g) { std::memcpy(px.data(), g.bgra.data(), g.bgra.size()); }
     void open_font() {
         FT_New_Memory_Face(lib, g_font.data(), FT_Long(g_font.size()), 0, &ft);
         font = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
@@ -159,6 +232,11 @@ struct Cairo {
         cairo_debug_reset_static_data();
         FT_Done_Face(ft);
     }
+    void draw(const char* label, std::uint32_t ink) {
+        cairo_set_source_rgb(cr, double(ink >> 16 & 0xFF) / 255.0, double(ink >> 8 & 0xFF) / 255.0,
+                             double(ink & 0xFF) / 255.0);
+        draw(label);
+    }
     void draw(const char* label = LABEL) {
         cairo_move_to(cr, PEN_X, BASELINE);
         cairo_show_text(cr, label);
@@ -166,6 +244,47 @@ struct Cairo {
     }
 };
 #endif
+
+// The rows of changing text over other grounds, their grounds made once.
+struct Rows {
+    Ground plain = plain_ground(GROUND), other = plain_ground(OTHER_GROUND);
+    Ground selected = plain_ground(SELECTED_GROUND), gradient = gradient_ground(), noise = noise_ground();
+    std::vector<Row> rows{
+        {"plain", "changing text (glyphs warm)", {{&plain, INK}}},
+        {"gradient", "changing text over a gradient", {{&gradient, INK}}},
+        {"noise", "changing text over noise (a photo)", {{&noise, INK}}},
+        {"grounds", "changing text, two grounds in turn", {{&plain, INK}, {&other, INK}}},
+        {"inks", "changing text, a selected row in turn", {{&plain, INK}, {&selected, SELECTED_INK}}},
+    };
+};
+
+// Warms the side up as the timed rows do, then draws COUNTED_DRAWS changing
+// labels of the row with callgrind collecting; 1 when the row is not known.
+template <typename Side> int count_changing(Side& side, const char* side_name, const char* row_name) {
+    const Rows grounds;
+    const Row* row = nullptr;
+    for (const Row& r : grounds.rows)
+        if (std::strcmp(r.name, row_name) == 0) row = &r;
+    if (!row) {
+        std::fprintf(stderr, "bench_label: no row %s\n", row_name);
+        return 1;
+    }
+    side.draw();
+    Labels labels;
+    char label[sizeof LABEL];
+    for (std::size_t i = 0; i < WARM_LABELS; ++i)
+        side.draw(labels.take(label));
+    for (std::size_t i = 0; i < 2 * COUNTED_DRAWS; ++i) {
+        const Look& k = row->looks[i % row->looks.size()];
+        labels.take(label);
+        side.ground(*k.ground);
+        if (i >= COUNTED_DRAWS) CALLGRIND_TOGGLE_COLLECT;
+        side.draw(label, k.ink);
+        if (i >= COUNTED_DRAWS) CALLGRIND_TOGGLE_COLLECT;
+    }
+    std::printf("%s draws %zu\n", side_name, COUNTED_DRAWS);
+    return 0;
+}
 
 } // namespace
 
@@ -177,6 +296,20 @@ int main(int argc, char** argv) {
         std::printf("bench_label: %s missing\n", FONT);
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--count=ours") == 0) {
+        Ours ours;
+        return count_changing(ours, "ours", argv[2]);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--count=cairo") == 0) {
+#if BENCH_LABEL_PEER
+        Cairo cairo;
+        return count_changing(cairo, "cairo", argv[2]);
+#else
+        std::printf("bench_label: no peer built\n");
+        return 0;
+#endif
+    }
+    const Rows grounds;
     // Draws per side and round: warm draws are short, cold ones reload.
     const int warm = benchcmp::quick() ? 200 : 2000, cold = benchcmp::quick() ? 20 : 60;
     char title[128];
@@ -227,6 +360,27 @@ int main(int argc, char** argv) {
                                           cairo.ground();
                                       }},
                                      {[&] { ours.draw(); }, [&] { cairo.draw(); }}, cold));
+    for (std::size_t r = 1; r < grounds.rows.size(); ++r) {
+        const Row& row = grounds.rows[r];
+        std::size_t ours_turn = 0, peer_turn = 0;
+        std::uint32_t ours_ink = INK, peer_ink = INK;
+        t.row(row.title,
+              benchcmp::compare_prepared(
+                  {[&] {
+                       const Look& k = row.looks[ours_turn++ % row.looks.size()];
+                       ours_labels.take(ours_label);
+                       ours.ground(*k.ground);
+                       ours_ink = k.ink;
+                   },
+                   [&] {
+                       const Look& k = row.looks[peer_turn++ % row.looks.size()];
+                       peer_labels.take(peer_label);
+                       cairo.ground(*k.ground);
+                       peer_ink = k.ink;
+                   }},
+                  {[&] { ours.draw(ours_label, ours_ink); }, [&] { cairo.draw(peer_label, peer_ink); }},
+                  warm));
+    }
 #else
     benchcmp::Table t(std::string(title) + " (cairo or FreeType missing: no peer)", {"ours"});
     t.row("warm (caches full)",
@@ -243,6 +397,18 @@ int main(int argc, char** argv) {
                                                               ours.ground();
                                                           }},
                                                           {[&] { ours.draw(); }}, cold));
+    for (std::size_t r = 1; r < grounds.rows.size(); ++r) {
+        const Row& row = grounds.rows[r];
+        std::size_t turn = 0;
+        std::uint32_t ink = INK;
+        t.row(row.title, benchcmp::compare_prepared({[&] {
+                                                        const Look& k = row.looks[turn++ % row.looks.size()];
+                                                        ours_labels.take(ours_label);
+                                                        ours.ground(*k.ground);
+                                                        ink = k.ink;
+                                                    }},
+                                                    {[&] { ours.draw(ours_label, ink); }}, warm));
+    }
 #endif
     t.print();
     return 0;
