@@ -297,7 +297,8 @@ TEST_F(Cache, ALabelDrawnOnceMatchesTheGlyphRouteOnAnyGround) {
     constexpr int W = 640, H = 120; // the big label fits whole
     auto draw = [&](std::size_t i) {
         const Step& k = steps[i];
-        text::set_gamma(k.gamma, text::DEFAULT_CONTRAST);
+        // Only a change of gamma empties the ground tables.
+        if (text::gamma() != k.gamma) text::set_gamma(k.gamma, text::DEFAULT_CONTRAST);
         Canvas c(W, H, face());
         c.fill(k.ground);
         if (k.kind == SPOT) c.put(40, 55, dark); // under the first glyphs' ink
