@@ -19,7 +19,10 @@
 // of the canvas (8 px from the left, the baseline near the top and near the
 // bottom, the run ending 8 px from the right) and the label at 20 and 24 px
 // (the longer 24-px run goes past the right edge, which clips it).
-// Before each draw the canvas gets its plain ground back, as a frame that
+// And the changing label at mid-canvas over other grounds: a vertical
+// gradient, noise (a photo), two grounds in turn (zebra rows) and two inks
+// on two grounds in turn (a selected row among others).
+// Before each draw the canvas gets its ground back, as a frame that
 // repaints its background would; only the draw itself is timed: each round
 // takes the median of many draws, and the table the median of the rounds.
 // Both draw unhinted, grey-antialiased glyphs at a whole-pixel pen.
@@ -28,7 +31,9 @@
 // over COUNTED_DRAWS draws after the warm-up:
 //     valgrind --tool=callgrind --collect-atstart=no bench_label --count=ours --place=2 --changing
 // (--count=peer for cairo; without --changing the same label is drawn
-// again); --places lists the placements by number.
+// again); --places lists the placements by number. A changing label over
+// another ground is counted with --row=NAME in place of --place (--rows
+// lists them: gradient, noise, grounds, inks).
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #else
@@ -102,6 +107,62 @@ const Place PLACES[] = {
     {"mid-canvas, 24 px", 24, PEN_X, BASELINE},
 };
 constexpr std::size_t PLACE_COUNT = sizeof PLACES / sizeof PLACES[0];
+// A selected row: white on the selection's blue.
+constexpr std::uint8_t SELECTED_GROUND[4] = {0x00, 0x5F, 0xB8, 0xFF};
+constexpr std::uint32_t SELECTED_INK = 0xFFFFFFFFu;
+// The gradient runs down the canvas from GROUND to GRADIENT_END.
+constexpr std::uint8_t GRADIENT_END[4] = {0xC8, 0xD4, 0xE8, 0xFF};
+constexpr std::uint32_t NOISE_SEED = 12345;
+
+// A ground of W x H pixels, opaque, in both sides' byte orders.
+struct Ground {
+    std::vector<std::uint8_t> rgba, bgra;
+    Ground() : rgba(std::size_t(W) * H * 4), bgra(std::size_t(W) * H * 4) {}
+    void put(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        const std::size_t i = (std::size_t(y) * W + std::size_t(x)) * 4;
+        rgba[i] = r, rgba[i + 1] = g, rgba[i + 2] = b, rgba[i + 3] = 0xFF;
+        bgra[i] = b, bgra[i + 1] = g, bgra[i + 2] = r, bgra[i + 3] = 0xFF;
+    }
+};
+Ground plain_ground(const std::uint8_t* c) {
+    Ground g;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            g.put(x, y, c[0], c[1], c[2]);
+    return g;
+}
+Ground gradient_ground() {
+    Ground g;
+    for (int y = 0; y < H; ++y) {
+        std::uint8_t c[3];
+        for (int k = 0; k < 3; ++k)
+            c[k] = std::uint8_t(GROUND[k] + (GRADIENT_END[k] - GROUND[k]) * y / (H - 1));
+        for (int x = 0; x < W; ++x)
+            g.put(x, y, c[0], c[1], c[2]);
+    }
+    return g;
+}
+Ground noise_ground() {
+    Ground g;
+    std::uint32_t v = NOISE_SEED;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            v = v * 1103515245u + 12345u;
+            g.put(x, y, std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8));
+        }
+    return g;
+}
+
+// The changing-text rows: a ground and ink a draw, taken in turn.
+struct Look {
+    const Ground* ground;
+    std::uint32_t ink;
+};
+struct Row {
+    const char* name;  // for --count
+    const char* title; // in the table
+    std::vector<Look> looks;
+};
 
 std::vector<std::uint8_t> g_font;
 volatile std::uint64_t g_sink;
@@ -151,6 +212,7 @@ struct Ours {
         ground();
     }
     void ground(const std::uint8_t* g = GROUND) { benchtime::paint_ground(c.pixels, W, H, false, g); }
+    void ground(const Ground& g) { std::memcpy(c.pixels, g.rgba.data(), g.rgba.size()); }
     ~Ours() { canvas::free(&c); }
     // The label's width at the style's size, for a placement from the right.
     double width() { return text::width(&p, &style, LABEL, sizeof LABEL - 1); }
@@ -159,8 +221,8 @@ struct Ours {
         x = pen_x;
         y = baseline;
     }
-    void draw(const char* label = LABEL) {
-        g_sink = g_sink + std::uint64_t(text::draw(&p, &style, INK, label, sizeof LABEL - 1, text::ALIGN_LEFT,
+    void draw(const char* label = LABEL, std::uint32_t ink = INK) {
+        g_sink = g_sink + std::uint64_t(text::draw(&p, &style, ink, label, sizeof LABEL - 1, text::ALIGN_LEFT,
                                                    x, y, 0));
     }
 };
@@ -193,6 +255,7 @@ struct Cairo {
     }
     // B, G, R, A in memory
     void ground(const std::uint8_t* g = GROUND) { benchtime::paint_ground(px.data(), W, H, true, g); }
+    void ground(const Ground& g) { std::memcpy(px.data(), g.bgra.data(), g.bgra.size()); }
     void open_font() {
         FT_New_Memory_Face(lib, g_font.data(), FT_Long(g_font.size()), 0, &ft);
         font = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
@@ -215,6 +278,11 @@ struct Cairo {
         cairo_set_font_size(cr, size);
         x = pen_x;
         y = baseline;
+    }
+    void draw(const char* label, std::uint32_t ink) {
+        cairo_set_source_rgb(cr, double(ink >> 16 & 0xFF) / 255.0, double(ink >> 8 & 0xFF) / 255.0,
+                             double(ink & 0xFF) / 255.0);
+        draw(label);
     }
     void draw(const char* label = LABEL) {
         cairo_move_to(cr, x, y);
@@ -261,6 +329,48 @@ int count_place(Side& side, const Place& pl, double x, bool changing, const char
     return 0;
 }
 
+// The rows of changing text over other grounds, their grounds made once.
+struct Rows {
+    Ground plain = plain_ground(GROUND), other = plain_ground(OTHER_GROUND);
+    Ground selected = plain_ground(SELECTED_GROUND), gradient = gradient_ground(), noise = noise_ground();
+    std::vector<Row> rows{
+        {"plain", "changing text (glyphs warm)", {{&plain, INK}}},
+        {"gradient", "changing text over a gradient", {{&gradient, INK}}},
+        {"noise", "changing text over noise (a photo)", {{&noise, INK}}},
+        {"grounds", "changing text, two grounds in turn", {{&plain, INK}, {&other, INK}}},
+        {"inks", "changing text, a selected row in turn", {{&plain, INK}, {&selected, SELECTED_INK}}},
+    };
+};
+
+// Warms a side up as the timed rows do, then draws COUNTED_DRAWS changing
+// labels of the ground row named with callgrind collecting, the row's looks
+// in turn; 1 when the row is not known.
+template <typename Side> int count_row(Side& side, const char* side_name, const char* row_name) {
+    const Rows grounds;
+    const Row* row = nullptr;
+    for (const Row& r : grounds.rows)
+        if (std::strcmp(r.name, row_name) == 0) row = &r;
+    if (!row) {
+        std::printf("bench_label: no row %s\n", row_name);
+        return 1;
+    }
+    side.draw();
+    Labels labels;
+    char label[sizeof LABEL];
+    for (std::size_t i = 0; i < WARM_LABELS; ++i)
+        side.draw(labels.take(label));
+    for (std::size_t i = 0; i < 2 * COUNTED_DRAWS; ++i) {
+        const Look& k = row->looks[i % row->looks.size()];
+        labels.take(label);
+        side.ground(*k.ground);
+        if (i >= COUNTED_DRAWS) CALLGRIND_TOGGLE_COLLECT;
+        side.draw(label, k.ink);
+        if (i >= COUNTED_DRAWS) CALLGRIND_TOGGLE_COLLECT;
+    }
+    std::printf("%s draws %zu row %s\n", side_name, COUNTED_DRAWS, row->title);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -272,10 +382,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     const char* count = nullptr;
+    const char* row = nullptr;
     std::size_t place = 0;
     bool changing = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--count=", 8) == 0) count = argv[i] + 8;
+        if (std::strncmp(argv[i], "--row=", 6) == 0) row = argv[i] + 6;
+        if (std::strcmp(argv[i], "--rows") == 0) {
+            const Rows grounds;
+            for (std::size_t k = 1; k < grounds.rows.size(); ++k)
+                std::printf("%s %s\n", grounds.rows[k].name, grounds.rows[k].title);
+            return 0;
+        }
         if (std::strncmp(argv[i], "--place=", 8) == 0)
             place = std::size_t(std::strtoul(argv[i] + 8, nullptr, 10));
         if (std::strcmp(argv[i], "--changing") == 0) changing = true;
@@ -284,6 +402,20 @@ int main(int argc, char** argv) {
                 std::printf("%zu %s\n", k, PLACES[k].name);
             return 0;
         }
+    }
+    if (count && row) {
+        if (std::strcmp(count, "ours") == 0) {
+            Ours ours;
+            return count_row(ours, "ours", row);
+        }
+#if BENCH_LABEL_PEER
+        if (std::strcmp(count, "peer") == 0) {
+            Cairo cairo;
+            return count_row(cairo, "peer", row);
+        }
+#endif
+        std::printf("bench_label: no side %s\n", count);
+        return 1;
     }
     if (count) {
         if (place >= PLACE_COUNT) {
@@ -300,6 +432,7 @@ int main(int argc, char** argv) {
         std::printf("bench_label: no side %s\n", count);
         return 1;
     }
+    const Rows grounds;
     // Draws per side and round: warm draws are short, cold ones reload.
     const int warm = benchcmp::quick() ? 200 : 2000, cold = benchcmp::quick() ? 20 : 60;
     char title[128];
@@ -339,6 +472,27 @@ int main(int argc, char** argv) {
                                       }},
                                      {[&] { ours.draw(ours_label); }, [&] { cairo.draw(peer_label); }},
                                      warm));
+    for (std::size_t r = 1; r < grounds.rows.size(); ++r) {
+        const Row& row = grounds.rows[r];
+        std::size_t ours_turn = 0, peer_turn = 0;
+        std::uint32_t ours_ink = INK, peer_ink = INK;
+        t.row(row.title,
+              benchcmp::compare_prepared(
+                  {[&] {
+                       const Look& k = row.looks[ours_turn++ % row.looks.size()];
+                       ours_labels.take(ours_label);
+                       ours.ground(*k.ground);
+                       ours_ink = k.ink;
+                   },
+                   [&] {
+                       const Look& k = row.looks[peer_turn++ % row.looks.size()];
+                       peer_labels.take(peer_label);
+                       cairo.ground(*k.ground);
+                       peer_ink = k.ink;
+                   }},
+                  {[&] { ours.draw(ours_label, ours_ink); }, [&] { cairo.draw(peer_label, peer_ink); }},
+                  warm));
+    }
     // The placements after the first (mid-canvas at 14 px, the rows above).
     for (std::size_t k = 1; k < PLACE_COUNT; ++k) {
         const Place& pl = PLACES[k];
@@ -384,6 +538,18 @@ int main(int argc, char** argv) {
                                                                         ours.ground();
                                                                     }},
                                                                     {[&] { ours.draw(ours_label); }}, warm));
+    for (std::size_t r = 1; r < grounds.rows.size(); ++r) {
+        const Row& row = grounds.rows[r];
+        std::size_t turn = 0;
+        std::uint32_t ink = INK;
+        t.row(row.title, benchcmp::compare_prepared({[&] {
+                                                        const Look& k = row.looks[turn++ % row.looks.size()];
+                                                        ours_labels.take(ours_label);
+                                                        ours.ground(*k.ground);
+                                                        ink = k.ink;
+                                                    }},
+                                                    {[&] { ours.draw(ours_label, ink); }}, warm));
+    }
     for (std::size_t k = 1; k < PLACE_COUNT; ++k) {
         const Place& pl = PLACES[k];
         warm_place(ours, pl, pen_x_of(pl, ours), ours_labels);

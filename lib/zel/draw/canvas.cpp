@@ -1292,6 +1292,28 @@ void fill_coverage(Canvas* c, const raster::Raster* r, std::int64_t dx, std::int
     }
 }
 
+namespace {
+
+__attribute__((target("avx2"), noinline)) void blend_row_avx2(std::uint32_t* px, const double* cov,
+                                                              std::uint64_t n, std::uint32_t colour) {
+    const Row4 blend(colour, store_word(colour, 255), (colour >> 24) == 255);
+    blend.row(px, cov, n);
+}
+
+} // namespace
+
+void blend_row_whole(const Canvas* c, std::uint32_t* px, const double* cov, std::uint64_t n,
+                     std::uint32_t colour) {
+    // As fill_coverage: a colour of alpha 0 draws nothing either way.
+    if ((colour >> 24) == 0) return;
+    if (avx2_wanted && normal_mode(c->blend_mode)) {
+        blend_row_avx2(px, cov, n, colour);
+        return;
+    }
+    blend_row(c, px, cov, n, colour, store_word(colour, 255),
+              (colour >> 24) == 255 && normal_mode(c->blend_mode));
+}
+
 bool blends_whole(const Canvas* c, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
     if (!c->ok || c->renderer || !normal_mode(c->blend_mode) || !(x0 < x1) || !(y0 < y1)) return false;
     const std::uint64_t t = c->clip_top;

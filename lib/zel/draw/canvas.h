@@ -143,6 +143,10 @@ bool blends_whole(const Canvas* c, std::int64_t x0, std::int64_t y0, std::int64_
 // normal mode, written as word where fully covered.
 void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint64_t n, std::uint32_t colour,
                std::uint32_t word, bool fast);
+// Blends n pixels px[i] with coverage cov[i] as fill_coverage blends a row
+// of a shape where blends_whole holds: on the AVX2 lanes when taken.
+void blend_row_whole(const Canvas* c, std::uint32_t* px, const double* cov, std::uint64_t n,
+                     std::uint32_t colour);
 // Records the runs of cov[start..end) (columns as given).
 void coverage_runs(CoverageRuns* runs, const double* cov, std::uint64_t start, std::uint64_t end,
                    bool merge_full);

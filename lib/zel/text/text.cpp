@@ -421,7 +421,8 @@ bool gamma_build() {
     g_text.gamma_valid = true;
     for (bool& v : g_text.gamma_byte_valid)
         v = false;
-    g_text.ground_kept = false;
+    for (GroundTable& t : g_text.grounds)
+        t.kept = false;
     return true;
 }
 

@@ -1,8 +1,10 @@
 // Text drawing: a run's outlines go into the painter's raster and the
 // finished coverage is composited; shadow, outline and body are separate
 // passes over the same run. Plain runs come from the run cache, or are
-// assembled from cached glyphs, before any outline is read; shaped lines
-// come from the run cache's shaped record when drawn again at their pen.
+// assembled from cached glyphs, before any outline is read; shaped lines,
+// and plain runs at the canvas's edge, come from the run cache under their
+// exact pen when drawn again there.
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/rt.h"
@@ -139,6 +141,62 @@ bool draw_shaped_via_run_cache(painter::Painter* p, const TextStyle* s, std::uin
     return true;
 }
 
+// A placed run's cache text, in words: the face bytes, the gamma settings
+// and the raster box (origin bits and size), then the text. Longer texts
+// are drawn without the cache.
+constexpr std::uint64_t PLACED_HEAD_WORDS = 7, PLACED_MAX_BYTES = 1024;
+
+// A plain run the run cache's own key cannot take, as its padded box
+// leaves the canvas (an entry kept relative to the pen could be cut): the
+// outline route's coverage under the run's exact pen and raster box, with
+// what else its rasterisation reads (face, style, gamma). A hit therefore
+// composites exactly what rasterising it again would; the entry is made at
+// once, so that a label the bar paints at its edge on every frame is
+// composited from its second paint on. False when the box or raster cannot
+// be had, or the text is too long: the outline route then runs as before.
+bool draw_placed_via_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t colour,
+                               const char* text, std::uint64_t len, double x, double y, const RunBox* b) {
+    if (len > PLACED_MAX_BYTES) return false;
+    double ox = 0, oy = 0;
+    std::uint64_t bw = 0, bh = 0;
+    if (!painter::shape_box(p, &ox, &oy, &bw, &bh, true, b->x0, b->y0, b->w, b->h, s->size)) return false;
+    ttf::FontFace* face = painter::font(p);
+    std::uint64_t words[PLACED_HEAD_WORDS + PLACED_MAX_BYTES / sizeof(std::uint64_t)];
+    words[0] = std::uint64_t(reinterpret_cast<std::uintptr_t>(face->image));
+    words[1] = bits(gamma());
+    words[2] = bits(contrast());
+    words[3] = bits(ox);
+    words[4] = bits(oy);
+    words[5] = bw;
+    words[6] = bh;
+    std::memcpy(words + PLACED_HEAD_WORDS, text, len);
+    const char* key_text = reinterpret_cast<const char*>(words);
+    const std::uint64_t key_len = PLACED_HEAD_WORDS * sizeof words[0] + len;
+    const std::uint32_t ink = painter::default_alpha(colour);
+    const std::uint64_t cls = gamma_class(ink);
+    textcache::TextRunKey key;
+    textcache::key_init(&key, textcache::RUN_KIND_PLACED);
+    key.w[1] = std::uint64_t(reinterpret_cast<std::uintptr_t>(face));
+    key.w[2] = bits(s->size);
+    key.w[3] = s->weight | s->italic << KEY_ITALIC_SHIFT | s->kerning << KEY_KERNING_SHIFT |
+               std::uint64_t(s->direction) << KEY_DIRECTION_SHIFT | cls << KEY_GAMMA_SHIFT;
+    key.w[4] = bits(s->letter_spacing);
+    key.w[5] = bits(s->word_spacing);
+    key.w[6] = bits(x);
+    key.w[7] = bits(y);
+    canvas::Canvas* c = painter::canvas(p);
+    if (const textcache::TextRunEntry* e = textcache::run_find(&key, key_text, key_len))
+        return textcache::run_blit(c, e, 0, 0, ink);
+    raster::Raster* r = &p->shape_raster;
+    if (!raster::begin(r, bw, bh, ox, oy)) return false;
+    raster_text(p, s, false, text, len, x, y, 0.0, 0.0);
+    raster::finish(r);
+    gamma_apply(r, cls);
+    textcache::run_insert(&key, key_text, key_len, r, 0, 0, ox, oy);
+    composite(p, colour, ox, oy);
+    return true;
+}
+
 // Room for a run's coverage cells and its column counts, null when it
 // cannot be had.
 void* unite_scratch(std::uint64_t bytes) {
@@ -194,45 +252,51 @@ constexpr std::uint64_t GROUND_KNOWN = std::uint64_t(1) << 32;
 constexpr std::uint16_t CELL_UNITED = 0x100;
 
 // The ground blended under byte b's corrected coverage, into the table.
-std::uint64_t ground_blend(const canvas::Canvas* c, std::uint32_t colour, const double* corrected,
-                           std::uint8_t b) {
-    std::uint32_t v = g_text.ground_pixel;
-    canvas::blend_px(c, reinterpret_cast<std::uint8_t*>(&v), colour, corrected[b]);
-    return g_text.ground_out[b] = v | GROUND_KNOWN;
+std::uint64_t ground_blend(const canvas::Canvas* c, GroundTable* t, const double* corrected, std::uint8_t b) {
+    std::uint32_t v = t->pixel;
+    canvas::blend_px(c, reinterpret_cast<std::uint8_t*>(&v), t->colour, corrected[b]);
+    return t->out[b] = v | GROUND_KNOWN;
 }
 
-// The ground table for this colour, class and ground pixel. Its results
-// are made as pixels need them; the second run in a row drawn with the
-// same key has the rest made at once, so that from then on no look-up
-// needs asking whether its result is there.
-std::uint64_t* ground_table(const canvas::Canvas* c, std::uint32_t colour, std::uint64_t cls,
-                            std::uint32_t ground, const double* corrected) {
-    if (!g_text.ground_kept || g_text.ground_colour != colour || g_text.ground_class != cls ||
-        g_text.ground_pixel != ground) {
-        std::memset(g_text.ground_out, 0, sizeof g_text.ground_out);
-        g_text.ground_colour = colour;
-        g_text.ground_class = cls;
-        g_text.ground_pixel = ground;
-        g_text.ground_kept = true;
-        g_text.ground_whole = false;
-    } else if (!g_text.ground_whole) {
+// The ground table for this colour, class and ground pixel, a new one in
+// place of the one used longest ago when none is kept. Its results are
+// made as pixels need them; the second run drawn with the same look has
+// the rest made at once, so that from then on no look-up needs asking
+// whether its result is there.
+GroundTable* ground_table(const canvas::Canvas* c, std::uint32_t colour, std::uint64_t cls,
+                          std::uint32_t ground, const double* corrected) {
+    GroundTable* t = nullptr;
+    GroundTable* oldest = &g_text.grounds[0];
+    for (GroundTable& k : g_text.grounds) {
+        if (k.kept && k.colour == colour && k.cls == cls && k.pixel == ground) {
+            t = &k;
+            break;
+        }
+        if (!k.kept || (oldest->kept && k.used < oldest->used)) oldest = &k;
+    }
+    if (!t) {
+        t = oldest;
+        std::memset(t->out, 0, sizeof t->out);
+        t->colour = colour;
+        t->cls = cls;
+        t->pixel = ground;
+        t->kept = true;
+        t->whole = false;
+    } else if (!t->whole) {
         for (std::uint64_t b = 0; b < BYTE_VALUES; ++b)
-            if (!(g_text.ground_out[b] & GROUND_KNOWN)) ground_blend(c, colour, corrected, std::uint8_t(b));
-        g_text.ground_whole = true;
+            if (!(t->out[b] & GROUND_KNOWN)) ground_blend(c, t, corrected, std::uint8_t(b));
+        t->whole = true;
     }
-    return g_text.ground_out;
+    t->used = ++g_text.ground_uses;
+    return t;
 }
 
-// One pixel blended under glyph byte b's corrected coverage: the ground
-// table's result while the pixel is still the ground.
-void blend_byte(canvas::Canvas* c, std::uint32_t* px, std::uint8_t b, std::uint32_t colour,
+// A pixel of the ground blended under glyph byte b's corrected coverage,
+// by the ground table.
+void blend_byte(const canvas::Canvas* c, GroundTable* t, std::uint32_t* px, std::uint8_t b,
                 const double* corrected) {
-    if (*px == g_text.ground_pixel) {
-        const std::uint64_t out = g_text.ground_out[b];
-        *px = std::uint32_t(out & GROUND_KNOWN ? out : ground_blend(c, colour, corrected, b));
-    } else if (b != 0) {
-        canvas::blend_px(c, reinterpret_cast<std::uint8_t*>(px), colour, corrected[b]);
-    }
+    const std::uint64_t out = t->out[b];
+    *px = std::uint32_t(out & GROUND_KNOWN ? out : ground_blend(c, t, corrected, b));
 }
 
 // px[k] = out[src[k]] for k < n, four at a time while four remain.
@@ -275,22 +339,25 @@ bool all_ground(const std::uint32_t* px, std::uint64_t stride, std::uint64_t w, 
 // bytes' fractions united, in the glyphs' order as unite_corrected unites
 // them, and corrected after. The shared columns' cells are packed side by
 // side: slots gives a column's place among them, cols a place's column.
-// When the whole box is still the ground and the ground table is whole,
-// every single-byte pixel is a look-up.
-void composite_glyphs(canvas::Canvas* c, std::uint32_t colour, std::uint64_t cls, std::int64_t x,
+// Only a box that is all one ground goes this way (every pixel a result
+// of its ground table; once the table is whole, a look-up); false, with
+// nothing drawn, for any other, which the caller blends row by row.
+bool composite_glyphs(canvas::Canvas* c, std::uint32_t colour, std::uint64_t cls, std::int64_t x,
                       std::int64_t y, const Scratch* t, std::uint64_t w, std::uint64_t h, const Block* blocks,
                       const textcache::GlyphCoverageEntry* const* glyphs, std::uint64_t count) {
+    const std::uint64_t stride = std::uint64_t(canvas::width(c));
+    std::uint32_t* const origin =
+        reinterpret_cast<std::uint32_t*>(canvas::pixels(c)) + std::uint64_t(y) * stride + std::uint64_t(x);
+    if (!all_ground(origin, stride, w, h, *origin)) return false;
+    const double* corrected = gamma_bytes(cls);
+    GroundTable* table = ground_table(c, colour, cls, *origin, corrected);
+    const std::uint64_t* out = table->out;
+    const bool plain = table->whole;
     count_spans(t->spans, w, blocks, glyphs, count);
     std::uint64_t shared = 0;
     for (std::uint64_t k = 0; k < w; ++k)
         if (t->spans[k] >= 2) t->cols[shared] = std::uint32_t(k), t->slots[k] = std::uint32_t(shared++);
     std::memset(t->marks, 0, shared * h * sizeof(std::uint16_t));
-    const std::uint64_t stride = std::uint64_t(canvas::width(c));
-    std::uint32_t* const origin =
-        reinterpret_cast<std::uint32_t*>(canvas::pixels(c)) + std::uint64_t(y) * stride + std::uint64_t(x);
-    const double* corrected = gamma_bytes(cls);
-    const std::uint64_t* out = ground_table(c, colour, cls, *origin, corrected);
-    const bool plain = g_text.ground_whole && all_ground(origin, stride, w, h, *origin);
     const double* fraction = textcache::byte_fractions();
     for (std::uint64_t i = 0; i < count; ++i) {
         if (!glyphs[i]) continue;
@@ -311,7 +378,7 @@ void composite_glyphs(canvas::Canvas* c, std::uint32_t colour, std::uint64_t cls
                         look_up(px, src, n, out);
                     else
                         for (std::uint64_t k = 0; k < n; ++k)
-                            blend_byte(c, px + k, src[k], colour, corrected);
+                            blend_byte(c, table, px + k, src[k], corrected);
                 }
             } else {
                 for (std::int64_t row = b.r0; row < b.r1; ++row, src += gw) {
@@ -349,9 +416,127 @@ void composite_glyphs(canvas::Canvas* c, std::uint32_t colour, std::uint64_t cls
             } else if (plain) {
                 *p = std::uint32_t(out[mark[k]]);
             } else {
-                blend_byte(c, p, std::uint8_t(mark[k]), colour, corrected);
+                blend_byte(c, table, p, std::uint8_t(mark[k]), corrected);
             }
         }
+    }
+    return true;
+}
+
+// The first stretch [*a, *z) of columns in [c0, c1) that one block alone
+// spans; whether it is the only one.
+bool own_stretch(const std::uint32_t* spans, std::uint64_t c0, std::uint64_t c1, std::uint64_t* a,
+                 std::uint64_t* z) {
+    std::uint64_t k = c0;
+    while (k < c1 && spans[k] != 1)
+        ++k;
+    *a = k;
+    while (k < c1 && spans[k] == 1)
+        ++k;
+    *z = k;
+    while (k < c1 && spans[k] != 1)
+        ++k;
+    return k == c1;
+}
+
+// A shared cell's glyph byte united in: the first byte's fraction is kept
+// with the byte as its mark, a second makes it a united cell.
+inline void unite_marked(const double* fraction, std::uint8_t v, double* cell, std::uint16_t* mark) {
+    if (v == 0) return;
+    const double q = fraction[v];
+    if (*mark == 0) {
+        *mark = v;
+        *cell = q;
+    } else {
+        const double p = *cell;
+        *cell = p + q - p * q;
+        *mark = CELL_UNITED;
+    }
+}
+
+// The assembled glyphs composited as composite_glyphs places them, over
+// any ground: each row's cells made as unite_corrected makes them in one
+// row of scratch (a block's own columns by look-up; in shared ones a cell
+// one byte covers by look-up too, one that more cover united in the
+// glyphs' order and corrected after), and blended by the compositor's row
+// blender, as the cells' fill would blend them. A block whose own columns
+// are one stretch (the usual run, neighbours overlapping at their edges)
+// writes them at once.
+void blend_glyph_rows(canvas::Canvas* c, std::uint32_t colour, std::uint64_t cls, std::int64_t x,
+                      std::int64_t y, const Scratch* t, std::uint64_t w, std::uint64_t h, const Block* blocks,
+                      const textcache::GlyphCoverageEntry* const* glyphs, std::uint64_t count) {
+    count_spans(t->spans, w, blocks, glyphs, count);
+    const std::uint32_t* spans = t->spans;
+    std::uint64_t shared = 0;
+    for (std::uint64_t k = 0; k < w; ++k)
+        if (spans[k] >= 2) t->cols[shared++] = std::uint32_t(k);
+    // Each block's own stretch [slots[2i], slots[2i + 1]), empty when its
+    // own columns are not one stretch.
+    std::uint32_t* own = t->slots;
+    std::uint64_t stretches = 0;
+    for (std::uint64_t i = 0; i < count && 2 * i + 1 < w; ++i, ++stretches) {
+        own[2 * i] = own[2 * i + 1] = 0;
+        if (!glyphs[i]) continue;
+        std::uint64_t a = 0, z = 0;
+        if (own_stretch(spans, std::uint64_t(blocks[i].c0), std::uint64_t(blocks[i].c1), &a, &z))
+            own[2 * i] = std::uint32_t(a), own[2 * i + 1] = std::uint32_t(z);
+    }
+    const double* fraction = textcache::byte_fractions();
+    const double* corrected = gamma_bytes(cls);
+    double* cells = t->cells;
+    std::uint16_t* marks = t->marks;
+    // Columns no block spans stay 0; every other is written on every row.
+    std::memset(cells, 0, w * sizeof(double));
+    std::memset(marks, 0, w * sizeof(std::uint16_t));
+    const std::uint64_t stride = std::uint64_t(canvas::width(c));
+    std::uint32_t* px =
+        reinterpret_cast<std::uint32_t*>(canvas::pixels(c)) + std::uint64_t(y) * stride + std::uint64_t(x);
+    for (std::uint64_t row = 0; row < h; ++row, px += stride) {
+        for (std::uint64_t k = 0; k < shared; ++k)
+            marks[t->cols[k]] = 0;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (!glyphs[i]) continue;
+            const Block& b = blocks[i];
+            const std::uint64_t c0 = std::uint64_t(b.c0), c1 = std::uint64_t(b.c1);
+            const bool stretch = i < stretches && own[2 * i + 1] > own[2 * i];
+            const std::uint64_t a = stretch ? own[2 * i] : c1, z = stretch ? own[2 * i + 1] : c1;
+            if (std::int64_t(row) < b.r0 || std::int64_t(row) >= b.r1) {
+                if (stretch) {
+                    std::fill(cells + a, cells + z, 0.0);
+                    continue;
+                }
+                for (std::uint64_t k = c0; k < c1; ++k)
+                    if (spans[k] == 1) cells[k] = 0.0;
+                continue;
+            }
+            // Byte k - c0 of src lies under column k.
+            const std::uint8_t* src = textcache::glyph_coverage(glyphs[i]) +
+                                      std::uint64_t(std::int64_t(row) - b.cy) * glyphs[i]->width +
+                                      std::uint64_t(b.c0 - b.cx);
+            if (stretch) {
+                for (std::uint64_t k = c0; k < a; ++k)
+                    unite_marked(fraction, src[k - c0], cells + k, marks + k);
+                for (std::uint64_t k = a; k < z; ++k)
+                    cells[k] = corrected[src[k - c0]];
+                for (std::uint64_t k = z; k < c1; ++k)
+                    unite_marked(fraction, src[k - c0], cells + k, marks + k);
+                continue;
+            }
+            for (std::uint64_t k = c0; k < c1; ++k) {
+                if (spans[k] == 1)
+                    cells[k] = corrected[src[k - c0]];
+                else
+                    unite_marked(fraction, src[k - c0], cells + k, marks + k);
+            }
+        }
+        for (std::uint64_t j = 0; j < shared; ++j) {
+            const std::uint32_t k = t->cols[j];
+            if (marks[k] == CELL_UNITED)
+                gamma_apply_cells(cells + k, 1, cls);
+            else
+                cells[k] = corrected[marks[k]];
+        }
+        canvas::blend_row_whole(c, px, cells, w, colour);
     }
 }
 
@@ -373,16 +558,9 @@ void unite_corrected(double* cells, std::uint32_t* spans, std::uint64_t w, std::
         const std::uint64_t gw = glyphs[i]->width;
         // The block's own columns, when they are one stretch (as between
         // neighbours that overlap at their edges); else each column is asked.
-        std::uint64_t a = std::uint64_t(b.c0), e = std::uint64_t(b.c1);
-        while (a < e && spans[a] != 1)
-            ++a;
-        std::uint64_t z = a;
-        while (z < e && spans[z] == 1)
-            ++z;
-        std::uint64_t rest = z;
-        while (rest < e && spans[rest] != 1)
-            ++rest;
-        const bool one_stretch = rest == e;
+        const std::uint64_t e = std::uint64_t(b.c1);
+        std::uint64_t a = 0, z = 0;
+        const bool one_stretch = own_stretch(spans, std::uint64_t(b.c0), e, &a, &z);
         // Offsets from the block's first column.
         const std::uint64_t c0 = std::uint64_t(b.c0), n = e - c0, own0 = a - c0, own1 = z - c0;
         const std::uint32_t* span = spans + c0;
@@ -481,8 +659,12 @@ bool unite_into_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t
         if (!cells) return false;
     } else if (canvas::Canvas* c = painter::canvas(p);
                painter::is_ok(p) && c && canvas::blends_whole(c, ix + x0, iy + y0, ix + x1, iy + y1)) {
-        // A text drawn once keeps no cells: its glyphs go straight on.
-        composite_glyphs(c, ink, gamma_class(colour), ix + x0, iy + y0, &direct, w, h, blocks, glyphs, count);
+        // A text drawn once keeps no cells: its glyphs go straight on, over
+        // a plain ground by its table, over any other row by row.
+        if (!composite_glyphs(c, ink, gamma_class(colour), ix + x0, iy + y0, &direct, w, h, blocks, glyphs,
+                              count))
+            blend_glyph_rows(c, ink, gamma_class(colour), ix + x0, iy + y0, &direct, w, h, blocks, glyphs,
+                             count);
         return true;
     }
     unite_corrected(cells, spans, w, h, gamma_class(colour), blocks, glyphs, count);
@@ -566,7 +748,9 @@ double draw_run(painter::Painter* p, const TextStyle* s, std::uint32_t colour, c
         return end;
     if (!shaped && !s->shadow_on && !s->outline_on && !s->gradient_on) {
         if (textcache::run_cache_on()) {
-            if (draw_via_run_cache(p, s, colour, text, len, x, y, &box)) return end;
+            if (draw_via_run_cache(p, s, colour, text, len, x, y, &box) ||
+                draw_placed_via_run_cache(p, s, colour, text, len, x, y, &box))
+                return end;
         } else if (textcache::glyph_cache_on()) {
             if (draw_via_glyph_cache(p, s, colour, text, len, true, x, y, &box, nullptr)) return end;
         }

@@ -48,6 +48,21 @@ struct AdvanceMemo {
 
 inline constexpr std::uint64_t BYTE_VALUES = 256;
 
+// A ground pixel blended with one colour under each gamma class's
+// corrected byte (bit 32 marks a result had): a label drawn anew on a
+// plain ground finds most of its pixels here. One table a look (colour,
+// class, ground), a few kept, so that looks drawn in turn (zebra rows, a
+// selected row's ink and ground) each keep theirs; the one used longest
+// ago makes way for a new look. Emptied when the gamma table is rebuilt.
+inline constexpr std::uint64_t GROUND_TABLES = 4;
+struct GroundTable {
+    std::uint64_t out[BYTE_VALUES];
+    std::uint32_t colour, pixel;
+    std::uint64_t cls;
+    std::uint64_t used; // the use count at its last use
+    bool kept, whole;   // whole: every byte's result had
+};
+
 struct State {
     // Gamma settings and the table built from them at first use.
     double gamma, contrast;
@@ -70,14 +85,10 @@ struct State {
     // direct route's places and marks; grown as runs need, kept for the next.
     void* unite_scratch;
     std::uint64_t unite_scratch_bytes;
-    // A ground pixel blended with one colour under each gamma class's
-    // corrected byte (bit 32 marks a result had): a label drawn anew on a
-    // plain ground finds most of its pixels here. Emptied when the colour,
-    // class, ground or gamma changes.
-    std::uint64_t ground_out[BYTE_VALUES] = {};
-    std::uint32_t ground_colour = 0, ground_pixel = 0;
-    std::uint64_t ground_class = 0;
-    bool ground_kept = false, ground_whole = false; // whole: every byte's result had
+    // Ground tables for the last few looks drawn (see GroundTable), and the
+    // count of their uses that says which was used longest ago.
+    GroundTable grounds[GROUND_TABLES] = {};
+    std::uint64_t ground_uses = 0;
     AdvanceMemo advance_memo[ADVANCE_MEMO_SLOTS] = {};
     // The text width() measured last (up to GLYPH_ROUTE_MAX_BYTES bytes)
     // with each code point's advance, and what those advances depend on:

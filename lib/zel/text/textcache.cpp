@@ -204,15 +204,21 @@ void composite(canvas::Canvas* c, const TextRunEntry* e, std::int64_t px, std::i
     raster::Raster view;
     raster::clear_record(&view);
     raster::wrap_coverage(&view, run_coverage(e), e->width, e->height);
-    const std::int64_t W = c->width, w = std::int64_t(e->width), h = std::int64_t(e->height);
+    const std::int64_t W = c->width, H = c->height;
+    const std::int64_t bw = std::int64_t(e->width), bh = std::int64_t(e->height);
     Frame* f = frame_of(e);
-    if (c->renderer || px + w > W || py + h > c->height) {
+    if (c->renderer || px >= W || py >= H) {
         canvas::fill_coverage(c, &view, px, py, colour);
         return;
     }
+    // A block that runs past the canvas's right or bottom edge (a label cut
+    // there) keeps the part on the canvas: the fill draws nothing beyond.
+    // Such a block is never inside the clip, so its composites are only
+    // reused at its own place, where the part is the same.
+    const std::int64_t w = px + bw > W ? W - px : bw, h = py + bh > H ? H - py : bh;
     std::uint32_t* origin = reinterpret_cast<std::uint32_t*>(c->pixels) + py * W + px;
     const std::uint64_t row_bytes = std::uint64_t(w) * 4;
-    const bool inside = inside_clip(c, px, py, w, h);
+    const bool inside = inside_clip(c, px, py, bw, bh);
     // The newest composite first: a label repainted over an unchanged
     // ground finds it at once.
     for (std::uint64_t n = 0; n < COMPOSITES; ++n) {
@@ -233,7 +239,7 @@ void composite(canvas::Canvas* c, const TextRunEntry* e, std::int64_t px, std::i
     const std::uint64_t i = (f->newest + 1) % COMPOSITES;
     Composite& k = f->kept[i];
     k.valid = 0;
-    if (!k.words) k.words = static_cast<std::uint32_t*>(block_alloc(std::uint64_t(w * h) * 8));
+    if (!k.words) k.words = static_cast<std::uint32_t*>(block_alloc(std::uint64_t(bw * bh) * 8));
     if (k.words)
         for (std::int64_t y = 0; y < h; ++y)
             std::memcpy(k.words + y * w, origin + y * W, row_bytes);

@@ -7,7 +7,8 @@
 //    texts drawn once do not churn the cache); shaped lines in a record of
 //    their own, keyed by their exact pen, raster box and visual glyph list
 //    (what a fresh rasterisation depends on), likewise entered when missed
-//    again;
+//    again; plain runs whose padded box leaves the canvas likewise by their
+//    exact pen and raster box, entered at once;
 //  - the glyph cache: single glyphs at one of 8 x 4 sub-pixel phases as
 //    8-bit coverage, flushed whole when its budget is reached.
 // Both work relative to the pen's whole pixel, so an entry serves the same
@@ -45,6 +46,10 @@ inline constexpr std::uint64_t RUN_KIND_TEXT = 1;
 // They live in a record of their own, with half the run budget, so that
 // they never take the place of a plain run.
 inline constexpr std::uint64_t RUN_KIND_SHAPED = 2;
+// Plain runs whose padded box leaves the canvas, so that a raster made for
+// them may be cut: keyed by their exact pen, and their "text" is the raster
+// box, the face's bytes and the gamma settings before the text itself.
+inline constexpr std::uint64_t RUN_KIND_PLACED = 3;
 inline constexpr std::uint64_t SHAPED_BUDGET_SHARE = 2;
 // One run entry may use at most this part of the budget.
 inline constexpr std::uint64_t RUN_ENTRY_SHARE = 8;

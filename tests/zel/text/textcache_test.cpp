@@ -8,6 +8,7 @@
 
 #include "text_fixture.h"
 #include "zel/draw/raster.h"
+#include "zel/text/outlinecache.h"
 
 namespace {
 
@@ -240,10 +241,12 @@ TEST_F(Cache, ARunDrawnOnceAgainOrFromItsEntryMatchesTheGlyphRoute) {
 // route with the run cache off: many in a row in one colour on one plain
 // ground (the ground's results then all had), over a pixel of another
 // colour, in other colours (translucent too), after the gamma changed, on
-// another ground, on a ground that changes down the rows and across, under
-// a clip that cuts the label and one that does not, in other styles.
+// another ground, on a ground that changes down the rows and across, on
+// noise (a photo), two grounds and two inks in turn (zebra rows, a selected
+// row) and more looks in turn than are kept, under a clip that cuts the
+// label and one that does not, in other styles.
 TEST_F(Cache, ALabelDrawnOnceMatchesTheGlyphRouteOnAnyGround) {
-    enum Ground { PLAIN, SPOT, GRADIENT };
+    enum Ground { PLAIN, SPOT, GRADIENT, NOISE };
     struct Step {
         text::TextStyle style;
         std::uint32_t colour;
@@ -256,6 +259,7 @@ TEST_F(Cache, ALabelDrawnOnceMatchesTheGlyphRouteOnAnyGround) {
     const text::TextStyle italic = text::style_with_italic(&plain, 1);
     const text::TextStyle bold = text::style_with_weight(&plain, text::BOLD_WEIGHT);
     const drawtest::Px light{243, 243, 246, 255}, dark{30, 34, 40, 255};
+    const drawtest::Px zebra{232, 236, 244, 255}, blue{0, 95, 184, 255};
     const double g0 = text::DEFAULT_GAMMA, g1 = 1.4;
     const std::uint32_t ink = 0xFF202024u;
     const Step steps[] = {
@@ -270,7 +274,16 @@ TEST_F(Cache, ALabelDrawnOnceMatchesTheGlyphRouteOnAnyGround) {
         {plain, ink, light, PLAIN, g0, true},          {plain, ink, light, PLAIN, g0, true},
         {italic, ink, light, PLAIN, g0, false},        {italic, ink, light, PLAIN, g0, false},
         {bold, ink, light, PLAIN, g0, false},          {big, 0xFF3060D0u, light, PLAIN, g0, false},
-        {big, 0xFF3060D0u, light, PLAIN, g0, false},
+        {big, 0xFF3060D0u, light, PLAIN, g0, false},   {plain, ink, light, NOISE, g0, false},
+        {plain, ink, light, NOISE, g0, false},         {plain, ink, zebra, PLAIN, g0, false},
+        {plain, ink, light, PLAIN, g0, false},         {plain, ink, zebra, PLAIN, g0, false},
+        {plain, ink, light, PLAIN, g0, false},         {plain, ink, zebra, PLAIN, g0, false},
+        {plain, 0xFFFFFFFFu, blue, PLAIN, g0, false},  {plain, ink, light, PLAIN, g0, false},
+        {plain, 0xFFFFFFFFu, blue, PLAIN, g0, false},  {plain, ink, light, PLAIN, g0, false},
+        {plain, 0xFFFFFFFFu, blue, PLAIN, g0, false},  {plain, 0xFFD02020u, dark, PLAIN, g0, false},
+        {plain, ink, zebra, PLAIN, g0, false},         {plain, 0xFF3060D0u, light, PLAIN, g0, false},
+        {plain, 0xFFFFFFFFu, blue, PLAIN, g0, false},  {plain, 0xFFD02020u, dark, PLAIN, g0, false},
+        {plain, ink, light, PLAIN, g0, false},         {plain, ink, zebra, PLAIN, g0, false},
     };
     // Overlapping neighbours (shared columns, some cells under two glyphs)
     // and digits that make every step's text new.
@@ -284,7 +297,8 @@ TEST_F(Cache, ALabelDrawnOnceMatchesTheGlyphRouteOnAnyGround) {
     constexpr int W = 640, H = 120; // the big label fits whole
     auto draw = [&](std::size_t i) {
         const Step& k = steps[i];
-        text::set_gamma(k.gamma, text::DEFAULT_CONTRAST);
+        // Only a change of gamma empties the ground tables.
+        if (text::gamma() != k.gamma) text::set_gamma(k.gamma, text::DEFAULT_CONTRAST);
         Canvas c(W, H, face());
         c.fill(k.ground);
         if (k.kind == SPOT) c.put(40, 55, dark); // under the first glyphs' ink
@@ -292,6 +306,14 @@ TEST_F(Cache, ALabelDrawnOnceMatchesTheGlyphRouteOnAnyGround) {
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x)
                     c.put(x, y, {k.ground.r - y / 4, k.ground.g - x / 8, k.ground.b, 255});
+        if (k.kind == NOISE) {
+            std::uint32_t v = 12345;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    v = v * 1103515245u + 12345u;
+                    c.put(x, y, {int(v >> 24), int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), 255});
+                }
+        }
         if (k.clip) canvas::push_clip(&c.c, i % 2 ? 0.0 : 80.5, 0, W, i % 2 ? H : 58.0);
         c.draw(k.style, label(i).c_str(), 30.25, 60, k.colour);
         if (k.clip) canvas::pop_clip(&c.c);
@@ -344,6 +366,59 @@ TEST_F(Cache, ARunMeasuredInOtherMeasuresIsPlacedByItsOwn) {
     }
 }
 
+// A label whose box padded by one size leaves its canvas (the bar's
+// labels: 14 px on a 48-pixel canvas) is kept as the outline route draws
+// it, under its exact pen and raster box: from its second draw on it is
+// composited from that entry without reading an outline, and each draw
+// gives the outline route's bytes, over another ground and under a clip
+// that cuts it too.
+TEST_F(Cache, ALabelAtAnEdgeIsServedFromItsSecondDrawAsTheOutlineRouteDrawsIt) {
+    constexpr int W = 260, H = 48;
+    struct Case {
+        const char* what;
+        double size, x, y;
+        std::uint64_t align;
+        bool clip;
+    };
+    const Case cases[] = {
+        {"pen 8 px from the left", 14, 8, 29, text::ALIGN_LEFT, false},
+        {"baseline near the top", 14, 60, 13.5, text::ALIGN_LEFT, false},
+        {"baseline near the bottom", 14, 60, 45, text::ALIGN_LEFT, false},
+        {"the run ending near the right edge", 14, 0, 29, text::ALIGN_RIGHT, false},
+        {"the run cut by the right edge", 14, W - 60, 29, text::ALIGN_LEFT, false},
+        {"20 px", 20, 30, 31, text::ALIGN_LEFT, false},
+        {"24 px, pen 8 px from the left", 24, 8, 33.25, text::ALIGN_LEFT, false},
+        {"under a clip that cuts it", 14, 8, 29, text::ALIGN_LEFT, true},
+    };
+    const drawtest::Px light{243, 243, 246, 255}, dark{30, 34, 40, 255};
+    const char* label = "Wi-Fi 60% 14:30";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const text::TextStyle st = text::style_init(k.size);
+        Canvas c(W, H, face());
+        auto draw = [&](drawtest::Px ground) {
+            c.fill(ground);
+            if (k.clip) canvas::push_clip(&c.c, 20.5, 0, W, 24);
+            c.draw(st, label, k.x, k.y, 0xFF202024u, k.align, k.align == text::ALIGN_RIGHT ? W - 6 : 0);
+            if (k.clip) canvas::pop_clip(&c.c);
+            return c.bytes();
+        };
+        textcache::reset(0, 0);
+        const std::vector<std::uint8_t> outline_route = draw(light), outline_dark = draw(dark);
+        textcache::reset();
+        EXPECT_EQ(outline_route, draw(light));
+        const textcache::Stats a = textcache::stats();
+        const outlinecache::Stats o = outlinecache::stats();
+        EXPECT_EQ(outline_route, draw(light));
+        EXPECT_EQ(outline_dark, draw(dark));
+        EXPECT_EQ(outline_route, draw(light)); // the composite kept over that ground
+        const textcache::Stats b = textcache::stats();
+        EXPECT_EQ(3u, b.run_hits - a.run_hits);
+        EXPECT_EQ(0u, b.glyph_misses - a.glyph_misses);
+        EXPECT_EQ(o.hits + o.misses, outlinecache::stats().hits + outlinecache::stats().misses);
+    }
+}
+
 TEST_F(Cache, RoutesByPlaceSizeAndLength) {
     const text::TextStyle st = text::style_init(14);
     Canvas c(400, 500, face());
@@ -352,10 +427,11 @@ TEST_F(Cache, RoutesByPlaceSizeAndLength) {
                                           b.run_entries - a.run_entries, b.glyph_misses - a.glyph_misses};
     };
     using V = std::vector<std::uint64_t>;
-    // The padded box crosses the left edge: no cache at all.
+    // The padded box crosses the left edge: no glyphs, the outlines' run
+    // kept under its exact pen.
     textcache::Stats a = textcache::stats();
     c.draw(st, "Edge", 5, 100);
-    EXPECT_EQ((V{0, 0, 0, 0}), delta(a, textcache::stats()));
+    EXPECT_EQ((V{0, 1, 1, 0}), delta(a, textcache::stats()));
     // With the run cache off, the glyph route serves it.
     textcache::reset(0, textcache::GLYPH_BUDGET);
     a = textcache::stats();
@@ -363,10 +439,11 @@ TEST_F(Cache, RoutesByPlaceSizeAndLength) {
     EXPECT_EQ((V{0, 0, 0, 4}), delta(a, textcache::stats())); // E, d, g, e
     textcache::reset();
 
-    // Near the top: a miss is drawn directly and not kept, a cached run is blitted.
+    // Near the top: a miss by the pen's fraction is drawn from outlines and
+    // kept at its exact pen; a run cached by its fraction is blitted.
     a = textcache::stats();
     c.draw(st, "Top", 100, 20);
-    EXPECT_EQ((V{0, 1, 0, 0}), delta(a, textcache::stats()));
+    EXPECT_EQ((V{0, 2, 1, 0}), delta(a, textcache::stats()));
     c.draw(st, "Top", 100, 200);
     c.draw(st, "Top", 100, 200);
     a = textcache::stats();
