@@ -328,7 +328,7 @@ TEST_F(Machine, LongTimelinesRunInLinearTime) {
     // on two loaded cores.
     constexpr int ACTIONS = 300000;
     std::string text;
-    constexpr std::int64_t STRIDE = 7919; // prime to ACTIONS: every time once, out of order
+    constexpr std::int64_t STRIDE = 7919;      // prime to ACTIONS: every time once, out of order
     for (std::int64_t i = 0; i < ACTIONS; ++i) // i * STRIDE passes the int range
         text += "at " + std::to_string((i * STRIDE) % ACTIONS + 1) + "ms monitor-disconnect 0\n";
     std::string err;
