@@ -904,9 +904,11 @@ const char* tip_text(u64 id); // null for none
 void tip_hover(u64 id, const char* text, u64 px, u64 py);
 void tip_show(const char* text, u64 px, u64 py);
 void tip_hide();
-// A click on the element: its tip goes and stays away until the pointer
-// rests on another element.
-void tip_dismiss();
+// A click on element id (as the click left the bar): its tip goes and
+// stays away until the pointer rests on another element. The id is the
+// click's, not the last one hover saw: a pointer that moves and clicks in
+// one turn reaches the click before hover looks.
+void tip_dismiss(u64 id);
 bool tip_shown();
 u64 tips_ticks();
 void toast_poll();

@@ -362,10 +362,13 @@ void click(u64 x, u64 y) {
     ++s.clicks;
     // The tip said what the element is; once it is used, the tip goes,
     // also where the click opens no popup (the start button's launcher).
-    tip_dismiss();
+    tip_hide();
     trace_pair("taskbar: click x=", i64(x));
     trace_pair(" y=", i64(y));
     dispatch(x, y);
+    // It stays away from what lies under the click now: a button the click
+    // brought back from minimised is the element the pointer rests on.
+    tip_dismiss(element_at(x, y));
     one_popup();
 }
 

@@ -209,9 +209,12 @@ void tip_hide() {
     trace_end();
 }
 
-void tip_dismiss() {
-    t().tip_dismissed = true;
+void tip_dismiss(u64 id) {
+    TipsState& s = t();
     tip_hide();
+    s.tip_element = id;
+    s.tip_since = tips_ticks();
+    s.tip_dismissed = true;
 }
 
 bool tip_shown() {

@@ -470,6 +470,14 @@ TEST_F(BarScenario, AutoHideKeepsTheBarWhilePopupsAreOpen) {
     const Lines cal = r.lines("calpop: open ");
     ASSERT_EQ(1u, cal.size());
     EXPECT_LT(e2e::field(cal[0], "y") + e2e::field(cal[0], "h"), 690);
+    // The menu, and quick settings' room, end above the shown bar too,
+    // though the server reserves only the hidden bar's strip.
+    const Lines menu = r.lines("wlib: win id=4105 ");
+    ASSERT_FALSE(menu.empty());
+    for (const std::string& l : menu)
+        EXPECT_LE(e2e::field(l, "y") + e2e::field(l, "h"), 690) << l;
+    for (const std::string& l : r.lines("qs: anchor e=0"))
+        EXPECT_NE(std::string::npos, l.find("qs: geo x=0 y=0 w=1280 h=690")) << l;
     EXPECT_EQ(BAR_GROUND, r.pixel("autohidepopup-calendar.png", 640, 705));
     EXPECT_NE(BAR_GROUND, r.pixel("autohidepopup-shut.png", 640, 705));
     EXPECT_EQ(BAR_GROUND, r.pixel("autohidepopup-menu.png", 640, 705));
