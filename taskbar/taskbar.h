@@ -544,9 +544,10 @@ char* plug_name(std::size_t i);     // the plug's 32-byte name buffer
 // Copies n bytes and a NUL after them.
 void copy_n(char* dst, const char* src, std::size_t n);
 bool is_zero(u64 v);
-// Shortens a NUL-terminated text in place until it fits the width; keeps
-// at least its first character. No ellipsis.
-void fit_text(char* text, u64 width);
+// Shortens a NUL-terminated text in place (in a buffer of cap bytes) until
+// it fits the width; keeps at least its first character. No ellipsis; a
+// cut through a joined word ends in text::JOINER.
+void fit_text(char* text, std::size_t cap, u64 width);
 // Where a field text may be split into two lines (after the last '.', else
 // after the last ' ', neither at the very end); 0 when nowhere.
 std::size_t break_at(const char* text);

@@ -70,10 +70,23 @@ bool is_zero(u64 v) {
     return v == 0;
 }
 
-void fit_text(char* text, u64 width) {
-    if (!text) return;
-    const std::size_t len = std::strlen(text);
-    text[fitting_length(text, len, len, width, 0)] = '\0';
+void fit_text(char* text, std::size_t cap, u64 width) {
+    if (!text || cap == 0) return;
+    const std::size_t len = strnlen(text, cap - 1);
+    std::size_t n = fitting_length(text, len, len, width, 0);
+    // A cut through a joined word keeps its last letter's form: the joiner
+    // after it takes no width, only bytes, which the cut gives back a
+    // character at a time where the buffer lacks them.
+    bool join = n < len && text::joins_at(text, len, n);
+    while (join && n + text::JOINER_BYTES >= cap && n > first_end(text, len)) {
+        n = std::size_t(utf8::cut_length(bytes_of(text), len, n - 1));
+        join = text::joins_at(text, len, n);
+    }
+    if (join && n + text::JOINER_BYTES < cap) {
+        std::memcpy(text + n, text::JOINER, text::JOINER_BYTES);
+        n += text::JOINER_BYTES;
+    }
+    text[n] = '\0';
 }
 
 std::size_t break_at(const char* text) {
@@ -128,14 +141,14 @@ void field_lines(std::size_t i, u64 width) {
         copy_n(line0, text, p);
         copy_n(line1, text + p, len - p);
         if (text_width(line0) > width || text_width(line1) > width) {
-            fit_text(line0, width);
-            fit_text(line1, width);
+            fit_text(line0, FIELD_BYTES, width);
+            fit_text(line1, FIELD_BYTES, width);
         }
         f->line_count = 2;
         return;
     }
     copy_n(line0, text, len);
-    fit_text(line0, width);
+    fit_text(line0, FIELD_BYTES, width);
     f->line_count = 1;
 }
 

@@ -78,7 +78,7 @@ void copy_text(char* out, const char* text) {
 // keeps at least its first character.
 void shortened(char* out, const char* text, u64 width, u64 room) {
     copy_text(out, text);
-    if (text_width(out) + room > width) fit_text(out, width > room ? width - room : 0);
+    if (text_width(out) + room > width) fit_text(out, TEXT_BYTES, width > room ? width - room : 0);
 }
 
 // ---- the elements ------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "host/screen.h"
 #include "scenario_runner.h"
 #include "sys/theme.h"
+#include "zel/text/text.h"
 
 namespace {
 
@@ -99,7 +100,11 @@ TEST_F(Scenario, RightToLeftArabic) {
     ASSERT_EQ(1u, r.lines("calpop: open today=2026-12-14 ").size());
     expect_weekdays_shown(r, "ar-calendar.png");
     EXPECT_EQ(1u, r.lines("taskview: open n=2 ").size());
-    EXPECT_EQ(1u, r.grep("notify-post level=1", "services.log").size());
+    // The scenario's notification reaches the bar as a toast, its text cut
+    // inside a word and ending in a joiner.
+    const std::vector<std::string> toast = r.lines("taskbar: toast [");
+    ASSERT_EQ(1u, toast.size());
+    EXPECT_NE(std::string::npos, toast[0].find(std::string(text::JOINER) + "] ")) << toast[0];
 }
 
 TEST_F(Scenario, RightToLeftHebrew) {

@@ -79,17 +79,19 @@ TEST_F(Fitting, FitTextOnEveryWidth) {
         for (u64 w = 0; w <= width_of(text) + 1; ++w) {
             char buf[taskbar::FIELD_BYTES] = {};
             std::memcpy(buf, text.data(), text.size());
-            taskbar::fit_text(buf, w);
+            taskbar::fit_text(buf, sizeof buf, w);
             check_cut(text, buf, w, 0);
         }
         // Not even the first character fits: it stays.
         char buf[taskbar::FIELD_BYTES] = {};
         std::memcpy(buf, text.data(), text.size());
-        taskbar::fit_text(buf, 0);
-        EXPECT_EQ(ends_of(text)[0], std::strlen(buf));
+        taskbar::fit_text(buf, sizeof buf, 0);
+        const std::size_t first = ends_of(text)[0];
+        const bool joined = text::joins_at(text.c_str(), text.size(), first);
+        EXPECT_EQ(text.substr(0, first) + (joined ? text::JOINER : ""), buf);
     }
     char empty[1] = {};
-    taskbar::fit_text(empty, 0);
+    taskbar::fit_text(empty, sizeof empty, 0);
     EXPECT_STREQ("", empty);
 }
 

@@ -15,6 +15,7 @@
 #include "sys/screen.h"
 #include "taskbar/taskbar.h"
 #include "taskbar/taskbar_internal.h"
+#include "zel/text/text.h"
 
 namespace {
 
@@ -132,13 +133,14 @@ TEST_F(Netview, HoverTextNeverOverflows) {
     for (int i = 0; i < 4; ++i)
         p = taskbar::tip_append(p, long_text.c_str());
     EXPECT_EQ(222u, std::strlen(taskbar::hover_text()));
-    // A cut never splits a character.
+    // A cut never splits a character, and one through a joined word ends
+    // in a joiner, which takes its bytes from the letters kept.
     taskbar::tip_clear();
     std::string arabic;
     for (int i = 0; i < 60; ++i)
         arabic += "\xd9\x85";
     taskbar::tip_set(arabic.c_str());
-    EXPECT_EQ(94u, std::strlen(taskbar::hover_text()));
+    EXPECT_EQ(arabic.substr(0, 90) + text::JOINER, taskbar::hover_text());
 }
 
 TEST_F(Netview, HoverFollowsThePointerAndReportsChangesOnce) {

@@ -15,6 +15,7 @@
 #include "zel/app/scenetip.h"
 #include "zel/app/zel_internal.h"
 #include "zel/scene/uictx.h"
+#include "zel/text/text.h"
 
 namespace {
 
@@ -57,6 +58,10 @@ class RtlBoxes : public Window, public testing::WithParamInterface<int> {
         screen::reset();
         host::screen::set_ui_scale(GetParam());
         ASSERT_TRUE(zel::init_once());
+        // Text drawn as the program draws it, whatever ran before in this
+        // process: the bridge turns the gamma correction off when it first
+        // starts, and only then, while a reset puts the default back.
+        text::set_gamma(0, 0);
         painter::set_font(bridge::app_painter(), glyph::font_for_style(glyph::STYLE_SANS));
         list::reset_shared();
     }
