@@ -5,9 +5,8 @@
 // less 8) and the text, posted to the stand-in's store oldest first.
 // Properties: the task view's rows are the first 12 ordinary windows of
 // the list in order, the notification centre's the first 8 of the store;
-// every row's text is a prefix of what was sent, within its room, marked by
-// its level, and a well-formed text is cut only where its next character
-// would not fit.
+// every row's text is what was sent cut to its room (a joiner where the
+// cut goes through a joined word), marked by its level.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -34,16 +33,6 @@ std::int64_t answer_list(const std::uint64_t a[host::gateway::CALL_WORDS]) {
     return fuzzsupport::list_answer(g_list, a);
 }
 
-// kept is what a row holds of sent: a prefix within keep bytes, and for a
-// well-formed text either all of it or all whose next character fits.
-bool kept_of(std::string_view sent, std::string_view kept, std::size_t keep) {
-    if (kept.size() > keep || sent.substr(0, kept.size()) != kept) return false;
-    if (!fuzzsupport::valid_utf8(sent) || kept.size() == sent.size()) return true;
-    std::uint64_t len = 0;
-    utf8::decode(reinterpret_cast<const std::uint8_t*>(sent.data()), sent.size(), kept.size(), &len);
-    return fuzzsupport::valid_utf8(kept) && kept.size() + len > keep;
-}
-
 void check_rows() {
     taskview::collect_windows();
     std::vector<kabi::WindowListEntry> want;
@@ -59,8 +48,8 @@ void check_rows() {
         const char* title = taskview::row_title(i);
         const std::string_view kept(title, strnlen(title, taskview::TITLE_BYTES));
         FUZZ_CHECK(kept.size() < taskview::TITLE_BYTES);
-        FUZZ_CHECK(kept_of({want[i].title, strnlen(want[i].title, sizeof want[i].title)}, kept,
-                           taskview::TITLE_KEEP));
+        FUZZ_CHECK(fuzzsupport::cut_of({want[i].title, strnlen(want[i].title, sizeof want[i].title)}, kept,
+                                       taskview::TITLE_KEEP));
     }
 }
 
@@ -77,7 +66,7 @@ void check_notes() {
         FUZZ_CHECK(row[0] == (e.level > 1 ? '!' : '-') && row[1] == ' ');
         FUZZ_CHECK(notifc::row_level(i) == (e.level > 0 ? std::uint64_t(e.level) : 0));
         const std::string_view sent(e.text.data(), strnlen(e.text.data(), e.text.size()));
-        FUZZ_CHECK(kept_of(sent, {row + 2, n - 2}, notifc::TEXT_KEEP));
+        FUZZ_CHECK(fuzzsupport::cut_of(sent, {row + 2, n - 2}, notifc::TEXT_KEEP));
     }
 }
 

@@ -17,6 +17,7 @@
 #include "abi/wserver.h"
 #include "sys/utf8.h"
 #include "tests/support/temp_root.h"
+#include "zel/text/text.h"
 
 namespace fuzzsupport {
 
@@ -90,6 +91,33 @@ inline bool valid_utf8(const std::uint8_t* s, std::size_t n) {
 }
 inline bool valid_utf8(std::string_view s) {
     return valid_utf8(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
+// Whether kept is what a text cut short to keep bytes holds of sent: a
+// prefix of it, and a zero-width joiner after the prefix exactly where the
+// cut goes through a joined word, all within keep bytes. For a well-formed
+// text the prefix ends on a whole character and is all of it, or the next
+// character (with the joiner it would need) would not fit.
+inline bool cut_of(std::string_view sent, std::string_view kept, std::size_t keep) {
+    if (kept.size() > keep) return false;
+    const auto* s = reinterpret_cast<const std::uint8_t*>(sent.data());
+    const std::uint64_t n = utf8::complete_length(s, sent.size());
+    const bool well_formed = valid_utf8(sent);
+    const std::string_view joiner(text::JOINER, text::JOINER_BYTES);
+    auto fits = [&](std::string_view prefix, bool joined) {
+        if (sent.substr(0, prefix.size()) != prefix) return false;
+        if (!well_formed) return true;
+        if (joined != text::joins_at(sent.data(), n, prefix.size())) return false;
+        if (prefix.size() == sent.size()) return true;
+        std::uint64_t len = 0;
+        utf8::decode(s, sent.size(), prefix.size(), &len);
+        const std::uint64_t next = prefix.size() + len;
+        return valid_utf8(prefix) &&
+               (next > keep || (text::joins_at(sent.data(), n, next) && next + text::JOINER_BYTES > keep));
+    };
+    if (fits(kept, false)) return true;
+    return kept.size() >= joiner.size() && kept.substr(kept.size() - joiner.size()) == joiner &&
+           fits(kept.substr(0, kept.size() - joiner.size()), true);
 }
 
 [[noreturn]] inline void broken(const char* what, const char* file, int line) {

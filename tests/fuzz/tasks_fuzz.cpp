@@ -94,11 +94,13 @@ bool splits_nothing(std::string_view sent, std::size_t n) {
 }
 
 // What was kept of a text field (cap bytes, NUL-terminated unless full):
-// at most keep bytes of it, cut between characters.
+// at most keep bytes of it, cut between characters, a joiner where the cut
+// goes through a joined word.
 bool cut_of(const char* got, const char* field, std::size_t cap, std::size_t keep) {
-    const std::size_t n = strnlen(got, keep + 1);
-    const std::string_view sent(field, strnlen(field, cap));
-    return n <= keep && sent.substr(0, n) == std::string_view(got, n) && splits_nothing(sent, n);
+    const std::string_view sent(field, strnlen(field, cap)), kept(got, strnlen(got, keep + 1));
+    if (!fuzzsupport::cut_of(sent, kept, keep)) return false;
+    const bool joined = kept.size() >= text::JOINER_BYTES && sent.substr(0, kept.size()) != kept;
+    return splits_nothing(sent, kept.size() - (joined ? text::JOINER_BYTES : 0));
 }
 
 void check_buttons() {
