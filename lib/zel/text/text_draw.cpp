@@ -85,7 +85,8 @@ void phase_of(double v, std::uint64_t steps, double* whole_px, std::uint64_t* q)
     }
 }
 
-// A shaped run's cache text, in words: the face bytes, the raster box
+// A shaped run's cache text, in words: the face's open (its serial, so
+// that other bytes opened at its address make another), the raster box
 // (origin bits and size) and the glyph count, then each visible glyph with
 // the bits of its position. Longer runs are drawn without the cache.
 constexpr std::uint64_t SHAPED_HEAD_WORDS = 6, SHAPED_MAX_GLYPHS = 256;
@@ -105,7 +106,7 @@ bool draw_shaped_via_run_cache(painter::Painter* p, const TextStyle* s, std::uin
     ttf::FontFace* face = painter::font(p);
     const shape::ShapingArena* a = sh->arena;
     std::uint64_t words[SHAPED_HEAD_WORDS + 2 * SHAPED_MAX_GLYPHS];
-    words[0] = std::uint64_t(reinterpret_cast<std::uintptr_t>(face->image));
+    words[0] = face->serial;
     words[1] = bits(ox);
     words[2] = bits(oy);
     words[3] = bw;
@@ -141,7 +142,7 @@ bool draw_shaped_via_run_cache(painter::Painter* p, const TextStyle* s, std::uin
     return true;
 }
 
-// A placed run's cache text, in words: the face bytes, the gamma settings
+// A placed run's cache text, in words: the face's open, the gamma settings
 // and the raster box (origin bits and size), then the text. Longer texts
 // are drawn without the cache.
 constexpr std::uint64_t PLACED_HEAD_WORDS = 7, PLACED_MAX_BYTES = 1024;
@@ -162,7 +163,7 @@ bool draw_placed_via_run_cache(painter::Painter* p, const TextStyle* s, std::uin
     if (!painter::shape_box(p, &ox, &oy, &bw, &bh, true, b->x0, b->y0, b->w, b->h, s->size)) return false;
     ttf::FontFace* face = painter::font(p);
     std::uint64_t words[PLACED_HEAD_WORDS + PLACED_MAX_BYTES / sizeof(std::uint64_t)];
-    words[0] = std::uint64_t(reinterpret_cast<std::uintptr_t>(face->image));
+    words[0] = face->serial;
     words[1] = bits(gamma());
     words[2] = bits(contrast());
     words[3] = bits(ox);

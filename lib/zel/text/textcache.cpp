@@ -340,10 +340,17 @@ TextRunCache* run_cache_for(const TextRunKey* key) {
     return &g.shaped;
 }
 
+// FNV-1a over the key words, the length and the text, but for the face
+// word: a pointer, which lies elsewhere in every run of the program. The
+// eviction sweep goes bucket by bucket, so a hash of it would choose which
+// entries make way by address, and a label that finds its entry in one run
+// would be drawn anew (by another route, its bytes a level apart) in the
+// next. The face is still compared; its open is in the text of the keys
+// that place a raster exactly.
 std::uint64_t run_hash(const TextRunKey* key, const char* text, std::uint64_t len) {
     std::uint64_t h = FNV_OFFSET;
-    for (std::uint64_t w : key->w)
-        h = mix(h, w);
+    for (std::uint64_t i = 0; i < RUN_KEY_WORDS; ++i)
+        h = mix(h, i == RUN_KEY_FACE ? 0 : key->w[i]);
     h = mix(h, len);
     for (std::uint64_t i = 0; i < len; ++i)
         h = mix(h, std::uint8_t(text[i]));

@@ -48,14 +48,16 @@ inline constexpr std::uint64_t RUN_KIND_TEXT = 1;
 inline constexpr std::uint64_t RUN_KIND_SHAPED = 2;
 // Plain runs whose padded box leaves the canvas, so that a raster made for
 // them may be cut: keyed by their exact pen, and their "text" is the raster
-// box, the face's bytes and the gamma settings before the text itself.
+// box, the face's open (its serial) and the gamma settings before the text
+// itself.
 inline constexpr std::uint64_t RUN_KIND_PLACED = 3;
 inline constexpr std::uint64_t SHAPED_BUDGET_SHARE = 2;
 // One run entry may use at most this part of the budget.
 inline constexpr std::uint64_t RUN_ENTRY_SHARE = 8;
 
 // Words: kind, face, size bits, style bits, letter and word spacing bits,
-// pen x and y fractions bits.
+// pen x and y fractions bits. The face word is compared, not hashed.
+inline constexpr std::uint64_t RUN_KEY_FACE = 1;
 struct TextRunKey {
     std::uint64_t w[RUN_KEY_WORDS];
 };

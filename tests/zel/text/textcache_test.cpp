@@ -2,6 +2,7 @@
 // a run takes, eviction by age and flushing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,10 +31,17 @@ struct Box {
     }
 };
 
+// A key told apart by its size word, and one by its face word.
 textcache::TextRunKey key(std::uint64_t n) {
     textcache::TextRunKey k;
     textcache::key_init(&k, textcache::RUN_KIND_TEXT);
-    k.w[1] = n;
+    k.w[2] = n;
+    return k;
+}
+textcache::TextRunKey face_key(std::uint64_t face) {
+    textcache::TextRunKey k;
+    textcache::key_init(&k, textcache::RUN_KIND_TEXT);
+    k.w[textcache::RUN_KEY_FACE] = face;
     return k;
 }
 
@@ -502,6 +510,39 @@ TEST_F(Cache, RunsEvictTheOldestQuarterFirst) {
     textcache::run_insert(&keys[2], "big", 3, &big.r, 0, 0, 0, 0);
     EXPECT_EQ(nullptr, textcache::run_find(&keys[2], "big", 3));
     EXPECT_EQ(8u, textcache::stats().run_entries);
+}
+
+// Which old entries make way follows their age and text, never where the
+// face they were drawn in lies in memory: the same draws in a face at
+// another address leave the same entries, so that a scene paints the same
+// pixels from run to run.
+TEST_F(Cache, EvictionDoesNotFollowTheFacesAddress) {
+    auto survivors = [](std::uint64_t face_word) {
+        // 40 entries of 952 bytes in room for 32: the oldest quarter of the
+        // stamps holds more than the few that must go.
+        textcache::reset(32 * 952, 0);
+        Box b(10, 10);
+        textcache::TextRunKey k = face_key(face_word);
+        std::vector<std::string> texts;
+        for (int i = 0; i < 40; ++i)
+            texts.push_back("label " + std::to_string(i));
+        for (const std::string& t : texts)
+            textcache::run_insert(&k, t.c_str(), t.size(), &b.r, 0, 0, 0, 0);
+        std::string kept;
+        for (const std::string& t : texts)
+            kept += textcache::run_find(&k, t.c_str(), t.size()) ? '1' : '0';
+        return kept;
+    };
+    const std::string here = survivors(0x7f3a12c04010);
+    EXPECT_EQ(32, std::count(here.begin(), here.end(), '1')) << here;
+    for (std::uint64_t elsewhere : {0x55d0e6a1b2a0ull, 0x7f3a12c05e30ull, 0x1000ull})
+        EXPECT_EQ(here, survivors(elsewhere)) << std::hex << elsewhere;
+    // The face is still compared: the same text in another face is missed.
+    const textcache::TextRunKey a = face_key(0x1000), b = face_key(0x2000);
+    Box box(4, 4);
+    textcache::run_insert(&a, "x", 1, &box.r, 0, 0, 0, 0);
+    EXPECT_NE(nullptr, textcache::run_find(&a, "x", 1));
+    EXPECT_EQ(nullptr, textcache::run_find(&b, "x", 1));
 }
 
 TEST_F(Cache, RunBlitPlacesTheBlockAndRefusesNegativePositions) {
