@@ -455,23 +455,27 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < WARM_LABELS; ++i)
         cairo.draw(peer_labels.take(peer_label));
     benchcmp::Table t(title, {"ours", "cairo+FT"});
+    // A label whose text changes at every draw (its glyphs warm), at the
+    // place both sides stand at.
+    auto changing_row = [&] {
+        return benchcmp::compare_prepared({[&] {
+                                               ours_labels.take(ours_label);
+                                               ours.ground();
+                                           },
+                                           [&] {
+                                               peer_labels.take(peer_label);
+                                               cairo.ground();
+                                           }},
+                                          {[&] { ours.draw(ours_label); }, [&] { cairo.draw(peer_label); }},
+                                          warm);
+    };
     t.row("warm (caches full)",
           benchcmp::compare_prepared({[&] { ours.ground(); }, [&] { cairo.ground(); }},
                                      {[&] { ours.draw(); }, [&] { cairo.draw(); }}, warm));
     t.row("warm, other ground",
           benchcmp::compare_prepared({[&] { ours.ground(alternate()); }, [&] { cairo.ground(alternate()); }},
                                      {[&] { ours.draw(); }, [&] { cairo.draw(); }}, warm));
-    t.row("changing text (glyphs warm)",
-          benchcmp::compare_prepared({[&] {
-                                          ours_labels.take(ours_label);
-                                          ours.ground();
-                                      },
-                                      [&] {
-                                          peer_labels.take(peer_label);
-                                          cairo.ground();
-                                      }},
-                                     {[&] { ours.draw(ours_label); }, [&] { cairo.draw(peer_label); }},
-                                     warm));
+    t.row("changing text (glyphs warm)", changing_row());
     for (std::size_t r = 1; r < grounds.rows.size(); ++r) {
         const Row& row = grounds.rows[r];
         std::size_t ours_turn = 0, peer_turn = 0;
@@ -502,17 +506,7 @@ int main(int argc, char** argv) {
         t.row(std::string(pl.name) + ", warm",
               benchcmp::compare_prepared({[&] { ours.ground(); }, [&] { cairo.ground(); }},
                                          {[&] { ours.draw(); }, [&] { cairo.draw(); }}, warm));
-        t.row(std::string(pl.name) + ", changing",
-              benchcmp::compare_prepared({[&] {
-                                              ours_labels.take(ours_label);
-                                              ours.ground();
-                                          },
-                                          [&] {
-                                              peer_labels.take(peer_label);
-                                              cairo.ground();
-                                          }},
-                                         {[&] { ours.draw(ours_label); }, [&] { cairo.draw(peer_label); }},
-                                         warm));
+        t.row(std::string(pl.name) + ", changing", changing_row());
     }
     ours.place(SIZE, PEN_X, BASELINE);
     cairo.place(SIZE, PEN_X, BASELINE);
@@ -533,11 +527,14 @@ int main(int argc, char** argv) {
           benchcmp::compare_prepared({[&] { ours.ground(); }}, {[&] { ours.draw(); }}, warm));
     t.row("warm, other ground",
           benchcmp::compare_prepared({[&] { ours.ground(alternate()); }}, {[&] { ours.draw(); }}, warm));
-    t.row("changing text (glyphs warm)", benchcmp::compare_prepared({[&] {
-                                                                        ours_labels.take(ours_label);
-                                                                        ours.ground();
-                                                                    }},
-                                                                    {[&] { ours.draw(ours_label); }}, warm));
+    auto changing_row = [&] {
+        return benchcmp::compare_prepared({[&] {
+                                              ours_labels.take(ours_label);
+                                              ours.ground();
+                                          }},
+                                          {[&] { ours.draw(ours_label); }}, warm);
+    };
+    t.row("changing text (glyphs warm)", changing_row());
     for (std::size_t r = 1; r < grounds.rows.size(); ++r) {
         const Row& row = grounds.rows[r];
         std::size_t turn = 0;
@@ -555,12 +552,7 @@ int main(int argc, char** argv) {
         warm_place(ours, pl, pen_x_of(pl, ours), ours_labels);
         t.row(std::string(pl.name) + ", warm",
               benchcmp::compare_prepared({[&] { ours.ground(); }}, {[&] { ours.draw(); }}, warm));
-        t.row(std::string(pl.name) + ", changing",
-              benchcmp::compare_prepared({[&] {
-                                             ours_labels.take(ours_label);
-                                             ours.ground();
-                                         }},
-                                         {[&] { ours.draw(ours_label); }}, warm));
+        t.row(std::string(pl.name) + ", changing", changing_row());
     }
     ours.place(SIZE, PEN_X, BASELINE);
     t.row("cold (first draw)", benchcmp::compare_prepared({[&] {

@@ -114,27 +114,27 @@ void wheel_step() {
     g_sink = g_sink + zel::surface_pixels()[100 * WIN_W + 100];
 }
 
-// COUNTED paints at the top, at the end and wheel steps, callgrind
-// collecting only while they run.
+// A step run COUNTED times, callgrind collecting only while it runs.
+template <class Step> void counted(Step step) {
+    for (int i = 0; i < COUNTED; ++i) {
+        CALLGRIND_TOGGLE_COLLECT;
+        step();
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+}
+
+// COUNTED paints at the top, at the end and wheel steps.
 int count_paints() {
     zel::ListTable& t = zel::live().lists;
     const u64 tops[2] = {0, ROWS - list::visible_rows(0, LIST_H)};
     for (const u64 top : tops) {
         t.top_row[0] = top;
         paint_list();
-        for (int i = 0; i < COUNTED; ++i) {
-            CALLGRIND_TOGGLE_COLLECT;
-            paint_list();
-            CALLGRIND_TOGGLE_COLLECT;
-        }
+        counted(paint_list);
     }
     t.top_row[0] = MIDDLE_ROW;
     wheel_step();
-    for (int i = 0; i < COUNTED; ++i) {
-        CALLGRIND_TOGGLE_COLLECT;
-        wheel_step();
-        CALLGRIND_TOGGLE_COLLECT;
-    }
+    counted(wheel_step);
     std::printf("list paints %d wheel %d\n", 2 * COUNTED, COUNTED);
     return 0;
 }
