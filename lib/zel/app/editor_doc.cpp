@@ -1,66 +1,31 @@
 // The editor's document core. Lines are separate buffers in a fixed row
 // table, so an edit moves the bytes of one line and the row entries above
-// it; every undo snapshot is a full copy of the text. It stays one file:
-// loads, edits and undo restores all build through the same row table and
-// line allocator, so that a load or restore that runs out of memory leaves
-// the document as it was; cut apart, that State and its helpers would be
-// shared across files for no reader's gain.
+// it; every undo snapshot is a full copy of the text. Loads, edits and undo
+// restores all build through the same row table and line allocator, here,
+// so that a load or restore that runs out of memory leaves the document as
+// it was. Caret motion, scrolling and the view's metrics sit in
+// editor_doc_view.cpp; the records both files read, in editor_doc_internal.h.
 #include "zel/app/editor_doc.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "sys/screen.h"
-#include "sys/utf8.h"
-#include "wlib/kinds.h"
 #include "wlib/lib.h"
-#include "wlib/widget.h"
-#include "wlib/wlib.h"
-#include "zel/app/editor_syntax.h"
+#include "zel/app/editor_doc_internal.h"
 
 namespace editor {
+
+using namespace doc_internal;
+
+State doc_internal::S;
+
 namespace {
 
 constexpr u64 LINE_STEP = 64;       // line capacity grows in these steps
 constexpr u64 SNAPSHOT_STEP = 4096; // snapshot capacity grows in these steps
 constexpr u64 SNAPSHOT_SLACK = 16;  // room a snapshot takes beyond the text
 constexpr u64 PASTE_MAX = GATHER_BYTES - 1;
-constexpr u64 BOX_PAD = 4;     // inner padding of an editor's box
-constexpr u64 GUTTER_PAD = 10; // gutter room beside the digits
-constexpr u64 GUTTER_MIN_DIGITS = 3, GUTTER_MAX_DIGITS = 7;
-constexpr u64 VIEW_BAR = 12; // scroll-bar thickness of the view
-constexpr u64 FALLBACK_CHAR_W = 8;
 constexpr u8 LF = '\n', CR = '\r';
-
-struct Doc {
-    EditorLine rows[MAX_ROWS];
-    u64 words[VIEW_WORDS];
-    EditorUndoSnapshot undo[UNDO_SLOTS];
-};
-
-struct Instance {
-    Doc doc[2];
-    u8* gather; // shared by both documents, made on first copy or paste
-    u64 widget_of[2];
-};
-
-struct State {
-    Instance inst[2]; // widget instance, view instance
-    Allocator alloc;
-    bool bound_init;
-    // A text's lines while they are made, before they replace a document's.
-    EditorLine staged[MAX_LINES];
-} S;
-
-Doc* at(u64 d) {
-    return d < DOC_HANDLES ? &S.inst[d / 2].doc[d % 2] : nullptr;
-}
-Instance& inst_of(u64 d) {
-    return S.inst[d / 2];
-}
-bool is_view(u64 d) {
-    return d >= VIEW_DOC;
-}
 
 void* take(u64 n) {
     return S.alloc ? S.alloc(n) : std::calloc(1, n);
@@ -68,14 +33,6 @@ void* take(u64 n) {
 
 u64 round_up(u64 v, u64 step) {
     return (v + step - 1) / step * step;
-}
-
-EditorLine* row_of(Doc& doc, u64 row) {
-    return row < MAX_ROWS ? &doc.rows[row] : nullptr;
-}
-
-u64& W(Doc& doc, u64 w) {
-    return doc.words[w];
 }
 
 bool reserve(EditorLine& l, u64 need) {
@@ -129,51 +86,18 @@ void remove_line(Doc& doc, u64 row) {
     --count;
 }
 
-u64 prev_in(const EditorLine& l, u64 at) {
-    if (at == 0) return 0;
-    if (at > l.length) at = l.length;
-    u64 p = at - 1;
-    while (p > 0 && utf8::is_continuation(l.bytes[p]))
-        --p;
-    return p;
-}
-
-u64 next_in(const EditorLine& l, u64 at) {
-    if (at >= l.length) return l.length;
-    u64 p = at + 1;
-    while (p < l.length && utf8::is_continuation(l.bytes[p]))
-        ++p;
-    return p;
-}
-
-u64 chars_in(const EditorLine& l, u64 bytes) {
-    if (bytes > l.length) bytes = l.length;
-    u64 n = 0;
-    for (u64 i = 0; i < bytes; ++i)
-        n += !utf8::is_continuation(l.bytes[i]);
-    return n;
-}
-
-u64 byte_at_column(const EditorLine& l, u64 column) {
-    u64 seen = 0;
-    for (u64 i = 0; i < l.length; ++i) {
-        if (utf8::is_continuation(l.bytes[i])) continue;
-        if (seen == column) return i;
-        ++seen;
-    }
-    return l.length;
-}
-
 u64 sel_start(Doc& doc) {
     const u64 c = pack(W(doc, W_CARET_LINE), W(doc, W_CARET_COL));
     const u64 a = pack(W(doc, W_ANCHOR_LINE), W(doc, W_ANCHOR_COL));
     return c < a ? c : a;
 }
+
 u64 sel_end(Doc& doc) {
     const u64 c = pack(W(doc, W_CARET_LINE), W(doc, W_CARET_COL));
     const u64 a = pack(W(doc, W_ANCHOR_LINE), W(doc, W_ANCHOR_COL));
     return c < a ? a : c;
 }
+
 constexpr u64 LOW32 = 0xFFFFFFFFu;
 
 bool split(Doc& doc) {
@@ -209,39 +133,13 @@ bool join_into(Doc& doc, u64 row) {
     return true;
 }
 
-void clamp(Doc& doc) {
-    const u64 n = W(doc, W_LINE_COUNT);
-    if (n == 0) {
-        W(doc, W_CARET_LINE) = W(doc, W_CARET_COL) = 0;
-        return;
-    }
-    if (W(doc, W_CARET_LINE) >= n) W(doc, W_CARET_LINE) = n - 1;
-    const u64 len = doc.rows[W(doc, W_CARET_LINE)].length;
-    if (W(doc, W_CARET_COL) > len) W(doc, W_CARET_COL) = len;
-}
-
 u64 widget_count_words(u64 d) {
     return is_view(d) ? VIEW_WORDS : WIDGET_WORDS;
-}
-
-u64 digits_for(u64 lines) {
-    u64 digits = GUTTER_MIN_DIGITS, limit = 1000;
-    while (digits < GUTTER_MAX_DIGITS && lines >= limit) {
-        ++digits;
-        limit *= 10;
-    }
-    return digits;
 }
 
 bool gather_ready(Instance& in) {
     if (!in.gather) in.gather = static_cast<u8*>(take(GATHER_BYTES));
     return in.gather != nullptr;
-}
-
-void bind_defaults() {
-    if (S.bound_init) return;
-    S.bound_init = true;
-    S.inst[0].widget_of[0] = S.inst[0].widget_of[1] = NO_WIDGET;
 }
 
 // The text's lines, split at LF, into the staged table; with strip_cr a
@@ -303,19 +201,24 @@ u64 doc_get(u64 d, u64 word) {
     Doc* p = at(d);
     return p && word < widget_count_words(d) ? p->words[word] : 0;
 }
+
 void doc_set(u64 d, u64 word, u64 value) {
     Doc* p = at(d);
     if (p && word < widget_count_words(d)) p->words[word] = value;
 }
+
 u64 widget_doc_get(u64 document, u64 word) {
     return document < 2 ? doc_get(WIDGET_DOC + document, word) : 0;
 }
+
 void widget_doc_set(u64 document, u64 word, u64 value) {
     if (document < 2) doc_set(WIDGET_DOC + document, word, value);
 }
+
 u64 view_doc_get(u64 document, u64 word) {
     return document < 2 ? doc_get(VIEW_DOC + document, word) : 0;
 }
+
 void view_doc_set(u64 document, u64 word, u64 value) {
     if (document < 2) doc_set(VIEW_DOC + document, word, value);
 }
@@ -335,6 +238,7 @@ u64 line_get(u64 d, u64 row, u64 field) {
         return 0;
     }
 }
+
 void line_set(u64 d, u64 row, u64 field, u64 value) {
     Doc* p = at(d);
     EditorLine* l = p ? row_of(*p, row) : nullptr;
@@ -360,6 +264,7 @@ u64 undo_get(u64 d, u64 slot, u64 field) {
         return 0;
     }
 }
+
 void undo_set(u64 d, u64 slot, u64 field, u64 value) {
     Doc* p = at(d);
     if (!p || slot >= UNDO_SLOTS) return;
@@ -384,18 +289,22 @@ bool line_reserve(u64 d, u64 row, u64 need) {
     EditorLine* l = p ? row_of(*p, row) : nullptr;
     return l && reserve(*l, need);
 }
+
 bool line_insert(u64 d, u64 row) {
     Doc* p = at(d);
     return p && insert_line(*p, row);
 }
+
 void line_remove(u64 d, u64 row) {
     if (Doc* p = at(d)) remove_line(*p, row);
 }
+
 bool bytes_insert(u64 d, u64 row, u64 at_, const void* bytes, u64 n) {
     Doc* p = at(d);
     EditorLine* l = p ? row_of(*p, row) : nullptr;
     return l && insert_bytes(*l, at_, static_cast<const u8*>(bytes), n);
 }
+
 void bytes_delete(u64 d, u64 row, u64 at_, u64 n) {
     Doc* p = at(d);
     if (EditorLine* l = p ? row_of(*p, row) : nullptr) delete_bytes(*l, at_, n);
@@ -406,16 +315,19 @@ u64 prev_char(u64 d, u64 row, u64 at_) {
     EditorLine* l = p ? row_of(*p, row) : nullptr;
     return l ? prev_in(*l, at_) : 0;
 }
+
 u64 next_char(u64 d, u64 row, u64 at_) {
     Doc* p = at(d);
     EditorLine* l = p ? row_of(*p, row) : nullptr;
     return l ? next_in(*l, at_) : 0;
 }
+
 u64 char_count(u64 d, u64 row, u64 bytes) {
     Doc* p = at(d);
     EditorLine* l = p ? row_of(*p, row) : nullptr;
     return l ? chars_in(*l, bytes) : 0;
 }
+
 u64 byte_of_column(u64 d, u64 row, u64 column) {
     Doc* p = at(d);
     EditorLine* l = p ? row_of(*p, row) : nullptr;
@@ -427,16 +339,19 @@ bool has_selection(u64 d) {
     return p && (p->words[W_CARET_LINE] != p->words[W_ANCHOR_LINE] ||
                  p->words[W_CARET_COL] != p->words[W_ANCHOR_COL]);
 }
+
 void collapse_selection(u64 d) {
     if (Doc* p = at(d)) {
         p->words[W_ANCHOR_LINE] = p->words[W_CARET_LINE];
         p->words[W_ANCHOR_COL] = p->words[W_CARET_COL];
     }
 }
+
 u64 selection_start(u64 d) {
     Doc* p = at(d);
     return p ? sel_start(*p) : 0;
 }
+
 u64 selection_end(u64 d) {
     Doc* p = at(d);
     return p ? sel_end(*p) : 0;
@@ -547,83 +462,6 @@ void join_lines(u64 d, u64 row) {
     if (Doc* p = at(d)) join_into(*p, row);
 }
 
-void clamp_caret(u64 d) {
-    if (Doc* p = at(d)) clamp(*p);
-}
-
-u64 indent_width(u64 d, u64 row) {
-    Doc* p = at(d);
-    EditorLine* l = p ? row_of(*p, row) : nullptr;
-    if (!l) return 0;
-    u64 i = 0;
-    while (i < l->length && (l->bytes[i] == ' ' || l->bytes[i] == '\t'))
-        ++i;
-    return i < l->length ? i : 0;
-}
-
-bool is_word_byte(u8 b) {
-    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b >= 128;
-}
-
-void word_left(u64 d) {
-    Doc* p = at(d);
-    if (!p || W(*p, W_LINE_COUNT) == 0) return;
-    Doc& doc = *p;
-    clamp(doc);
-    u64& line = W(doc, W_CARET_LINE);
-    u64& col = W(doc, W_CARET_COL);
-    if (col == 0) {
-        if (line > 0) {
-            --line;
-            col = doc.rows[line].length;
-        }
-        return;
-    }
-    const EditorLine& l = doc.rows[line];
-    while (col > 0 && !is_word_byte(l.bytes[prev_in(l, col)]))
-        col = prev_in(l, col);
-    while (col > 0 && is_word_byte(l.bytes[prev_in(l, col)]))
-        col = prev_in(l, col);
-}
-
-void word_right(u64 d) {
-    Doc* p = at(d);
-    if (!p || W(*p, W_LINE_COUNT) == 0) return;
-    Doc& doc = *p;
-    clamp(doc);
-    u64& line = W(doc, W_CARET_LINE);
-    u64& col = W(doc, W_CARET_COL);
-    const EditorLine& l = doc.rows[line];
-    if (col >= l.length) {
-        if (line + 1 < W(doc, W_LINE_COUNT)) {
-            ++line;
-            col = 0;
-        }
-        return;
-    }
-    while (col < l.length && is_word_byte(l.bytes[col]))
-        col = next_in(l, col);
-    while (col < l.length && !is_word_byte(l.bytes[col]))
-        col = next_in(l, col);
-}
-
-void move_vertical(u64 d, bool up, u64 lines) {
-    Doc* p = at(d);
-    if (!p || W(*p, W_LINE_COUNT) == 0) return;
-    Doc& doc = *p;
-    clamp(doc);
-    u64& line = W(doc, W_CARET_LINE);
-    const u64 goal =
-        W(doc, W_GOAL_COL) != NO_GOAL ? W(doc, W_GOAL_COL) : chars_in(doc.rows[line], W(doc, W_CARET_COL));
-    const u64 last = W(doc, W_LINE_COUNT) - 1;
-    if (up)
-        line = lines > line ? 0 : line - lines;
-    else
-        line = lines > last - line ? last : line + lines;
-    W(doc, W_CARET_COL) = byte_at_column(doc.rows[line], goal);
-    W(doc, W_GOAL_COL) = goal;
-}
-
 void undo_push(u64 d) {
     Doc* p = at(d);
     if (!p) return;
@@ -702,111 +540,6 @@ void paste(u64 d) {
     if (!p || !gather_ready(inst_of(d))) return;
     const std::int64_t n = wlib::clipboard_read(inst_of(d).gather, PASTE_MAX);
     if (n > 0) insert_text(d, inst_of(d).gather, u64(n));
-}
-
-void scroll_to_caret(u64 d) {
-    Doc* p = at(d);
-    if (!p) return;
-    Doc& doc = *p;
-    u64 r = 0, m = 0;
-    if (is_view(d)) {
-        r = view_rows(d - VIEW_DOC);
-        m = view_columns(d - VIEW_DOC);
-    } else {
-        bind_defaults();
-        const u64 widget = inst_of(d).widget_of[d - WIDGET_DOC];
-        if (widget >= wlib::widget_count() || wlib::wd_get(widget, wlib::D_KIND) != wlib::K_EDITOR) return;
-        r = widget_rows(widget);
-        m = widget_columns(widget, d - WIDGET_DOC);
-    }
-    const u64 l = W(doc, W_CARET_LINE), n = W(doc, W_LINE_COUNT);
-    u64 f = W(doc, W_FIRST_LINE);
-    if (l < f) f = l;
-    if (l >= f + r) f = l - r + 1;
-    if (f + r > n) {
-        if (n > r)
-            f = f < n - r ? f : n - r;
-        else
-            f = 0;
-    }
-    W(doc, W_FIRST_LINE) = f;
-    const u64 k = l < n ? chars_in(doc.rows[l], W(doc, W_CARET_COL)) : 0;
-    u64 g = W(doc, W_FIRST_COL);
-    if (k < g) g = k;
-    if (k >= g + m) g = k - m + 1;
-    W(doc, W_FIRST_COL) = g;
-}
-
-u64 view_scale() {
-    const std::int64_t s = screen::ui_scale();
-    return s > 0 ? u64(s) : 1;
-}
-u64 char_width() {
-    const u64 w = wlib::digit_width(u64(screen::icon_px()));
-    return w ? w : FALLBACK_CHAR_W;
-}
-u64 widget_line_height() {
-    return wlib::line_height(u64(screen::icon_px())) + 2;
-}
-u64 view_line_height() {
-    return wlib::line_height(u64(screen::icon_px())) + 2 * view_scale();
-}
-u64 widget_gutter_width(u64 document) {
-    if (document > 1) return 0;
-    const Doc& doc = S.inst[0].doc[document];
-    if (doc.words[W_LANGUAGE] == LANG_NO_GUTTER) return 0;
-    return digits_for(doc.words[W_LINE_COUNT]) * char_width() + GUTTER_PAD;
-}
-u64 view_gutter_width(u64 document) {
-    if (document > 1) return 0;
-    const Doc& doc = S.inst[1].doc[document];
-    if (doc.words[W_LANGUAGE] == LANG_NO_GUTTER) return 0;
-    return digits_for(doc.words[W_LINE_COUNT]) * char_width() + GUTTER_PAD * view_scale();
-}
-u64 view_bar_width() {
-    return VIEW_BAR * view_scale();
-}
-u64 widget_rows(u64 widget) {
-    const u64 h = wlib::wd_get(widget, wlib::D_H);
-    if (h < BOX_PAD) return 1;
-    const u64 rows = (h - BOX_PAD) / widget_line_height();
-    return rows ? rows : 1;
-}
-u64 widget_columns(u64 widget, u64 document) {
-    const u64 w = wlib::wd_get(widget, wlib::D_W);
-    const u64 used = widget_gutter_width(document) + wlib::scrollbar_width() + BOX_PAD;
-    if (w <= used) return 1;
-    return (w - used) / char_width();
-}
-void view_set_viewport(u64 document, u64 width, u64 height) {
-    if (document > 1) return;
-    u64 rows = 0, cols = 0;
-    if (height > BOX_PAD) rows = (height - BOX_PAD) / view_line_height();
-    const u64 used = view_gutter_width(document) + view_bar_width() + BOX_PAD;
-    if (width > used) cols = (width - used) / char_width();
-    Doc& doc = S.inst[1].doc[document];
-    doc.words[W_VISIBLE_ROWS] = rows ? rows : 1;
-    doc.words[W_VISIBLE_COLS] = cols ? cols : 1;
-}
-u64 view_rows(u64 document) {
-    const u64 r = view_doc_get(document, W_VISIBLE_ROWS);
-    return r ? r : 1;
-}
-u64 view_columns(u64 document) {
-    const u64 c = view_doc_get(document, W_VISIBLE_COLS);
-    return c ? c : 1;
-}
-void bind_widget(u64 document, u64 widget) {
-    bind_defaults();
-    if (document < 2) S.inst[0].widget_of[document] = widget;
-}
-u64 bound_widget(u64 document) {
-    bind_defaults();
-    if (document > 1) return NO_WIDGET;
-    const u64 widget = S.inst[0].widget_of[document];
-    if (widget >= wlib::widget_count() || wlib::wd_get(widget, wlib::D_KIND) != wlib::K_EDITOR)
-        return NO_WIDGET;
-    return widget;
 }
 
 void set_allocator(Allocator a) {
