@@ -32,9 +32,17 @@ std::uint64_t g_buttons = 0;
 // latched, read as held, until the program waits after a read saw it (the
 // end of its turn). A press a read saw is released at once, so the latch
 // looks like a short press held through one turn.
-std::uint64_t g_unread = 0;       // pressed, and no read since
-std::uint64_t g_latched = 0;      // released before any read saw the press
-std::uint64_t g_latched_read = 0; // latched and seen by a read: ends at the next wait
+// The release is kept the same way: where the button goes up and down again
+// after a read saw it held, the new press is held back, read as up, until
+// the program waits after a read saw it so. Without it two clicks would
+// read as one long press, and a program that looks for a fresh press
+// (down now, up at its last poll) would miss the second.
+std::uint64_t g_unread = 0;         // pressed, and no read since
+std::uint64_t g_latched = 0;        // released before any read saw the press
+std::uint64_t g_latched_read = 0;   // latched and seen by a read: ends at the next wait
+std::uint64_t g_last_read = 0;      // what the last read answered
+std::uint64_t g_held_back = 0;      // pressed again after a read saw it held: reads as up
+std::uint64_t g_held_back_read = 0; // held back and seen by a read: ends at the next wait
 int g_cursor = -1;
 Monitor g_mon[MAX_MONITORS];
 int g_mon_n = 0; // 0: the default monitor, the whole screen
@@ -122,9 +130,11 @@ std::int64_t sys_display_input(const std::uint64_t a[6]) {
     case op::POINTER_Y:
         return g_py;
     case op::BUTTONS:
-        g_unread = 0;
-        g_latched_read |= g_latched;
-        return std::int64_t(g_buttons | g_latched);
+        g_unread &= g_held_back; // a press held back is not seen yet
+        g_latched_read |= g_latched & ~g_held_back;
+        g_held_back_read |= g_held_back;
+        g_last_read = (g_buttons | g_latched) & ~g_held_back;
+        return std::int64_t(g_last_read);
     case op::UI_SCALE:
         return g_scale;
     case op::MONITORS:
@@ -245,6 +255,12 @@ void set_pointer(int x, int y) {
 }
 void set_pointer_buttons(std::uint64_t bits) {
     const std::uint64_t pressed = bits & ~g_buttons, released = g_buttons & ~bits;
+    // The read saw the press before: its latch has done its work, and the
+    // latch from here on is the new press's.
+    const std::uint64_t again = pressed & g_last_read;
+    g_held_back |= again;
+    g_latched &= ~again;
+    g_latched_read &= ~again;
     g_latched |= released & g_unread;
     g_unread = (g_unread & ~released) | pressed;
     g_buttons = bits;
@@ -252,6 +268,8 @@ void set_pointer_buttons(std::uint64_t bits) {
 void program_waits() {
     g_latched &= ~g_latched_read;
     g_latched_read = 0;
+    g_held_back &= ~g_held_back_read;
+    g_held_back_read = 0;
 }
 int cursor_shape() {
     return g_cursor;
@@ -286,6 +304,7 @@ void reset() {
     g_px = g_py = 0;
     g_buttons = 0;
     g_unread = g_latched = g_latched_read = 0;
+    g_last_read = g_held_back = g_held_back_read = 0;
     g_cursor = -1;
     g_mon_n = 0;
     g_active_mon = 0;

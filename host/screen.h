@@ -21,7 +21,9 @@ void set_ui_scale(int s);
 // The pointer (kabi::display::POINTER_X, POINTER_Y, BUTTONS; moved by the
 // window server's input). pointer_buttons() is what is held now; BUTTONS
 // also answers a press released before the program read it, until the
-// program's next wait after a read saw it.
+// program's next wait after a read saw it; and a press that follows a
+// release no read saw reads as up until then, so that each press reads as
+// a fresh one.
 int pointer_x();
 int pointer_y();
 std::uint64_t pointer_buttons(); // bit 0 primary, bit 1 secondary

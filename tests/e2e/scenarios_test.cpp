@@ -141,6 +141,27 @@ TEST_F(Scenario, ShortClicksOutsideClosePopups) {
     }
 }
 
+// A 0-ms click outside a popup in the turn right after the 0-ms click that
+// opened it: the bar never polled the button up between the two presses,
+// and the second still counts as a fresh press outside.
+TEST_F(Scenario, AClickOneTurnAfterTheOpeningClickClosesThePopup) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("quickclick");
+    EXPECT_TRUE(r.matches()) << r.report;
+    EXPECT_EQ(1u, r.lines("calpop: shut outside").size());
+    EXPECT_EQ(1u, r.lines("traypop: shut outside").size());
+    const struct {
+        const char *open, *shot;
+    } shown[] = {{"calpop: open ", "quickclick-calendar.png"}, {"traypop: open ", "quickclick-traypop.png"}};
+    for (const auto& s : shown) {
+        const std::vector<std::string> open = r.lines(s.open);
+        ASSERT_EQ(1u, open.size()) << s.open;
+        const int x = int(e2e::field(open[0], "x") + e2e::field(open[0], "w") / 2),
+                  y = int(e2e::field(open[0], "y") + e2e::field(open[0], "h") / 2);
+        EXPECT_EQ(host::screen::DESKTOP, r.pixel(s.shot, x, y)) << s.shot;
+    }
+}
+
 } // namespace
 
 namespace {

@@ -481,8 +481,8 @@ void close_window(Display* x, unsigned long win) {
 }
 
 // Starts the real program live in dir on dir's live.scenario, its standard
-// error dropped, with the environment given besides; a traced run is in
-// debug mode with its trace in trace.txt.
+// error in stderr.txt, with the environment given besides; a traced run is
+// in debug mode with its trace in trace.txt.
 using Env = std::vector<std::pair<const char*, std::string>>;
 pid_t start_live(const std::string& dir, bool traced, const Env& env = {}) {
     pid_t pid = fork();
@@ -493,13 +493,21 @@ pid_t start_live(const std::string& dir, bool traced, const Env& env = {}) {
     for (const auto& [name, value] : env)
         setenv(name, value.c_str(), 1);
     if (traced) dup2(::open("trace.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-    dup2(::open("/dev/null", O_WRONLY), 2);
+    dup2(::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
     const std::string bin = std::string(TEST_BINARY_DIR) + "/taskbar";
     if (traced)
         execl(bin.c_str(), bin.c_str(), "debug", static_cast<char*>(nullptr));
     else
         execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
     _exit(127);
+}
+
+// How a run ended, and what it said on its standard error: for a failure.
+std::string ending(int status, const testsupport::TempRoot& dir) {
+    std::string how = WIFEXITED(status)     ? "exit status " + std::to_string(WEXITSTATUS(status))
+                      : WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                            : "status " + std::to_string(status);
+    return how + "; its standard error:\n" + dir.get("/stderr.txt");
 }
 
 // The run never outlives the test.
@@ -542,8 +550,7 @@ TEST_F(LiveX, TheTaskbarRunsOnTheRealClockUntilItsWindowIsClosed) {
     }
     ASSERT_NE(0u, win) << "no live window";
     ASSERT_TRUE(ended) << "closing the window did not end the run";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ending(status, dir);
     std::vector<std::uint32_t> px;
     int w, h;
     ASSERT_TRUE(testsupport::read_png(dir.dir() + "/live.png", &px, &w, &h));
@@ -664,7 +671,7 @@ TEST_F(LiveX, ClicksOnTheLiveWindowRaiseATaskStartTheLauncherAndOpenTheCalendar)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(ended) << "closing the window did not end the run";
     reaper.pid = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ending(status, dir);
 }
 
 // Ctrl+Alt+A pressed in the live window opens quick settings as the

@@ -623,6 +623,53 @@ TEST_F(WindowServer, APressReleasedBeforeAnyPollIsPolledForOneTurn) {
     EXPECT_EQ(0, screen::pointer_buttons());
 }
 
+// A program that polls once a turn sees every press as a fresh one: where
+// the button went up and down again since a poll saw it held, a turn sees
+// it up before one sees the new press.
+TEST_F(WindowServer, APressAfterAReleaseNoPollSawIsPolledAfterTheRelease) {
+    constexpr std::int64_t MS = 1000000;
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("s",
+                                          "at 10ms click 10 20 hold=0\n"
+                                          "at 25ms click 30 20 hold=0\n"
+                                          "at 100ms click 10 20 hold=30\n"
+                                          "at 135ms click 30 20 hold=10\n"
+                                          "at 200ms click 10 20 hold=0\n",
+                                          &err))
+        << err;
+    lx::nanosleep(20 * MS);
+    EXPECT_EQ(1, screen::pointer_buttons());
+    lx::nanosleep(20 * MS); // 40 ms
+    EXPECT_EQ(0, screen::pointer_buttons()) << "the release between the two clicks";
+    EXPECT_EQ(0, screen::pointer_buttons()) << "a second poll in the same turn";
+    lx::nanosleep(20 * MS); // 60 ms
+    EXPECT_EQ(1, screen::pointer_buttons()) << "the second click";
+    lx::nanosleep(20 * MS); // 80 ms
+    EXPECT_EQ(0, screen::pointer_buttons());
+
+    lx::nanosleep(30 * MS); // 110 ms: held
+    EXPECT_EQ(1, screen::pointer_buttons());
+    lx::nanosleep(30 * MS); // 140 ms: released at 130, pressed again at 135
+    EXPECT_EQ(0, screen::pointer_buttons());
+    lx::nanosleep(5 * MS); // 145 ms: held still
+    EXPECT_EQ(1, screen::pointer_buttons());
+    lx::nanosleep(20 * MS); // 165 ms: released at 145
+    EXPECT_EQ(0, screen::pointer_buttons());
+
+    // A re-press in the middle of a turn: polls after it see the release,
+    // the next turn sees the press.
+    lx::nanosleep(40 * MS); // 205 ms: the click at 200, latched
+    EXPECT_EQ(1, screen::pointer_buttons());
+    host::screen::set_pointer_buttons(1);
+    host::screen::set_pointer_buttons(0);
+    host::clock::yield();
+    EXPECT_EQ(0, screen::pointer_buttons());
+    lx::nanosleep(20 * MS);
+    EXPECT_EQ(1, screen::pointer_buttons());
+    lx::nanosleep(20 * MS);
+    EXPECT_EQ(0, screen::pointer_buttons());
+}
+
 TEST_F(WindowServer, ClientResizeEchoesNothing) {
     std::uint64_t id = bare(0, 0, 50, 50);
     ASSERT_EQ(0, kcall::call(wm::SYS_WINDOW_RESIZE, id, wm::pack(80, 60)));

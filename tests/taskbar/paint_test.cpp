@@ -75,6 +75,10 @@ TEST_F(Paint, ButtonBackgroundByStateInBothStyles) {
         theme::apply_shape_key("divider", 7, "60", 2);
         ASSERT_EQ(!bevelled, taskbar::rounded_style());
         host::screen::set_pointer(c.over ? int(X + 5) : 700, int(Y + 5));
+        // Each case is a turn of its own, after one that polled the button up.
+        host::screen::set_pointer_buttons(0);
+        (void)screen::pointer_buttons();
+        host::screen::program_waits();
         host::screen::set_pointer_buttons(c.down ? 1 : 0);
         strip_canvas(bar);
         taskbar::draw_button(X, Y, W, H, "", c.focused, c.hidden, Image{}, Image{});
