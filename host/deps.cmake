@@ -14,6 +14,13 @@ find_package(SDL2 QUIET)
 if(TARGET SDL2::SDL2)
   target_link_libraries(host PRIVATE SDL2::SDL2)
   target_compile_definitions(host PRIVATE TASKBAR_HAVE_SDL=1)
+  # On X the live display keeps an error SDL's own wake-up can cause from
+  # ending the run (host/live.cpp).
+  find_package(X11 QUIET)
+  if(X11_FOUND)
+    target_link_libraries(host PRIVATE X11::X11)
+    target_compile_definitions(host PRIVATE TASKBAR_HAVE_X11=1)
+  endif()
 else()
   message(STATUS "SDL2 not found: no live display (scripts/run --live)")
 endif()

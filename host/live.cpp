@@ -23,6 +23,10 @@
 #ifdef TASKBAR_HAVE_SDL
 #include <SDL.h>
 #endif
+#if defined(TASKBAR_HAVE_SDL) && defined(TASKBAR_HAVE_X11)
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#endif
 
 namespace host::live {
 namespace {
@@ -329,6 +333,34 @@ void window_closed() {
     scenario::quit();
 }
 
+#ifdef TASKBAR_HAVE_X11
+// SDL wakes a wait by a client message it sends on a second connection to
+// the window the wait was for. Where the wake comes from the window's close
+// button, the window is destroyed at once on the first connection, and the
+// server may take the destroy first: the message then fails as BadWindow.
+// Xlib's default handler ends the process on any error, and SDL hands it
+// back before it closes that second connection, so the run would end with
+// status 1 after a clean close. A message to a window that is gone is
+// dropped; every other error goes on to the handler that was there before.
+XErrorHandler g_next_x_error = nullptr;
+bool g_x_error_set = false;
+
+int x_error(Display* d, XErrorEvent* e) {
+    if (e->request_code == X_SendEvent && e->error_code == BadWindow) return 0;
+    return g_next_x_error ? g_next_x_error(d, e) : 0;
+}
+
+// Before SDL's first start, so that SDL keeps this handler as the one it
+// found and hands it back when it stops.
+void set_x_error_handler() {
+    if (g_x_error_set) return;
+    g_next_x_error = XSetErrorHandler(x_error);
+    g_x_error_set = true;
+}
+#else
+void set_x_error_handler() {}
+#endif
+
 // Runs the scenario actions that fell due; true when any ran.
 bool run_due() {
     bool ran = false;
@@ -389,6 +421,7 @@ bool open() {
                 return false;
             }
         }
+        set_x_error_handler();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             message("--live: no display to show the screen on (%s)", SDL_GetError());
             return false;

@@ -467,6 +467,35 @@ TEST_F(LiveX, AResizedWindowKeepsTheAspectAndThePointerFindsTheSamePlace) {
     EXPECT_EQ(300, host::screen::pointer_y());
 }
 
+// SDL wakes its wait with a message sent on a second connection to the
+// window it waited for; the window's close button is such a wake, and the
+// window is destroyed at once, so the server may take the destroy first
+// and fail the message as BadWindow. Xlib's error handler is the process's,
+// so an error of that kind on any connection shows whether it would end
+// the run: with the live display up, and after it closed (SDL closes its
+// connections then, with the handler it found at its start).
+TEST_F(LiveX, AMessageToAWindowAlreadyGoneDoesNotEndTheRun) {
+    ASSERT_TRUE(live::open());
+    const unsigned long win = window_id();
+    ASSERT_NE(0u, win);
+    const Window gone = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(x_, gone);
+    auto message_to_gone = [&] {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = gone;
+        e.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        XSendEvent(x_, gone, False, NoEventMask, &e);
+        XSync(x_, False);
+    };
+    message_to_gone();
+    live::pump(20 * 1000000);
+    live::close();
+    message_to_gone();
+    EXPECT_FALSE(live::is_open());
+}
+
 // Asks the window to close, as a window manager's close button does.
 void close_window(Display* x, unsigned long win) {
     XEvent e{};
