@@ -17,8 +17,9 @@ State g_raster{0};
 } // namespace detail
 
 namespace {
-// Clearing at least this many bytes at once goes to memset.
-constexpr std::uint64_t ZERO_BY_MEMSET = 16384;
+// Clearing from ZERO_BY_STORES up to ZERO_BY_MEMSET bytes is done by
+// stores of our own.
+constexpr std::uint64_t ZERO_BY_STORES = 2048, ZERO_BY_MEMSET = 16384;
 } // namespace
 
 std::uint64_t curve_points() {
@@ -224,9 +225,11 @@ void clear_dirty(Raster* r) {
 
 void zero_cells(double* p, std::uint64_t bytes) {
     if (p == nullptr || bytes == 0) return;
-    // Rows of a text or a shape are short: stored directly, eight cells a
-    // step, without a call; long stretches go to memset.
-    if (bytes >= ZERO_BY_MEMSET || bytes % CELL_BYTES != 0) {
+    // Rows of a few hundred cells (a label's raster) are stored directly,
+    // eight cells a step: memset takes its string store for them, which
+    // counts as one instruction a byte where instructions are counted.
+    // Shorter and far longer stretches go to memset.
+    if (bytes < ZERO_BY_STORES || bytes >= ZERO_BY_MEMSET || bytes % CELL_BYTES != 0) {
         std::memset(p, 0, bytes);
         return;
     }

@@ -12,7 +12,8 @@ namespace {
 
 // An entry's words, in order: its growths (two words each: y0 | y1 << 32,
 // x0 | x1 << 32), its rows (two words each: row | first column << 32,
-// cells | cells with several adds << 32), for each row those cells (column
+// cells | cells with several adds << 16 | their adds << 32), for each row
+// those cells (column
 // in the row's span | adds << 32), then every cell's sum, row after row,
 // then the adds of the cells with several, cell after cell.
 struct Slot {
@@ -45,7 +46,7 @@ State g_cache{};
 // The add's number in the low bits of a sort key; MAX_DEPOSITS fits.
 constexpr std::uint64_t ORDER_SHIFT = 20;
 static_assert(MAX_DEPOSITS <= (std::uint64_t(1) << ORDER_SHIFT));
-constexpr std::uint64_t HALF = 32, LOW = 0xFFFFFFFFu;
+constexpr std::uint64_t HALF = 32, LOW = 0xFFFFFFFFu, QUARTER = 16, SHORT = 0xFFFFu;
 // Growths a new one is compared with when dropping those that add nothing.
 constexpr std::uint64_t GROW_LOOKBACK = 64;
 // Keys missed before, remembered by hash with their misses in the low
@@ -266,7 +267,7 @@ bool replay(const Key* k, raster::Raster* r) {
     for (std::uint32_t i = 0; i < e->rows; ++i, rows += 2) {
         const std::uint64_t y = rows[0] & LOW, col0 = rows[0] >> HALF;
         double* c = r->cells + y * r->stride + col0;
-        const std::uint64_t n = rows[1] & LOW, several = rows[1] >> HALF;
+        const std::uint64_t n = rows[1] & SHORT, several = (rows[1] >> QUARTER) & SHORT;
         // A cell of one add at most takes its sum as that add; one of several
         // adds that holds zero takes the sum the adds make from zero.
         bool zero = true;
@@ -277,8 +278,7 @@ bool replay(const Key* k, raster::Raster* r) {
         }
         if (zero) {
             add_cells(c, sum, n);
-            for (std::uint64_t m = 0; m < several; ++m)
-                adds += multi[m] >> HALF; // the row's adds, not needed
+            adds += rows[1] >> HALF; // the row's adds, not needed
             multi += several;
         } else {
             std::uint64_t next = multi[0] & LOW, m = 0;
@@ -354,6 +354,7 @@ void insert(const Key* k, const raster::Raster* r, const raster::DepositLog* log
         }
         ++rows;
         sums += last - col0 + 1;
+        if (last - col0 + 1 > SHORT) return; // a row's cells are counted in 16 bits
     }
     std::uint64_t* grow_words = s.pool + s.used;
     const std::uint64_t fixed = 2 * rows + multi + sums + adds;
@@ -380,7 +381,7 @@ void insert(const Key* k, const raster::Raster* r, const raster::DepositLog* log
     double* add_w = sum_w + sums;
     for (std::uint64_t i = 0; i < n;) {
         const std::uint64_t row = cell_of(i) / stride, col0 = cell_of(i) % stride;
-        std::uint64_t cells = 0, several = 0;
+        std::uint64_t cells = 0, several = 0, row_adds = 0;
         while (i < n && cell_of(i) / stride == row) {
             const std::uint64_t cell = cell_of(i), col = cell % stride;
             for (; col0 + cells < col; ++cells)
@@ -393,6 +394,7 @@ void insert(const Key* k, const raster::Raster* r, const raster::DepositLog* log
             if (j - i > 1) {
                 *multi_w++ = (col - col0) | (j - i) << HALF;
                 ++several;
+                row_adds += j - i;
                 for (std::uint64_t a = i; a < j; ++a)
                     *add_w++ = log->deposits[s.order[a] & ((std::uint64_t(1) << ORDER_SHIFT) - 1)].v;
             }
@@ -401,7 +403,7 @@ void insert(const Key* k, const raster::Raster* r, const raster::DepositLog* log
             i = j;
         }
         *row_w++ = row | col0 << HALF;
-        *row_w++ = cells | several << HALF;
+        *row_w++ = cells | several << QUARTER | row_adds << HALF;
     }
     e->key = *k;
     e->width = raster::width(r);
