@@ -23,8 +23,10 @@ namespace raster {
 // cells keep their zero deltas) until the row is first read.
 inline constexpr std::uint64_t RUN_ROWS = 256;
 inline constexpr std::uint64_t LAZY_RUN = 64;
-// Column spans any edge of the shape touched, kept to this many.
+// Column spans any edge of the shape touched, kept to this many; spans
+// less than COL_NEAR columns apart merge.
 inline constexpr std::uint64_t COL_SPANS = 8;
+inline constexpr std::uint64_t COL_NEAR = 16;
 // Cells each row keeps past its width: a piece ending at x deposits into
 // cells up to floor(x) + 1, and x may be the width itself.
 inline constexpr std::uint64_t SPARE_CELLS = 2;
@@ -94,6 +96,29 @@ struct Piece {
 // The pieces in order, each exactly as line() or quad() would add it; the
 // curves of a batch are flattened before its pieces are added.
 void outline(Raster* r, const Piece* pieces, std::uint64_t count);
+// What adding an outline did to a raster, so that it can be done again
+// exactly: every add to a cell (its index from the first cell, rows stride
+// apart, and the value) and every growth of the dirty box, in order. Past
+// a capacity nothing more is written, but the counts go on, so a count
+// above its capacity says the log is incomplete.
+struct DepositLog {
+    struct Deposit {
+        std::uint64_t cell;
+        double v;
+    };
+    struct Grow {
+        std::uint64_t y0, y1, x0, x1;
+    };
+    Deposit* deposits;
+    std::uint64_t deposit_cap, deposit_n;
+    Grow* grows;
+    std::uint64_t grow_cap, grow_n;
+};
+// outline(), noting in the log what it does to the cells.
+void outline_logged(Raster* r, const Piece* pieces, std::uint64_t count, DepositLog* log);
+// Whether outline pieces would be added at all (the last begin fitted and
+// the shape has cells).
+bool takes_outline(const Raster* r);
 // Flattening count for a control polygon of Manhattan length len:
 // 1..MAX_CURVE_SEGMENTS.
 std::uint64_t curve_segments(double len);
@@ -148,6 +173,13 @@ std::uint64_t span_y1(const Raster* r);
 void mark_covered(Raster* r, std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, std::uint64_t y1);
 // Unions a cell rectangle into the dirty box (rows first).
 void grow_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0, std::uint64_t x1);
+// grow_dirty for a chain of rectangles whose union is (y0, y1, x0, x1),
+// the first spanning columns [fx0, fx1), each within COL_NEAR columns of
+// the union of those before it: when growing by the union at once leaves
+// the same dirty box and column spans as growing by each in turn, does
+// that (true); otherwise grows nothing (false).
+bool grow_dirty_chain(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0, std::uint64_t x1,
+                      std::uint64_t fx0, std::uint64_t fx1);
 void clear_dirty(Raster* r);
 void zero_cells(double* p, std::uint64_t bytes);
 

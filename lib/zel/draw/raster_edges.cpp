@@ -20,16 +20,34 @@ namespace {
 // pixel of its chords (its chord error is at most length / 4n^2).
 constexpr double FLATNESS = 3.5;
 
+// Where the edge code's cell adds and dirty-box growths go. Plain adds to
+// the cells; Logged does the same and notes each in a DepositLog, in order.
+struct Plain {
+    static void add(double* c, double v) { *c += v; }
+};
+struct Logged {
+    DepositLog* log;
+    const double* base;
+    void add(double* c, double v) {
+        *c += v;
+        DepositLog* g = log;
+        if (g->deposit_n < g->deposit_cap)
+            g->deposits[g->deposit_n] = DepositLog::Deposit{std::uint64_t(c - base), v};
+        ++g->deposit_n;
+    }
+};
+
 // The area of an edge piece over [xl, xr] in one row, both inside
 // [0, width]: every touched cell lies inside the row's stride.
-inline __attribute__((always_inline)) void deposit(double* c, double xl, double xr, double d) {
+template <class S>
+inline __attribute__((always_inline)) void deposit(S& k, double* c, double xl, double xr, double d) {
     std::uint64_t i0 = ufloor(xl);
     const double fl = dbl(i0);
     // Within one cell (ceil(xr) <= i0 + 1), the common case for short pieces.
     if (xr <= fl + 1.0) {
         double m = (xl + xr) * 0.5 - fl;
-        c[i0] += d * (1.0 - m);
-        c[i0 + 1] += d * m;
+        k.add(c + i0, d * (1.0 - m));
+        k.add(c + i0 + 1, d * m);
         return;
     }
     std::uint64_t i1 = uceil(xr);
@@ -38,39 +56,40 @@ inline __attribute__((always_inline)) void deposit(double* c, double xl, double 
     double a0 = s * (1.0 - f0) * (1.0 - f0) * 0.5;
     double f1 = xr - dbl(i1) + 1.0;
     double a1 = s * f1 * f1 * 0.5;
-    c[i0] += d * a0;
+    k.add(c + i0, d * a0);
     if (i1 == i0 + 2) {
-        c[i0 + 1] += d * (1.0 - a0 - a1);
+        k.add(c + i0 + 1, d * (1.0 - a0 - a1));
     } else {
         double b = s * (1.5 - f0);
-        c[i0 + 1] += d * (b - a0);
+        k.add(c + i0 + 1, d * (b - a0));
         double ds = d * s;
         for (std::uint64_t i = i0 + 2; i < i1 - 1; ++i)
-            c[i] += ds;
-        c[i1 - 1] += d * (1.0 - (b + dbl(i1 - i0 - 3) * s) - a1);
+            k.add(c + i, ds);
+        k.add(c + i1 - 1, d * (1.0 - (b + dbl(i1 - i0 - 3) * s) - a1));
     }
-    c[i1] += d * a1;
+    k.add(c + i1, d * a1);
 }
 
 // One edge piece in one row, x running linearly from xs to xe over the
 // signed height d. The parts left of 0 or right of the width are split off
 // and deposited at the bound: left of the box an edge covers every pixel of
 // the row, right of it none, so each pixel keeps its exact area.
-inline __attribute__((always_inline)) void row_piece(double* c, double width, double xs, double xe,
+template <class S>
+inline __attribute__((always_inline)) void row_piece(S& k, double* c, double width, double xs, double xe,
                                                      double d) {
     double lo = xs < xe ? xs : xe;
     double hi = xs < xe ? xe : xs;
     if (lo >= 0.0 && hi <= width) {
-        deposit(c, lo, hi, d);
+        deposit(k, c, lo, hi, d);
         return;
     }
     if (hi <= 0.0) {
-        c[0] += d;
+        k.add(c, d);
         return;
     }
     std::uint64_t w = std::uint64_t(std::int64_t(width));
     if (lo >= width) {
-        c[w] += d;
+        k.add(c + w, d);
         return;
     }
     // The piece crosses a bound, so hi > lo here. Halved, the span of two
@@ -80,18 +99,18 @@ inline __attribute__((always_inline)) void row_piece(double* c, double width, do
     double right = hi > width ? (hi * 0.5 - width * 0.5) / span : 0.0;
     double a = lo < 0.0 ? 0.0 : lo;
     double b = hi > width ? width : hi;
-    if (left > 0.0) c[0] += d * left;
-    if (right > 0.0) c[w] += d * right;
+    if (left > 0.0) k.add(c, d * left);
+    if (right > 0.0) k.add(c + w, d * right);
     double mid = d * (1.0 - left - right);
     if (b > a)
-        deposit(c, a, b, mid);
+        deposit(k, c, a, b, mid);
     else if (mid != 0.0)
-        c[ufloor(a) < w ? ufloor(a) : w] += mid;
+        k.add(c + (ufloor(a) < w ? ufloor(a) : w), mid);
 }
 
 // Unions columns [x0, x1) into the column spans. Gaps narrower than NEAR
 // are not worth skipping and merge; past COL_SPANS the closest two merge.
-constexpr std::uint64_t NEAR = 16;
+constexpr std::uint64_t NEAR = COL_NEAR;
 
 __attribute__((noinline)) void merge_columns(Raster* r, std::uint64_t x0, std::uint64_t x1) {
     const std::uint64_t n = r->col_n;
@@ -154,13 +173,27 @@ bool finite4(double a, double b, double c, double d) {
 
 // One edge in cell coordinates; the raster is known to take lines. Track:
 // grow the dirty box here (curves grow it once for all their pieces).
-inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64_t stride, double W,
+template <class S>
+inline __attribute__((always_inline)) void edge_inside(S& k, double* base, std::uint64_t stride, double W,
                                                        double x0, double y0, double x1, double y1);
-inline __attribute__((always_inline)) void edge_rows(double* base, std::uint64_t stride, double W, double xa,
-                                                     double ya, double yb, double dir, double slope,
-                                                     double xe);
+template <class S>
+inline __attribute__((always_inline)) void edge_rows(S& k, double* base, std::uint64_t stride, double W,
+                                                     double xa, double ya, double yb, double dir,
+                                                     double slope, double xe);
 
-template <bool Track> void edge(Raster* r, double x0, double y0, double x1, double y1) {
+// Grows the dirty box, noting the growth when logging.
+inline void grow(Plain&, Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0, std::uint64_t x1) {
+    grow_dirty(r, y0, y1, x0, x1);
+}
+inline void grow(Logged& k, Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0,
+                 std::uint64_t x1) {
+    grow_dirty(r, y0, y1, x0, x1);
+    DepositLog* g = k.log;
+    if (g->grow_n < g->grow_cap) g->grows[g->grow_n] = DepositLog::Grow{y0, y1, x0, x1};
+    ++g->grow_n;
+}
+
+template <bool Track, class S> void edge(S& k, Raster* r, double x0, double y0, double x1, double y1) {
     const double H = dbl(r->height);
     const double W = dbl(r->width);
     {
@@ -174,8 +207,8 @@ template <bool Track> void edge(Raster* r, double x0, double y0, double x1, doub
             const std::uint64_t row = ufloor(ya);
             if (yb <= dbl(row + 1)) {
                 if (ya == yb) return;
-                if (Track) grow_dirty(r, row, row + 1, ufloor(lo), min_u(uceil(hi) + SPARE_CELLS, r->stride));
-                deposit(r->cells + row * r->stride, lo, hi, down ? yb - ya : ya - yb);
+                if (Track) grow(k, r, row, row + 1, ufloor(lo), min_u(uceil(hi) + SPARE_CELLS, r->stride));
+                deposit(k, r->cells + row * r->stride, lo, hi, down ? yb - ya : ya - yb);
                 return;
             }
             // Several rows, nothing to clip. The dirty box takes the end x
@@ -187,10 +220,10 @@ template <bool Track> void edge(Raster* r, double x0, double y0, double x1, doub
                 double l = xa < xe ? xa : xe, h = xa < xe ? xe : xa;
                 l = l < 0.0 ? 0.0 : (l > W ? W : l);
                 h = h < 0.0 ? 0.0 : (h > W ? W : h);
-                grow_dirty(r, row, min_u(uceil(yb), r->height), ufloor(l),
-                           min_u(uceil(h) + SPARE_CELLS, r->stride));
+                grow(k, r, row, min_u(uceil(yb), r->height), ufloor(l),
+                     min_u(uceil(h) + SPARE_CELLS, r->stride));
             }
-            edge_rows(r->cells, r->stride, W, xa, ya, yb, down ? 1.0 : -1.0, slope, xe);
+            edge_rows(k, r->cells, r->stride, W, xa, ya, yb, down ? 1.0 : -1.0, slope, xe);
             return;
         }
     }
@@ -211,8 +244,8 @@ template <bool Track> void edge(Raster* r, double x0, double y0, double x1, doub
             double lo = xa < xb ? xa : xb, hi = xa < xb ? xb : xa;
             lo = lo < 0.0 ? 0.0 : (lo > W ? W : lo);
             hi = hi < 0.0 ? 0.0 : (hi > W ? W : hi);
-            if (Track) grow_dirty(r, row, row + 1, ufloor(lo), min_u(uceil(hi) + SPARE_CELLS, r->stride));
-            row_piece(r->cells + row * r->stride, W, xa, xb, (yb - ya) * dir);
+            if (Track) grow(k, r, row, row + 1, ufloor(lo), min_u(uceil(hi) + SPARE_CELLS, r->stride));
+            row_piece(k, r->cells + row * r->stride, W, xa, xb, (yb - ya) * dir);
             return;
         }
     }
@@ -233,12 +266,12 @@ template <bool Track> void edge(Raster* r, double x0, double y0, double x1, doub
     const std::uint64_t ry0 = ufloor(ya);
     const std::uint64_t ry1 = min_u(uceil(yb), r->height);
     if (ry1 <= ry0) return;
-    if (Track) grow_dirty(r, ry0, ry1, ufloor(lo), min_u(uceil(hi) + SPARE_CELLS, r->stride));
+    if (Track) grow(k, r, ry0, ry1, ufloor(lo), min_u(uceil(hi) + SPARE_CELLS, r->stride));
 
     double* base = r->cells;
     const std::uint64_t stride = r->stride;
     if (ry1 == ry0 + 1) { // short edges of flattened curves: one row
-        row_piece(base + ry0 * stride, W, xa, xe, (yb - ya) * dir);
+        row_piece(k, base + ry0 * stride, W, xa, xe, (yb - ya) * dir);
         return;
     }
     double x = xa;
@@ -250,7 +283,7 @@ template <bool Track> void edge(Raster* r, double x0, double y0, double x1, doub
         // x at the bottom of this row piece, computed from the start so that
         // no error builds up along a long edge.
         double xn = bottom == yb ? xe : xa + slope * (bottom - ya);
-        row_piece(base + row * stride, W, x, xn, dy * dir);
+        row_piece(k, base + row * stride, W, x, xn, dy * dir);
         x = xn;
     }
 }
@@ -263,7 +296,8 @@ struct Polyline {
 
 // One edge with both ends known inside the box: edge() without its
 // clipping and checks, the same arithmetic, so the same cells.
-inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64_t stride, double W,
+template <class S>
+inline __attribute__((always_inline)) void edge_inside(S& k, double* base, std::uint64_t stride, double W,
                                                        double x0, double y0, double x1, double y1) {
     const bool down = y0 < y1;
     const double ya = down ? y0 : y1, yb = down ? y1 : y0;
@@ -271,26 +305,27 @@ inline __attribute__((always_inline)) void edge_inside(double* base, std::uint64
     if (yb <= dbl(ry0 + 1)) {
         if (ya == yb) return;
         const double lo = x0 < x1 ? x0 : x1, hi = x0 < x1 ? x1 : x0;
-        deposit(base + ry0 * stride, lo, hi, down ? yb - ya : ya - yb);
+        deposit(k, base + ry0 * stride, lo, hi, down ? yb - ya : ya - yb);
         return;
     }
     const double xa = down ? x0 : x1, xb = down ? x1 : x0;
     const double slope = (xb - xa) / (yb - ya);
-    edge_rows(base, stride, W, xa, ya, yb, down ? 1.0 : -1.0, slope, xa + slope * (yb - ya));
+    edge_rows(k, base, stride, W, xa, ya, yb, down ? 1.0 : -1.0, slope, xa + slope * (yb - ya));
 }
 
 // An edge inside the box spanning more than one row, from (xa, ya) down to
 // (xe, yb), dir its winding.
-inline __attribute__((always_inline)) void edge_rows(double* base, std::uint64_t stride, double W, double xa,
-                                                     double ya, double yb, double dir, double slope,
-                                                     double xe) {
+template <class S>
+inline __attribute__((always_inline)) void edge_rows(S& k, double* base, std::uint64_t stride, double W,
+                                                     double xa, double ya, double yb, double dir,
+                                                     double slope, double xe) {
     const std::uint64_t ry0 = ufloor(ya);
     const std::uint64_t ry1 = uceil(yb);
     double* c = base + ry0 * stride;
     // First row from ya, whole rows, last row to yb.
     double bottom = dbl(ry0 + 1);
     double xn = xa + slope * (bottom - ya);
-    row_piece(c, W, xa, xn, (bottom - ya) * dir);
+    row_piece(k, c, W, xa, xn, (bottom - ya) * dir);
     double x = xn;
     if (slope == 0.0 && x >= 0.0 && x <= W) {
         // Vertical (stems): every whole row meets the same x, so each takes
@@ -300,21 +335,21 @@ inline __attribute__((always_inline)) void edge_rows(double* base, std::uint64_t
         const double left = dir * (1.0 - m), right = dir * m;
         for (std::uint64_t row = ry0 + 1; row + 1 < ry1; ++row) {
             c += stride;
-            c[i0] += left;
-            c[i0 + 1] += right;
+            k.add(c + i0, left);
+            k.add(c + i0 + 1, right);
         }
     } else {
         for (std::uint64_t row = ry0 + 1; row + 1 < ry1; ++row) {
             c += stride;
             bottom = dbl(row + 1);
             xn = xa + slope * (bottom - ya);
-            row_piece(c, W, x, xn, dir);
+            row_piece(k, c, W, x, xn, dir);
             x = xn;
         }
     }
     c += stride;
     const double top = dbl(ry1 - 1);
-    if (yb - top > 0.0) row_piece(c, W, x, xe, (yb - top) * dir);
+    if (yb - top > 0.0) row_piece(k, c, W, x, xe, (yb - top) * dir);
 }
 
 // Joins the n points at q (16-byte aligned). The dirty box is grown once,
@@ -364,7 +399,8 @@ Bounds polyline_bounds(const double* q, std::uint64_t n) {
 }
 
 // Joins the n points at q (16-byte aligned), whose bounds are known.
-void add_bounded_polyline(Raster* r, const double* q, std::uint64_t n, const Bounds& box) {
+template <class S>
+void add_bounded_polyline(S& k, Raster* r, const double* q, std::uint64_t n, const Bounds& box) {
     const __m128d lo = box.lo, hi = box.hi, bad = box.bad;
     const double W = dbl(r->width), H = dbl(r->height);
     double x0 = _mm_cvtsd_f64(lo), y0 = _mm_cvtsd_f64(_mm_unpackhi_pd(lo, lo));
@@ -372,7 +408,7 @@ void add_bounded_polyline(Raster* r, const double* q, std::uint64_t n, const Bou
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(bad), _mm_setzero_si128())) != 0xFFFF) {
         // Some point is not finite: each piece decides for itself.
         for (std::uint64_t i = 1; i < n; ++i)
-            edge<true>(r, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
+            edge<true>(k, r, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
         return;
     }
     if (y1 <= 0.0 || y0 >= H) return;
@@ -381,10 +417,10 @@ void add_bounded_polyline(Raster* r, const double* q, std::uint64_t n, const Bou
         // One cell of margin on the left too: a piece's computed end may
         // round just below a whole-number point.
         const std::uint64_t left = ufloor(x0);
-        grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), left > 0 ? left - 1 : 0,
-                   min_u(uceil(x1) + SPARE_CELLS, r->stride));
+        grow(k, r, ufloor(y0), min_u(uceil(y1), r->height), left > 0 ? left - 1 : 0,
+             min_u(uceil(x1) + SPARE_CELLS, r->stride));
         for (std::uint64_t i = 1; i < n; ++i)
-            edge_inside(r->cells, r->stride, W, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
+            edge_inside(k, r->cells, r->stride, W, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
         return;
     }
     y0 = y0 < 0.0 ? 0.0 : y0;
@@ -392,14 +428,15 @@ void add_bounded_polyline(Raster* r, const double* q, std::uint64_t n, const Bou
     x0 = x0 < 0.0 ? 0.0 : (x0 > W ? W : x0);
     x1 = x1 < 0.0 ? 0.0 : (x1 > W ? W : x1);
     const std::uint64_t left = ufloor(x0);
-    grow_dirty(r, ufloor(y0), min_u(uceil(y1), r->height), left > 0 ? left - 1 : 0,
-               min_u(uceil(x1) + SPARE_CELLS, r->stride));
+    grow(k, r, ufloor(y0), min_u(uceil(y1), r->height), left > 0 ? left - 1 : 0,
+         min_u(uceil(x1) + SPARE_CELLS, r->stride));
     for (std::uint64_t i = 1; i < n; ++i)
-        edge<false>(r, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
+        edge<false>(k, r, q[2 * i - 2], q[2 * i - 1], q[2 * i], q[2 * i + 1]);
 }
 
 void add_polyline(Raster* r, const double* q, std::uint64_t n) {
-    add_bounded_polyline(r, q, n, polyline_bounds(q, n));
+    Plain k;
+    add_bounded_polyline(k, r, q, n, polyline_bounds(q, n));
 }
 
 bool takes_lines(const Raster* r) {
@@ -410,12 +447,14 @@ bool takes_lines(const Raster* r) {
 
 void line(Raster* r, double x0, double y0, double x1, double y1) {
     if (!takes_lines(r)) return;
-    edge<true>(r, x0 - r->origin_x, y0 - r->origin_y, x1 - r->origin_x, y1 - r->origin_y);
+    Plain k;
+    edge<true>(k, r, x0 - r->origin_x, y0 - r->origin_y, x1 - r->origin_x, y1 - r->origin_y);
 }
 
 void add_line_local(Raster* r, double x0, double y0, double x1, double y1) {
     if (!takes_lines(r)) return;
-    edge<true>(r, x0, y0, x1, y1);
+    Plain k;
+    edge<true>(k, r, x0, y0, x1, y1);
 }
 
 void add_row_span(Raster* r, std::uint64_t row, double xl, double xr, double d) {
@@ -428,7 +467,8 @@ void add_row_span(Raster* r, std::uint64_t row, double xl, double xr, double d) 
     }
     double* c = r->cells + row * r->stride;
     if (xl >= 0.0 && xr <= dbl(r->width)) {
-        deposit(c, xl, xr, d);
+        Plain k;
+        deposit(k, c, xl, xr, d);
         return;
     }
     // Out of the box: the plain deposit with cells outside the row skipped.
@@ -580,8 +620,9 @@ inline bool curve_outside_rows(const Piece& k, double ox, double oy, double H) {
 
 } // namespace
 
-void outline(Raster* r, const Piece* pieces, std::uint64_t count) {
-    if (!takes_lines(r)) return;
+namespace {
+
+template <class S> void outline_into(S& sink, Raster* r, const Piece* pieces, std::uint64_t count) {
     const double H = dbl(r->height);
     // The curves of a batch are flattened first, all of them, and their
     // pieces added after, in the outline's order: the flattening of one
@@ -610,13 +651,32 @@ void outline(Raster* r, const Piece* pieces, std::uint64_t count) {
             const Piece& k = pieces[i];
             if (k.curve && pts[i - start] == 0) continue; // culled: adds nothing
             if (k.curve)
-                add_bounded_polyline(r, xy + 2 * std::uint64_t(at[i - start]), pts[i - start],
+                add_bounded_polyline(sink, r, xy + 2 * std::uint64_t(at[i - start]), pts[i - start],
                                      box[i - start]);
             else
-                edge<true>(r, k.x0 - r->origin_x, k.y0 - r->origin_y, k.x1 - r->origin_x, k.y1 - r->origin_y);
+                edge<true>(sink, r, k.x0 - r->origin_x, k.y0 - r->origin_y, k.x1 - r->origin_x,
+                           k.y1 - r->origin_y);
         }
         start = end;
     }
+}
+
+} // namespace
+
+void outline(Raster* r, const Piece* pieces, std::uint64_t count) {
+    if (!takes_lines(r)) return;
+    Plain k;
+    outline_into(k, r, pieces, count);
+}
+
+void outline_logged(Raster* r, const Piece* pieces, std::uint64_t count, DepositLog* log) {
+    if (!takes_lines(r)) return;
+    Logged k{log, r->cells};
+    outline_into(k, r, pieces, count);
+}
+
+bool takes_outline(const Raster* r) {
+    return takes_lines(r);
 }
 
 void cubic(Raster* r, double x0, double y0, double c1x, double c1y, double c2x, double c2y, double x1,
@@ -668,6 +728,17 @@ void mark_covered(Raster* r, std::uint64_t x0, std::uint64_t y0, std::uint64_t x
         r->cov_x1 = max_u(r->cov_x1, x1);
         r->cov_y1 = max_u(r->cov_y1, y1);
     }
+}
+
+bool grow_dirty_chain(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0, std::uint64_t x1,
+                      std::uint64_t fx0, std::uint64_t fx1) {
+    // No span, or one the first rectangle joins: each rectangle then joins
+    // the one span in turn (add_columns' in-place case), which ends as the
+    // union; with no span the first starts it and the rest join.
+    if (r->col_n > 1 || x1 >= UINT32_MAX) return false;
+    if (r->col_n == 1 && !(fx1 + NEAR >= r->col_x0[0] && fx0 <= r->col_x1[0] + NEAR)) return false;
+    grow_dirty(r, y0, y1, x0, x1);
+    return true;
 }
 
 void grow_dirty(Raster* r, std::uint64_t y0, std::uint64_t y1, std::uint64_t x0, std::uint64_t x1) {

@@ -1,9 +1,12 @@
 #include "zel/text/outlinecache.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "runtime/rt.h"
 #include "zel/draw/raster.h"
+#include "zel/text/depositcache.h"
 
 namespace outlinecache {
 namespace {
@@ -104,8 +107,10 @@ const Slot* lookup(ttf::FontFace* face, ttf::GlyphId glyph, std::uint8_t* scratc
 
 } // namespace
 
-void render(ttf::FontFace* face, ttf::GlyphId glyph, raster::Raster* r, std::uint8_t* scratch,
-            std::uint64_t scratch_bytes, double x, double y, double scale, double shear) {
+namespace {
+
+void walk(ttf::FontFace* face, ttf::GlyphId glyph, raster::Raster* r, std::uint8_t* scratch,
+          std::uint64_t scratch_bytes, double x, double y, double scale, double shear, bool keep) {
     if (face == nullptr || r == nullptr) return;
     // A fallback face's glyph is its own: kept under that face.
     ttf::FontFace* own = face;
@@ -123,6 +128,15 @@ void render(ttf::FontFace* face, ttf::GlyphId glyph, raster::Raster* r, std::uin
         return;
     }
     const raster::Piece* k = g_cache.pool + e->first;
+    depositcache::Key key{};
+    raster::DepositLog* log = nullptr;
+    if (keep) {
+        key = depositcache::key_of(own->serial, id, scale, shear, x, y, r);
+        if (depositcache::replay(&key, r)) return;
+        log = depositcache::log(&key);
+    }
+    // The pieces' bounds in the raster's cells, for the deposits kept.
+    double right = -std::numeric_limits<double>::infinity(), bottom = right;
     raster::Piece batch[BATCH];
     for (std::uint64_t done = 0; done < e->count;) {
         const std::uint64_t n = e->count - done < BATCH ? e->count - done : BATCH;
@@ -130,9 +144,31 @@ void render(ttf::FontFace* face, ttf::GlyphId glyph, raster::Raster* r, std::uin
             const raster::Piece& q = k[done + j];
             batch[j] = raster::Piece{x + q.x0, y + q.y0, x + q.cx, y + q.cy, x + q.x1, y + q.y1, q.curve};
         }
-        raster::outline(r, batch, n);
+        if (log) {
+            for (std::uint64_t j = 0; j < n; ++j) {
+                const raster::Piece& b = batch[j];
+                right = std::max({right, b.x0 - r->origin_x, b.cx - r->origin_x, b.x1 - r->origin_x});
+                bottom = std::max({bottom, b.y0 - r->origin_y, b.cy - r->origin_y, b.y1 - r->origin_y});
+            }
+            raster::outline_logged(r, batch, n, log);
+        } else {
+            raster::outline(r, batch, n);
+        }
         done += n;
     }
+    if (log) depositcache::insert(&key, r, log, right, bottom);
+}
+
+} // namespace
+
+void render(ttf::FontFace* face, ttf::GlyphId glyph, raster::Raster* r, std::uint8_t* scratch,
+            std::uint64_t scratch_bytes, double x, double y, double scale, double shear) {
+    walk(face, glyph, r, scratch, scratch_bytes, x, y, scale, shear, false);
+}
+
+void render_kept(ttf::FontFace* face, ttf::GlyphId glyph, raster::Raster* r, std::uint8_t* scratch,
+                 std::uint64_t scratch_bytes, double x, double y, double scale, double shear) {
+    walk(face, glyph, r, scratch, scratch_bytes, x, y, scale, shear, true);
 }
 
 Stats stats() {

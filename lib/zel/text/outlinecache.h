@@ -33,6 +33,12 @@ inline constexpr std::uint64_t MAX_GLYPH_PIECES = 4096;
 void render(ttf::FontFace* face, ttf::GlyphId glyph, raster::Raster* r, std::uint8_t* scratch,
             std::uint64_t scratch_bytes, double x, double y, double scale, double shear);
 
+// render(), with what the glyph adds to the cells kept for its exact pen
+// and the raster's origin (depositcache.h): the same glyph there again is
+// added from those. For glyphs put into a text's own raster.
+void render_kept(ttf::FontFace* face, ttf::GlyphId glyph, raster::Raster* r, std::uint8_t* scratch,
+                 std::uint64_t scratch_bytes, double x, double y, double scale, double shear);
+
 struct Stats {
     std::uint64_t hits, misses, flushes, entries, pieces;
 };

@@ -221,7 +221,7 @@ void raster_line(painter::Painter* p, const text::TextStyle* s, double x, double
     const double scale = s->size / ttf::units_per_em(face);
     for (std::uint64_t v = 0; v < p->shaping->visual_count; ++v) {
         const std::uint32_t c = a->visible[v];
-        text::raster_glyph(p, s, face, a->glyphs[c], x + dx + a->x_positions[c], y + dy, scale);
+        text::raster_glyph(p, s, face, a->glyphs[c], x + dx + a->x_positions[c], y + dy, scale, true);
     }
 }
 

@@ -179,9 +179,12 @@ void raster_text(painter::Painter* p, const TextStyle* s, bool shaped, const cha
                  double x, double y, double dx, double dy);
 void raster_run(painter::Painter* p, const TextStyle* s, const char* text, std::uint64_t len, double x,
                 double y, double dx, double dy);
-// One glyph (faux bold and italic applied) with its pen at (x, y).
+// One glyph (faux bold and italic applied) with its pen at (x, y). kept:
+// what it adds to the cells is kept for this pen and the raster's origin,
+// and added from there when it comes again (for a text's own raster, whose
+// glyphs come back at the same places; not for a glyph's own cell).
 void raster_glyph(painter::Painter* p, const TextStyle* s, ttf::FontFace* face, std::uint32_t glyph, double x,
-                  double y, double scale);
+                  double y, double scale, bool kept);
 // Composites the painter's finished raster with its origin at (ox, oy).
 void composite(painter::Painter* p, std::uint32_t colour, double ox, double oy);
 void composite_gradient(painter::Painter* p, std::uint32_t top, std::uint32_t bottom, double ox, double oy,

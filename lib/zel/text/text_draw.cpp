@@ -171,24 +171,28 @@ void raster_run(painter::Painter* p, const TextStyle* s, const char* text, std::
     const double scale = s->size / ttf::units_per_em(face);
     double pen = x + dx;
     const double baseline = y + dy;
-    for (std::uint64_t pos = 0; pos < len;) {
+    // The advances the run was just measured with, when it was: the very
+    // values advance() gives.
+    const double* measured = measured_advances(p, s, text, len);
+    for (std::uint64_t pos = 0, count = 0; pos < len; ++count) {
         std::uint64_t n = 1;
         const std::uint32_t cp = decode(text, len, pos, &n);
-        raster_glyph(p, s, face, ttf::glyph_index(face, cp), pen, baseline, scale);
-        pen += advance(p, s, cp, next_code_point(text, len, pos, n));
+        raster_glyph(p, s, face, ttf::glyph_index(face, cp), pen, baseline, scale, true);
+        pen += measured ? measured[count] : advance(p, s, cp, next_code_point(text, len, pos, n));
         pos += n;
     }
 }
 
 void raster_glyph(painter::Painter* p, const TextStyle* s, ttf::FontFace* face, std::uint32_t glyph, double x,
-                  double y, double scale) {
+                  double y, double scale, bool kept) {
     const double shear = s->italic ? ITALIC_SHEAR : 0.0;
     const bool bold = s->weight >= BOLD_WEIGHT;
     const std::uint64_t passes = bold ? BOLD_PASSES : 1;
     const double step = bold ? BOLD_STEP_EM * s->size : 0.0;
+    const auto render = kept ? outlinecache::render_kept : outlinecache::render;
     for (std::uint64_t i = 0; i < passes; ++i)
-        outlinecache::render(face, glyph, &p->shape_raster, p->glyph_scratch, painter::GLYPH_SCRATCH_BYTES,
-                             x + double(i) * step, y, scale, shear);
+        render(face, glyph, &p->shape_raster, p->glyph_scratch, painter::GLYPH_SCRATCH_BYTES,
+               x + double(i) * step, y, scale, shear);
 }
 
 void composite(painter::Painter* p, std::uint32_t colour, double ox, double oy) {

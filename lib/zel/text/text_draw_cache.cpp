@@ -256,7 +256,7 @@ std::uint64_t assemble_glyphs(painter::Painter* p, const TextStyle* s, const cha
             const double cy = geom::floor(-2.0 * s->size - 2.0);
             if (!raster::begin(r, cw, ch, 0.0, 0.0)) return 0;
             raster_glyph(p, s, face, glyph, double(qx) / double(PHASES_X) - cx,
-                         double(qy) / double(PHASES_Y) - cy, scale);
+                         double(qy) / double(PHASES_Y) - cy, scale, false);
             raster::finish(r);
             e = textcache::glyph_insert(face, glyph, s->size, style_bits, phases, r, 0.0, 0.0, whole(-cx),
                                         whole(-cy));

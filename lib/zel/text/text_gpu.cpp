@@ -71,7 +71,7 @@ void gpu_glyph(gpu::GpuRenderer* g, painter::Painter* p, const TextStyle* s, ttf
         raster::Raster* r = &p->shape_raster;
         if (!raster::begin(r, cw, ch, ox, oy)) return;
         raster_glyph(p, s, face, glyph, fx + double(qx) / double(gpu::ATLAS_PHASES),
-                     fy + double(qy) / double(gpu::ATLAS_PHASES), scale);
+                     fy + double(qy) / double(gpu::ATLAS_PHASES), scale, false);
         raster::finish(r);
         gamma_apply(r, cls);
         e = gpu::atlas_insert(g, &key, r, geom::sat_i64(ox), geom::sat_i64(oy), pen_x, pen_y);

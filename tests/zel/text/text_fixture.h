@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../support/demo_fonts.h"
@@ -93,6 +94,35 @@ inline Ink ink_of(drawtest::Surface& s, int channel = 3) {
             k.y0 = std::min(k.y0, y), k.y1 = std::max(k.y1, y);
         }
     return k;
+}
+
+// Where a program places labels that its canvas's edges leave to the
+// outline route, on an EDGE_W x EDGE_H canvas (a bar's): the pen near each
+// edge, the run cut by the right edge, and at 20 and 24 px.
+inline constexpr int EDGE_W = 260, EDGE_H = 48;
+struct EdgePlace {
+    const char* what;
+    double size, x, y;
+    std::uint64_t align;
+};
+inline const EdgePlace EDGE_PLACES[] = {
+    {"pen 8 px from the left", 14, 8, 29, text::ALIGN_LEFT},
+    {"baseline near the top", 14, 60, 13.5, text::ALIGN_LEFT},
+    {"baseline near the bottom", 14, 60, 45, text::ALIGN_LEFT},
+    {"the run ending near the right edge", 14, 0, 29, text::ALIGN_RIGHT},
+    {"the run cut by the right edge", 14, EDGE_W - 60, 29, text::ALIGN_LEFT},
+    {"20 px", 20, 30, 31, text::ALIGN_LEFT},
+    {"24 px, pen 8 px from the left", 24, 8, 33.25, text::ALIGN_LEFT},
+};
+
+// EDGE_PLACES, each with false, then one more place with true (drawn
+// another way: under a clip, in bold).
+inline std::vector<std::pair<EdgePlace, bool>> edge_places_and(const EdgePlace& other) {
+    std::vector<std::pair<EdgePlace, bool>> v;
+    for (const EdgePlace& e : EDGE_PLACES)
+        v.push_back({e, false});
+    v.push_back({other, true});
+    return v;
 }
 
 // Plain white text on a fresh transparent canvas.

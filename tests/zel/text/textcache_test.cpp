@@ -381,34 +381,19 @@ TEST_F(Cache, ARunMeasuredInOtherMeasuresIsPlacedByItsOwn) {
 // gives the outline route's bytes, over another ground and under a clip
 // that cuts it too.
 TEST_F(Cache, ALabelAtAnEdgeIsServedFromItsSecondDrawAsTheOutlineRouteDrawsIt) {
-    constexpr int W = 260, H = 48;
-    struct Case {
-        const char* what;
-        double size, x, y;
-        std::uint64_t align;
-        bool clip;
-    };
-    const Case cases[] = {
-        {"pen 8 px from the left", 14, 8, 29, text::ALIGN_LEFT, false},
-        {"baseline near the top", 14, 60, 13.5, text::ALIGN_LEFT, false},
-        {"baseline near the bottom", 14, 60, 45, text::ALIGN_LEFT, false},
-        {"the run ending near the right edge", 14, 0, 29, text::ALIGN_RIGHT, false},
-        {"the run cut by the right edge", 14, W - 60, 29, text::ALIGN_LEFT, false},
-        {"20 px", 20, 30, 31, text::ALIGN_LEFT, false},
-        {"24 px, pen 8 px from the left", 24, 8, 33.25, text::ALIGN_LEFT, false},
-        {"under a clip that cuts it", 14, 8, 29, text::ALIGN_LEFT, true},
-    };
+    constexpr int W = EDGE_W, H = EDGE_H;
     const drawtest::Px light{243, 243, 246, 255}, dark{30, 34, 40, 255};
     const char* label = "Wi-Fi 60% 14:30";
-    for (const Case& k : cases) {
+    for (const auto& [k, clip] :
+         edge_places_and({"under a clip that cuts it", 14, 8, 29, text::ALIGN_LEFT})) {
         SCOPED_TRACE(k.what);
         const text::TextStyle st = text::style_init(k.size);
         Canvas c(W, H, face());
         auto draw = [&](drawtest::Px ground) {
             c.fill(ground);
-            if (k.clip) canvas::push_clip(&c.c, 20.5, 0, W, 24);
+            if (clip) canvas::push_clip(&c.c, 20.5, 0, W, 24);
             c.draw(st, label, k.x, k.y, 0xFF202024u, k.align, k.align == text::ALIGN_RIGHT ? W - 6 : 0);
-            if (k.clip) canvas::pop_clip(&c.c);
+            if (clip) canvas::pop_clip(&c.c);
             return c.bytes();
         };
         textcache::reset(0, 0);
