@@ -147,6 +147,12 @@ void blend_row(const Canvas* c, std::uint32_t* px, const double* cov, std::uint6
 // of a shape where blends_whole holds: on the AVX2 lanes when taken.
 void blend_row_whole(const Canvas* c, std::uint32_t* px, const double* cov, std::uint64_t n,
                      std::uint32_t colour);
+// Blends rows x n pixels from px (rows stride apart) with coverage
+// table[b] for each byte b of src (rows src_stride apart; 256 entries), as
+// blend_row_whole blends rows of cells holding those coverages.
+void blend_byte_rows(const Canvas* c, std::uint32_t* px, std::uint64_t stride, const std::uint8_t* src,
+                     std::uint64_t src_stride, std::uint64_t n, std::uint64_t rows, std::uint32_t colour,
+                     const double* table);
 // Records the runs of cov[start..end) (columns as given).
 void coverage_runs(CoverageRuns* runs, const double* cov, std::uint64_t start, std::uint64_t end,
                    bool merge_full);

@@ -1,5 +1,6 @@
 // The canvas's AVX2 row blender (Row4) and the two fill paths built on it:
-// a whole shape's rows (fill_rows_avx2) and one row (blend_row_avx2). Its
+// a whole shape's rows (fill_rows_avx2), one row (blend_row_avx2) and rows
+// of coverage bytes read through a table (blend_byte_rows_avx2). Its
 // bytes are the SSE2 path's (canvas_fill.cpp), which the hash tests hold.
 #include <cstring>
 #include <immintrin.h>
@@ -402,6 +403,61 @@ struct Row4 {
         return i;
     }
 
+    // Eight pixels p[0..8) with coverages table[b[k]] for the eight bytes
+    // of bytes, as steps8 blends eight cells holding those coverages: the
+    // bytes widened to indices and the coverages gathered.
+    template <bool FAST>
+    __attribute__((target("avx2"))) void bytes8(std::uint32_t* p, std::uint64_t bytes,
+                                                const double* table) const {
+        // The masked gather (every lane taken): the plain one's source is
+        // left undefined, which the compiler warns of.
+        const __m128i b = _mm_cvtsi64_si128(std::int64_t(bytes));
+        const __m256d zero = _mm256_setzero_pd(), all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        const __m256d c0 = _mm256_mask_i32gather_pd(zero, table, _mm_cvtepu8_epi32(b), all, sizeof(double));
+        const __m256d c1 = _mm256_mask_i32gather_pd(zero, table, _mm_cvtepu8_epi32(_mm_srli_si128(b, 4)), all,
+                                                    sizeof(double));
+        const __m256d fullv = _mm256_set1_pd(FULL);
+        const __m256d f0 = _mm256_cmp_pd(c0, fullv, _CMP_GE_OQ), f1 = _mm256_cmp_pd(c1, fullv, _CMP_GE_OQ);
+        if (FAST && _mm256_movemask_pd(_mm256_and_pd(f0, f1)) == 15) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_broadcastsi128_si256(w4));
+            return;
+        }
+        group8<FAST>(p, s16x4, c0, c1, f0, f1);
+    }
+
+    // rows x n pixels from px (rows stride apart) with coverage table[b]
+    // for each byte b of src (rows src_stride apart), as row blends cells
+    // holding those coverages. Eight bytes of 0 are skipped when table[0]
+    // draws nothing; the last one to seven pixels of a row go through an
+    // eight-pixel copy, the bytes' missing lanes 0 and never stored.
+    template <bool FAST>
+    __attribute__((target("avx2"))) void
+    byte_rows(std::uint32_t* px, std::uint64_t stride, const std::uint8_t* src, std::uint64_t src_stride,
+              std::uint64_t n, std::uint64_t rows, const double* table) const {
+        const bool skip = !(table[0] > 0.0);
+        const std::uint64_t whole8 = n & ~std::uint64_t(7), rest = n - whole8;
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(std::int32_t(rest)),
+                                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        for (std::uint64_t y = 0; y < rows; ++y, px += stride, src += src_stride) {
+            for (std::uint64_t i = 0; i < whole8; i += 8) {
+                std::uint64_t b;
+                std::memcpy(&b, src + i, sizeof b);
+                if (b == 0 && skip) continue;
+                bytes8<FAST>(px + i, b, table);
+            }
+            if (rest == 0) continue;
+            std::uint64_t b = 0;
+            for (std::uint64_t j = 0; j < rest; ++j)
+                b |= std::uint64_t(src[whole8 + j]) << (8 * j);
+            if (b == 0 && skip) continue;
+            alignas(32) std::uint32_t tp[8];
+            int* q = reinterpret_cast<int*>(px + whole8);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(tp), _mm256_maskload_epi32(q, lanes));
+            bytes8<FAST>(tp, b, table);
+            _mm256_maskstore_epi32(q, lanes, _mm256_load_si256(reinterpret_cast<const __m256i*>(tp)));
+        }
+    }
+
     __attribute__((target("avx2"))) void row(std::uint32_t* px, const double* cov, std::uint64_t n) const {
         std::uint64_t i = 0;
         i = fast ? steps8<true>(px, cov, n) : steps8<false>(px, cov, n);
@@ -577,6 +633,17 @@ __attribute__((target("avx2"), noinline)) void detail::blend_row_avx2(std::uint3
                                                                       std::uint64_t n, std::uint32_t colour) {
     const Row4 blend(colour, store_word(colour, 255), (colour >> 24) == 255);
     blend.row(px, cov, n);
+}
+
+__attribute__((target("avx2"), noinline)) void
+detail::blend_byte_rows_avx2(std::uint32_t* px, std::uint64_t stride, const std::uint8_t* src,
+                             std::uint64_t src_stride, std::uint64_t n, std::uint64_t rows,
+                             std::uint32_t colour, const double* table) {
+    const Row4 blend(colour, store_word(colour, 255), (colour >> 24) == 255);
+    if (blend.fast)
+        blend.byte_rows<true>(px, stride, src, src_stride, n, rows, table);
+    else
+        blend.byte_rows<false>(px, stride, src, src_stride, n, rows, table);
 }
 
 } // namespace canvas

@@ -283,6 +283,28 @@ void blend_row_whole(const Canvas* c, std::uint32_t* px, const double* cov, std:
               (colour >> 24) == 255 && normal_mode(c->blend_mode));
 }
 
+void blend_byte_rows(const Canvas* c, std::uint32_t* px, std::uint64_t stride, const std::uint8_t* src,
+                     std::uint64_t src_stride, std::uint64_t n, std::uint64_t rows, std::uint32_t colour,
+                     const double* table) {
+    if ((colour >> 24) == 0) return;
+    if (g_canvas.avx2_wanted && normal_mode(c->blend_mode)) {
+        blend_byte_rows_avx2(px, stride, src, src_stride, n, rows, colour, table);
+        return;
+    }
+    // The bytes' coverages a piece of a row at a time, through the row blender.
+    constexpr std::uint64_t PIECE = 64;
+    double cov[PIECE];
+    const std::uint32_t word = store_word(colour, 255);
+    const bool fast = (colour >> 24) == 255 && normal_mode(c->blend_mode);
+    for (std::uint64_t y = 0; y < rows; ++y, px += stride, src += src_stride)
+        for (std::uint64_t i = 0; i < n; i += PIECE) {
+            const std::uint64_t m = n - i < PIECE ? n - i : PIECE;
+            for (std::uint64_t k = 0; k < m; ++k)
+                cov[k] = table[src[i + k]];
+            blend_row(c, px + i, cov, m, colour, word, fast);
+        }
+}
+
 bool blends_whole(const Canvas* c, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
     if (!c->ok || c->renderer || !normal_mode(c->blend_mode) || !(x0 < x1) || !(y0 < y1)) return false;
     const std::uint64_t t = c->clip_top;

@@ -124,5 +124,10 @@ __attribute__((target("avx2"), noinline)) void fill_rows_avx2(Canvas* c, const r
                                                               std::uint32_t colour, Cols k);
 __attribute__((target("avx2"), noinline)) void blend_row_avx2(std::uint32_t* px, const double* cov,
                                                               std::uint64_t n, std::uint32_t colour);
+__attribute__((target("avx2"), noinline)) void blend_byte_rows_avx2(std::uint32_t* px, std::uint64_t stride,
+                                                                    const std::uint8_t* src,
+                                                                    std::uint64_t src_stride, std::uint64_t n,
+                                                                    std::uint64_t rows, std::uint32_t colour,
+                                                                    const double* table);
 
 } // namespace canvas::detail

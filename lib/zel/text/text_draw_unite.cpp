@@ -1,10 +1,10 @@
 // The glyph union: a run assembled from cached glyphs made into the cells
 // the raster route would give, without the raster. Into a new run-cache
 // entry, or, for a text drawn once, straight onto the canvas: over a plain
-// ground through its ground table, over any other row by row through the
-// compositor's row blender.
-#include <algorithm>
+// ground through its ground table, over any other as coverage bytes through
+// the compositor's row blender.
 #include <cstring>
+#include <emmintrin.h>
 
 #include "runtime/rt.h"
 #include "zel/draw/canvas.h"
@@ -71,6 +71,9 @@ struct Scratch {
     std::uint32_t *spans, *slots, *cols;
 };
 
+// blend_glyph_rows' step in uniting a glyph's row; the marks are followed
+// by as many spare bytes for its steps at the box's last cells.
+constexpr std::uint64_t WORD_BYTES = 16;
 // Marks a ground result had in the ground table.
 constexpr std::uint64_t GROUND_KNOWN = std::uint64_t(1) << 32;
 // A shared cell that two or more glyph bytes cover.
@@ -248,6 +251,24 @@ bool composite_glyphs(canvas::Canvas* c, std::uint32_t colour, std::uint64_t cls
     return true;
 }
 
+// Cells gathered for one call of the row blender: a pixel's result
+// depends on its ground and coverage alone.
+constexpr std::uint64_t SHARED_PIECE = 64;
+struct SharedPiece {
+    std::uint32_t ground[SHARED_PIECE];
+    double cov[SHARED_PIECE];
+    std::uint32_t* at[SHARED_PIECE];
+    std::uint64_t count = 0;
+};
+
+// The gathered cells blended and put back.
+void blend_piece(const canvas::Canvas* c, SharedPiece* s, std::uint32_t colour) {
+    canvas::blend_row_whole(c, s->ground, s->cov, s->count, colour);
+    for (std::uint64_t j = 0; j < s->count; ++j)
+        *s->at[j] = s->ground[j];
+    s->count = 0;
+}
+
 // The first stretch [*a, *z) of columns in [c0, c1) that one block alone
 // spans; whether it is the only one.
 bool own_stretch(const std::uint32_t* spans, std::uint64_t c0, std::uint64_t c1, std::uint64_t* a,
@@ -264,105 +285,130 @@ bool own_stretch(const std::uint32_t* spans, std::uint64_t c0, std::uint64_t c1,
     return k == c1;
 }
 
-// A shared cell's glyph byte united in: the first byte's fraction is kept
-// with the byte as its mark, a second makes it a united cell.
-inline void unite_marked(const double* fraction, std::uint8_t v, double* cell, std::uint16_t* mark) {
+// The box's cells as blend_glyph_rows makes them: a byte a cell (w a row);
+// the united marks, a row of them cleared at its first united cell; which
+// rows have one.
+struct ByteBox {
+    std::uint8_t *bytes, *united, *rows;
+    double* cells;
+    std::uint64_t w;
+};
+
+// Glyph byte v united into the box's cell j of row y, as unite_corrected
+// unites it: a cell one byte covers keeps that byte; a second makes it a
+// united cell, its fractions united in cells[j] and its byte 0 (the
+// blender passes it by).
+inline void unite_cell(const ByteBox* x, std::uint64_t y, std::uint64_t j, std::uint8_t v,
+                       const double* fraction) {
     if (v == 0) return;
     const double q = fraction[v];
-    if (*mark == 0) {
-        *mark = v;
-        *cell = q;
+    std::uint8_t* byte = x->bytes + j;
+    if (x->rows[y] && x->united[j]) {
+        const double p = x->cells[j];
+        x->cells[j] = p + q - p * q;
+    } else if (*byte) {
+        if (!x->rows[y]) {
+            std::memset(x->united + y * x->w, 0, x->w);
+            x->rows[y] = 1;
+        }
+        const double p = fraction[*byte];
+        x->cells[j] = p + q - p * q;
+        x->united[j] = 1;
+        *byte = 0;
     } else {
-        const double p = *cell;
-        *cell = p + q - p * q;
-        *mark = CELL_UNITED;
+        *byte = v;
+    }
+}
+
+// WORD_BYTES bytes of a glyph's row united into the box's bytes at q by
+// one or, keep masking off those past the block's; false (nothing
+// written) where they meet another glyph's byte. src's bytes must lie in
+// the glyph's coverage.
+inline bool unite_word(std::uint8_t* q, const std::uint8_t* src, __m128i keep) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), keep);
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(d, zero))) != 0xFFFF)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_or_si128(d, v));
+    return true;
+}
+
+// A glyph's block united into the box, WORD_BYTES bytes a step: a step
+// that meets no other glyph's byte, in a row without united cells, is one
+// or (unite_word); any other goes byte by byte.
+void unite_glyph(const ByteBox* x, const Block& b, const textcache::GlyphCoverageEntry* g,
+                 const double* fraction) {
+    const std::uint64_t gw = g->width, size = gw * g->height, n = std::uint64_t(b.c1 - b.c0);
+    const std::uint8_t* cov = textcache::glyph_coverage(g);
+    std::uint64_t from = std::uint64_t(b.r0 - b.cy) * gw + std::uint64_t(b.c0 - b.cx);
+    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i all = _mm_set1_epi8(-1);
+    // The last step's mask (the only one when the row is one step).
+    const std::uint64_t last = n - (n - 1) / WORD_BYTES * WORD_BYTES;
+    const __m128i tail = _mm_cmpgt_epi8(_mm_set1_epi8(char(last)), lane);
+    for (std::uint64_t y = std::uint64_t(b.r0); y < std::uint64_t(b.r1); ++y, from += gw) {
+        const std::uint64_t at = y * x->w + std::uint64_t(b.c0);
+        const std::uint8_t* src = cov + from;
+        if (n <= WORD_BYTES) {
+            if (!x->rows[y] && size - from >= WORD_BYTES && unite_word(x->bytes + at, src, tail)) continue;
+            for (std::uint64_t j = 0; j < n; ++j)
+                unite_cell(x, y, at + j, src[j], fraction);
+            continue;
+        }
+        for (std::uint64_t k = 0; k < n; k += WORD_BYTES) {
+            const std::uint64_t m = n - k < WORD_BYTES ? n - k : WORD_BYTES;
+            if (!x->rows[y] && size - from - k >= WORD_BYTES &&
+                unite_word(x->bytes + at + k, src + k, m < WORD_BYTES ? tail : all))
+                continue;
+            for (std::uint64_t j = k; j < k + m; ++j)
+                unite_cell(x, y, at + j, src[j], fraction);
+        }
     }
 }
 
 // The assembled glyphs composited as composite_glyphs places them, over
-// any ground: each row's cells made as unite_corrected makes them in one
-// row of scratch (a block's own columns by look-up; in shared ones a cell
-// one byte covers by look-up too, one that more cover united in the
-// glyphs' order and corrected after), and blended by the compositor's row
-// blender, as the cells' fill would blend them. A block whose own columns
-// are one stretch (the usual run, neighbours overlapping at their edges)
-// writes them at once.
-void blend_glyph_rows(canvas::Canvas* c, std::uint32_t colour, std::uint64_t cls, std::int64_t x,
-                      std::int64_t y, const Scratch* t, std::uint64_t w, std::uint64_t h, const Block* blocks,
-                      const textcache::GlyphCoverageEntry* const* glyphs, std::uint64_t count) {
-    count_spans(t->spans, w, blocks, glyphs, count);
-    const std::uint32_t* spans = t->spans;
-    std::uint64_t shared = 0;
-    for (std::uint64_t k = 0; k < w; ++k)
-        if (spans[k] >= 2) t->cols[shared++] = std::uint32_t(k);
-    // Each block's own stretch [slots[2i], slots[2i + 1]), empty when its
-    // own columns are not one stretch.
-    std::uint32_t* own = t->slots;
-    std::uint64_t stretches = 0;
-    for (std::uint64_t i = 0; i < count && 2 * i + 1 < w; ++i, ++stretches) {
-        own[2 * i] = own[2 * i + 1] = 0;
-        if (!glyphs[i]) continue;
-        std::uint64_t a = 0, z = 0;
-        if (own_stretch(spans, std::uint64_t(blocks[i].c0), std::uint64_t(blocks[i].c1), &a, &z))
-            own[2 * i] = std::uint32_t(a), own[2 * i + 1] = std::uint32_t(z);
-    }
+// any ground: the box's cells made as unite_corrected makes them, as
+// bytes where one glyph byte covers a cell (its corrected coverage the
+// byte's), and the few cells more cover united in the glyphs' order and
+// corrected after. The bytes go through the compositor's row blender for
+// coverage bytes, the united cells gathered through the row blender: each
+// pixel blended as the cells' fill would blend it. Kept out of line: its
+// caller's plain-ground route is compiled the better for it.
+__attribute__((noinline)) void blend_glyph_rows(canvas::Canvas* c, std::uint32_t colour, std::uint64_t cls,
+                                                std::int64_t x, std::int64_t y, const Scratch* t,
+                                                std::uint64_t w, std::uint64_t h, const Block* blocks,
+                                                const textcache::GlyphCoverageEntry* const* glyphs,
+                                                std::uint64_t count) {
+    // The box's bytes, then its united marks, where the marks would lie.
+    auto* bytes = reinterpret_cast<std::uint8_t*>(t->marks);
+    // Then the spare bytes and the row flags.
+    const ByteBox box{bytes, bytes + w * h, bytes + 2 * w * h + WORD_BYTES, t->cells, w};
+    for (std::uint64_t k = 0; k < w * h; k += WORD_BYTES)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + k), _mm_setzero_si128());
+    std::memset(box.rows, 0, h);
     const double* fraction = textcache::byte_fractions();
-    const double* corrected = gamma_bytes(cls);
-    double* cells = t->cells;
-    std::uint16_t* marks = t->marks;
-    // Columns no block spans stay 0; every other is written on every row.
-    std::memset(cells, 0, w * sizeof(double));
-    std::memset(marks, 0, w * sizeof(std::uint16_t));
+    for (std::uint64_t i = 0; i < count; ++i)
+        if (glyphs[i]) unite_glyph(&box, blocks[i], glyphs[i], fraction);
     const std::uint64_t stride = std::uint64_t(canvas::width(c));
-    std::uint32_t* px =
+    std::uint32_t* const origin =
         reinterpret_cast<std::uint32_t*>(canvas::pixels(c)) + std::uint64_t(y) * stride + std::uint64_t(x);
-    for (std::uint64_t row = 0; row < h; ++row, px += stride) {
-        for (std::uint64_t k = 0; k < shared; ++k)
-            marks[t->cols[k]] = 0;
-        for (std::uint64_t i = 0; i < count; ++i) {
-            if (!glyphs[i]) continue;
-            const Block& b = blocks[i];
-            const std::uint64_t c0 = std::uint64_t(b.c0), c1 = std::uint64_t(b.c1);
-            const bool stretch = i < stretches && own[2 * i + 1] > own[2 * i];
-            const std::uint64_t a = stretch ? own[2 * i] : c1, z = stretch ? own[2 * i + 1] : c1;
-            if (std::int64_t(row) < b.r0 || std::int64_t(row) >= b.r1) {
-                if (stretch) {
-                    std::fill(cells + a, cells + z, 0.0);
-                    continue;
-                }
-                for (std::uint64_t k = c0; k < c1; ++k)
-                    if (spans[k] == 1) cells[k] = 0.0;
-                continue;
-            }
-            // Byte k - c0 of src lies under column k.
-            const std::uint8_t* src = textcache::glyph_coverage(glyphs[i]) +
-                                      std::uint64_t(std::int64_t(row) - b.cy) * glyphs[i]->width +
-                                      std::uint64_t(b.c0 - b.cx);
-            if (stretch) {
-                for (std::uint64_t k = c0; k < a; ++k)
-                    unite_marked(fraction, src[k - c0], cells + k, marks + k);
-                for (std::uint64_t k = a; k < z; ++k)
-                    cells[k] = corrected[src[k - c0]];
-                for (std::uint64_t k = z; k < c1; ++k)
-                    unite_marked(fraction, src[k - c0], cells + k, marks + k);
-                continue;
-            }
-            for (std::uint64_t k = c0; k < c1; ++k) {
-                if (spans[k] == 1)
-                    cells[k] = corrected[src[k - c0]];
-                else
-                    unite_marked(fraction, src[k - c0], cells + k, marks + k);
-            }
+    canvas::blend_byte_rows(c, origin, stride, bytes, w, w, h, colour, gamma_bytes(cls));
+    SharedPiece piece;
+    for (std::uint64_t row = 0; row < h; ++row) {
+        if (!box.rows[row]) continue;
+        for (std::uint64_t k = 0; k < w; ++k) {
+            const std::uint64_t j = row * w + k;
+            if (!box.united[j]) continue;
+            gamma_apply_cells(t->cells + j, 1, cls);
+            std::uint32_t* p = origin + row * stride + k;
+            piece.ground[piece.count] = *p;
+            piece.cov[piece.count] = t->cells[j];
+            piece.at[piece.count] = p;
+            if (++piece.count == SHARED_PIECE) blend_piece(c, &piece, colour);
         }
-        for (std::uint64_t j = 0; j < shared; ++j) {
-            const std::uint32_t k = t->cols[j];
-            if (marks[k] == CELL_UNITED)
-                gamma_apply_cells(cells + k, 1, cls);
-            else
-                cells[k] = corrected[marks[k]];
-        }
-        canvas::blend_row_whole(c, px, cells, w, colour);
     }
+    if (piece.count != 0) blend_piece(c, &piece, colour);
 }
 
 // The assembled glyphs' coverage in w x h cells, corrected as
@@ -470,10 +516,11 @@ bool draw_internal::unite_into_run_cache(painter::Painter* p, const TextStyle* s
         b.cx -= x0, b.c0 -= x0, b.c1 -= x0;
         b.cy -= y0, b.r0 -= y0, b.r1 -= y0;
     }
-    // Value cells, the column counts and places, then the marks.
+    // Value cells, the column counts and places, the marks and their spare
+    // bytes, then the row flags.
     const std::uint64_t cell_bytes = w * h * sizeof(double), span_bytes = (3 * w + 1) * sizeof(std::uint32_t);
-    auto* scratch =
-        static_cast<std::uint8_t*>(unite_scratch(cell_bytes + span_bytes + w * h * sizeof(std::uint16_t)));
+    const std::uint64_t mark_bytes = w * h * sizeof(std::uint16_t) + WORD_BYTES;
+    auto* scratch = static_cast<std::uint8_t*>(unite_scratch(cell_bytes + span_bytes + mark_bytes + h));
     if (!scratch) return false;
     auto* spans = reinterpret_cast<std::uint32_t*>(scratch + cell_bytes);
     const Scratch direct{reinterpret_cast<double*>(scratch),
@@ -488,7 +535,7 @@ bool draw_internal::unite_into_run_cache(painter::Painter* p, const TextStyle* s
     } else if (canvas::Canvas* c = painter::canvas(p);
                painter::is_ok(p) && c && canvas::blends_whole(c, ix + x0, iy + y0, ix + x1, iy + y1)) {
         // A text drawn once keeps no cells: its glyphs go straight on, over
-        // a plain ground by its table, over any other row by row.
+        // a plain ground by its table, over any other by the row blender.
         if (!composite_glyphs(c, ink, gamma_class(colour), ix + x0, iy + y0, &direct, w, h, blocks, glyphs,
                               count))
             blend_glyph_rows(c, ink, gamma_class(colour), ix + x0, iy + y0, &direct, w, h, blocks, glyphs,

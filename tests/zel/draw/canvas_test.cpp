@@ -428,6 +428,52 @@ TEST(Canvas, WideRowsCompositeEqualsPerPixelPlot) {
             ASSERT_EQ(raster::coverage_at(&b, x, y), raster::coverage_at(&a, x, y)) << x << "," << y;
 }
 
+// Rows of coverage bytes read through a table blend each pixel as the row
+// blender blends the bytes' coverages, on both lanes: opaque, translucent
+// and clear colours, widths that leave every tail, stretches of zero bytes,
+// whole and nearly whole coverages, and a table whose 0 draws.
+TEST(Canvas, ByteRowsBlendAsTheirCoverages) {
+    std::mt19937_64 rng(29);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const int W = 64, H = 6;
+    std::vector<double> table(256), row(W);
+    std::vector<std::uint8_t> bytes(std::size_t(W) * H);
+    for (bool wide : {false, true}) {
+        if (canvas::use_avx2(wide) != wide) continue; // no AVX2 here
+        for (int iter = 0; iter < 60; ++iter) {
+            for (int b = 0; b < 256; ++b)
+                table[std::size_t(b)] = b / 255.0 * (1 + (iter % 3) * 0.001);
+            table[0] = iter % 10 == 9 ? 0.3 : 0.0;
+            table[255] = iter % 2 ? 0.9999995 : 1.0;
+            for (std::uint8_t& v : bytes)
+                v = byte(rng) < 140 ? 0 : std::uint8_t(byte(rng));
+            const std::uint32_t colour = iter % 4 == 0   ? 0x90D02040u
+                                         : iter % 4 == 1 ? 0x00FFFFFFu
+                                                         : 0xFF3060D0u;
+            const int n = 1 + iter % 37, x = iter % 5;
+            Cv a(W + 8, H), b(W + 8, H);
+            for (int y = 0; y < H; ++y)
+                for (int k = 0; k < W + 8; ++k) {
+                    const Px g{byte(rng), byte(rng), byte(rng), 255};
+                    put(&a.c, k, y, g);
+                    put(&b.c, k, y, g);
+                }
+            auto* pa = reinterpret_cast<std::uint32_t*>(canvas::pixels(&a.c)) + x;
+            auto* pb = reinterpret_cast<std::uint32_t*>(canvas::pixels(&b.c)) + x;
+            canvas::blend_byte_rows(&a.c, pa, W + 8, bytes.data(), W, std::uint64_t(n), H, colour,
+                                    table.data());
+            for (int y = 0; y < H; ++y) {
+                for (int k = 0; k < n; ++k)
+                    row[std::size_t(k)] = table[bytes[std::size_t(y * W + k)]];
+                canvas::blend_row_whole(&b.c, pb + y * (W + 8), row.data(), std::uint64_t(n), colour);
+            }
+            ASSERT_EQ(0, std::memcmp(a.c.pixels, b.c.pixels, std::size_t(a.c.byte_size)))
+                << "wide " << wide << " round " << iter;
+        }
+    }
+    canvas::use_avx2(true);
+}
+
 TEST(Canvas, GpuRendererTakesOverTheWriters) {
     Cv k(4, 4);
     // A renderer over a GL table that only records its calls.

@@ -252,7 +252,8 @@ TEST_F(Cache, ARunDrawnOnceAgainOrFromItsEntryMatchesTheGlyphRoute) {
 // another ground, on a ground that changes down the rows and across, on
 // noise (a photo), two grounds and two inks in turn (zebra rows, a selected
 // row) and more looks in turn than are kept, under a clip that cuts the
-// label and one that does not, in other styles.
+// label and one that does not, in other styles; translucent and large
+// labels over noise and gradients (glyph rows wider than one step).
 TEST_F(Cache, ALabelDrawnOnceMatchesTheGlyphRouteOnAnyGround) {
     enum Ground { PLAIN, SPOT, GRADIENT, NOISE };
     struct Step {
@@ -292,6 +293,8 @@ TEST_F(Cache, ALabelDrawnOnceMatchesTheGlyphRouteOnAnyGround) {
         {plain, ink, zebra, PLAIN, g0, false},         {plain, 0xFF3060D0u, light, PLAIN, g0, false},
         {plain, 0xFFFFFFFFu, blue, PLAIN, g0, false},  {plain, 0xFFD02020u, dark, PLAIN, g0, false},
         {plain, ink, light, PLAIN, g0, false},         {plain, ink, zebra, PLAIN, g0, false},
+        {plain, 0x90202024u, light, NOISE, g0, false}, {big, 0xFFF0F0F0u, dark, GRADIENT, g0, false},
+        {big, 0xFF3060D0u, light, NOISE, g0, false},   {bold, 0xC0FFFFFFu, blue, GRADIENT, g0, false},
     };
     // Overlapping neighbours (shared columns, some cells under two glyphs)
     // and digits that make every step's text new.
