@@ -202,8 +202,9 @@ TEST_F(Glyphs, HitTesting) {
 // length; walked in order it asks for each pair's kerning once.
 TEST_F(Glyphs, TheCursorAnswersAsTextXOfIndex) {
     start();
-    const std::string texts[] = {"AVAToTo", "a\xC3\xA9zAV", "\xC3(\xFF" "AV", std::string("AV\0AV", 5),
-                                 "ab\xE2\x82", "", "To"};
+    const std::string malformed = std::string("\xC3(\xFF") + "AV";
+    const std::string texts[] = {
+        "AVAToTo", "a\xC3\xA9zAV", malformed, std::string("AV\0AV", 5), "ab\xE2\x82", "", "To"};
     for (const std::string& t : texts) {
         Exact e(t);
         wlib::TextCursor in_order = wlib::text_cursor(0, S, e.p.get(), e.n);

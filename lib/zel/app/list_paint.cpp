@@ -248,11 +248,14 @@ void paint(u64, uictx::UiContext* ctx, element::Element* e, void*) {
                 const i64 ascent = i64(wlib::text_ascent(wlib::FONT_UI, u64(screen::ui_font_px())));
                 base = run_y + (RUN_H * s + ascent) / 2;
             } else {
-                const i64 w = text_w(title, TITLE_PX * s);
                 i64 width = tw;
-                if ((t.right_aligned[l] >> c & 1) && RIGHT_PAD * s + w + o < cw) {
-                    tx = cx + cw - RIGHT_PAD * s - w;
-                    width = w; // the width it was placed in
+                // Only a right-aligned text is placed by its width.
+                if (t.right_aligned[l] >> c & 1) {
+                    const i64 w = text_w(title, TITLE_PX * s);
+                    if (RIGHT_PAD * s + w + o < cw) {
+                        tx = cx + cw - RIGHT_PAD * s - w;
+                        width = w; // the width it was placed in
+                    }
                 }
                 base = zel::baseline_y(Y, hh, TITLE_PX * s);
                 draw_text_clipped(tx, base, width, title, TITLE_PX * s, false,
@@ -333,10 +336,12 @@ void paint(u64, uictx::UiContext* ctx, element::Element* e, void*) {
                 const i64 aw = positive_or_one(cw - TEXT_ROOM_LESS * s - oc);
                 const char* shown = ellipsize(cell, aw, CELL_PX * s);
                 i64 tx = cx + TEXT_X * s + oc, width = aw;
-                const i64 w = text_w(shown, CELL_PX * s);
-                if ((t.right_aligned[l] >> c & 1) && RIGHT_PAD * s + w + oc < cw) {
-                    tx = cx + cw - RIGHT_PAD * s - w;
-                    width = w; // the width it was placed in
+                if (t.right_aligned[l] >> c & 1) {
+                    const i64 w = text_w(shown, CELL_PX * s);
+                    if (RIGHT_PAD * s + w + oc < cw) {
+                        tx = cx + cw - RIGHT_PAD * s - w;
+                        width = w; // the width it was placed in
+                    }
                 }
                 draw_text_clipped(tx, zel::baseline_y(ry, rh, CELL_PX * s), width, shown, CELL_PX * s, false,
                                   role(ctx, colour));
