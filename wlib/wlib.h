@@ -147,6 +147,22 @@ u64 text_width(u64 font, u64 size, const char* text, u64 n);
 bool text_reads_rtl(u64 font, u64 size, const char* text, u64 n);
 u64 text_x_of_index(u64 font, u64 size, const char* text, u64 n, u64 index);
 u64 text_index_at(u64 font, u64 size, const char* text, u64 n, u64 offset);
+// A forward walk over one text answering text_x_of_index for character
+// starts in increasing order, each pair kerned once: a painter placing a
+// text character by character measures it once rather than once a
+// character. Any other index is measured afresh, so every answer equals
+// text_x_of_index's.
+struct TextCursor {
+    u64 font, size;
+    const char* text;
+    u64 n;
+    u64 at;  // the current character's start
+    u64 len; // and its length in bytes
+    u32 cp;  // the current character; 0 past the end or at a NUL
+    u64 pen; // 26.6, after the current character's kerning
+};
+TextCursor text_cursor(u64 font, u64 size, const char* text, u64 n);
+u64 text_cursor_x(TextCursor* c, u64 index);
 u64 text_ascent(u64 font, u64 size);
 u64 line_height(u64 size);
 u64 digit_width(u64 size);

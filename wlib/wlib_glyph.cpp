@@ -277,6 +277,32 @@ u64 text_index_at(u64 font, u64 size, const char* text, u64 n, u64 offset) {
     return n;
 }
 
+TextCursor text_cursor(u64 font, u64 size, const char* text, u64 n) {
+    TextCursor c{font, size, text, n, 0, 1, 0, 0};
+    if (text && n > 0) c.cp = utf8_decode(text, n, 0, &c.len);
+    return c;
+}
+
+u64 text_cursor_x(TextCursor* c, u64 index) {
+    // The walk's steps, taken only up to the index asked for.
+    while (c->cp != 0 && c->at <= index) {
+        if (c->at == index) {
+            const i64 x = px_of(c->pen);
+            return x > 0 ? u64(x) : 0;
+        }
+        const i64 slot = glyph_lookup(c->font, c->size, c->cp);
+        if (slot >= 0) c->pen += u64(g_slots[slot].advance);
+        const u32 prev = c->cp;
+        c->at += c->len;
+        c->cp = 0;
+        c->len = 1;
+        if (c->at < c->n) c->cp = utf8_decode(c->text, c->n, c->at, &c->len);
+        if (c->cp != 0) c->pen += u64(glyph_kern(c->font, c->size, prev, c->cp));
+    }
+    // Behind the cursor, inside a character or past the text's end.
+    return text_x_of_index(c->font, c->size, c->text, c->n, index);
+}
+
 u64 text_ascent(u64 font, u64 size) {
     i64 slot = glyph_lookup(font, size, 'l');
     if (slot < 0) return size;

@@ -197,6 +197,44 @@ TEST_F(Glyphs, HitTesting) {
     EXPECT_EQ(2u, wlib::text_index_at(0, S, bad.p.get(), bad.n, 25));
 }
 
+// A cursor answers every index as text_x_of_index does, in order or not,
+// through kerned pairs, malformed bytes, a NUL and a character cut by the
+// length; walked in order it asks for each pair's kerning once.
+TEST_F(Glyphs, TheCursorAnswersAsTextXOfIndex) {
+    start();
+    const std::string malformed = std::string("\xC3(\xFF") + "AV";
+    const std::string texts[] = {
+        "AVAToTo", "a\xC3\xA9zAV", malformed, std::string("AV\0AV", 5), "ab\xE2\x82", "", "To"};
+    for (const std::string& t : texts) {
+        Exact e(t);
+        wlib::TextCursor in_order = wlib::text_cursor(0, S, e.p.get(), e.n);
+        for (u64 i = 0; i <= e.n + 1; ++i) {
+            const u64 want = wlib::text_x_of_index(0, S, e.p.get(), e.n, i);
+            EXPECT_EQ(want, wlib::text_cursor_x(&in_order, i)) << t << " at " << i;
+            EXPECT_EQ(want, wlib::text_cursor_x(&in_order, i)) << t << " again at " << i;
+        }
+        wlib::TextCursor backwards = wlib::text_cursor(0, S, e.p.get(), e.n);
+        for (u64 i = e.n + 1; i-- > 0;)
+            EXPECT_EQ(wlib::text_x_of_index(0, S, e.p.get(), e.n, i), wlib::text_cursor_x(&backwards, i))
+                << t << " backwards at " << i;
+    }
+    EXPECT_EQ(0u, [] {
+        wlib::TextCursor none = wlib::text_cursor(0, S, nullptr, 4);
+        return wlib::text_cursor_x(&none, 2);
+    }());
+    // "AV" and "VA" both kern by -1 pixel.
+    const u64 N = 300;
+    std::string av;
+    for (u64 i = 0; i < N; ++i)
+        av += i % 2 ? 'V' : 'A';
+    Exact e(av);
+    wlib::TextCursor c = wlib::text_cursor(0, S, e.p.get(), e.n);
+    gw::log_enable(true);
+    for (u64 i = 0; i < N; ++i)
+        EXPECT_EQ(i * (ADV - 1), wlib::text_cursor_x(&c, i)) << i;
+    EXPECT_EQ(N - 1, gw::log_count(wlib::SYS_FONT_KERN));
+}
+
 TEST_F(Glyphs, DrawPlacesGlyphsOnTheBaseline) {
     start();
     Exact e("ab");

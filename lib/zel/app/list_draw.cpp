@@ -83,12 +83,14 @@ u64 draw_text_clipped(i64 x, i64 baseline, i64 width, const char* text, i64 size
     // A text measured as fitting keeps its last character, whatever the
     // rounding of the offsets and of the measure.
     const double right = double(x + width) + (drawn_width(text, size, bold) <= width ? ROUNDING_SLACK : 0.0);
+    // One walk over the text gives every character's offset in turn.
+    wlib::TextCursor cursor = wlib::text_cursor(wlib::FONT_UI, u64(size), text, len);
     for (u64 pos = 0; pos < len;) {
         const u64 n = char_length(text, pos, len);
         // The kerned offset within the whole text: the bold face measures
         // itself, the regular one as the window library does.
         const i64 offset = bold_face ? i64(text::plain_width(p, text, pos, double(size)))
-                                     : i64(wlib::text_x_of_index(wlib::FONT_UI, u64(size), text, len, pos));
+                                     : i64(wlib::text_cursor_x(&cursor, pos));
         const i64 start = x + offset;
         if (double(start) < right)
             text::plain_draw(p, colour, text + pos, n, text::ALIGN_LEFT, double(start), double(baseline),

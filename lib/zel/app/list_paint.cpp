@@ -66,6 +66,23 @@ i64 text_w(const char* t, i64 size) {
     return i64(wlib::text_width(wlib::FONT_UI, u64(size), t, length(t)));
 }
 
+// Whether a byte above ASCII comes within the text's n bytes: the window
+// library may shape such a text rather than walk it.
+bool has_non_ascii(const char* t, u64 n) {
+    for (u64 i = 0; i < n; ++i)
+        if (std::uint8_t(t[i]) > 0x7F) return true;
+    return false;
+}
+
+// The text's first k bytes and "..." in buffer, which holds them.
+const char* with_dots(char* buffer, const char* text, u64 k) {
+    for (u64 i = 0; i < k; ++i)
+        buffer[i] = text[i];
+    buffer[k] = buffer[k + 1] = buffer[k + 2] = '.';
+    buffer[k + 3] = '\0';
+    return buffer;
+}
+
 i64 positive_or_one(i64 v) {
     return v > 0 ? v : 1;
 }
@@ -231,11 +248,14 @@ void paint(u64, uictx::UiContext* ctx, element::Element* e, void*) {
                 const i64 ascent = i64(wlib::text_ascent(wlib::FONT_UI, u64(screen::ui_font_px())));
                 base = run_y + (RUN_H * s + ascent) / 2;
             } else {
-                const i64 w = text_w(title, TITLE_PX * s);
                 i64 width = tw;
-                if ((t.right_aligned[l] >> c & 1) && RIGHT_PAD * s + w + o < cw) {
-                    tx = cx + cw - RIGHT_PAD * s - w;
-                    width = w; // the width it was placed in
+                // Only a right-aligned text is placed by its width.
+                if (t.right_aligned[l] >> c & 1) {
+                    const i64 w = text_w(title, TITLE_PX * s);
+                    if (RIGHT_PAD * s + w + o < cw) {
+                        tx = cx + cw - RIGHT_PAD * s - w;
+                        width = w; // the width it was placed in
+                    }
                 }
                 base = zel::baseline_y(Y, hh, TITLE_PX * s);
                 draw_text_clipped(tx, base, width, title, TITLE_PX * s, false,
@@ -316,10 +336,12 @@ void paint(u64, uictx::UiContext* ctx, element::Element* e, void*) {
                 const i64 aw = positive_or_one(cw - TEXT_ROOM_LESS * s - oc);
                 const char* shown = ellipsize(cell, aw, CELL_PX * s);
                 i64 tx = cx + TEXT_X * s + oc, width = aw;
-                const i64 w = text_w(shown, CELL_PX * s);
-                if ((t.right_aligned[l] >> c & 1) && RIGHT_PAD * s + w + oc < cw) {
-                    tx = cx + cw - RIGHT_PAD * s - w;
-                    width = w; // the width it was placed in
+                if (t.right_aligned[l] >> c & 1) {
+                    const i64 w = text_w(shown, CELL_PX * s);
+                    if (RIGHT_PAD * s + w + oc < cw) {
+                        tx = cx + cw - RIGHT_PAD * s - w;
+                        width = w; // the width it was placed in
+                    }
                 }
                 draw_text_clipped(tx, zel::baseline_y(ry, rh, CELL_PX * s), width, shown, CELL_PX * s, false,
                                   role(ctx, colour));
@@ -368,16 +390,20 @@ const char* ellipsize(const char* text, i64 width, i64 size) {
     if (len == 0 || len >= ELLIPSIS_LIMIT || width < zel::scale_px(MIN_ELLIPSIS_W)) return text;
     if (i64(wlib::text_width(wlib::FONT_UI, u64(size), text, len)) <= width) return text;
     const i64 dots = i64(wlib::text_width(wlib::FONT_UI, u64(size), "...", 3));
+    // A text of ASCII only measures each prefix as the window library's
+    // one pass over it does (no prefix is shaped), so the longest prefix
+    // with room for the dots comes out of that pass; any other text is
+    // measured prefix by prefix, as its prefixes may shape.
+    if (!has_non_ascii(text, len)) {
+        if (dots > width) return text;
+        const u64 k = wlib::fit_prefix(wlib::FONT_UI, u64(size), text, len, u64(width - dots));
+        return with_dots(buffer, text, k);
+    }
     for (u64 k = len; k-- > 0;) {
         const auto b = std::uint8_t(text[k]);
         if (b >= 0x80 && b <= 0xBF) continue;
-        if (i64(wlib::text_width(wlib::FONT_UI, u64(size), text, k)) + dots <= width) {
-            for (u64 i = 0; i < k; ++i)
-                buffer[i] = text[i];
-            buffer[k] = buffer[k + 1] = buffer[k + 2] = '.';
-            buffer[k + 3] = '\0';
-            return buffer;
-        }
+        if (i64(wlib::text_width(wlib::FONT_UI, u64(size), text, k)) + dots <= width)
+            return with_dots(buffer, text, k);
     }
     return text;
 }

@@ -13,8 +13,10 @@
 #include "components_fixture.h"
 #include "wlib/icon.h"
 #include "zel/app/list.h"
+#include "zel/app/list_internal.h"
 #include "zel/app/zel_internal.h"
 #include "zel/scene/element.h"
+#include "zel/text/glyph.h"
 
 namespace {
 
@@ -103,6 +105,60 @@ TEST_F(ListPaint, EllipsisCutsAtCharactersOrKeepsTheText) {
     EXPECT_LE(wlib::text_width(wlib::FONT_UI, 15, cut, s.size()), 60u);
     const auto last = std::uint8_t(s[s.size() - 4]);
     EXPECT_FALSE(last >= 0xC3 && last < 0xE0) << "no character cut in half";
+}
+
+// A text of ASCII is cut where measuring every prefix cuts it: the
+// longest prefix that leaves room for the dots, kerned pairs and all.
+TEST_F(ListPaint, EllipsisCutsWhereEveryPrefixMeasures) {
+    const std::string text = "AVA Toyota WAVE To Tomorrow, LT Yo. AV AV AV To To";
+    const u64 dots = wlib::text_width(wlib::FONT_UI, 15, "...", 3);
+    // From the narrowest room that is cut at all.
+    for (i64 width = zel::scale_px(list::MIN_ELLIPSIS_W); width < 400; width += 7) {
+        std::string want = text;
+        if (wlib::text_width(wlib::FONT_UI, 15, text.c_str(), text.size()) > u64(width))
+            for (u64 k = text.size(); k-- > 0;)
+                if (wlib::text_width(wlib::FONT_UI, 15, text.c_str(), k) + dots <= u64(width)) {
+                    want = text.substr(0, k) + "...";
+                    break;
+                }
+        EXPECT_EQ(want, list::ellipsize(text.c_str(), width, 15)) << width;
+    }
+}
+
+// Kerning asked of the renderer, counted on the way to the glyph module.
+u64 g_kern_asks = 0;
+i64 counting_kern(u64 style, u64 size, u32 left, u32 right, void* closure) {
+    ++g_kern_asks;
+    return glyph::kern_pair(style, size, left, right, closure);
+}
+
+// A long cell is measured and placed in a few passes over its text: its
+// pairs' kerning is asked for a few times each, not once per candidate
+// cut and once per character drawn.
+TEST_F(ListPaint, ALongCellIsKernedInAFewPasses) {
+    constexpr u64 ROWS = 4, CHARS = 200, PASSES = 8;
+    std::string text;
+    for (u64 r = 0; r < ROWS; ++r) {
+        for (u64 i = 0; i < CHARS; ++i)
+            text += "AVTo "[(i + r) % 5];
+        text += "\tB\n";
+    }
+    zel::ListTable& t = zel::live().lists;
+    t.text_source[0] = text.c_str();
+    t.rows[0] = ROWS;
+    t.columns[0] = 2;
+    t.column_width[0][0] = 150;
+    t.column_width[0][1] = 148;
+    t.fitted_text[0] = 1;
+    repaint();
+    wlib::glyph_set_renderer(glyph::render, counting_kern, nullptr);
+    g_kern_asks = 0;
+    repaint();
+    const u64 asks = g_kern_asks;
+    ASSERT_TRUE(glyph::install());
+    EXPECT_GT(asks, 0u);
+    EXPECT_LE(asks, ROWS * CHARS * PASSES);
+    t.text_source[0] = nullptr;
 }
 
 // Whether a pixel lies within 1 of the colour in every channel.
