@@ -5,6 +5,7 @@
 // update cannot bless a fault unseen.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,21 @@ TEST_F(Scenario, RightToLeftHebrew) {
     EXPECT_EQ(1u, r.lines("taskview: open n=2 ").size());
 }
 
+// Each popup (its opening trace line) shows the desktop at its centre in
+// the screenshot taken after it closed.
+struct Closed {
+    const char *open, *shot;
+};
+void expect_closed(const e2e::Run& r, std::initializer_list<Closed> popups) {
+    for (const Closed& c : popups) {
+        const std::vector<std::string> open = r.lines(c.open);
+        ASSERT_EQ(1u, open.size()) << c.open;
+        const int x = int(e2e::field(open[0], "x") + e2e::field(open[0], "w") / 2),
+                  y = int(e2e::field(open[0], "y") + e2e::field(open[0], "h") / 2);
+        EXPECT_EQ(host::screen::DESKTOP, r.pixel(c.shot, x, y)) << c.shot;
+    }
+}
+
 // A press and release outside an open popup within one turn (0 ms, as a
 // touch pad's tap or a synthetic click sends) closes the calendar, quick
 // settings and the tray popup like a held press does.
@@ -127,18 +143,9 @@ TEST_F(Scenario, ShortClicksOutsideClosePopups) {
     EXPECT_EQ(1u, r.lines("qs: closed by outside").size());
     EXPECT_EQ(1u, r.lines("traypop: shut outside").size());
     // Each popup is gone from its screenshot, taken before the next opens.
-    const struct {
-        const char *open, *shot;
-    } shown[] = {{"calpop: open ", "shortclick-calendar.png"},
-                 {"qs: open ", "shortclick-qs.png"},
-                 {"traypop: open ", "shortclick-traypop.png"}};
-    for (const auto& s : shown) {
-        const std::vector<std::string> open = r.lines(s.open);
-        ASSERT_EQ(1u, open.size()) << s.open;
-        const int x = int(e2e::field(open[0], "x") + e2e::field(open[0], "w") / 2),
-                  y = int(e2e::field(open[0], "y") + e2e::field(open[0], "h") / 2);
-        EXPECT_EQ(host::screen::DESKTOP, r.pixel(s.shot, x, y)) << s.shot;
-    }
+    expect_closed(r, {{"calpop: open ", "shortclick-calendar.png"},
+                      {"qs: open ", "shortclick-qs.png"},
+                      {"traypop: open ", "shortclick-traypop.png"}});
 }
 
 // A 0-ms click outside a popup in the turn right after the 0-ms click that
@@ -150,16 +157,8 @@ TEST_F(Scenario, AClickOneTurnAfterTheOpeningClickClosesThePopup) {
     EXPECT_TRUE(r.matches()) << r.report;
     EXPECT_EQ(1u, r.lines("calpop: shut outside").size());
     EXPECT_EQ(1u, r.lines("traypop: shut outside").size());
-    const struct {
-        const char *open, *shot;
-    } shown[] = {{"calpop: open ", "quickclick-calendar.png"}, {"traypop: open ", "quickclick-traypop.png"}};
-    for (const auto& s : shown) {
-        const std::vector<std::string> open = r.lines(s.open);
-        ASSERT_EQ(1u, open.size()) << s.open;
-        const int x = int(e2e::field(open[0], "x") + e2e::field(open[0], "w") / 2),
-                  y = int(e2e::field(open[0], "y") + e2e::field(open[0], "h") / 2);
-        EXPECT_EQ(host::screen::DESKTOP, r.pixel(s.shot, x, y)) << s.shot;
-    }
+    expect_closed(
+        r, {{"calpop: open ", "quickclick-calendar.png"}, {"traypop: open ", "quickclick-traypop.png"}});
 }
 
 } // namespace
