@@ -19,6 +19,7 @@
 // or past the end it answers 0 with *len = 1.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 namespace utf8 {
 
@@ -51,6 +52,21 @@ constexpr std::uint64_t encode(std::uint32_t cp, char out[4]) {
 // 10xxxxxx: a byte that never starts a character.
 constexpr bool is_continuation(std::uint8_t b) {
     return (b & 0xC0) == 0x80;
+}
+
+// Whether every one of the n bytes is ASCII (below 0x80): such a text is
+// one character a byte, each its own code point, whichever form decodes it.
+inline bool is_ascii(const std::uint8_t* s, std::uint64_t n) {
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
+    std::uint64_t i = 0, seen = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s + i, sizeof w);
+        seen |= w;
+    }
+    for (; i < n; ++i)
+        seen |= s[i];
+    return (seen & HIGH_BITS) == 0;
 }
 
 // The length of the longest prefix of s (len bytes) of at most max bytes

@@ -54,6 +54,24 @@ TEST(Utf8, ContinuationBytes) {
         EXPECT_EQ(b >= 0x80 && b <= 0xBF, utf8::is_continuation(std::uint8_t(b))) << b;
 }
 
+// A byte of 0x80 or above anywhere in a text of any length, in or out of
+// the eight-byte words, makes it not ASCII; NUL and DEL are ASCII.
+TEST(Utf8, IsAsciiSeesEveryByte) {
+    EXPECT_TRUE(utf8::is_ascii(nullptr, 0));
+    for (std::uint64_t n = 1; n <= 20; ++n) {
+        std::vector<std::uint8_t> s(n);
+        for (std::uint64_t i = 0; i < n; ++i)
+            s[i] = std::uint8_t(i % 2 ? 0x7F : i % 3 ? 'a' : 0x00);
+        EXPECT_TRUE(utf8::is_ascii(s.data(), n)) << n;
+        for (std::uint64_t at = 0; at < n; ++at)
+            for (std::uint8_t high : {std::uint8_t(0x80), std::uint8_t(0xC3), std::uint8_t(0xFF)}) {
+                std::vector<std::uint8_t> t = s;
+                t[at] = high;
+                EXPECT_FALSE(utf8::is_ascii(t.data(), n)) << n << " at " << at;
+            }
+    }
+}
+
 #ifdef HAVE_ICU
 // Every first and second byte, with third and fourth bytes from each range
 // that matters, cut at every length: the strict form answers as ICU's

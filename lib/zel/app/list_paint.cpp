@@ -4,6 +4,7 @@
 // and the outline; the icon cell; the trace line of drawn texts while the
 // caret does not blink; and the symbol item painter.
 #include "sys/screen.h"
+#include "sys/utf8.h"
 #include "wlib/icon.h"
 #include "wlib/lib.h"
 #include "wlib/window.h"
@@ -64,14 +65,6 @@ u64 length(const char* t) {
 
 i64 text_w(const char* t, i64 size) {
     return i64(wlib::text_width(wlib::FONT_UI, u64(size), t, length(t)));
-}
-
-// Whether a byte above ASCII comes within the text's n bytes: the window
-// library may shape such a text rather than walk it.
-bool has_non_ascii(const char* t, u64 n) {
-    for (u64 i = 0; i < n; ++i)
-        if (std::uint8_t(t[i]) > 0x7F) return true;
-    return false;
 }
 
 // The text's first k bytes and "..." in buffer, which holds them.
@@ -394,7 +387,7 @@ const char* ellipsize(const char* text, i64 width, i64 size) {
     // one pass over it does (no prefix is shaped), so the longest prefix
     // with room for the dots comes out of that pass; any other text is
     // measured prefix by prefix, as its prefixes may shape.
-    if (!has_non_ascii(text, len)) {
+    if (utf8::is_ascii(reinterpret_cast<const std::uint8_t*>(text), len)) {
         if (dots > width) return text;
         const u64 k = wlib::fit_prefix(wlib::FONT_UI, u64(size), text, len, u64(width - dots));
         return with_dots(buffer, text, k);

@@ -5,6 +5,7 @@
 // reorder and draw it. Everything else is declined and takes the text
 // module's simple path.
 #include "runtime/rt.h"
+#include "sys/utf8.h"
 #include "zel/draw/geom.h"
 #include "zel/draw/painter.h"
 #include "zel/draw/raster.h"
@@ -59,7 +60,12 @@ Shaping* shaping(painter::Painter* p) {
 
 std::uint64_t shape_text(painter::Painter* p, const text::TextStyle* s, const char* text, std::uint64_t len) {
     ttf::FontFace* face = painter::font(p);
-    if (len == 0 || len > MAX_TEXT_BYTES || !ttf::face_is_loaded(face)) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    // No ASCII character needs reordering or is default-ignorable: such a
+    // text is the engine's only in a right-to-left paragraph. Most labels
+    // are ASCII, and every text call asks here first.
+    if (len == 0 || len > MAX_TEXT_BYTES || !ttf::face_is_loaded(face) ||
+        (int(s->direction) != DIRECTION_RTL && utf8::is_ascii(bytes, len))) {
         if (p->shaping) p->shaping->shaped_count = 0;
         return 0;
     }
@@ -67,7 +73,6 @@ std::uint64_t shape_text(painter::Painter* p, const text::TextStyle* s, const ch
     if (!sh) return 0;
     sh->shaped_count = 0;
     ShapingArena* a = sh->arena;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
     std::uint64_t i = 0;
     bool ignorable = false;
     for (std::uint64_t pos = 0; pos < len;) {

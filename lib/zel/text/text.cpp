@@ -155,17 +155,40 @@ double line_height(painter::Painter* p, const TextStyle* s) {
     return ttf::ascent_px(f, s->size) + ttf::descent_px(f, s->size);
 }
 
-double kern(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint32_t next) {
-    ttf::FontFace* f = painter::font(p);
-    if (s->kerning != 1 || !size_usable(s->size) || !ttf::face_is_loaded(f) || !ttf::has_kerning(f))
-        return 0.0;
-    // The pixels as the font engine's kern_px gives them.
+namespace {
+
+// Whether pairs of this style are kerned in this face (its size usable).
+bool kerns(ttf::FontFace* f, const TextStyle* s) {
+    return s->kerning == 1 && size_usable(s->size) && ttf::face_is_loaded(f) && ttf::has_kerning(f);
+}
+
+// The pixels of a kerned pair as the font engine's kern_px gives them.
+double kern_px(ttf::FontFace* f, double size, std::uint32_t cp, std::uint32_t next) {
     KernMemo& m = kern_entry(f, cp, next);
-    if (m.size != s->size) {
-        m.px = double(m.units) * s->size / double(f->upem);
-        m.size = s->size;
+    if (m.size != size) {
+        m.px = double(m.units) * size / double(f->upem);
+        m.size = size;
     }
     return m.px;
+}
+
+// advance() in a loaded face, whether it kerns already known.
+double loaded_advance(ttf::FontFace* f, const TextStyle* s, bool kerned, std::uint32_t cp,
+                      std::uint32_t next) {
+    AdvanceMemo& m = g_text.advance_memo[cp & (ADVANCE_MEMO_SLOTS - 1)];
+    if (m.face != f || m.image != f->image || m.cp != cp || m.size != s->size)
+        m = AdvanceMemo{f, f->image, cp, s->size, ttf::advance_px(f, cp, s->size)};
+    double a = m.px;
+    if (cp == 0x20) a += s->word_spacing;
+    if (next != 0) a += (kerned ? kern_px(f, s->size, cp, next) : 0.0) + s->letter_spacing;
+    return a;
+}
+
+} // namespace
+
+double kern(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint32_t next) {
+    ttf::FontFace* f = painter::font(p);
+    return kerns(f, s) ? kern_px(f, s->size, cp, next) : 0.0;
 }
 
 std::int32_t kern_units(ttf::FontFace* f, std::uint32_t cp, std::uint32_t next) {
@@ -176,15 +199,8 @@ std::int32_t kern_units(ttf::FontFace* f, std::uint32_t cp, std::uint32_t next) 
 double advance(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::uint32_t next) {
     if (!size_usable(s->size)) return 0.0;
     ttf::FontFace* f = painter::font(p);
-    double a = 0.0;
-    if (ttf::face_is_loaded(f)) {
-        AdvanceMemo& m = g_text.advance_memo[cp & (ADVANCE_MEMO_SLOTS - 1)];
-        if (m.face != f || m.image != f->image || m.cp != cp || m.size != s->size)
-            m = AdvanceMemo{f, f->image, cp, s->size, ttf::advance_px(f, cp, s->size)};
-        a = m.px;
-    } else {
-        a = ttf::advance_px(f, cp, s->size);
-    }
+    if (ttf::face_is_loaded(f)) return loaded_advance(f, s, kerns(f, s), cp, next);
+    double a = ttf::advance_px(f, cp, s->size);
     if (cp == 0x20) a += s->word_spacing;
     if (next != 0) a += kern(p, s, cp, next) + s->letter_spacing;
     return a;
@@ -274,22 +290,33 @@ double width(painter::Painter* p, const TextStyle* s, const char* text, std::uin
     if (std::uint64_t count = shape::shape_text(p, s, text, len)) return shape::run_width(p, s, 0, count);
     if (!loaded(p) || len == 0) return 0.0;
     g_text.measured_len = 0;
+    ttf::FontFace* face = painter::font(p);
+    const bool kerned = kerns(face, s);
+    // An ASCII text is a character a byte: its code points are its bytes.
+    const std::uint8_t* bytes = bytes_of(text);
+    const bool ascii = utf8::is_ascii(bytes, len);
     double w = 0.0;
     std::uint64_t count = 0;
     for (std::uint64_t pos = 0; pos < len;) {
         std::uint64_t n = 1;
-        const std::uint32_t cp = decode(text, len, pos, &n);
-        const double a = advance(p, s, cp, next_code_point(text, len, pos, n));
+        std::uint32_t cp = 0, next = 0;
+        if (ascii) {
+            cp = bytes[pos];
+            next = pos + 1 < len ? bytes[pos + 1] : 0;
+        } else {
+            cp = decode(text, len, pos, &n);
+            next = next_code_point(text, len, pos, n);
+        }
+        const double a = loaded_advance(face, s, kerned, cp, next);
         if (count < GLYPH_ROUTE_MAX_BYTES) g_text.measured_advances[count++] = a;
         w += a;
         pos += n;
     }
     if (len <= GLYPH_ROUTE_MAX_BYTES) {
-        const ttf::FontFace* f = painter::font(p);
         std::memcpy(g_text.measured_text, text, len);
         g_text.measured_len = len;
-        g_text.measured_face = f;
-        g_text.measured_image = f->image;
+        g_text.measured_face = face;
+        g_text.measured_image = face->image;
         g_text.measured_size = s->size;
         g_text.measured_letter_spacing = s->letter_spacing;
         g_text.measured_word_spacing = s->word_spacing;

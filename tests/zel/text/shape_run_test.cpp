@@ -46,6 +46,11 @@ TEST_F(Fonts, ShapedEntryTakesOnlyBidiTextUpToItsLimit) {
     // A right-to-left paragraph with the Latin letters left-to-right inside it.
     EXPECT_EQ(p->shaping->arena->para_rtl[0], 1);
     EXPECT_EQ(p->shaping->arena->levels[0], 2);
+    // An ASCII text is the engine's only in a right-to-left paragraph, and
+    // declining it leaves no shaped run behind.
+    EXPECT_EQ(shape::shape_text(p, &rtl, "Cafe bar", 8), 8u);
+    EXPECT_EQ(shape::shape_text(p, &st, "Cafe bar", 8), 0u);
+    EXPECT_EQ(p->shaping->shaped_count, 0u);
     const std::string max = repeat("\xD7\x90", 4096), over = repeat("\xD7\x90", 4097);
     EXPECT_EQ(shape::shape_text(p, &st, max.data(), max.size()), 4096u);
     EXPECT_EQ(shape::byte_offset(p, 4096), max.size());

@@ -255,6 +255,23 @@ TEST(UnicodeSweep, EveryCodePointAgainstIcu) {
 #endif
 
 #ifdef HAVE_ICU
+// No ASCII character asks for the engine: none is right-to-left, an Arabic
+// number or a right-to-left embedding, override or isolate, and none is
+// default-ignorable. Texts of ASCII only skip it outside right-to-left
+// paragraphs on this ground.
+TEST(UnicodeSweep, AsciiNeedsNoEngine) {
+    for (UChar32 c = 0; c < 0x80; ++c) {
+        const UCharDirection d = u_charDirection(c);
+        EXPECT_TRUE(d != U_RIGHT_TO_LEFT && d != U_RIGHT_TO_LEFT_ARABIC && d != U_ARABIC_NUMBER &&
+                    d != U_RIGHT_TO_LEFT_EMBEDDING && d != U_RIGHT_TO_LEFT_OVERRIDE &&
+                    d != U_RIGHT_TO_LEFT_ISOLATE)
+            << c;
+        EXPECT_FALSE(u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) << c;
+    }
+}
+#endif
+
+#ifdef HAVE_ICU
 // What draws as nothing is exactly Unicode's default-ignorable set.
 TEST(UnicodeSweep, ZeroWidthIsDefaultIgnorable) {
     for (UChar32 c = 0; c <= 0x10FFFF; ++c)

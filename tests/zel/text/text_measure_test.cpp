@@ -101,6 +101,9 @@ TEST_F(Measure, SpacingLiesBetweenCharactersAndAfterSpaces) {
                      text::width(p, &st, "AV", 2));
     // A NUL as the next character counts as the end.
     EXPECT_DOUBLE_EQ(a, text::advance(p, &st, 'a', 0));
+    st = text::style_with_letter_spacing(&base, 2);
+    EXPECT_EQ(text::advance(p, &st, 'a', 0) + text::advance(p, &st, 0, 'b') + text::advance(p, &st, 'b', 0),
+              text::width(p, &st, "a\0b", 3));
     EXPECT_EQ(0u, text::next_code_point("ab", 2, 1, 1));
     EXPECT_EQ(0x3A9u, text::next_code_point("a\xCE\xA9", 3, 0, 1));
 }
