@@ -5,6 +5,7 @@
 #include "zel/draw/raster.h"
 
 #include <cstring>
+#include <immintrin.h>
 
 #include "zel/draw/raster_internal.h"
 
@@ -20,6 +21,30 @@ namespace {
 // Clearing from ZERO_BY_STORES up to ZERO_BY_MEMSET bytes is done by
 // stores of our own.
 constexpr std::uint64_t ZERO_BY_STORES = 2048, ZERO_BY_MEMSET = 16384;
+
+// n cells zeroed by our own stores, eight a step: four 16-byte ones.
+void zero_by_stores(double* p, std::uint64_t n) {
+    const __m128d z = _mm_setzero_pd();
+    std::uint64_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        _mm_storeu_pd(p + x, z);
+        _mm_storeu_pd(p + x + 2, z);
+        _mm_storeu_pd(p + x + 4, z);
+        _mm_storeu_pd(p + x + 6, z);
+    }
+    fill_cells(p, x, n, 0.0);
+}
+
+// The same in two 32-byte stores a step.
+__attribute__((target("avx"))) void zero_by_wide_stores(double* p, std::uint64_t n) {
+    const __m256d z = _mm256_setzero_pd();
+    std::uint64_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        _mm256_storeu_pd(p + x, z);
+        _mm256_storeu_pd(p + x + 4, z);
+    }
+    fill_cells(p, x, n, 0.0);
+}
 } // namespace
 
 std::uint64_t curve_points() {
@@ -233,16 +258,11 @@ void zero_cells(double* p, std::uint64_t bytes) {
         std::memset(p, 0, bytes);
         return;
     }
-    const std::uint64_t n = bytes / CELL_BYTES;
-    const __m128d z = _mm_setzero_pd();
-    std::uint64_t x = 0;
-    for (; x + 8 <= n; x += 8) {
-        _mm_storeu_pd(p + x, z);
-        _mm_storeu_pd(p + x + 2, z);
-        _mm_storeu_pd(p + x + 4, z);
-        _mm_storeu_pd(p + x + 6, z);
-    }
-    fill_cells(p, x, n, 0.0);
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        zero_by_wide_stores(p, bytes / CELL_BYTES);
+    else
+        zero_by_stores(p, bytes / CELL_BYTES);
 }
 
 bool is_ok(const Raster* r) {

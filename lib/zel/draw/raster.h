@@ -127,6 +127,16 @@ std::uint64_t curve_segments(double len);
 std::uint64_t curve_points();
 
 void finish(Raster* r);
+// finish_mapped's table: MAP_STEPS + 1 values over coverage 0..1.
+inline constexpr double MAP_STEPS = 256.0;
+// Finishes, each cell's coverage a with 0 < a < below taken through the
+// table as v = a * MAP_STEPS, i = floor(v): table[i] + (table[i + 1] -
+// table[i]) * (v - i), in one pass: the very doubles of finishing and then
+// mapping each row's cells. The coverage box and the stretches row_run
+// gives are the unmapped coverage's; nothing is left unwritten. False,
+// with nothing done, where it cannot (no AVX2, a view, a refused begin):
+// finish and map apart then.
+bool finish_mapped(Raster* r, const double* table, double below);
 // Finishes straight into 8-bit coverage, the bytes coverage_bytes would
 // give for each finished row: w bytes a row at out, rows out_stride apart,
 // every row of the shape written. The cells are left zeroed and the record

@@ -3,7 +3,7 @@
 // finished once.
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "zel/draw/raster.h"
 #include "zel/draw/raster_band.h"
@@ -44,6 +44,97 @@ inline std::uint64_t last_nonzero_end(const double* c, std::uint64_t floor, std:
     while (b > floor && c[b - 1] == 0.0)
         --b;
     return b;
+}
+
+// The longest stretch of one value a row's scan found so far; unwritten
+// while pend.
+struct Stretch {
+    std::uint64_t x0 = 0, x1 = 0;
+    double v = 0.0;
+    bool pend = false;
+};
+
+// Notes a scanned row's stretch in the run table and bounds its coverage
+// over [x0, x), where scanning stopped. An unwritten stretch reads 0 but
+// is covered: from the left the first cell not zero, or the stretch's
+// start; from the right past the last such cell, or the stretch's end.
+inline RowScan close_row(Raster* r, std::uint64_t row, const double* c, std::uint64_t x0, std::uint64_t x,
+                         const Stretch& run) {
+    if (row < RUN_ROWS) {
+        r->run_x0[row] = std::uint32_t(run.x0);
+        r->run_x1[row] = std::uint32_t(run.x1);
+        r->run_value[row] = run.v;
+        r->run_pending[row] = run.pend ? 1 : 0;
+    }
+    RowScan s;
+    s.scan_end = x;
+    std::uint64_t a = x0, b = x;
+    a = first_nonzero(c, a, (run.pend && run.x0 >= a && run.x0 < b) ? run.x0 : b);
+    b = last_nonzero_end(c, (run.pend && run.x1 > a && run.x1 <= b) ? run.x1 : a, b);
+    s.first = a < b ? a : 0;
+    s.end = a < b ? b : 0;
+    return s;
+}
+
+// accumulate_row's walk along a row's columns to stop, for a caller built
+// for other instructions: the columns between the edges' spans hold no
+// delta, so each row's winding carries across them unchanged, without a
+// look at their cells (skip); the spans are summed (scan). Without spans
+// the whole row is one. x is where the walk stands; skip is called only
+// past it. scan is called at one place, so that the caller still gets it
+// inlined.
+template <typename Skip, typename Scan>
+__attribute__((always_inline)) inline void walk_spans(const Raster* r, const std::uint64_t& x,
+                                                      std::uint64_t stop, Skip skip, Scan scan) {
+    const bool spans = r->col_n > 1 && r->col_n <= COL_SPANS;
+    const std::uint64_t n = spans ? r->col_n : 1;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint64_t a = spans ? max_u(r->col_x0[i], x) : x;
+        const std::uint64_t b = spans ? min_u(r->col_x1[i], stop) : stop;
+        if (a >= b) continue;
+        if (a > x) skip(a);
+        scan(b);
+    }
+    if (stop > x) skip(stop);
+}
+
+// Finishing's row loop: rows a..b-1 (band) read row a, which is
+// accumulated once.
+template <typename Accumulate>
+void finish_rows(Raster* r, std::uint64_t a2, std::uint64_t b2, bool band, Accumulate accumulate) {
+    std::uint64_t cx0 = UINT64_MAX, cx1 = 0, cy0 = UINT64_MAX, cy1 = 0;
+    std::uint64_t scanned = r->dirty_x1;
+    for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1;) {
+        RowScan s = accumulate(y);
+        if (s.scan_end > scanned) scanned = s.scan_end;
+        if (s.end > s.first) {
+            if (s.first < cx0) cx0 = s.first;
+            if (s.end > cx1) cx1 = s.end;
+            if (y < cy0) cy0 = y;
+            std::uint64_t through = (band && y == a2) ? b2 : y + 1;
+            if (through > cy1) cy1 = through;
+        }
+        y = (band && y == a2) ? b2 : y + 1;
+    }
+    if (cx0 == UINT64_MAX) {
+        r->cov_x0 = r->cov_y0 = r->cov_x1 = r->cov_y1 = 0;
+    } else {
+        r->cov_x0 = cx0;
+        r->cov_x1 = cx1;
+        r->cov_y0 = cy0;
+        r->cov_y1 = cy1;
+    }
+    r->dirty_x1 = scanned;
+    if (band) {
+        r->band_start = a2 + 1;
+        r->band_end = b2;
+        r->band_source = a2;
+    } else {
+        r->band_start = r->band_end = r->band_source = 0;
+    }
+    r->cov_valid = 1;
+    // Run bounds fit the table's 32 bits only for rows that narrow.
+    r->runs_valid = r->width < UINT32_MAX ? 1 : 0;
 }
 
 } // namespace
@@ -145,23 +236,7 @@ RowScan accumulate_row(Raster* r, std::uint64_t row) {
         fill_cells(c, run0, run1, run_v);
         pend = false;
     }
-    if (row < RUN_ROWS) {
-        r->run_x0[row] = std::uint32_t(run0);
-        r->run_x1[row] = std::uint32_t(run1);
-        r->run_value[row] = run_v;
-        r->run_pending[row] = pend ? 1 : 0;
-    }
-    RowScan s;
-    s.scan_end = x;
-    // Coverage bounds; an unwritten stretch reads 0 but is covered.
-    // From the left the first cell not zero, or the stretch's start; from the
-    // right past the last such cell, or the stretch's end.
-    std::uint64_t a = x0, b = x;
-    a = first_nonzero(c, a, (pend && run0 >= a && run0 < b) ? run0 : b);
-    b = last_nonzero_end(c, (pend && run1 > a && run1 <= b) ? run1 : a, b);
-    s.first = a < b ? a : 0;
-    s.end = a < b ? b : 0;
-    return s;
+    return close_row(r, row, c, x0, x, Stretch{run0, run1, run_v, pend});
 }
 
 void finish(Raster* r) {
@@ -429,39 +504,187 @@ void finish_band_trusted(Raster* r, std::uint64_t a, std::uint64_t b) {
             r->band_clean = 1;
         }
     }
-    std::uint64_t cx0 = UINT64_MAX, cx1 = 0, cy0 = UINT64_MAX, cy1 = 0;
-    std::uint64_t scanned = r->dirty_x1;
-    for (std::uint64_t y = r->dirty_y0; y < r->dirty_y1;) {
-        RowScan s = accumulate_row(r, y);
-        if (s.scan_end > scanned) scanned = s.scan_end;
-        if (s.end > s.first) {
-            if (s.first < cx0) cx0 = s.first;
-            if (s.end > cx1) cx1 = s.end;
-            if (y < cy0) cy0 = y;
-            std::uint64_t through = (band && y == a2) ? b2 : y + 1;
-            if (through > cy1) cy1 = through;
+    finish_rows(r, a2, b2, band, [r](std::uint64_t y) { return accumulate_row(r, y); });
+}
+
+} // namespace raster
+
+// Finishing that maps the coverage as it goes, on the AVX2 lanes: the
+// rasteriser's own helpers are inlined into it, and its lambdas take the
+// target with it.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace raster {
+
+using namespace detail;
+
+namespace {
+
+// finish_mapped's cell map: a coverage a with 0 < a < below becomes
+// table[i] + (table[i + 1] - table[i]) * (v - i), v = a * MAP_STEPS and i
+// its whole part; any other is kept.
+struct CellMap {
+    const double* table;
+    double below;
+
+    double one(double a) const {
+        if (!(a > 0.0 && a < below)) return a;
+        const double v = a * MAP_STEPS;
+        const std::uint64_t i = std::uint64_t(v);
+        return table[i] + (table[i + 1] - table[i]) * (v - double(i));
+    }
+};
+
+// accumulate_row with each cell written mapped: the same sums in the same
+// order, then the map's operations in its order, so the doubles mapping
+// the finished row would give. The run table keeps the unmapped value, as
+// finishing noted it, and nothing is left unwritten (row() would write the
+// unmapped value). The bounds are the unmapped coverage's: a cell the map
+// takes to 0 still counts.
+RowScan accumulate_row_mapped(Raster* r, std::uint64_t row, const CellMap& m) {
+    double* c = r->cells + row * r->stride;
+    const std::uint64_t w = r->width;
+    const std::uint64_t x0 = r->dirty_x0;
+    const std::uint64_t stop = min_u(r->dirty_x1, w);
+    std::uint64_t x = x0;
+    double sum = 0.0;
+    Stretch run;
+    double run_cell = 0.0; // the stretch's value mapped
+    // Cells whose coverage the map took to 0.
+    std::uint64_t lost0 = UINT64_MAX, lost1 = 0;
+    auto lose = [&](std::uint64_t a, std::uint64_t b) {
+        if (a < lost0) lost0 = a;
+        if (b > lost1) lost1 = b;
+    };
+    const bool lazy = row < RUN_ROWS && w < UINT32_MAX;
+    // fill_cells four cells a store.
+    auto fill = [c](std::uint64_t from, std::uint64_t to, double val) {
+        const __m256d v4 = _mm256_set1_pd(val);
+        std::uint64_t i = from;
+        for (; i + 4 <= to; i += 4)
+            _mm256_storeu_pd(c + i, v4);
+        for (; i < to; ++i)
+            c[i] = val;
+    };
+    auto settle = [&](std::uint64_t from, std::uint64_t to, double val, bool written) {
+        double cell = val;
+        if (val != 0.0) {
+            cell = m.one(val);
+            if (cell == 0.0) lose(from, to);
         }
-        y = (band && y == a2) ? b2 : y + 1;
+        if (lazy && to - from > run.x1 - run.x0) {
+            if (run.pend) fill(run.x0, run.x1, run_cell);
+            run = {from, to, val, !written};
+            run_cell = cell;
+            return;
+        }
+        if (!written) fill(from, to, cell);
+    };
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+    const __m256d below = _mm256_set1_pd(m.below), steps = _mm256_set1_pd(MAP_STEPS);
+    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    // Held here, not read through m after every store to the cells.
+    const double* const table = m.table;
+    // True when the four cells from i hold no delta (either zero).
+    auto empty4 = [&](std::uint64_t i) {
+        return _mm256_testz_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i)),
+                                  _mm256_castpd_si256(magnitude)) != 0;
+    };
+    // The same for the eight cells from i.
+    auto empty8 = [&](std::uint64_t i) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i + 4));
+        return _mm256_testz_si256(_mm256_or_si256(a, b), _mm256_castpd_si256(magnitude)) != 0;
+    };
+    auto cover = [](double sum_so_far) {
+        const double a = std::fabs(sum_so_far);
+        return a < 1.0 ? a : 1.0;
+    };
+    auto scan = [&](std::uint64_t to) {
+        while (x + 4 <= to) {
+            if (empty4(x)) {
+                const double cv = cover(sum);
+                const std::uint64_t from = x;
+                // Where four at a time would stop, eight at a time first.
+                x += 4;
+                while (x + 8 <= to && empty8(x))
+                    x += 8;
+                if (x + 4 <= to && empty4(x)) x += 4;
+                settle(from, x, cv, cv == 0.0);
+                continue;
+            }
+            const double s0 = sum + c[x], s1 = s0 + c[x + 1], s2 = s1 + c[x + 2], s3 = s2 + c[x + 3];
+            sum = s3;
+            const __m256d a = _mm256_min_pd(_mm256_and_pd(_mm256_set_pd(s3, s2, s1, s0), magnitude), one);
+            // The map on every lane, as a row of text's cells are mostly
+            // partial: a lane that is not reads entry 0 and is kept as it
+            // was.
+            const __m256d partial =
+                _mm256_and_pd(_mm256_cmp_pd(a, zero, _CMP_GT_OQ), _mm256_cmp_pd(a, below, _CMP_LT_OQ));
+            const __m256d v = _mm256_and_pd(_mm256_mul_pd(a, steps), partial);
+            const __m128i i = _mm256_cvttpd_epi32(v);
+            const __m256d lo = _mm256_mask_i32gather_pd(zero, table, i, every, sizeof(double));
+            const __m256d hi = _mm256_mask_i32gather_pd(zero, table + 1, i, every, sizeof(double));
+            const __m256d g = _mm256_add_pd(
+                lo, _mm256_mul_pd(_mm256_sub_pd(hi, lo), _mm256_sub_pd(v, _mm256_cvtepi32_pd(i))));
+            _mm256_storeu_pd(c + x, _mm256_blendv_pd(a, g, partial));
+            const __m256d gone = _mm256_cmp_pd(g, zero, _CMP_EQ_OQ);
+            if (!_mm256_testz_pd(gone, partial)) {
+                const unsigned k = unsigned(_mm256_movemask_pd(_mm256_and_pd(gone, partial)));
+                lose(x + __builtin_ctz(k), x + 32 - std::uint64_t(__builtin_clz(k)));
+            }
+            x += 4;
+        }
+        for (; x < to; ++x) {
+            sum += c[x];
+            const double a = cover(sum), g = m.one(a);
+            c[x] = g;
+            if (g == 0.0 && a != 0.0) lose(x, x + 1);
+        }
+    };
+    auto skip = [&](std::uint64_t to) {
+        const double cv = cover(sum);
+        settle(x, to, cv, cv == 0.0);
+        x = to;
+    };
+    walk_spans(r, x, stop, skip, scan);
+    const double v = cover(sum);
+    if (x < w && std::fabs(sum) >= TAIL_EPS) {
+        const std::uint64_t from = x;
+        fill(from, w, m.one(v));
+        x = w;
+        settle(from, x, v, true);
     }
-    if (cx0 == UINT64_MAX) {
-        r->cov_x0 = r->cov_y0 = r->cov_x1 = r->cov_y1 = 0;
-    } else {
-        r->cov_x0 = cx0;
-        r->cov_x1 = cx1;
-        r->cov_y0 = cy0;
-        r->cov_y1 = cy1;
+    if (run.pend) {
+        fill(run.x0, run.x1, run_cell);
+        run.pend = false;
     }
-    r->dirty_x1 = scanned;
-    if (band) {
-        r->band_start = a2 + 1;
-        r->band_end = b2;
-        r->band_source = a2;
-    } else {
-        r->band_start = r->band_end = r->band_source = 0;
+    RowScan s = close_row(r, row, c, x0, x, run);
+    if (lost0 < lost1) {
+        const bool any = s.end > s.first;
+        s.first = any && s.first < lost0 ? s.first : lost0;
+        s.end = any && s.end > lost1 ? s.end : lost1;
     }
-    r->cov_valid = 1;
-    // Run bounds fit the table's 32 bits only for rows that narrow.
-    r->runs_valid = r->width < UINT32_MAX ? 1 : 0;
+    return s;
+}
+
+} // namespace
+
+} // namespace raster
+
+#pragma GCC pop_options
+
+namespace raster {
+
+bool finish_mapped(Raster* r, const double* table, double below) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (!avx2 || !r->ok || r->capacity == 0) return false;
+    r->band_clean = 0;
+    const CellMap m{table, below};
+    finish_rows(r, 0, 0, false, [r, &m](std::uint64_t y) { return accumulate_row_mapped(r, y, m); });
+    return true;
 }
 
 } // namespace raster

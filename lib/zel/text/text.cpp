@@ -465,6 +465,8 @@ namespace {
 // Coverage at or above this is left as it is (full, up to rounding).
 constexpr double GAMMA_FULL = 0.999999;
 constexpr double GAMMA_STEPS = 256.0;
+// Finishing maps the coverage through the same table as it goes.
+static_assert(GAMMA_STEPS == raster::MAP_STEPS);
 
 // gamma_lookup over the partial cells of a row: their a x 256 lies inside
 // the lookup's clamp, so it is left out.
@@ -526,6 +528,13 @@ void gamma_apply(raster::Raster* r, std::uint64_t cls) {
     const std::uint64_t x0 = raster::span_x0(r), x1 = raster::span_x1(r);
     for (std::uint64_t y = raster::span_y0(r); y < raster::span_y1(r); ++y)
         gamma_row(table, raster::row(r, y) + x0, x1 > x0 ? x1 - x0 : 0);
+}
+
+void gamma_finish(raster::Raster* r, std::uint64_t cls) {
+    const double* table = gamma_row_of(cls);
+    if (table && raster::finish_mapped(r, table, GAMMA_FULL)) return;
+    raster::finish(r);
+    gamma_apply(r, cls);
 }
 
 void gamma_apply_cells(double* cells, std::uint64_t n, std::uint64_t cls) {

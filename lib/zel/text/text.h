@@ -256,6 +256,9 @@ double contrast();
 std::uint64_t gamma_class(std::uint32_t colour);
 // Corrects the raster's partial coverage in place.
 void gamma_apply(raster::Raster* r, std::uint64_t cls);
+// Finishes the raster and corrects its coverage: raster::finish, then
+// gamma_apply, in one pass where it can.
+void gamma_finish(raster::Raster* r, std::uint64_t cls);
 // The same over n cells in a row.
 void gamma_apply_cells(double* cells, std::uint64_t n, std::uint64_t cls);
 // The same over rows of n cells, stride apart.

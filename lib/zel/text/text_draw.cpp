@@ -145,11 +145,11 @@ double draw_run(painter::Painter* p, const TextStyle* s, std::uint32_t colour, c
         if (!begin_box(p, s, &box, true, &ox, &oy)) return end;
     }
     raster_text(p, s, shaped, text, len, x, y, 0.0, 0.0);
-    raster::finish(r);
     if (!s->gradient_on) {
-        gamma_apply(r, gamma_class(painter::default_alpha(colour)));
+        gamma_finish(r, gamma_class(painter::default_alpha(colour)));
         composite(p, colour, ox, oy);
     } else {
+        raster::finish(r);
         ttf::FontFace* f = painter::font(p);
         composite_gradient(p, colour, s->gradient_colour, ox, oy, y - ttf::ascent_px(f, s->size),
                            y + ttf::descent_px(f, s->size));

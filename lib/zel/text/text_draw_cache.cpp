@@ -93,8 +93,7 @@ bool draw_internal::draw_shaped_via_run_cache(painter::Painter* p, const TextSty
     raster::Raster* r = &p->shape_raster;
     if (!raster::begin(r, bw, bh, ox, oy)) return false;
     shape::raster_line(p, s, x, y, 0.0, 0.0);
-    raster::finish(r);
-    gamma_apply(r, cls);
+    gamma_finish(r, cls);
     if (textcache::run_seen(&key, text, len)) textcache::run_insert(&key, text, len, r, 0, 0, ox, oy);
     composite(p, colour, ox, oy);
     return true;
@@ -150,8 +149,7 @@ bool draw_internal::draw_placed_via_run_cache(painter::Painter* p, const TextSty
     raster::Raster* r = &p->shape_raster;
     if (!raster::begin(r, bw, bh, ox, oy)) return false;
     raster_text(p, s, false, text, len, x, y, 0.0, 0.0);
-    raster::finish(r);
-    gamma_apply(r, cls);
+    gamma_finish(r, cls);
     textcache::run_insert(&key, key_text, key_len, r, 0, 0, ox, oy);
     composite(p, colour, ox, oy);
     return true;
@@ -186,8 +184,7 @@ bool draw_via_run_cache(painter::Painter* p, const TextStyle* s, std::uint32_t c
     if (!begin_box(p, s, box, false, &ox, &oy)) return false;
     raster::Raster* r = &p->shape_raster;
     raster_text(p, s, false, text, len, x, y, 0.0, 0.0);
-    raster::finish(r);
-    gamma_apply(r, cls);
+    gamma_finish(r, cls);
     textcache::run_insert(&key, text, len, r, whole(fx), whole(fy), ox, oy);
     composite(p, colour, ox, oy);
     return true;

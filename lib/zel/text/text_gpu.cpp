@@ -72,8 +72,7 @@ void gpu_glyph(gpu::GpuRenderer* g, painter::Painter* p, const TextStyle* s, ttf
         if (!raster::begin(r, cw, ch, ox, oy)) return;
         raster_glyph(p, s, face, glyph, fx + double(qx) / double(gpu::ATLAS_PHASES),
                      fy + double(qy) / double(gpu::ATLAS_PHASES), scale, false);
-        raster::finish(r);
-        gamma_apply(r, cls);
+        gamma_finish(r, cls);
         e = gpu::atlas_insert(g, &key, r, geom::sat_i64(ox), geom::sat_i64(oy), pen_x, pen_y);
         if (!e) return;
     }

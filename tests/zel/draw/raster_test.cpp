@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -86,6 +87,18 @@ std::vector<Contour> random_shape(std::mt19937_64& rng, double lo_x, double hi_x
             c.push_back({ux(rng), uy(rng)});
         s.push_back(c);
     }
+    return s;
+}
+
+// A random shape over a w x h box at (ox, oy), reaching past it; with
+// spans, also triangles far apart along it (column spans with gaps
+// between).
+std::vector<Contour> spread_shape(std::mt19937_64& rng, double ox, double oy, std::uint64_t w,
+                                  std::uint64_t h, bool spans) {
+    std::vector<Contour> s = random_shape(rng, ox - 2, ox + double(w) + 2, oy - 2, oy + double(h) + 2, 2);
+    if (spans)
+        for (double x = ox + 1; x < ox + double(w); x += 24)
+            s.push_back({{x, oy + 1}, {x + 3.5, oy + 2}, {x + 1.5, oy + double(h) - 1}});
     return s;
 }
 
@@ -566,10 +579,7 @@ TEST(Raster, FinishBytesEqualsFinishedRowsAndLeavesCellsClean) {
         const double ox = double(rng() % 7) - 3.0 + 0.25, oy = double(rng() % 5) - 2.0 + 0.5;
         ASSERT_TRUE(raster::begin(&fused.r, w, h, ox, oy));
         ASSERT_TRUE(raster::begin(&plain.r, w, h, ox, oy));
-        std::vector<Contour> s = random_shape(rng, ox - 2, ox + double(w) + 2, oy - 2, oy + double(h) + 2, 2);
-        if (shape % 3 == 0) // far apart: column spans with gaps between
-            for (double x = ox + 1; x < ox + double(w); x += 24)
-                s.push_back({{x, oy + 1}, {x + 3.5, oy + 2}, {x + 1.5, oy + double(h) - 1}});
+        std::vector<Contour> s = spread_shape(rng, ox, oy, w, h, shape % 3 == 0);
         for (raster::Raster* r : {&fused.r, &plain.r}) {
             add_shape(r, s);
             raster::quad(r, ox + 1, oy + 1, ox + double(w), oy, ox + 2, oy + double(h));
@@ -594,6 +604,90 @@ TEST(Raster, FinishBytesEqualsFinishedRowsAndLeavesCellsClean) {
     std::uint8_t untouched = 0xAB;
     raster::finish_bytes(&fused.r, &untouched, 1);
     EXPECT_EQ(0xAB, untouched);
+}
+
+// Finishing that maps the coverage as it goes gives the doubles of
+// finishing and then mapping each cell, over shapes with empty stretches
+// between their column spans, open windings carried to the row's end, long
+// stretches of one partial or full coverage (kept unwritten by plain
+// finishing), a NaN delta, and a table that takes small coverage to 0
+// (whose cells must still count in the box). The stretches it notes are
+// the unmapped ones plain finishing notes, and none is left unwritten.
+TEST(Raster, FinishMappedEqualsFinishThenMap) {
+    constexpr std::uint64_t ENTRIES = std::uint64_t(raster::MAP_STEPS) + 1;
+    std::vector<double> curve(ENTRIES), gappy(ENTRIES);
+    for (std::uint64_t j = 0; j < ENTRIES; ++j) {
+        const double a = double(j) / raster::MAP_STEPS;
+        curve[j] = std::pow(a, 1 / 1.8);
+        gappy[j] = j < 40 ? 0.0 : a * a;
+    }
+    auto map = [](const double* t, double below, double a) {
+        if (!(a > 0.0 && a < below)) return a;
+        const double v = a * raster::MAP_STEPS;
+        const std::uint64_t i = std::uint64_t(v);
+        return t[i] + (t[i + 1] - t[i]) * (v - double(i));
+    };
+    const std::uint64_t MAX_W = 300, MAX_H = 30;
+    Buf fused(raster::bytes_needed(MAX_W, MAX_H)), plain(raster::bytes_needed(MAX_W, MAX_H));
+    std::mt19937_64 rng(5);
+    std::uint64_t lost = 0, unwritten = 0;
+    for (int shape = 0; shape < 120; ++shape) {
+        const double* table = shape % 2 ? gappy.data() : curve.data();
+        const double below = shape % 3 == 0 ? 1.0 : 0.999999;
+        const std::uint64_t w = 1 + rng() % MAX_W, h = 1 + rng() % MAX_H;
+        const double ox = double(rng() % 7) - 3.0 + 0.25, oy = double(rng() % 5) - 2.0 + 0.5;
+        ASSERT_TRUE(raster::begin(&fused.r, w, h, ox, oy));
+        ASSERT_TRUE(raster::begin(&plain.r, w, h, ox, oy));
+        std::vector<Contour> s = spread_shape(rng, ox, oy, w, h, shape % 3 == 0);
+        if (shape % 4 == 2) { // level bars: long stretches of one coverage
+            const double y = oy + double(h) / 3 + 0.375;
+            s.push_back({{ox + 0.5, y},
+                         {ox + double(w) - 0.5, y},
+                         {ox + double(w) - 0.5, y + 2.25},
+                         {ox + 0.5, y + 2.25}});
+        }
+        for (raster::Raster* r : {&fused.r, &plain.r}) {
+            add_shape(r, s);
+            if (shape % 4 == 1) raster::line(r, ox + 0.5, oy + 0.3, ox + 0.7, oy + double(h) - 0.2); // open
+            if (shape % 10 == 7 && r->dirty_y1 > r->dirty_y0 && r->dirty_x1 > r->dirty_x0)
+                r->cells[r->dirty_y0 * r->stride + r->dirty_x0] = std::numeric_limits<double>::quiet_NaN();
+        }
+        if (!raster::finish_mapped(&fused.r, table, below)) {
+            EXPECT_FALSE(__builtin_cpu_supports("avx2"));
+            GTEST_SKIP() << "no AVX2: finishing maps apart";
+        }
+        raster::finish(&plain.r);
+        for (std::uint64_t y = 0; y < h; ++y)
+            unwritten += raster::row_pending(&plain.r, y) ? 1 : 0;
+        ASSERT_EQ(raster::box_x0(&plain.r), raster::box_x0(&fused.r)) << "shape " << shape;
+        ASSERT_EQ(raster::box_x1(&plain.r), raster::box_x1(&fused.r)) << "shape " << shape;
+        ASSERT_EQ(raster::box_y0(&plain.r), raster::box_y0(&fused.r)) << "shape " << shape;
+        ASSERT_EQ(raster::box_y1(&plain.r), raster::box_y1(&fused.r)) << "shape " << shape;
+        for (std::uint64_t y = 0; y < h; ++y) {
+            std::uint64_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+            double av = 0, bv = 0;
+            const bool a = raster::row_run(&plain.r, y, &a0, &a1, &av);
+            ASSERT_EQ(a, raster::row_run(&fused.r, y, &b0, &b1, &bv)) << "shape " << shape << " row " << y;
+            if (a) {
+                EXPECT_EQ(a0, b0);
+                EXPECT_EQ(a1, b1);
+                EXPECT_EQ(std::memcmp(&av, &bv, sizeof av), 0) << "shape " << shape << " row " << y;
+            }
+            EXPECT_FALSE(raster::row_pending(&fused.r, y));
+            const double* want = raster::row(&plain.r, y);
+            const double* got = fused.r.cells + y * fused.r.stride;
+            for (std::uint64_t x = 0; x < w; ++x) {
+                const double m = map(table, below, want[x]);
+                lost += m == 0.0 && want[x] != 0.0 ? 1 : 0;
+                ASSERT_EQ(std::memcmp(&m, got + x, sizeof m), 0)
+                    << "shape " << shape << " at " << x << "," << y << ": " << want[x] << " maps to " << m
+                    << ", got " << got[x];
+            }
+        }
+    }
+    // The cases that matter were met.
+    EXPECT_GT(lost, 0u);
+    EXPECT_GT(unwritten, 0u);
 }
 
 // Shapes scattered along wide rows, more apart than the rasteriser keeps

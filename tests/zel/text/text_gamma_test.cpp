@@ -122,4 +122,54 @@ TEST_F(Gamma, EveryCellOfARowAsTheLookupGivesIt) {
             }
 }
 
+// Finishing a text raster with its correction gives the cells, box and
+// stretches of finishing it and then correcting it, for classes at both
+// ends and between, class 0, and with the correction off.
+TEST_F(Gamma, FinishingCorrectsAsThePassAfterIt) {
+    constexpr std::uint64_t W = 90, H = 12;
+    std::vector<double> a_cells(raster::bytes_needed(W, H) / 8), b_cells(a_cells.size());
+    raster::Raster a, b;
+    raster::clear_record(&a);
+    raster::clear_record(&b);
+    raster::init(&a, a_cells.data(), a_cells.size() * 8);
+    raster::init(&b, b_cells.data(), b_cells.size() * 8);
+    auto draw = [](raster::Raster* r) {
+        ASSERT_TRUE(raster::begin(r, W, H, 0.25, 0.5));
+        // A wedge, a level bar wider than a long stretch, and a ring.
+        raster::line(r, 2.3, 1.1, 30.7, 9.6);
+        raster::line(r, 30.7, 9.6, 1.2, 10.4);
+        raster::line(r, 1.2, 10.4, 2.3, 1.1);
+        raster::line(r, 3.5, 4.375, 88.25, 4.375);
+        raster::line(r, 88.25, 4.375, 88.25, 6.125);
+        raster::line(r, 88.25, 6.125, 3.5, 6.125);
+        raster::line(r, 3.5, 6.125, 3.5, 4.375);
+        raster::quad(r, 50.5, 1.5, 70.2, 5.0, 60.1, 11.2);
+        raster::line(r, 60.1, 11.2, 50.5, 1.5);
+    };
+    auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) text::set_gamma(0, 0);
+        for (std::uint64_t cls : {0u, 1u, 7u, 16u}) {
+            draw(&a);
+            draw(&b);
+            text::gamma_finish(&a, cls);
+            raster::finish(&b);
+            text::gamma_apply(&b, cls);
+            ASSERT_EQ(raster::box_x0(&b), raster::box_x0(&a)) << cls;
+            ASSERT_EQ(raster::box_x1(&b), raster::box_x1(&a)) << cls;
+            ASSERT_EQ(raster::box_y0(&b), raster::box_y0(&a)) << cls;
+            ASSERT_EQ(raster::box_y1(&b), raster::box_y1(&a)) << cls;
+            for (std::uint64_t y = 0; y < H; ++y) {
+                std::uint64_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+                double av = 0, bv = 0;
+                ASSERT_EQ(raster::row_run(&b, y, &b0, &b1, &bv), raster::row_run(&a, y, &a0, &a1, &av));
+                EXPECT_TRUE(a0 == b0 && a1 == b1 && same(av, bv)) << cls << " row " << y;
+                const double *got = raster::row(&a, y), *want = raster::row(&b, y);
+                for (std::uint64_t x = 0; x < W; ++x)
+                    ASSERT_TRUE(same(want[x], got[x])) << cls << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 } // namespace
