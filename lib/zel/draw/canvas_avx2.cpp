@@ -446,14 +446,17 @@ struct Row4 {
     // bytes' coverages read from byte_coverages' table (cov16), as group8
     // would make them from the table's.
     template <bool FAST>
-    __attribute__((target("avx2"))) void bytes8(std::uint32_t* p, std::uint64_t bytes, const std::uint16_t* cov16,
-                                                const double* table) const {
-        std::uint64_t lo = 0, hi = 0;
-        for (int j = 0; j < 4; ++j) {
-            lo |= std::uint64_t(cov16[bytes >> (8 * j) & 0xFF]) << (16 * j);
-            hi |= std::uint64_t(cov16[bytes >> (8 * j + 32) & 0xFF]) << (16 * j);
-        }
-        const __m128i v = _mm_set_epi64x(std::int64_t(hi), std::int64_t(lo));
+    __attribute__((target("avx2"))) void bytes8(std::uint32_t* p, const std::uint8_t* bytes,
+                                                const std::uint16_t* cov16, const double* table) const {
+        // Two halves, each a chain of inserts, joined.
+        __m128i lo = _mm_cvtsi32_si128(cov16[bytes[0]]), hi = _mm_cvtsi32_si128(cov16[bytes[4]]);
+        lo = _mm_insert_epi16(lo, cov16[bytes[1]], 1);
+        hi = _mm_insert_epi16(hi, cov16[bytes[5]], 1);
+        lo = _mm_insert_epi16(lo, cov16[bytes[2]], 2);
+        hi = _mm_insert_epi16(hi, cov16[bytes[6]], 2);
+        lo = _mm_insert_epi16(lo, cov16[bytes[3]], 3);
+        hi = _mm_insert_epi16(hi, cov16[bytes[7]], 3);
+        const __m128i v = _mm_unpacklo_epi64(lo, hi);
         // The whole lanes' bits, one a lane: the signed pack keeps signs.
         const int fm = _mm_movemask_epi8(_mm_packs_epi16(v, v)) & 0xFF;
         if (FAST && fm == 0xFF) {
@@ -462,7 +465,7 @@ struct Row4 {
         }
         const __m128i c8 = _mm_and_si128(v, _mm_set1_epi16(std::int16_t(~WHOLE_BYTE)));
         mix8(p, s16x4, c8, FAST ? 0 : fm, [&](int j) __attribute__((target("avx2"))) {
-            const double c = table[bytes >> (8 * j) & 0xFF], a = c > 0.0 ? c : 0.0;
+            const double c = table[bytes[j]], a = c > 0.0 ? c : 0.0;
             return FAST ? a : _mm256_cvtsd_f64(ua) * a;
         });
     }
@@ -487,17 +490,18 @@ struct Row4 {
                 std::uint64_t b;
                 std::memcpy(&b, src + i, sizeof b);
                 if (b == 0 && skip) continue;
-                bytes8<FAST>(px + i, b, cov16, table);
+                bytes8<FAST>(px + i, src + i, cov16, table);
             }
             if (rest == 0) continue;
-            std::uint64_t b = 0;
-            for (std::uint64_t j = 0; j < rest; ++j)
-                b |= std::uint64_t(src[whole8 + j]) << (8 * j);
+            std::uint8_t last[8] = {};
+            std::memcpy(last, src + whole8, rest);
+            std::uint64_t b;
+            std::memcpy(&b, last, sizeof b);
             if (b == 0 && skip) continue;
             alignas(32) std::uint32_t tp[8];
             int* q = reinterpret_cast<int*>(px + whole8);
             _mm256_store_si256(reinterpret_cast<__m256i*>(tp), _mm256_maskload_epi32(q, lanes));
-            bytes8<FAST>(tp, b, cov16, table);
+            bytes8<FAST>(tp, last, cov16, table);
             _mm256_maskstore_epi32(q, lanes, _mm256_load_si256(reinterpret_cast<const __m256i*>(tp)));
         }
     }

@@ -294,51 +294,41 @@ struct ByteBox {
     std::uint64_t w;
 };
 
-// Glyph byte v united into the box's cell j of row y, as unite_corrected
-// unites it: a cell one byte covers keeps that byte; a second makes it a
-// united cell, its fractions united in cells[j] and its byte 0 (the
-// blender passes it by).
-inline void unite_cell(const ByteBox* x, std::uint64_t y, std::uint64_t j, std::uint8_t v,
-                       const double* fraction) {
-    if (v == 0) return;
-    const double q = fraction[v];
-    std::uint8_t* byte = x->bytes + j;
-    if (x->rows[y] && x->united[j]) {
-        const double p = x->cells[j];
-        x->cells[j] = p + q - p * q;
-    } else if (*byte) {
-        if (!x->rows[y]) {
-            std::memset(x->united + y * x->w, 0, x->w);
-            x->rows[y] = 1;
-        }
-        const double p = fraction[*byte];
-        x->cells[j] = p + q - p * q;
-        x->united[j] = 1;
-        *byte = 0;
-    } else {
-        *byte = v;
-    }
-}
-
 // WORD_BYTES bytes v of a glyph's row (those past the block's 0) united
-// into the box's row y at j: bytes that meet nothing (no byte, no united
-// cell) are or'ed in; each that meets another glyph's byte or a united
-// cell goes through unite_cell, in the lanes' order. src holds the bytes
-// that v holds.
+// into the box's row y at j, as unite_corrected unites them: a cell one
+// byte covers keeps that byte (or'ed in where it meets nothing); a second
+// makes it a united cell, its fractions united in cells[j] and its byte 0
+// (the blender passes it by), and a third unites with that. src holds the
+// bytes that v holds.
 inline void unite_word(const ByteBox* x, std::uint64_t y, std::uint64_t j, __m128i v, const std::uint8_t* src,
                        const double* fraction) {
     const __m128i zero = _mm_setzero_si128();
     auto* q = reinterpret_cast<__m128i*>(x->bytes + j);
     const __m128i d = _mm_loadu_si128(q);
     // A row's united marks are cleared at its first united cell: before
-    // that they are not read.
-    const __m128i u = x->rows[y] ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(x->united + j)) : zero;
+    // that they are read but not heeded (the row's flag masks them off,
+    // without a branch on it).
+    const __m128i heed = _mm_set1_epi8(char(-std::int8_t(x->rows[y] != 0)));
+    const __m128i u = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x->united + j)), heed);
     const __m128i taken = _mm_cmpeq_epi8(_mm_or_si128(d, u), zero);
     const __m128i meet = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), taken), _mm_set1_epi8(-1));
     _mm_storeu_si128(q, _mm_or_si128(d, _mm_andnot_si128(meet, v)));
-    for (unsigned m = unsigned(_mm_movemask_epi8(meet)); m != 0; m &= m - 1) {
+    unsigned m = unsigned(_mm_movemask_epi8(meet));
+    if (m == 0) return;
+    if (!x->rows[y]) {
+        std::memset(x->united + y * x->w, 0, x->w);
+        x->rows[y] = 1;
+    }
+    // Each byte that meets another glyph's byte or a united cell, in the
+    // lanes' order: the fraction it meets is the cell's or the byte's.
+    for (; m != 0; m &= m - 1) {
         const unsigned k = unsigned(__builtin_ctz(m));
-        unite_cell(x, y, j + k, src[k], fraction);
+        std::uint8_t* byte = x->bytes + j + k;
+        const double* met = x->united[j + k] ? x->cells + j + k : fraction + *byte;
+        const double p = *met, f = fraction[src[k]];
+        x->cells[j + k] = p + f - p * f;
+        x->united[j + k] = 1;
+        *byte = 0;
     }
 }
 
