@@ -208,7 +208,7 @@ struct Row4 {
         if (fm != 0) out = _mm256_blendv_epi8(out, over8(old), lane_mask8(fm));
         _mm256_storeu_si256(q, out);
         const __m256i nv = _mm256_or_si256(nv0, nv1);
-        if (!_mm256_testz_si256(nv, nv)) {
+        if (__builtin_expect(!_mm256_testz_si256(nv, nv), 0)) {
             // Channels close to a rounding boundary: those pixels the float
             // way (only lanes strictly between 0 and 1 can be near; a
             // translucent colour's whole lanes keep over8's), over what was
