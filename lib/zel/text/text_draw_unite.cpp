@@ -306,10 +306,8 @@ inline void unite_word(const ByteBox* x, std::uint64_t y, std::uint64_t j, __m12
     auto* q = reinterpret_cast<__m128i*>(x->bytes + j);
     const __m128i d = _mm_loadu_si128(q);
     // A row's united marks are cleared at its first united cell: before
-    // that they are read but not heeded (the row's flag masks them off,
-    // without a branch on it).
-    const __m128i heed = _mm_set1_epi8(char(-std::int8_t(x->rows[y] != 0)));
-    const __m128i u = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x->united + j)), heed);
+    // that they are not read.
+    const __m128i u = x->rows[y] ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(x->united + j)) : zero;
     const __m128i taken = _mm_cmpeq_epi8(_mm_or_si128(d, u), zero);
     const __m128i meet = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), taken), _mm_set1_epi8(-1));
     _mm_storeu_si128(q, _mm_or_si128(d, _mm_andnot_si128(meet, v)));
