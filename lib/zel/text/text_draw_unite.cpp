@@ -344,8 +344,21 @@ void unite_glyph(const ByteBox* x, const Block& b, const textcache::GlyphCoverag
     const std::uint64_t last = n - (n - 1) / WORD_BYTES * WORD_BYTES;
     const __m128i tail = _mm_cmpgt_epi8(_mm_set1_epi8(char(last)), lane);
     alignas(16) std::uint8_t copy[WORD_BYTES];
-    for (std::uint64_t y = std::uint64_t(b.r0); y < std::uint64_t(b.r1); ++y, from += gw) {
-        const std::uint64_t at = y * x->w + std::uint64_t(b.c0);
+    std::uint64_t y = std::uint64_t(b.r0), at = y * x->w + std::uint64_t(b.c0);
+    if (n <= WORD_BYTES) {
+        // A row a step (the usual glyph): the rows whose step stays inside
+        // the coverage read it there, the last few through the copy.
+        for (; y < std::uint64_t(b.r1) && size - from >= WORD_BYTES; ++y, from += gw, at += x->w)
+            unite_word(x, y, at, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + from)), tail),
+                       cov + from, fraction);
+        for (; y < std::uint64_t(b.r1); ++y, from += gw, at += x->w) {
+            std::memset(copy, 0, sizeof copy);
+            std::memcpy(copy, cov + from, n);
+            unite_word(x, y, at, _mm_load_si128(reinterpret_cast<const __m128i*>(copy)), copy, fraction);
+        }
+        return;
+    }
+    for (; y < std::uint64_t(b.r1); ++y, from += gw, at += x->w) {
         for (std::uint64_t k = 0; k < n; k += WORD_BYTES) {
             const std::uint64_t m = n - k < WORD_BYTES ? n - k : WORD_BYTES;
             const std::uint8_t* src = cov + from + k;
