@@ -171,14 +171,15 @@ struct Row4 {
         const __m256d a0 = FAST ? _mm256_max_pd(c0, zero) : _mm256_mul_pd(ua, _mm256_max_pd(c0, zero));
         const __m256d a1 = FAST ? _mm256_max_pd(c1, zero) : _mm256_mul_pd(ua, _mm256_max_pd(c1, zero));
         const __m256d k = _mm256_set1_pd(COVERAGE_ONE);
-        const __m128i c8 =
-            _mm_packs_epi32(_mm256_cvtpd_epi32(_mm256_mul_pd(a0, k)), _mm256_cvtpd_epi32(_mm256_mul_pd(a1, k)));
-        mix8(p, s, c8, fm, [&](int j) __attribute__((target("avx2"))) {
-            double av[8];
-            _mm256_storeu_pd(av, a0);
-            _mm256_storeu_pd(av + 4, a1);
-            return av[j];
-        });
+        const __m128i c8 = _mm_packs_epi32(_mm256_cvtpd_epi32(_mm256_mul_pd(a0, k)),
+                                           _mm256_cvtpd_epi32(_mm256_mul_pd(a1, k)));
+        mix8(
+            p, s, c8, fm, [&](int j) __attribute__((target("avx2"))) {
+                double av[8];
+                _mm256_storeu_pd(av, a0);
+                _mm256_storeu_pd(av + 4, a1);
+                return av[j];
+            });
     }
 
     // group8 from the eight pixels' 15-bit coverages c8 and whole lanes fm
@@ -464,10 +465,11 @@ struct Row4 {
             return;
         }
         const __m128i c8 = _mm_and_si128(v, _mm_set1_epi16(std::int16_t(~WHOLE_BYTE)));
-        mix8(p, s16x4, c8, FAST ? 0 : fm, [&](int j) __attribute__((target("avx2"))) {
-            const double c = table[bytes[j]], a = c > 0.0 ? c : 0.0;
-            return FAST ? a : _mm256_cvtsd_f64(ua) * a;
-        });
+        mix8(
+            p, s16x4, c8, FAST ? 0 : fm, [&](int j) __attribute__((target("avx2"))) {
+                const double c = table[bytes[j]], a = c > 0.0 ? c : 0.0;
+                return FAST ? a : _mm256_cvtsd_f64(ua) * a;
+            });
     }
 
     // rows x n pixels from px (rows stride apart) with coverage table[b]

@@ -349,7 +349,8 @@ void unite_glyph(const ByteBox* x, const Block& b, const textcache::GlyphCoverag
         // A row a step (the usual glyph): the rows whose step stays inside
         // the coverage read it there, the last few through the copy.
         for (; y < std::uint64_t(b.r1) && size - from >= WORD_BYTES; ++y, from += gw, at += x->w)
-            unite_word(x, y, at, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + from)), tail),
+            unite_word(x, y, at,
+                       _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + from)), tail),
                        cov + from, fraction);
         for (; y < std::uint64_t(b.r1); ++y, from += gw, at += x->w) {
             std::memset(copy, 0, sizeof copy);
@@ -367,8 +368,8 @@ void unite_glyph(const ByteBox* x, const Block& b, const textcache::GlyphCoverag
                 std::memcpy(copy, src, m);
                 src = copy;
             }
-            const __m128i v =
-                _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), m < WORD_BYTES ? tail : all);
+            const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)),
+                                            m < WORD_BYTES ? tail : all);
             unite_word(x, y, at + k, v, src, fraction);
         }
     }
