@@ -23,6 +23,8 @@ namespace {
 constexpr double COVERAGE_ONE = 32768.0;
 constexpr std::int16_t NEAR_BIAS = 0x4000 + 0x80;
 constexpr std::int16_t NEAR_BITS = 0x7F00;
+// Entries of a coverage-byte table.
+constexpr std::uint64_t BYTE_COVERAGES = 256;
 
 // over_int of four pixels: 16-bit lanes, each at most 255 * 255.
 inline __m128i over4(__m128i d, __m128i s16, __m128i as16, __m128i inv16) {
@@ -164,25 +166,41 @@ struct Row4 {
     template <bool FAST>
     __attribute__((target("avx2"))) void group8(std::uint32_t* p, __m256i s, __m256d c0, __m256d c1,
                                                 __m256d f0, __m256d f1) const {
-        auto* q = reinterpret_cast<__m256i*>(p);
-        const __m256i old = _mm256_loadu_si256(q);
         const int fm = FAST ? 0 : _mm256_movemask_pd(f0) | _mm256_movemask_pd(f1) << 4;
-        if (fm == 255) {
-            _mm256_storeu_si256(q, over8(old));
-            return;
-        }
         const __m256d zero = _mm256_setzero_pd();
         const __m256d a0 = FAST ? _mm256_max_pd(c0, zero) : _mm256_mul_pd(ua, _mm256_max_pd(c0, zero));
         const __m256d a1 = FAST ? _mm256_max_pd(c1, zero) : _mm256_mul_pd(ua, _mm256_max_pd(c1, zero));
         const __m256d k = _mm256_set1_pd(COVERAGE_ONE);
-        const __m256i c8 = _mm256_broadcastsi128_si256(_mm_packs_epi32(
-            _mm256_cvtpd_epi32(_mm256_mul_pd(a0, k)), _mm256_cvtpd_epi32(_mm256_mul_pd(a1, k))));
+        const __m128i c8 = _mm_packs_epi32(_mm256_cvtpd_epi32(_mm256_mul_pd(a0, k)),
+                                           _mm256_cvtpd_epi32(_mm256_mul_pd(a1, k)));
+        mix8(
+            p, s, c8, fm, [&](int j) __attribute__((target("avx2"))) {
+                double av[8];
+                _mm256_storeu_pd(av, a0);
+                _mm256_storeu_pd(av + 4, a1);
+                return av[j];
+            });
+    }
+
+    // group8 from the eight pixels' 15-bit coverages c8 and whole lanes fm
+    // (none for an opaque colour) on: lane j's coverage is coverage(j)
+    // where the float mix mends it.
+    template <typename Coverage>
+    __attribute__((target("avx2"))) void mix8(std::uint32_t* p, __m256i s, __m128i c8, int fm,
+                                              const Coverage& coverage) const {
+        auto* q = reinterpret_cast<__m256i*>(p);
+        const __m256i old = _mm256_loadu_si256(q);
+        if (fm == 255) {
+            _mm256_storeu_si256(q, over8(old));
+            return;
+        }
+        const __m256i c16 = _mm256_broadcastsi128_si256(c8);
         const __m256i cl =
-            _mm256_shuffle_epi8(c8, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 4, 5, 4,
-                                                     5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
-        const __m256i ch = _mm256_shuffle_epi8(c8, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11,
-                                                                    10, 11, 10, 11, 12, 13, 12, 13, 12, 13,
-                                                                    12, 13, 14, 15, 14, 15, 14, 15, 14, 15));
+            _mm256_shuffle_epi8(c16, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 4, 5, 4,
+                                                      5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
+        const __m256i ch = _mm256_shuffle_epi8(c16, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11,
+                                                                     10, 11, 10, 11, 12, 13, 12, 13, 12, 13,
+                                                                     12, 13, 14, 15, 14, 15, 14, 15, 14, 15));
         __m256i nv0, nv1;
         const __m256i y0 = mix16(s, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(old)), cl, &nv0);
         const __m256i y1 = mix16(s, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(old, 1)), ch, &nv1);
@@ -191,7 +209,7 @@ struct Row4 {
         if (fm != 0) out = _mm256_blendv_epi8(out, over8(old), lane_mask8(fm));
         _mm256_storeu_si256(q, out);
         const __m256i nv = _mm256_or_si256(nv0, nv1);
-        if (!_mm256_testz_si256(nv, nv)) {
+        if (__builtin_expect(!_mm256_testz_si256(nv, nv), 0)) {
             // Channels close to a rounding boundary: those pixels the float
             // way (only lanes strictly between 0 and 1 can be near; a
             // translucent colour's whole lanes keep over8's), over what was
@@ -202,15 +220,12 @@ struct Row4 {
                 ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(nv0, zero))) |
                           _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(nv1, zero))) << 4 | fm) &
                 0xFFu;
-            double av[8];
-            _mm256_storeu_pd(av, a0);
-            _mm256_storeu_pd(av + 4, a1);
             std::uint32_t ground[8];
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(ground), old);
             for (; near != 0; near &= near - 1) {
                 const int j = __builtin_ctz(near);
                 std::uint32_t m = ground[j];
-                mix_unit_over2(&m, rg, b1, av[j]);
+                mix_unit_over2(&m, rg, b1, coverage(j));
                 p[j] = m;
             }
         }
@@ -403,26 +418,58 @@ struct Row4 {
         return i;
     }
 
+    // A byte's coverage as group8 mixes it, in byte_coverages' table: the
+    // 15-bit form of max(table[b], 0) (times the colour's alpha when it is
+    // translucent), with WHOLE_BYTE set where table[b] is at least FULL.
+    static constexpr std::uint16_t WHOLE_BYTE = 0x8000;
+
+    // The 256 bytes' coverages for table, in out.
+    template <bool FAST>
+    __attribute__((target("avx2"))) void byte_coverages(std::uint16_t* out, const double* table) const {
+        const __m256d zero = _mm256_setzero_pd(), k = _mm256_set1_pd(COVERAGE_ONE);
+        const __m256d fullv = _mm256_set1_pd(FULL);
+        for (std::uint64_t b = 0; b < BYTE_COVERAGES; b += 8) {
+            const __m256d c0 = _mm256_loadu_pd(table + b), c1 = _mm256_loadu_pd(table + b + 4);
+            const __m256d a0 = FAST ? _mm256_max_pd(c0, zero) : _mm256_mul_pd(ua, _mm256_max_pd(c0, zero));
+            const __m256d a1 = FAST ? _mm256_max_pd(c1, zero) : _mm256_mul_pd(ua, _mm256_max_pd(c1, zero));
+            const __m128i c8 = _mm_packs_epi32(_mm256_cvtpd_epi32(_mm256_mul_pd(a0, k)),
+                                               _mm256_cvtpd_epi32(_mm256_mul_pd(a1, k)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b), c8);
+            unsigned whole = unsigned(_mm256_movemask_pd(_mm256_cmp_pd(c0, fullv, _CMP_GE_OQ)) |
+                                      _mm256_movemask_pd(_mm256_cmp_pd(c1, fullv, _CMP_GE_OQ)) << 4);
+            for (; whole != 0; whole &= whole - 1)
+                out[b + unsigned(__builtin_ctz(whole))] |= WHOLE_BYTE;
+        }
+    }
+
     // Eight pixels p[0..8) with coverages table[b[k]] for the eight bytes
     // of bytes, as steps8 blends eight cells holding those coverages: the
-    // bytes widened to indices and the coverages gathered.
+    // bytes' coverages read from byte_coverages' table (cov16), as group8
+    // would make them from the table's.
     template <bool FAST>
-    __attribute__((target("avx2"))) void bytes8(std::uint32_t* p, std::uint64_t bytes,
-                                                const double* table) const {
-        // The masked gather (every lane taken): the plain one's source is
-        // left undefined, which the compiler warns of.
-        const __m128i b = _mm_cvtsi64_si128(std::int64_t(bytes));
-        const __m256d zero = _mm256_setzero_pd(), all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-        const __m256d c0 = _mm256_mask_i32gather_pd(zero, table, _mm_cvtepu8_epi32(b), all, sizeof(double));
-        const __m256d c1 = _mm256_mask_i32gather_pd(zero, table, _mm_cvtepu8_epi32(_mm_srli_si128(b, 4)), all,
-                                                    sizeof(double));
-        const __m256d fullv = _mm256_set1_pd(FULL);
-        const __m256d f0 = _mm256_cmp_pd(c0, fullv, _CMP_GE_OQ), f1 = _mm256_cmp_pd(c1, fullv, _CMP_GE_OQ);
-        if (FAST && _mm256_movemask_pd(_mm256_and_pd(f0, f1)) == 15) {
+    __attribute__((target("avx2"))) void bytes8(std::uint32_t* p, const std::uint8_t* bytes,
+                                                const std::uint16_t* cov16, const double* table) const {
+        // Two halves, each a chain of inserts, joined.
+        __m128i lo = _mm_cvtsi32_si128(cov16[bytes[0]]), hi = _mm_cvtsi32_si128(cov16[bytes[4]]);
+        lo = _mm_insert_epi16(lo, cov16[bytes[1]], 1);
+        hi = _mm_insert_epi16(hi, cov16[bytes[5]], 1);
+        lo = _mm_insert_epi16(lo, cov16[bytes[2]], 2);
+        hi = _mm_insert_epi16(hi, cov16[bytes[6]], 2);
+        lo = _mm_insert_epi16(lo, cov16[bytes[3]], 3);
+        hi = _mm_insert_epi16(hi, cov16[bytes[7]], 3);
+        const __m128i v = _mm_unpacklo_epi64(lo, hi);
+        // The whole lanes' bits, one a lane: the signed pack keeps signs.
+        const int fm = _mm_movemask_epi8(_mm_packs_epi16(v, v)) & 0xFF;
+        if (FAST && fm == 0xFF) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_broadcastsi128_si256(w4));
             return;
         }
-        group8<FAST>(p, s16x4, c0, c1, f0, f1);
+        const __m128i c8 = _mm_and_si128(v, _mm_set1_epi16(std::int16_t(~WHOLE_BYTE)));
+        mix8(
+            p, s16x4, c8, FAST ? 0 : fm, [&](int j) __attribute__((target("avx2"))) {
+                const double c = table[bytes[j]], a = c > 0.0 ? c : 0.0;
+                return FAST ? a : _mm256_cvtsd_f64(ua) * a;
+            });
     }
 
     // rows x n pixels from px (rows stride apart) with coverage table[b]
@@ -434,6 +481,8 @@ struct Row4 {
     __attribute__((target("avx2"))) void
     byte_rows(std::uint32_t* px, std::uint64_t stride, const std::uint8_t* src, std::uint64_t src_stride,
               std::uint64_t n, std::uint64_t rows, const double* table) const {
+        alignas(16) std::uint16_t cov16[BYTE_COVERAGES];
+        byte_coverages<FAST>(cov16, table);
         const bool skip = !(table[0] > 0.0);
         const std::uint64_t whole8 = n & ~std::uint64_t(7), rest = n - whole8;
         const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(std::int32_t(rest)),
@@ -443,17 +492,18 @@ struct Row4 {
                 std::uint64_t b;
                 std::memcpy(&b, src + i, sizeof b);
                 if (b == 0 && skip) continue;
-                bytes8<FAST>(px + i, b, table);
+                bytes8<FAST>(px + i, src + i, cov16, table);
             }
             if (rest == 0) continue;
-            std::uint64_t b = 0;
-            for (std::uint64_t j = 0; j < rest; ++j)
-                b |= std::uint64_t(src[whole8 + j]) << (8 * j);
+            std::uint8_t last[8] = {};
+            std::memcpy(last, src + whole8, rest);
+            std::uint64_t b;
+            std::memcpy(&b, last, sizeof b);
             if (b == 0 && skip) continue;
             alignas(32) std::uint32_t tp[8];
             int* q = reinterpret_cast<int*>(px + whole8);
             _mm256_store_si256(reinterpret_cast<__m256i*>(tp), _mm256_maskload_epi32(q, lanes));
-            bytes8<FAST>(tp, b, table);
+            bytes8<FAST>(tp, last, cov16, table);
             _mm256_maskstore_epi32(q, lanes, _mm256_load_si256(reinterpret_cast<const __m256i*>(tp)));
         }
     }

@@ -294,49 +294,45 @@ struct ByteBox {
     std::uint64_t w;
 };
 
-// Glyph byte v united into the box's cell j of row y, as unite_corrected
-// unites it: a cell one byte covers keeps that byte; a second makes it a
-// united cell, its fractions united in cells[j] and its byte 0 (the
-// blender passes it by).
-inline void unite_cell(const ByteBox* x, std::uint64_t y, std::uint64_t j, std::uint8_t v,
+// WORD_BYTES bytes v of a glyph's row (those past the block's 0) united
+// into the box's row y at j, as unite_corrected unites them: a cell one
+// byte covers keeps that byte (or'ed in where it meets nothing); a second
+// makes it a united cell, its fractions united in cells[j] and its byte 0
+// (the blender passes it by), and a third unites with that. src holds the
+// bytes that v holds.
+inline void unite_word(const ByteBox* x, std::uint64_t y, std::uint64_t j, __m128i v, const std::uint8_t* src,
                        const double* fraction) {
-    if (v == 0) return;
-    const double q = fraction[v];
-    std::uint8_t* byte = x->bytes + j;
-    if (x->rows[y] && x->united[j]) {
-        const double p = x->cells[j];
-        x->cells[j] = p + q - p * q;
-    } else if (*byte) {
-        if (!x->rows[y]) {
-            std::memset(x->united + y * x->w, 0, x->w);
-            x->rows[y] = 1;
-        }
-        const double p = fraction[*byte];
-        x->cells[j] = p + q - p * q;
-        x->united[j] = 1;
+    const __m128i zero = _mm_setzero_si128();
+    auto* q = reinterpret_cast<__m128i*>(x->bytes + j);
+    const __m128i d = _mm_loadu_si128(q);
+    // A row's united marks are cleared at its first united cell: before
+    // that they are not read.
+    const __m128i u = x->rows[y] ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(x->united + j)) : zero;
+    const __m128i taken = _mm_cmpeq_epi8(_mm_or_si128(d, u), zero);
+    const __m128i meet = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), taken), _mm_set1_epi8(-1));
+    _mm_storeu_si128(q, _mm_or_si128(d, _mm_andnot_si128(meet, v)));
+    unsigned m = unsigned(_mm_movemask_epi8(meet));
+    if (m == 0) return;
+    if (!x->rows[y]) {
+        std::memset(x->united + y * x->w, 0, x->w);
+        x->rows[y] = 1;
+    }
+    // Each byte that meets another glyph's byte or a united cell, in the
+    // lanes' order: the fraction it meets is the cell's or the byte's.
+    for (; m != 0; m &= m - 1) {
+        const unsigned k = unsigned(__builtin_ctz(m));
+        std::uint8_t* byte = x->bytes + j + k;
+        const double* met = x->united[j + k] ? x->cells + j + k : fraction + *byte;
+        const double p = *met, f = fraction[src[k]];
+        x->cells[j + k] = p + f - p * f;
+        x->united[j + k] = 1;
         *byte = 0;
-    } else {
-        *byte = v;
     }
 }
 
-// WORD_BYTES bytes of a glyph's row united into the box's bytes at q by
-// one or, keep masking off those past the block's; false (nothing
-// written) where they meet another glyph's byte. src's bytes must lie in
-// the glyph's coverage.
-inline bool unite_word(std::uint8_t* q, const std::uint8_t* src, __m128i keep) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), keep);
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(d, zero))) != 0xFFFF)
-        return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_or_si128(d, v));
-    return true;
-}
-
-// A glyph's block united into the box, WORD_BYTES bytes a step: a step
-// that meets no other glyph's byte, in a row without united cells, is one
-// or (unite_word); any other goes byte by byte.
+// A glyph's block united into the box, WORD_BYTES bytes a step
+// (unite_word). A step that would read past the glyph's coverage reads
+// its bytes through a copy.
 void unite_glyph(const ByteBox* x, const Block& b, const textcache::GlyphCoverageEntry* g,
                  const double* fraction) {
     const std::uint64_t gw = g->width, size = gw * g->height, n = std::uint64_t(b.c1 - b.c0);
@@ -347,22 +343,34 @@ void unite_glyph(const ByteBox* x, const Block& b, const textcache::GlyphCoverag
     // The last step's mask (the only one when the row is one step).
     const std::uint64_t last = n - (n - 1) / WORD_BYTES * WORD_BYTES;
     const __m128i tail = _mm_cmpgt_epi8(_mm_set1_epi8(char(last)), lane);
-    for (std::uint64_t y = std::uint64_t(b.r0); y < std::uint64_t(b.r1); ++y, from += gw) {
-        const std::uint64_t at = y * x->w + std::uint64_t(b.c0);
-        const std::uint8_t* src = cov + from;
-        if (n <= WORD_BYTES) {
-            if (!x->rows[y] && size - from >= WORD_BYTES && unite_word(x->bytes + at, src, tail)) continue;
-            for (std::uint64_t j = 0; j < n; ++j)
-                unite_cell(x, y, at + j, src[j], fraction);
-            continue;
+    alignas(16) std::uint8_t copy[WORD_BYTES];
+    std::uint64_t y = std::uint64_t(b.r0), at = y * x->w + std::uint64_t(b.c0);
+    if (n <= WORD_BYTES) {
+        // A row a step (the usual glyph): the rows whose step stays inside
+        // the coverage read it there, the last few through the copy.
+        for (; y < std::uint64_t(b.r1) && size - from >= WORD_BYTES; ++y, from += gw, at += x->w)
+            unite_word(x, y, at,
+                       _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + from)), tail),
+                       cov + from, fraction);
+        for (; y < std::uint64_t(b.r1); ++y, from += gw, at += x->w) {
+            std::memset(copy, 0, sizeof copy);
+            std::memcpy(copy, cov + from, n);
+            unite_word(x, y, at, _mm_load_si128(reinterpret_cast<const __m128i*>(copy)), copy, fraction);
         }
+        return;
+    }
+    for (; y < std::uint64_t(b.r1); ++y, from += gw, at += x->w) {
         for (std::uint64_t k = 0; k < n; k += WORD_BYTES) {
             const std::uint64_t m = n - k < WORD_BYTES ? n - k : WORD_BYTES;
-            if (!x->rows[y] && size - from - k >= WORD_BYTES &&
-                unite_word(x->bytes + at + k, src + k, m < WORD_BYTES ? tail : all))
-                continue;
-            for (std::uint64_t j = k; j < k + m; ++j)
-                unite_cell(x, y, at + j, src[j], fraction);
+            const std::uint8_t* src = cov + from + k;
+            if (size - from - k < WORD_BYTES) {
+                std::memset(copy, 0, sizeof copy);
+                std::memcpy(copy, src, m);
+                src = copy;
+            }
+            const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)),
+                                            m < WORD_BYTES ? tail : all);
+            unite_word(x, y, at + k, v, src, fraction);
         }
     }
 }
@@ -395,17 +403,26 @@ __attribute__((noinline)) void blend_glyph_rows(canvas::Canvas* c, std::uint32_t
         reinterpret_cast<std::uint32_t*>(canvas::pixels(c)) + std::uint64_t(y) * stride + std::uint64_t(x);
     canvas::blend_byte_rows(c, origin, stride, bytes, w, w, h, colour, gamma_bytes(cls));
     SharedPiece piece;
+    // A united row's marks looked through WORD_BYTES at a time, in
+    // order; the marks past the row's end (the next row's, or the spare
+    // bytes) are masked off.
+    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     for (std::uint64_t row = 0; row < h; ++row) {
         if (!box.rows[row]) continue;
-        for (std::uint64_t k = 0; k < w; ++k) {
-            const std::uint64_t j = row * w + k;
-            if (!box.united[j]) continue;
-            gamma_apply_cells(t->cells + j, 1, cls);
-            std::uint32_t* p = origin + row * stride + k;
-            piece.ground[piece.count] = *p;
-            piece.cov[piece.count] = t->cells[j];
-            piece.at[piece.count] = p;
-            if (++piece.count == SHARED_PIECE) blend_piece(c, &piece, colour);
+        for (std::uint64_t k = 0; k < w; k += WORD_BYTES) {
+            const std::uint64_t m = w - k < WORD_BYTES ? w - k : WORD_BYTES;
+            const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(box.united + row * w + k));
+            const __m128i in_row = _mm_cmpgt_epi8(_mm_set1_epi8(char(m)), lane);
+            const __m128i set = _mm_andnot_si128(_mm_cmpeq_epi8(marks, _mm_setzero_si128()), in_row);
+            for (unsigned bits = unsigned(_mm_movemask_epi8(set)); bits != 0; bits &= bits - 1) {
+                const std::uint64_t col = k + unsigned(__builtin_ctz(bits)), j = row * w + col;
+                gamma_apply_cells(t->cells + j, 1, cls);
+                std::uint32_t* p = origin + row * stride + col;
+                piece.ground[piece.count] = *p;
+                piece.cov[piece.count] = t->cells[j];
+                piece.at[piece.count] = p;
+                if (++piece.count == SHARED_PIECE) blend_piece(c, &piece, colour);
+            }
         }
     }
     if (piece.count != 0) blend_piece(c, &piece, colour);

@@ -431,7 +431,8 @@ TEST(Canvas, WideRowsCompositeEqualsPerPixelPlot) {
 // Rows of coverage bytes read through a table blend each pixel as the row
 // blender blends the bytes' coverages, on both lanes: opaque, translucent
 // and clear colours, widths that leave every tail, stretches of zero bytes,
-// whole and nearly whole coverages, and a table whose 0 draws.
+// whole, nearly whole and more than whole coverages, and a table whose 0
+// draws.
 TEST(Canvas, ByteRowsBlendAsTheirCoverages) {
     std::mt19937_64 rng(29);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -445,6 +446,12 @@ TEST(Canvas, ByteRowsBlendAsTheirCoverages) {
                 table[std::size_t(b)] = b / 255.0 * (1 + (iter % 3) * 0.001);
             table[0] = iter % 10 == 9 ? 0.3 : 0.0;
             table[255] = iter % 2 ? 0.9999995 : 1.0;
+            // Many whole coverages and some just short of whole, above
+            // one too: a translucent colour blends a whole one otherwise.
+            const double whole[] = {1.0, 0.999999, 0.999998, 1.25};
+            if (iter % 8 >= 4)
+                for (int b = 160; b < 256; ++b)
+                    table[std::size_t(b)] = whole[b % 4];
             for (std::uint8_t& v : bytes)
                 v = byte(rng) < 140 ? 0 : std::uint8_t(byte(rng));
             const std::uint32_t colour = iter % 4 == 0   ? 0x90D02040u

@@ -330,16 +330,35 @@ TEST_F(Cache, ALabelDrawnOnceMatchesTheGlyphRouteOnAnyGround) {
         if (k.clip) canvas::pop_clip(&c.c);
         return c.bytes();
     };
+    // Overlays on overlays, so that a cell lies under three glyphs (a
+    // united cell met again), over a gradient and noise.
+    auto deep = [&](std::size_t i, Ground kind) {
+        Canvas c(W, H, face());
+        c.fill(light);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (kind == GRADIENT)
+                    c.put(x, y, {243 - y / 4, 243 - x / 8, 246, 255});
+                else
+                    c.put(x, y, {(x * 37 + y * 11) & 0xFF, (x * 13 + y * 59) & 0xFF, (x * 7) & 0xFF, 255});
+        const std::string t = "A\u0336\u0336\u0336 e\u0335\u0335\u0335 ffff //// " + std::to_string(4711 + i);
+        c.draw(big, t.c_str(), 30.25, 60, ink);
+        return c.bytes();
+    };
     std::vector<std::vector<std::uint8_t>> glyph_route;
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         textcache::reset(0, textcache::GLYPH_BUDGET);
         glyph_route.push_back(draw(i));
     }
+    const std::vector<std::uint8_t> deep_route[] = {deep(0, GRADIENT), deep(1, NOISE)};
     textcache::reset();
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(glyph_route[i], draw(i));
     }
+    text::set_gamma(g0, text::DEFAULT_CONTRAST);
+    EXPECT_EQ(deep_route[0], deep(0, GRADIENT));
+    EXPECT_EQ(deep_route[1], deep(1, NOISE));
     EXPECT_EQ(0u, textcache::stats().run_entries); // every text drawn once
 }
 
