@@ -520,6 +520,18 @@ const double* gamma_row_of(std::uint64_t cls) {
     return g_text.gamma_table + (cls - 1) * GAMMA_COLUMNS;
 }
 
+// Finishing notes each row's longest stretch of one coverage, and the
+// compositor blends a long one from that value, not from its cells: the
+// value is corrected as its cells were, or a long level edge (a large
+// dash) would be blended uncorrected, and unlike a kept copy of the cells.
+// Called once the cells are corrected and every stretch written.
+void gamma_runs(raster::Raster* r, const double* table) {
+    if (!r->runs_valid) return;
+    const std::uint64_t end = r->dirty_y1 < raster::RUN_ROWS ? r->dirty_y1 : raster::RUN_ROWS;
+    for (std::uint64_t y = r->dirty_y0; y < end; ++y)
+        if (r->run_x1[y] > r->run_x0[y]) gamma_row_scalar(table, &r->run_value[y], 1);
+}
+
 } // namespace
 
 void gamma_apply(raster::Raster* r, std::uint64_t cls) {
@@ -528,11 +540,15 @@ void gamma_apply(raster::Raster* r, std::uint64_t cls) {
     const std::uint64_t x0 = raster::span_x0(r), x1 = raster::span_x1(r);
     for (std::uint64_t y = raster::span_y0(r); y < raster::span_y1(r); ++y)
         gamma_row(table, raster::row(r, y) + x0, x1 > x0 ? x1 - x0 : 0);
+    gamma_runs(r, table);
 }
 
 void gamma_finish(raster::Raster* r, std::uint64_t cls) {
     const double* table = gamma_row_of(cls);
-    if (table && raster::finish_mapped(r, table, GAMMA_FULL)) return;
+    if (table && raster::finish_mapped(r, table, GAMMA_FULL)) {
+        gamma_runs(r, table);
+        return;
+    }
     raster::finish(r);
     gamma_apply(r, cls);
 }

@@ -434,6 +434,38 @@ TEST_F(Cache, ALabelAtAnEdgeIsServedFromItsSecondDrawAsTheOutlineRouteDrawsIt) {
     }
 }
 
+// A large dash has a level edge as long as the dash: each of its edge rows
+// is one long stretch of one partial coverage, which the compositor blends
+// from the value finishing noted. That value is gamma-corrected as the
+// cells are, so the label's first paint (from its outline) is the paint its
+// entry gives from then on, at every size and edge row.
+TEST_F(Cache, ALongLevelEdgeIsCorrectedAsTheCellsAroundIt) {
+    constexpr int W = 400, H = 120;
+    const drawtest::Px light{243, 243, 246, 255};
+    for (const char* label : {"\xE2\x80\x94", "\xE2\x80\x94 \xE2\x94\x80"}) // em dash; and a box-drawing rule
+        for (double size : {40.0, 47.3, 80.6}) {
+            SCOPED_TRACE(testing::Message() << label << " at " << size);
+            const text::TextStyle st = text::style_init(size);
+            Canvas c(W, H, face());
+            auto draw = [&] {
+                c.fill(light);
+                c.draw(st, label, 8, 70.4, 0xFF202024u, text::ALIGN_LEFT, 0);
+                return c.bytes();
+            };
+            textcache::reset();
+            const std::vector<std::uint8_t> first = draw();
+            const textcache::Stats a = textcache::stats();
+            const std::vector<std::uint8_t> again = draw();
+            EXPECT_EQ(1u, textcache::stats().run_hits - a.run_hits);
+            ASSERT_EQ(first.size(), again.size());
+            std::uint64_t differing = 0;
+            for (std::size_t i = 0; i < first.size(); ++i)
+                differing += first[i] != again[i];
+            EXPECT_EQ(0u, differing);
+        }
+    textcache::reset();
+}
+
 TEST_F(Cache, RoutesByPlaceSizeAndLength) {
     const text::TextStyle st = text::style_init(14);
     Canvas c(400, 500, face());
