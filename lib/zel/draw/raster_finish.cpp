@@ -512,8 +512,12 @@ void finish_band_trusted(Raster* r, std::uint64_t a, std::uint64_t b) {
 // Finishing that maps the coverage as it goes, on the AVX2 lanes: the
 // rasteriser's own helpers are inlined into it, and its lambdas take the
 // target with it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace raster {
 
@@ -674,7 +678,11 @@ RowScan accumulate_row_mapped(Raster* r, std::uint64_t row, const CellMap& m) {
 
 } // namespace raster
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace raster {
 
