@@ -172,16 +172,22 @@ double kern_px(ttf::FontFace* f, double size, std::uint32_t cp, std::uint32_t ne
     return m.px;
 }
 
+// A character's own advance a with the style's spacing and, where the
+// pair is kerned, its kerning.
+double spaced(ttf::FontFace* f, const TextStyle* s, bool kerned, double a, std::uint32_t cp,
+              std::uint32_t next) {
+    if (cp == 0x20) a += s->word_spacing;
+    if (next != 0) a += (kerned ? kern_px(f, s->size, cp, next) : 0.0) + s->letter_spacing;
+    return a;
+}
+
 // advance() in a loaded face, whether it kerns already known.
 double loaded_advance(ttf::FontFace* f, const TextStyle* s, bool kerned, std::uint32_t cp,
                       std::uint32_t next) {
     AdvanceMemo& m = g_text.advance_memo[cp & (ADVANCE_MEMO_SLOTS - 1)];
     if (m.face != f || m.image != f->image || m.cp != cp || m.size != s->size)
         m = AdvanceMemo{f, f->image, cp, s->size, ttf::advance_px(f, cp, s->size)};
-    double a = m.px;
-    if (cp == 0x20) a += s->word_spacing;
-    if (next != 0) a += (kerned ? kern_px(f, s->size, cp, next) : 0.0) + s->letter_spacing;
-    return a;
+    return spaced(f, s, kerned, m.px, cp, next);
 }
 
 } // namespace
@@ -200,10 +206,8 @@ double advance(painter::Painter* p, const TextStyle* s, std::uint32_t cp, std::u
     if (!size_usable(s->size)) return 0.0;
     ttf::FontFace* f = painter::font(p);
     if (ttf::face_is_loaded(f)) return loaded_advance(f, s, kerns(f, s), cp, next);
-    double a = ttf::advance_px(f, cp, s->size);
-    if (cp == 0x20) a += s->word_spacing;
-    if (next != 0) a += kern(p, s, cp, next) + s->letter_spacing;
-    return a;
+    // A face that is not loaded kerns nothing.
+    return spaced(f, s, false, ttf::advance_px(f, cp, s->size), cp, next);
 }
 
 std::uint32_t next_code_point(const char* text, std::uint64_t len, std::uint64_t pos,
