@@ -171,9 +171,9 @@ u64 plugs_h(const Run& run, u64 y, u64 r, u64& tray_left) {
     return r;
 }
 
-// Task buttons' width W on a horizontal bar with room a.
-u64 button_width(const Run& run, u64 a) {
-    const u64 n = run.n;
+// Task buttons' width W on a horizontal bar: n buttons of their own
+// share room a.
+u64 button_width(const Run& run, u64 n, u64 a) {
     const u64 labels = config().labels;
     u64 share = 0;
     if (n > 0 && a > (n - 1) * run.g) share = (a - (n - 1) * run.g) / n;
@@ -186,18 +186,45 @@ u64 button_width(const Run& run, u64 a) {
     return n == 0 ? slot : min_of(share, slot);
 }
 
+// The first pin whose app button i is, or null: the pin stands for it.
+const Pin* merged_into(u64 i) {
+    const LayoutState& s = g.layout;
+    for (u64 p = 0; p < s.pin_count; ++p)
+        if (s.pin[p].running == i) return &s.pin[p];
+    return nullptr;
+}
+
+u64 merged_count(u64 n) {
+    u64 k = 0;
+    for (u64 i = 0; i < n; ++i)
+        k += merged_into(i) ? 1 : 0;
+    return k;
+}
+
+// The row's width from the start button's left edge to the end of its last
+// element: task view, the pins (room pins) and n buttons of width w.
+u64 row_width(const Run& run, u64 pins, u64 n, u64 w) {
+    const u64 shown = n > 0 && w >= BUTTON_MIN ? n * (w + run.g) : 0;
+    return g.layout.start.w + run.g + taskview_size() + pins + shown - run.g;
+}
+
 // "align" center: the start button moves into the middle of the free span
-// between the bar's left margin and the tray's leftmost element.
-void centre_h(const Run& run, u64 r, u64 w) {
+// between the bar's left margin and the tray's leftmost element. n buttons
+// of width w follow the pins, which take pins of the row.
+void centre_h(const Run& run, u64 r, u64 limit, u64 pins, u64 n, u64 w) {
     Box& start = g.layout.start;
     const u64 tvs = taskview_size();
     const u64 l = sub_sat(r + run.g, run.gs);
-    if (run.n > 0 && w >= LABEL_MIN) {
-        const u64 t = start.w + run.g + tvs + run.n * w + (run.n - 1) * run.g;
+    if (n > 0 && w >= LABEL_MIN) {
+        const u64 t = start.w + run.g + tvs + pins + n * w + (n - 1) * run.g;
         if (t < l) start.x = run.gs + (l - t) / 2;
     } else if (start.w + tvs < l) {
         start.x = run.gs + (l - start.w - tvs) / 2;
     }
+    // Unlabelled buttons do not count in the span, yet they follow the start
+    // button: it moves no further than keeps the whole row before the limit.
+    const u64 whole = row_width(run, pins, n, w);
+    if (start.x + whole > limit) start.x = max_of(run.gs, sub_sat(limit, whole));
     // The span reaches a gap past the last margin; a start button nearly as
     // wide as the bar stays inside it.
     if (start.x + start.w > run.bar_w) start.x = run.bar_w - start.w;
@@ -208,7 +235,9 @@ void clip(u64 x, u64& w, u64 limit) {
     if (x + w > limit) w = 0;
 }
 
-void row_h(const Run& run, u64 y, u64 w, u64 limit) {
+// The row: task view, the pins, then the buttons of their own, the first
+// shown of them w wide and the rest not shown.
+void row_h(const Run& run, u64 y, u64 w, u64 shown, u64 limit) {
     LayoutState& s = g.layout;
     const TaskbarConfig& c = config();
     u64 x = s.start.x + s.start.w + run.g;
@@ -230,10 +259,7 @@ void row_h(const Run& run, u64 y, u64 w, u64 limit) {
     u64 k = 0;
     for (u64 i = 0; i < run.n; ++i) {
         TaskButton& b = *task_button(i);
-        const Pin* merged = nullptr;
-        for (u64 p = 0; p < s.pin_count && !merged; ++p)
-            if (s.pin[p].running == i) merged = &s.pin[p];
-        if (merged) { // the pin stands for the app's button
+        if (const Pin* merged = merged_into(i)) { // the pin stands for the app's button
             b.x = merged->x;
             b.y = merged->y;
             b.h = merged->h;
@@ -243,8 +269,10 @@ void row_h(const Run& run, u64 y, u64 w, u64 limit) {
         b.x = row + k * (w + run.g);
         b.y = y;
         b.h = run.bs;
-        ++k;
-        if (c.labels == LABELS_NEVER || w < LABEL_MIN) {
+        if (k++ >= shown) {
+            b.w = 0;
+            b.fitted[0] = '\0';
+        } else if (c.labels == LABELS_NEVER || w < LABEL_MIN) {
             b.w = w < BUTTON_MIN ? 0 : w;
             b.fitted[0] = '\0';
         } else {
@@ -292,12 +320,25 @@ void horizontal(const Run& run) {
             r = s.chevron.x - run.g;
         }
     }
-    // Pins take no room from the buttons' share.
-    const u64 used = start_end + run.g + tvs;
-    const u64 w = button_width(run, used < r ? r - used : 0);
-    if (c.align == ALIGN_CENTER) centre_h(run, r, w);
+    // The buttons share what the pins leave; a button merged into its pin
+    // takes no room of its own. So every window keeps a button as long as
+    // the narrowest one fits.
     running_buttons(run.n);
-    row_h(run, y, w, min_of(tray_left, run.bar_w));
+    const u64 pins = s.pin_count * (run.bs + run.g);
+    const u64 own = run.n - merged_count(run.n);
+    const u64 used = start_end + run.g + tvs + pins;
+    const u64 a = used < r ? r - used : 0;
+    u64 shown = own;
+    u64 w = button_width(run, own, a);
+    if (own > 0 && w < BUTTON_MIN) {
+        // Too many for the narrowest button: as many as fit at it share the
+        // room, and only the rest go (the task view still lists them).
+        shown = (a + run.g) / (BUTTON_MIN + run.g);
+        if (shown > 0) w = button_width(run, shown, a);
+    }
+    const u64 limit = min_of(tray_left, run.bar_w);
+    if (c.align == ALIGN_CENTER) centre_h(run, r, limit, pins, shown, w);
+    row_h(run, y, w, shown, limit);
 }
 
 void vertical_path(const Run& run) {

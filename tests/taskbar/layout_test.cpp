@@ -87,17 +87,22 @@ TEST_F(Layout, ButtonWidthsByLabelsSetting) {
         const char* what;
         u64 labels;
         u64 room, n;
-        u64 start_w, w; // the start button's and each button's width (0: hidden)
+        u64 start_w, w; // the start button's and each shown button's width
+        u64 shown;      // the first this many are shown, the others not
         bool titled;
     };
+    // Below the narrowest button (12) as many as fit at it share the room.
     const Case cases[] = {
-        {"never: bs + 8", taskbar::LABELS_NEVER, 1800, 3, 34, 34, false},
-        {"never, shared by many", taskbar::LABELS_NEVER, 3 * 20 + 2 * 6, 3, 34, 20, false},
-        {"always, share 40", taskbar::LABELS_ALWAYS, 3 * 40 + 2 * 6, 3, 84, 40, false},
-        {"always, share 10", taskbar::LABELS_ALWAYS, 3 * 10 + 2 * 6, 3, 84, 0, false},
-        {"room, share 40", taskbar::LABELS_ROOM, 3 * 40 + 2 * 6, 3, 84, 34, false},
-        {"room, share 200", taskbar::LABELS_ROOM, 3 * 200 + 2 * 6, 3, 84, 132, true},
-        {"room, share 48", taskbar::LABELS_ROOM, 2 * 48 + 6, 2, 84, 48, true},
+        {"never: bs + 8", taskbar::LABELS_NEVER, 1800, 3, 34, 34, 3, false},
+        {"never, shared by many", taskbar::LABELS_NEVER, 3 * 20 + 2 * 6, 3, 34, 20, 3, false},
+        {"always, share 40", taskbar::LABELS_ALWAYS, 3 * 40 + 2 * 6, 3, 84, 40, 3, false},
+        {"always, share 10: two of 18", taskbar::LABELS_ALWAYS, 3 * 10 + 2 * 6, 3, 84, 18, 2, false},
+        {"always, share 3: one of 12", taskbar::LABELS_ALWAYS, 12, 3, 84, 12, 1, false},
+        {"always, no room", taskbar::LABELS_ALWAYS, 11, 3, 84, 0, 0, false},
+        {"room, share 40", taskbar::LABELS_ROOM, 3 * 40 + 2 * 6, 3, 84, 34, 3, false},
+        {"room, share 10: two of 18", taskbar::LABELS_ROOM, 3 * 10 + 2 * 6, 3, 84, 18, 2, false},
+        {"room, share 200", taskbar::LABELS_ROOM, 3 * 200 + 2 * 6, 3, 84, 132, 3, true},
+        {"room, share 48", taskbar::LABELS_ROOM, 2 * 48 + 6, 2, 84, 48, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,11 +118,11 @@ TEST_F(Layout, ButtonWidthsByLabelsSetting) {
         const u64 first = 2 + c.start_w + 6;
         for (u64 i = 0; i < c.n; ++i) {
             const taskbar::TaskButton& b = *taskbar::task_button(i);
-            EXPECT_EQ(c.w, b.w) << i;
-            if (c.w) {
+            EXPECT_EQ(i < c.shown ? c.w : 0, b.w) << i;
+            if (i < c.shown) {
                 EXPECT_EQ(first + i * (c.w + 6), b.x) << i;
             }
-            EXPECT_EQ(c.titled, b.fitted[0] != '\0') << i;
+            EXPECT_EQ(c.titled && i < c.shown, b.fitted[0] != '\0') << i;
             if (b.w) {
                 EXPECT_LE(b.x + b.w, u64(clock.x)) << i;
             }
@@ -146,6 +151,14 @@ TEST_F(Layout, CentreAlignment) {
     taskbar::config().labels = taskbar::LABELS_NEVER;
     taskbar::layout();
     EXPECT_TRUE(at({2 + (1922 - 34 - 40) / 2, 2, 34, 26}, taskbar::start_rect()));
+    // Ten pins and sixteen of them: centred alone, the start button would
+    // push the last buttons off the bar; it stops where the row still ends
+    // at the bar's end: 34 + 6 + 34 + 6 + 10 x 32 + 16 x 40 - 6 = 1034.
+    pins({"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9"});
+    buttons({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p"});
+    taskbar::layout();
+    EXPECT_TRUE(at({1920 - 1034, 2, 34, 26}, taskbar::start_rect()));
+    EXPECT_TRUE(button_at({1920 - 34, 2, 34, 26}, 15));
 }
 
 TEST_F(Layout, PinsTakeTheirRunningApps) {
@@ -161,14 +174,88 @@ TEST_F(Layout, PinsTakeTheirRunningApps) {
     // Merged buttons: no width, the pin's place.
     EXPECT_TRUE(button_at({124, 2, 0, 26}, 0));
     EXPECT_TRUE(button_at({92, 2, 0, 26}, 2));
-    // The others follow the pins, sized as if the pins took no room:
-    // (1918 - 92 - 2 x 6) / 3 -> the widest slot.
+    // The other follows the pins, alone in what they leave (the merged
+    // buttons take none): 1918 - 92 - 3 x 32 -> the widest slot.
     EXPECT_TRUE(button_at({188, 2, 132, 26}, 1));
     // An app that runs no more: the pin stands alone.
     buttons({"mail"});
     taskbar::layout();
     EXPECT_EQ(taskbar::MAX_BUTTONS, taskbar::pin(0)->running);
     EXPECT_TRUE(button_at({188, 2, 132, 26}, 0));
+}
+
+// Pins share the row with the task buttons: on the screens and scales
+// people use, every window keeps a button of its own (or the pin of its
+// app), wider than 0 and ending before the tray, on every edge.
+TEST_F(Layout, EveryWindowKeepsItsButton) {
+    struct Case {
+        int w, h, scale;
+        u64 edge, pins, windows;
+        bool pins_run; // the pins are apps of the first windows
+        u64 align, labels;
+    };
+    constexpr u64 B = taskbar::EDGE_BOTTOM, T = taskbar::EDGE_TOP, L = taskbar::EDGE_LEFT,
+                  R = taskbar::EDGE_RIGHT, LEFT = taskbar::ALIGN_LEFT, MID = taskbar::ALIGN_CENTER,
+                  ROOM = taskbar::LABELS_ROOM, NEVER = taskbar::LABELS_NEVER, ALWAYS = taskbar::LABELS_ALWAYS;
+    const Case cases[] = {
+        {1366, 768, 1, B, 3, 9, false, LEFT, ROOM},   {1920, 1080, 2, B, 3, 6, false, LEFT, ROOM},
+        {1280, 720, 2, B, 3, 3, false, LEFT, ROOM},   {1024, 600, 2, B, 3, 6, false, LEFT, ROOM},
+        {1280, 720, 3, B, 3, 4, false, LEFT, ROOM},   {1366, 768, 1, T, 10, 16, false, LEFT, ROOM},
+        {1366, 768, 1, B, 3, 9, true, LEFT, ROOM},    {1024, 600, 2, T, 4, 5, false, LEFT, ROOM},
+        {1366, 768, 1, B, 3, 9, false, MID, ROOM},    {1920, 1080, 2, T, 10, 16, false, MID, NEVER},
+        {1280, 720, 3, B, 2, 3, false, MID, ALWAYS},  {1366, 768, 1, L, 3, 9, false, LEFT, ROOM},
+        {1024, 600, 2, R, 3, 4, false, MID, ROOM},    {1280, 720, 3, L, 3, 3, false, LEFT, ROOM},
+        {1920, 1080, 2, R, 10, 9, true, LEFT, ROOM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " scale " + std::to_string(c.scale) +
+                     " edge " + std::to_string(c.edge) + ", " + std::to_string(c.pins) + " pins, " +
+                     std::to_string(c.windows) + " windows" + (c.pins_run ? " (running)" : "") + " align " +
+                     std::to_string(c.align) + " labels " + std::to_string(c.labels));
+        machine(c.w, c.h, c.scale);
+        taskbar::TaskbarConfig& cfg = taskbar::config();
+        cfg.align = c.align;
+        cfg.labels = c.labels;
+        cfg.pin_count = c.pins;
+        for (u64 p = 0; p < c.pins; ++p)
+            std::strcpy(cfg.pins[p], ((c.pins_run ? "app" : "pin") + std::to_string(p)).c_str());
+        taskbar::g.tasks.count = c.windows;
+        for (u64 i = 0; i < c.windows; ++i) {
+            taskbar::TaskButton& b = taskbar::g.tasks.button[i];
+            b = taskbar::TaskButton{};
+            std::strcpy(b.app, ("app" + std::to_string(i)).c_str());
+            std::strcpy(b.title, ("Window " + std::to_string(i)).c_str());
+        }
+        field(taskbar::FIELD_NETWORK, "Online");
+        field(taskbar::FIELD_VOLUME, "40%");
+        field(taskbar::FIELD_BATTERY, "80%");
+        field(taskbar::FIELD_CLOCK, "14:30");
+        bar_at(c.edge);
+        taskbar::layout();
+
+        const bool vert = taskbar::vertical();
+        // Where the tray begins: the left edge of its leftmost field, or
+        // the top of its highest one.
+        i64 tray = vert ? taskbar::window_rect().h : taskbar::window_rect().w;
+        for (std::size_t f = 0; f < taskbar::TRAY_FIELDS; ++f) {
+            const taskbar::TrayField& fl = *taskbar::tray_field(f);
+            if (fl.w != 0) tray = std::min(tray, vert ? fl.y : fl.x);
+        }
+        std::string missing, into_tray;
+        for (u64 i = 0; i < c.windows; ++i) {
+            const taskbar::TaskButton& b = *taskbar::task_button(i);
+            u64 x = b.x, y = b.y, w = b.w, h = b.h;
+            if (!vert && c.pins_run && i < c.pins) { // the pin stands for the window
+                EXPECT_EQ(0u, b.w) << i;
+                const taskbar::Pin& pin = *taskbar::pin(i);
+                x = pin.x, y = pin.y, w = pin.w, h = pin.h;
+            }
+            if (w == 0) missing += " " + std::to_string(i);
+            if (w != 0 && i64(vert ? y + h : x + w) > tray) into_tray += " " + std::to_string(i);
+        }
+        EXPECT_EQ("", missing) << "windows without a button";
+        EXPECT_EQ("", into_tray) << "buttons that run into the tray";
+    }
 }
 
 TEST_F(Layout, GroupedTrayChevronAndPlugs) {
@@ -254,8 +341,8 @@ TEST_F(Layout, ABar200PixelsWide) {
 }
 
 TEST_F(Layout, RowElementsStopWhereTheTrayBegins) {
-    // Ten pins and labelled buttons sized as if the pins took no room: what
-    // would run into the clock is not shown.
+    // Ten pins, and thirteen labelled buttons that share what the pins
+    // leave: all shown, none running into the clock.
     pins({"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9"});
     buttons({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m"});
     field(taskbar::FIELD_CLOCK, "12:30");
@@ -268,7 +355,7 @@ TEST_F(Layout, RowElementsStopWhereTheTrayBegins) {
         ++shown;
         EXPECT_LE(i64(b.x + b.w), clock_x) << i;
     }
-    EXPECT_EQ(10u, shown); // (1852 - 92 - 12 x 6) / 13 = 129 each, pushed 320 on by the pins
+    EXPECT_EQ(13u, shown); // (1852 - 92 - 320 - 12 x 6) / 13 = 105 each
 }
 
 TEST_F(Layout, VerticalBar) {
