@@ -459,23 +459,7 @@ void start_menu() {
     trace_end();
 }
 
-namespace {
-
-// The window is one of the bar's task buttons' windows: a window joins the
-// button of its app (a button remembers only the first GROUP_MAX ids of
-// its group, so the app decides), one without an app name has its own.
-bool on_a_button(const wm::WindowListEntry& e) {
-    if (e.kind != kabi::KIND_APP) return false;
-    char app[APP_BYTES];
-    copy_n(app, e.app, strnlen(e.app, APP_BYTES - 1)); // as the buttons keep it
-    for (std::size_t i = 0; i < task_count() && i < MAX_BUTTONS; ++i) {
-        const TaskButton& b = *task_button(i);
-        if (app[0] != '\0' ? app_eq(b.app, app) : b.app[0] == '\0' && b.window_id == e.id) return true;
-    }
-    return false;
-}
-
-} // namespace
+static_assert(DESKTOP_MAX == wm::LIST_SLOTS, "show desktop remembers every listed window");
 
 void show_desktop() {
     ClickState& s = cs();
@@ -485,17 +469,18 @@ void show_desktop() {
             wm::window_request(s.desktop_windows[i], REQ_RAISE);
         s.desktop_shown = false;
     } else {
-        // Every window of every button that is on screen now, and only
-        // those: a window minimised before stays so on the way back. The
-        // focused one is remembered last, so that it is raised last and
-        // ends with the focus.
+        // Every window the bar stands for that is on screen now, and only
+        // those: a window minimised before stays so on the way back. Windows
+        // of apps past the last button go as well, since the user asked
+        // for the desktop. The focused one is remembered last, so that it
+        // is raised last and ends with the focus.
         s.desktop_count = 0;
         u64 focused = 0;
         for (u64 slot = 0; slot < wm::LIST_SLOTS && s.desktop_count < DESKTOP_MAX; ++slot) {
             wm::WindowListEntry e{};
             const i64 r = wm::window_entry(slot, &e);
             if (kcall::is_error(r)) break;
-            if (r != 1 || (e.flags & wm::FLAG_MINIMISED) != 0 || !on_a_button(e)) continue;
+            if (r != 1 || (e.flags & wm::FLAG_MINIMISED) != 0 || !bar_window(e.kind, e.id)) continue;
             if (e.focused != 0 && focused == 0)
                 focused = e.id;
             else

@@ -53,8 +53,8 @@ inline constexpr u64 SNIP_REGION = 1, SNIP_QUICK = 0;
 void snip(u64 mode);
 // The hot keys the bar acts on besides letters.
 inline constexpr i64 HOTKEY_START = 0, HOTKEY_TASKMGR = 1000, HOTKEY_SNIP_QUICK = 336;
-// Show desktop remembers at most this many windows.
-inline constexpr std::size_t DESKTOP_MAX = 16;
+// Show desktop remembers every window the window list can hold.
+inline constexpr std::size_t DESKTOP_MAX = 32;
 // Ticks a drag-and-drop rests on a button before its window is raised.
 inline constexpr u64 DND_RAISE_TICKS = 60;
 // The hot-key lines traced in a process's life.

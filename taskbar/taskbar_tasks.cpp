@@ -38,9 +38,12 @@ u64 group_of(u64 j) {
 
 } // namespace
 
+bool bar_window(u64 kind, u64 id) {
+    return kind == kabi::KIND_APP && id != qs_sysid();
+}
+
 bool windows_update() {
     TasksState& t = g.tasks;
-    const u64 qs = qs_sysid();
     u64 hash = CHANGE_HASH_START;
     u64 j = 0;
     for (u64 slot = 0; slot < wm::LIST_SLOTS && j < MAX_BUTTONS; ++slot) {
@@ -48,7 +51,7 @@ bool windows_update() {
         const i64 r = wm::window_entry(slot, &e);
         if (kcall::is_error(r)) break;
         if (r != 1) continue; // an empty slot
-        if (e.kind != kabi::KIND_APP || e.id == qs) continue;
+        if (!bar_window(e.kind, e.id)) continue;
 
         // The window as a candidate in the first free slot.
         TaskButton& c = t.button[j];

@@ -59,6 +59,9 @@ struct TaskButton {
 // fitted title; true when the change hash (each window's id, minimised
 // bit, focused flag and mark, and the number of buttons) changed.
 bool windows_update();
+// A listed window the bar stands for: an ordinary app window, but not the
+// quick-settings panel. Only the first MAX_BUTTONS apps get a button.
+bool bar_window(u64 kind, u64 id);
 u64 task_count();
 TaskButton* task_button(std::size_t i); // null at or past MAX_BUTTONS
 // App names compared over at most APP_BYTES bytes, up to the first NUL.

@@ -7,6 +7,7 @@
 // fault unseen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -502,6 +503,47 @@ TEST_F(BarScenario, ShowDesktopTakesGroupsPastTheirRememberedIds) {
         EXPECT_EQ(desktop, r.pixel("desktopmany-shown.png", x, y)) << x << "," << y;
         EXPECT_EQ(r.pixel("desktopmany-before.png", x, y), r.pixel("desktopmany-back.png", x, y));
     }
+}
+
+// Show desktop plays name with n windows on screen: every one goes, each
+// once, and the second press brings back the same ones.
+void expect_desktop_round_trip(const char* name, int n) {
+    const e2e::Run r = e2e::run(name);
+    EXPECT_TRUE(r.matches()) << r.report;
+    const std::string count = "taskbar: hk desktop n=" + std::to_string(n);
+    EXPECT_EQ(Lines({count, count}), r.lines("taskbar: hk desktop "));
+    const Lines gone = r.grep(" op=1 = 0", "requests.log"), back = r.grep(" op=0 = 0", "requests.log");
+    EXPECT_EQ(std::size_t(n), gone.size());
+    EXPECT_EQ(std::size_t(n), back.size());
+    auto ids = [](const Lines& lines) {
+        std::vector<std::string> v;
+        for (const std::string& l : lines)
+            v.push_back(l.substr(l.find(" id="), l.find(" op=") - l.find(" id=")));
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const std::vector<std::string> went = ids(gone);
+    EXPECT_EQ(went, ids(back));
+    EXPECT_EQ(went.end(), std::adjacent_find(went.begin(), went.end()));
+    // A spot the windows covered shows the desktop, and then the window again.
+    const std::string shot = name;
+    const std::uint32_t desktop = r.pixel(shot + "-before.png", 1250, 660);
+    const std::uint32_t covered = r.pixel(shot + "-before.png", 200, 150);
+    EXPECT_NE(desktop, covered);
+    EXPECT_EQ(desktop, r.pixel(shot + "-shown.png", 200, 150));
+    EXPECT_EQ(covered, r.pixel(shot + "-back.png", 200, 150));
+}
+
+// Twenty windows of twenty apps, more than the bar has buttons for.
+TEST_F(BarScenario, ShowDesktopTakesWindowsPastTheLastButton) {
+    if (e2e::ran_alone()) return;
+    expect_desktop_round_trip("desktop20", 20);
+}
+
+// The window list full: thirty-two windows of eight apps.
+TEST_F(BarScenario, ShowDesktopTakesAFullWindowList) {
+    if (e2e::ran_alone()) return;
+    expect_desktop_round_trip("desktop32", 32);
 }
 
 // The chevron and the clock clicked within one turn: the tray popup opens
