@@ -309,7 +309,9 @@ void autohide() {
         trace_end();
         return;
     }
-    if (!in_reveal_zone(px, py)) return;
+    // A popup of the bar opened without it (quick settings by its hot key)
+    // brings it out: the popup stands beside the shown bar.
+    if (!in_reveal_zone(px, py) && !popup_open()) return;
     DragState& s = ds();
     if (s.reveal_start == 0) s.reveal_start = now_ticks();
     set_shown(true);

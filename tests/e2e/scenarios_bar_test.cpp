@@ -688,3 +688,31 @@ TEST_F(BarScenario, SideBarAtScale) {
         EXPECT_TRUE(shown) << text;
     }
 }
+
+// Auto-hide has hidden the bar when quick settings opens by its hot key:
+// the bar shows with it, and the panel stands beside the shown bar; closed
+// again by the key, with the pointer away, the bar hides.
+TEST_F(BarScenario, AutoHiddenBarShowsWithQuickSettingsByHotKey) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("autohideqs");
+    EXPECT_TRUE(r.matches()) << r.report;
+    Lines moves;
+    for (const std::string& l : r.lines(""))
+        if (l == "taskbar: hide" || l.rfind("taskbar: show ", 0) == 0 || l.rfind("qs: open ", 0) == 0 ||
+            l.rfind("qs: closed", 0) == 0)
+            moves.push_back(l.substr(0, l.find(" x=")));
+    ASSERT_EQ(5u, moves.size()) << ::testing::PrintToString(moves);
+    EXPECT_EQ("taskbar: hide", moves[0]);
+    EXPECT_EQ("qs: open", moves[1]);
+    EXPECT_EQ("taskbar: show ms=0", moves[2]);
+    EXPECT_EQ(0u, moves[3].rfind("qs: closed", 0)) << moves[3];
+    EXPECT_EQ("taskbar: hide", moves[4]);
+    // The panel ends a small gap above the shown bar's top (y 690).
+    const Lines open = r.lines("qs: open x=");
+    ASSERT_EQ(1u, open.size());
+    const std::int64_t bottom = e2e::field(open[0], "y") + e2e::field(open[0], "h");
+    EXPECT_LE(bottom, 690);
+    EXPECT_GE(bottom, 680);
+    EXPECT_EQ(BAR_GROUND, r.pixel("autohideqs-open.png", 640, 705));
+    EXPECT_NE(BAR_GROUND, r.pixel("autohideqs-shut.png", 640, 705));
+}
