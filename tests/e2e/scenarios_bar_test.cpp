@@ -716,3 +716,31 @@ TEST_F(BarScenario, AutoHiddenBarShowsWithQuickSettingsByHotKey) {
     EXPECT_EQ(BAR_GROUND, r.pixel("autohideqs-open.png", 640, 705));
     EXPECT_NE(BAR_GROUND, r.pixel("autohideqs-shut.png", 640, 705));
 }
+
+// A 1366x768 screen with three pins and nine windows: every window has a
+// button, wider than 0 and ending before the tray's first field.
+TEST_F(BarScenario, NineWindowsBesideThreePinsKeepTheirButtons) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("pinsnine");
+    EXPECT_TRUE(r.matches()) << r.report;
+    std::int64_t tray = 1366;
+    for (const char* f : {"net", "snd", "battery", "clock"}) {
+        const Lines l = r.lines(std::string("taskbar: field ") + f + " ");
+        ASSERT_FALSE(l.empty()) << f;
+        tray = std::min(tray, e2e::field(l.back(), "x"));
+    }
+    const Lines buttons = r.lines("taskbar: btn i=");
+    ASSERT_GE(buttons.size(), 9u);
+    for (std::size_t i = 0; i < 9; ++i) {
+        const std::string& b = buttons[buttons.size() - 9 + i];
+        EXPECT_EQ(0u, b.find("taskbar: btn i=" + std::to_string(i) + " ")) << b;
+        EXPECT_GT(e2e::field(b, "w"), 0) << b;
+        EXPECT_LE(e2e::field(b, "x") + e2e::field(b, "w"), tray) << b;
+    }
+    EXPECT_NE(std::string::npos, buttons.back().find(" focus=1 t=Maps")) << buttons.back();
+    for (const char* pin : {"files", "mail", "alpha"}) {
+        const Lines l = r.lines(std::string("taskbar: pin ") + pin + " ");
+        ASSERT_FALSE(l.empty()) << pin;
+        EXPECT_GT(e2e::field(l.back(), "w"), 0) << l.back();
+    }
+}
