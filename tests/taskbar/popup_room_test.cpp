@@ -42,8 +42,9 @@ struct Case {
     int w, h, scale;
     u64 edge;
     Popup popup;
-    int rows;      // windows, notifications or tray items
-    Box monitor{}; // the bar's monitor, when not the whole screen
+    int rows;          // windows, notifications or tray items
+    Box monitor{};     // the bar's monitor, when not the whole screen
+    bool full = false; // the tray popup also has its microphone line and icon gallery
 };
 
 std::string name(const Case& c);
@@ -52,7 +53,7 @@ void PrintTo(const Case& c, std::ostream* os);
 std::string name(const Case& c) {
     return std::string(ops(c.popup).name) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
            " scale " + std::to_string(c.scale) + " " + EDGES[c.edge] + " rows " + std::to_string(c.rows) +
-           (c.monitor.w ? " on the monitor " + show(c.monitor) : "");
+           (c.monitor.w ? " on the monitor " + show(c.monitor) : "") + (c.full ? " full" : "");
 }
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -76,6 +77,8 @@ const Case CASES[] = {
     {1024, 600, 2, R, CALENDAR, 0},
     // The tray popup, empty and full.
     {1024, 600, 2, B, TRAY, 0},
+    {1024, 600, 2, B, TRAY, 3, {}, true},
+    {1366, 768, 1, B, TRAY, 8, {}, true},
     {1280, 720, 2, B, TRAY, 8},
     {1280, 720, 3, T, TRAY, 8},
     {1366, 768, 1, B, TRAY, 8},
@@ -115,7 +118,7 @@ class PopupRoom : public bartest::Bar {
         bar_at(c.edge);
         ASSERT_TRUE(open_bar());
         if (c.popup == TRAY) {
-            std::string items;
+            std::string items = c.full ? "stats\nmic|1|0\n" : "";
             for (int i = 0; i < c.rows; ++i)
                 items += "app" + std::to_string(i) + "|1|Item " + std::to_string(i) + "\n";
             root_.put(traypop::ITEMS_PATH, items);
@@ -150,6 +153,7 @@ class PopupRoom : public bartest::Bar {
         case CALENDAR:
             return {calpop::KEY_TODAY, calpop::KEY_CELL + calpop::CELLS - 1};
         case TRAY:
+            if (c.full) return {traypop::KEY_OPTIONS + u64(c.rows) - 1, traypop::ICON_GALLERY};
             if (c.rows == 0) return {traypop::KEY_MUTE};
             return {traypop::KEY_OPTIONS + u64(c.rows) - 1};
         case TASKVIEW:
@@ -198,7 +202,7 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) {
     const char* const popups[] = {"Calendar", "Tray", "TaskView", "Centre", "Quick"};
     return std::string(popups[c.popup]) + "_" + std::to_string(c.w) + "x" + std::to_string(c.h) + "_s" +
            std::to_string(c.scale) + "_" + EDGES[c.edge] + "_" + std::to_string(c.rows) +
-           (c.monitor.w ? "_monitor" : "") + "_" + std::to_string(info.index);
+           (c.monitor.w ? "_monitor" : "") + (c.full ? "_full" : "") + "_" + std::to_string(info.index);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, EveryPopup, ::testing::ValuesIn(CASES), case_name);
