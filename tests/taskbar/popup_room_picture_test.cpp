@@ -34,6 +34,9 @@ class PopupPicture : public Bar {
 
     void boot(int w, int h, int scale) {
         start(w, h, scale);
+        // The light scheme, whatever a test before this one left.
+        theme::set_scheme(theme::MODE_LIGHT);
+        bridge::load_palette();
         usual_tray();
         add_button("editor", "notes.txt - Editor", true);
         add_button("files", "Documents");
@@ -77,6 +80,10 @@ class PopupPicture : public Bar {
                 if (sx >= 0 && sy >= 0 && sx < w && sy < h)
                     scr[std::size_t(sy * w + sx)] = host::wserver::pixel(handle, x, y) & 0xFFFFFF;
             }
+        // A light popup: its window's ground near the corner.
+        const u32 ground = host::wserver::pixel(handle, 2, 2) & 0xFFFFFF;
+        EXPECT_GT(((ground >> 16 & 0xFF) * 30 + (ground >> 8 & 0xFF) * 59 + (ground & 0xFF) * 11) / 100, 180u)
+            << "popup " << p;
         // The bar is still the bar's: its pixels on the screen are unchanged.
         for (int x = b.x; x < b.x + b.w; x += 7)
             EXPECT_EQ(px(u64(x - b.x), u64(b.h / 2)), scr[std::size_t((b.y + b.h / 2) * w + x)])
