@@ -1,9 +1,13 @@
 #include "host/files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <string_view>
+#include <vector>
 
 #include "host/host.h"
 #include "host/scenario.h"
@@ -14,13 +18,76 @@ namespace {
 constexpr std::size_t PATH_CAP = 4096;
 constexpr std::string_view LINE_BREAK = "\\n";
 
-// The real path under the root, or false.
-bool real_path(const std::string& path, std::string* out) {
+// The system follows at most this many links in one path; past them it
+// takes the path for a loop.
+constexpr int LINK_HOPS = 8;
+
+// The names of a path, in order ("" and "." dropped).
+std::deque<std::string> names_of(std::string_view path) {
+    std::deque<std::string> out;
+    while (!path.empty()) {
+        const std::size_t cut = std::min(path.find('/'), path.size());
+        const std::string_view name = path.substr(0, cut);
+        if (!name.empty() && name != ".") out.emplace_back(name);
+        path.remove_prefix(std::min(cut + 1, path.size()));
+    }
+    return out;
+}
+
+// The real path under the root of the file a system path leads to, its
+// links followed the way the system follows them: a relative target from
+// the link's folder, an absolute one a path of the system unless only the
+// machine holds it. False when the path leads out of the root (another
+// program's write never lands outside it), runs in a loop, meets a
+// missing folder or does not fit. A last name that is a link is followed
+// only with follow_last (a file written, not one deleted).
+bool real_path(const std::string& path, std::string* out, bool follow_last = true) {
     if (!path_ok(path)) return false;
     char buf[PATH_CAP];
-    if (!host::system_path(path.c_str(), buf, sizeof buf)) return false;
-    *out = buf;
-    return true;
+    if (!host::system_path("/", buf, sizeof buf)) return false;
+    const std::string root = std::string(buf) == "/" ? "" : buf;
+    std::vector<std::string> done;
+    std::deque<std::string> rest = names_of(path);
+    auto real_of = [&](const std::vector<std::string>& names) {
+        std::string r = root;
+        for (const std::string& n : names)
+            r += "/" + n;
+        return r.empty() ? std::string("/") : r;
+    };
+    for (int hops = 0; !rest.empty();) {
+        std::string name = std::move(rest.front());
+        rest.pop_front();
+        if (name == "..") {
+            if (done.empty()) return false; // above the root lies the machine
+            done.pop_back();
+            continue;
+        }
+        done.push_back(name);
+        const std::string real = real_of(done);
+        struct ::stat st {};
+        if (::lstat(real.c_str(), &st) != 0) {
+            if (errno == ENOENT && rest.empty()) break; // the file to make
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode) || (rest.empty() && !follow_last)) continue;
+        if (++hops > LINK_HOPS) return false;
+        std::string target(PATH_CAP, '\0');
+        const ssize_t n = ::readlink(real.c_str(), target.data(), target.size() - 1);
+        if (n <= 0) return false;
+        target.resize(std::size_t(n));
+        done.pop_back();
+        if (target[0] == '/') {
+            struct ::stat in {
+            }, machine{};
+            const bool held = ::lstat((root + target).c_str(), &in) == 0;
+            if (!held && ::lstat(target.c_str(), &machine) == 0) return false; // a file of the machine
+            done.clear();
+        }
+        std::deque<std::string> next = names_of(target);
+        rest.insert(rest.begin(), next.begin(), next.end());
+    }
+    *out = real_of(done);
+    return out->size() < PATH_CAP;
 }
 
 std::string text_of(const scenario::Words& w) {
@@ -95,7 +162,7 @@ bool write(const std::string& path, const std::string& bytes) {
 
 bool remove(const std::string& path) {
     std::string real;
-    return real_path(path, &real) && std::remove(real.c_str()) == 0;
+    return real_path(path, &real, false) && std::remove(real.c_str()) == 0;
 }
 
 bool install() {

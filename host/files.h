@@ -9,7 +9,10 @@
 //
 // Set-up lines are applied once the whole file loaded, in their order: a
 // scenario refused at a later line leaves the files alone.
-// A file is written as a unique new file renamed over the old one. A path
+// A file is written as a unique new file renamed over the old one, where
+// the system would write it: links in its path are followed as the
+// system follows them, and one that leads out of the root (or loops) is a
+// failed write, never a file outside the root. A path
 // with an empty, "." or ".." part, or that does not fit, is refused when
 // the scenario is loaded.
 #pragma once

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "host/churn.h"
 #include "host/clock.h"
 #include "host/files.h"
@@ -119,6 +121,12 @@ void set_machine_pid(std::int64_t pid) {
 }
 void set_machine_uid(std::int64_t uid) {
     g.uid = long(uid);
+}
+long machine_file_owner(long real_uid) {
+    return real_uid == long(::geteuid()) ? g.uid : real_uid;
+}
+long machine_file_group(long real_gid) {
+    return real_gid == long(::getegid()) ? g.uid : real_gid;
 }
 
 const char* root() {

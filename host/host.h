@@ -34,6 +34,14 @@ long machine_pid();
 long machine_uid();
 void set_machine_pid(std::int64_t pid);
 void set_machine_uid(std::int64_t uid);
+// Who owns a file of the simulated machine, given its real owner and group
+// on this one: what the process running the stand-in owns is the
+// simulated user's (whose group has the user's own id), so that a test run
+// by the machine's administrator still sees an ordinary user's files; any
+// other owner stays as it is (a file made another user's stands for one
+// the user does not own).
+long machine_file_owner(long real_uid);
+long machine_file_group(long real_gid);
 
 // The machine's root, where the stand-in reads the system's files (the
 // font service's faces): TASKBAR_ROOT, else the build's default root, as

@@ -127,6 +127,11 @@ void wheel(int x, int y, int delta, bool second);
 void key_bytes(const std::string& bytes);
 // The terminal bytes of a key name ("Up" -> ESC [ A); empty when unknown.
 std::string key_sequence(const std::string& name);
+// The same, with the reason in *why when the name is refused for more than
+// being unknown (a modifier given twice). Names of the scenario are long
+// only by mistake; an error shows the first KEY_NAME_SHOWN bytes.
+inline constexpr std::size_t KEY_NAME_SHOWN = 40;
+std::string key_sequence(const std::string& name, std::string* why);
 bool close(std::uint64_t id);                       // EV_CLOSED; the window is gone
 bool server_resize(std::uint64_t id, int w, int h); // EV_RESIZED
 bool a11y_action(std::uint64_t id, std::uint64_t node);

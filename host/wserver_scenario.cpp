@@ -334,9 +334,10 @@ bool act_key(const scenario::Words& w, scenario::Action* out, std::string* err) 
         return false;
     }
     for (std::size_t i = 1; i < w.size(); ++i) {
-        std::string s = key_sequence(w[i]);
+        std::string why;
+        std::string s = key_sequence(w[i], &why);
         if (s.empty()) {
-            *err = "unknown key '" + w[i] + "'";
+            *err = why.empty() ? "unknown key '" + w[i] + "'" : why;
             return false;
         }
         bytes += s;
@@ -412,6 +413,11 @@ bool act_a11y(const scenario::Words& w, scenario::Action* out, std::string* err)
 } // namespace
 
 std::string key_sequence(const std::string& name) {
+    std::string why;
+    return key_sequence(name, &why);
+}
+
+std::string key_sequence(const std::string& name, std::string* why) {
     static const struct {
         const char* name;
         const char* bytes;
@@ -424,27 +430,40 @@ std::string key_sequence(const std::string& name) {
         {"F6", "\x1b[17~"},    {"F7", "\x1b[18~"},    {"F8", "\x1b[19~"},    {"F9", "\x1b[20~"},
         {"F10", "\x1b[21~"},
     };
-    for (const auto& k : keys)
-        if (name == k.name) return k.bytes;
+    auto plain_key = [](std::string_view key) -> const char* {
+        for (const auto& k : keys)
+            if (key == k.name) return k.bytes;
+        return nullptr;
+    };
+    if (const char* bytes = plain_key(name)) return bytes;
     // Shift+ and Ctrl+ (either order, both) before a key of an ESC [
     // sequence: the terminal's modifier value 1 + Shift + 4 Ctrl goes in as
-    // ESC [ 1 ; m X or ESC [ n ; m ~ (Shift+Left is ESC [ 1 ; 2 D).
+    // ESC [ 1 ; m X or ESC [ n ; m ~ (Shift+Left is ESC [ 1 ; 2 D). The
+    // modifiers are taken off in one pass: a word of any length costs one
+    // walk, and one named twice is a slip in the scenario, refused.
     constexpr std::string_view SHIFT_PLUS = "Shift+", CTRL_PLUS = "Ctrl+";
     constexpr int MOD_SHIFT = 1, MOD_CTRL = 4;
     std::string_view rest = name;
-    int m = 1;
-    for (bool shift = false, ctrl = false, more = true; more;) {
-        more = false;
-        for (auto [prefix, held] : {std::pair{SHIFT_PLUS, &shift}, std::pair{CTRL_PLUS, &ctrl}})
-            if (!*held && rest.substr(0, prefix.size()) == prefix && rest.size() > prefix.size() + 1) {
-                rest.remove_prefix(prefix.size());
-                *held = true;
-                more = true;
-            }
-        m = 1 + (shift ? MOD_SHIFT : 0) + (ctrl ? MOD_CTRL : 0);
+    bool shift = false, ctrl = false;
+    for (;;) {
+        const bool is_shift = rest.substr(0, SHIFT_PLUS.size()) == SHIFT_PLUS;
+        const bool is_ctrl = !is_shift && rest.substr(0, CTRL_PLUS.size()) == CTRL_PLUS;
+        const std::string_view prefix = is_shift ? SHIFT_PLUS : CTRL_PLUS;
+        // "Ctrl+a" keeps its prefix: a control byte, not a sequence.
+        if ((!is_shift && !is_ctrl) || rest.size() <= prefix.size() + 1) break;
+        bool& held = is_shift ? shift : ctrl;
+        if (held) {
+            *why = "modifier " + std::string(prefix) + " given twice in '" + name.substr(0, KEY_NAME_SHOWN) +
+                   (name.size() > KEY_NAME_SHOWN ? "...'" : "'");
+            return {};
+        }
+        held = true;
+        rest.remove_prefix(prefix.size());
     }
+    const int m = 1 + (shift ? MOD_SHIFT : 0) + (ctrl ? MOD_CTRL : 0);
     if (m != 1) {
-        const std::string plain = key_sequence(std::string(rest));
+        const char* found = plain_key(rest);
+        const std::string plain = found ? found : "";
         if (plain.size() >= 3 && plain[0] == '\x1b' && plain[1] == '[') {
             // Built in place: GCC 12 warns falsely on "literal" + string here.
             std::string out = plain.back() == '~' ? plain.substr(0, plain.size() - 1) : std::string("\x1b[1");

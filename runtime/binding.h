@@ -23,5 +23,9 @@ void yield();
 
 long pid();
 long uid();
+// The owner and group a file of the machine has for the system, from the
+// ones Linux reports for it.
+long file_owner(long real_uid);
+long file_group(long real_gid);
 
 } // namespace binding

@@ -39,6 +39,20 @@ long read_all(const char* path, void* buf, std::size_t cap) {
     return got;
 }
 
+long read_head(const char* path, void* buf, std::size_t cap, bool* more) {
+    *more = false;
+    long fd = open_regular(path);
+    if (lx::is_error(fd)) return fd;
+    long got = read_fd(int(fd), buf, cap);
+    if (got == long(cap)) {
+        char tail[2];
+        const long t = read_fd(int(fd), tail, sizeof tail);
+        *more = t == 2 || (t == 1 && tail[0] != '\n') || lx::is_error(t);
+    }
+    lx::close(int(fd));
+    return got;
+}
+
 long write_all(int fd, const void* data, std::size_t n) {
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
@@ -64,18 +78,25 @@ std::int64_t g_temp_serial;
 // A file that did not exist yet is made readable by all, as the system's
 // settings files are; an existing file keeps its permission bits.
 constexpr std::uint32_t NEW_FILE_MODE = 0644, PERMISSION_BITS = 07777;
-constexpr std::size_t PATH_BYTES = 1024;
+// A path as long as the system allows (the runtime's own bound), so that
+// every file a reader reaches can be replaced.
+constexpr std::size_t PATH_BYTES = 4096;
 
-// Makes a rename in the file's folder last: the folder's entries are
-// synced too. "/a" has the folder "/".
-long sync_parent(const char* path, std::size_t pn) {
-    char dir[1024];
+// The folder of a system path into dir (PATH_BYTES): "/a" has the folder "/".
+void folder_of(const char* path, std::size_t pn, char* dir) {
     std::size_t cut = pn;
     while (cut > 0 && path[cut - 1] != '/')
         --cut;
     if (cut > 1) --cut; // drop the slash, but keep "/" itself
     std::memcpy(dir, path, cut);
     dir[cut] = 0;
+}
+
+// Makes a rename in the file's folder last: the folder's entries are
+// synced too.
+long sync_parent(const char* path, std::size_t pn) {
+    char dir[PATH_BYTES];
+    folder_of(path, pn, dir);
     long fd = lx::open(dir, lx::o_rdonly | lx::o_directory);
     if (lx::is_error(fd)) return fd;
     long r = lx::fsync(int(fd));
@@ -107,6 +128,15 @@ long replace(const char* link_path, const void* data, std::size_t n) {
         mode = old.mode & PERMISSION_BITS;
     else if (st != lx::E_NOENT)
         return st;
+    // The rename would let the folder decide alone: a file the user made
+    // read-only, or another user's, would be replaced all the same (and
+    // become the user's). Its own permission decides, as for a write in
+    // place; the folder must take the new name too.
+    char dir[PATH_BYTES];
+    folder_of(path, pn, dir);
+    if (had_old)
+        if (long a = lx::access(path, lx::w_ok)) return a;
+    if (long a = lx::access(dir, lx::w_ok | lx::x_ok)) return a;
     std::memcpy(tmp, path, pn);
     std::memcpy(tmp + pn, TEMP_MARK, sizeof TEMP_MARK - 1);
     std::size_t stem = pn + sizeof TEMP_MARK - 1;
@@ -132,6 +162,22 @@ long replace(const char* link_path, const void* data, std::size_t n) {
         return r;
     }
     return sync_parent(path, pn);
+}
+
+const char* reason(long err) {
+    if (err == lx::E_XDEV) return "it is a link out of the system's root, read but never written";
+    if (err == lx::E_LOOP) return "its links run in a loop or are too many";
+    if (err == lx::E_ACCES || err == lx::E_PERM) return "access denied";
+    if (err == lx::E_NOSPC) return "no room left";
+    if (err == lx::E_NOENT) return "its folder is missing";
+    if (err == lx::E_NAMETOOLONG) return "its path is too long";
+    return "the write failed";
+}
+
+void tell_unsaved(const char** told, const char* who, const char* path, const char* why) {
+    if (*told == why) return;
+    *told = why;
+    trace::Line(who).put(path).put(": the change could not be saved, ").put(why).emit_error();
 }
 
 bool exists(const char* path) {

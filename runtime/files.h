@@ -21,12 +21,30 @@ long write_all(int fd, const void* data, std::size_t n);
 // leaves the old or a new file, never a part or a mix. The temporary is
 // never a link followed elsewhere; the new file keeps the old one's
 // permission bits; file and folder are synced before success is reported.
+// An existing file whose permission keeps the user from writing it (one
+// made read-only, another user's) is refused (E_ACCES), as a write in
+// place would be, although the folder would let a rename through.
 // A path that is a link is replaced at the file the link leads to (the
 // file a reader of the path opens; lx.h); one that leads out of the
 // root is left alone (E_XDEV), and so is a loop (E_LOOP).
 // 0 or a negative error (after a failed folder sync the new text is in
 // place but may not survive a crash).
 long replace(const char* path, const void* data, std::size_t n);
+// Reads the first cap bytes of a regular file, as read_all, and tells in
+// *more whether anything lies past them but the file's final line end: a
+// rewrite from what was read would lose it (a final LF past them loses
+// nothing: every line in them was read whole, and a rewrite ends its last
+// line). The byte count or a negative error.
+long read_head(const char* path, void* buf, std::size_t cap, bool* more);
+// Why a replace (or a read before it) failed, in the user's words
+// ("access denied").
+const char* reason(long err);
+// One line on standard error when a change the user made cannot be saved:
+// "<who><path>: the change could not be saved, <why>". The change holds in
+// memory, and the user learns why the file did not take it; said once per
+// reason (*told, the writer's own note, null after a write that
+// succeeded) rather than at every try.
+void tell_unsaved(const char** told, const char* who, const char* path, const char* why);
 // Marker files: opened read-only and closed at once; only a regular file
 // counts (a pipe, a device or a folder in its place is no marker).
 bool exists(const char* path);

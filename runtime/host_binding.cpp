@@ -44,5 +44,11 @@ long pid() {
 long uid() {
     return host::machine_uid();
 }
+long file_owner(long real_uid) {
+    return host::machine_file_owner(real_uid);
+}
+long file_group(long real_gid) {
+    return host::machine_file_group(real_gid);
+}
 
 } // namespace binding

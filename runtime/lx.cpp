@@ -48,7 +48,13 @@ void fill_stat(const struct ::stat& st, Stat* out) {
     out->size = st.st_size;
     out->mtime_ns = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     out->mode = st.st_mode;
+    out->uid = binding::file_owner(long(st.st_uid));
+    out->gid = binding::file_group(long(st.st_gid));
 }
+
+// Where the owner's, the group's and the others' three bits lie in a mode.
+constexpr int OWNER_SHIFT = 6, GROUP_SHIFT = 3;
+constexpr std::uint32_t ACCESS_BITS = 7, ANY_X = 0111;
 
 } // namespace
 
@@ -353,6 +359,19 @@ long ftruncate(int fd, long len) {
 
 long getuid() {
     return binding::uid();
+}
+
+long access(const char* path, int want) {
+    Stat st{};
+    if (long r = stat(path, &st)) return r;
+    const long uid = getuid();
+    if (uid == 0) {
+        const bool folder = (st.mode & s_ifmt) == s_ifdir;
+        return (want & x_ok) && !folder && !(st.mode & ANY_X) ? E_ACCES : 0;
+    }
+    const int shift = st.uid == uid ? OWNER_SHIFT : st.gid == uid ? GROUP_SHIFT : 0;
+    const std::uint32_t granted = (st.mode >> shift) & ACCESS_BITS;
+    return (std::uint32_t(want) & ~granted) == 0 ? 0 : E_ACCES;
 }
 
 long clock_gettime(int clock, std::int64_t* ns) {

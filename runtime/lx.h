@@ -34,9 +34,11 @@ struct Stat {
     std::int64_t size;
     std::int64_t mtime_ns;
     std::uint32_t mode;
+    std::int64_t uid; // the owner, a user of the system
+    std::int64_t gid; // the group; a user's own group has the user's id
 };
 // The kind of file in Stat::mode.
-inline constexpr std::uint32_t s_ifmt = 0170000, s_ifreg = 0100000;
+inline constexpr std::uint32_t s_ifmt = 0170000, s_ifreg = 0100000, s_ifdir = 0040000;
 
 long read(int fd, void* buf, std::size_t n);
 long write(int fd, const void* buf, std::size_t n);
@@ -56,6 +58,14 @@ long getpid();
 [[noreturn]] void exit(int status);
 long ftruncate(int fd, long len);
 long getuid();
+// Whether the system's user may read, write or search (want: any of r_ok,
+// w_ok, x_ok) the file a path names, judged as the kernel judges an open:
+// the owner's bits for the owner, the group's for the user's own group,
+// the others' for the rest; the administrator (user 0) reads and writes
+// anything and searches what any x bit allows, and every folder. 0,
+// E_ACCES, or the error met finding the file.
+inline constexpr int r_ok = 4, w_ok = 2, x_ok = 1;
+long access(const char* path, int want);
 long clock_gettime(int clock, std::int64_t* ns);
 long memfd_create(const char* name, unsigned flags);
 // Replacing a file whole: write a new file beside it, then rename over.

@@ -324,6 +324,9 @@ char* conf_buffer();
 // NUL after them: the byte count, or a negative error, so that a missing
 // file (E_NOENT) is told apart from one that cannot be read.
 long conf_read(const char* path);
+// The same, telling in *more whether the file holds more than was read
+// (files::read_head).
+long conf_read_head(const char* path, bool* more);
 // Replaces the file whole with the first n bytes of the module buffer (n
 // is cut to CONF_CAP - 1), through a new file renamed over the old; true
 // when all n bytes are in place.

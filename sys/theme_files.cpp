@@ -501,39 +501,54 @@ char* conf_buffer() {
 }
 
 long conf_read(const char* path) {
-    long got = files::read_all(path, g.conf, CONF_CAP - 1);
+    bool more = false;
+    return conf_read_head(path, &more);
+}
+
+long conf_read_head(const char* path, bool* more) {
+    long got = files::read_head(path, g.conf, CONF_CAP - 1, more);
     g.conf[got > 0 ? std::size_t(got) : 0] = 0;
     return got;
 }
 
+namespace {
+
+// One line on standard error when the mode cannot be kept for the next
+// start: the running theme has it, and the user learns why the file did
+// not take it. Always false, the writer's answer.
+bool refuse(const char* why, const char* path = THEME_CONF) {
+    files::tell_unsaved(&g.unsaved_told, "theme: ", path, why);
+    return false;
+}
+
+} // namespace
+
 bool conf_write(const char* path, std::size_t n) {
     if (n > CONF_CAP - 1) n = CONF_CAP - 1;
     const long r = files::replace(path, g.conf, n);
-    // A style file linked in from out of the system's root is read, never
-    // written: said once, so that the user knows why the mode does not stay.
-    if (r == lx::E_XDEV && !g.told_outside) {
-        g.told_outside = true;
-        ::trace::Line("theme: ")
-            .put(path)
-            .put(": a link out of the system's root, read but never written")
-            .emit_error();
-    }
-    return r == 0;
+    if (r != 0) return refuse(files::reason(r), path);
+    g.unsaved_told = nullptr;
+    return true;
 }
 
 bool conf_set_mode(u64 m) {
     const char* word = m == MODE_LIGHT ? "light" : m == MODE_DARK ? "dark" : "auto";
     const std::size_t wn = cstr_len(word);
-    long got = conf_read(THEME_CONF);
-    // A missing file starts empty; one that exists but cannot be read is
-    // left alone rather than replaced by a file holding only the mode line.
-    if (got == lx::E_NOENT) got = 0;
-    if (got < 0) return false;
+    bool more = false;
+    long got = conf_read_head(THEME_CONF, &more);
+    // A missing file starts empty; one that exists but cannot be read, or
+    // that is longer than the buffer (the rewrite would lose its tail), is
+    // left alone rather than replaced by what was read of it.
+    if (got == lx::E_NOENT) {
+        // Reading answers "missing" for a folder or a pipe as well.
+        lx::Stat st{};
+        if (lx::stat(THEME_CONF, &st) != lx::E_NOENT) return refuse("it is not a regular file");
+        got = 0;
+    }
+    if (got == lx::E_LOOP) return refuse(files::reason(got));
+    if (got < 0) return refuse("it cannot be read");
+    if (more) return refuse("it is longer than the theme reads");
     std::size_t n = std::size_t(got);
-    // A file longer than the buffer would lose its tail in the rewrite:
-    // leave it as it is and report the write as failed.
-    lx::Stat st{};
-    if (got > 0 && lx::stat(THEME_CONF, &st) == 0 && st.size > got) return false;
 
     std::size_t out = 0, need = 0;
     bool replaced = false;
@@ -565,7 +580,7 @@ bool conf_set_mode(u64 m) {
         need += MODE_KEY_LEN + wn + 1;
     }
     // New text that no longer fits would be cut: write nothing instead.
-    if (need != out) return false;
+    if (need != out) return refuse("the settings do not fit");
     rt::mem_move(g.conf, g.conf_scratch, out);
     g.conf[out] = 0;
     // Through a new file renamed over the old: a reader sees the old text

@@ -108,7 +108,9 @@ struct State {
     bool recheck_known;
     std::int64_t recheck_tick;
     bool flaky_read;
-    bool told_outside; // the mode writer said its file lies out of the root
+    // Why the mode writer last could not keep the mode, as told on standard
+    // error (null after a write that succeeded).
+    const char* unsaved_told;
     int flaky;
     char path[PATH_CAP];
 

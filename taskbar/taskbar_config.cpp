@@ -123,6 +123,10 @@ constexpr KeyField WRITTEN_NUMBERS[] = {
     {"tray_group", &TaskbarConfig::tray_group},       {"badges", &TaskbarConfig::badges},
 };
 
+bool pins_held_now() {
+    return g.config.pins_held && g.config.pins_held();
+}
+
 void apply(TaskbarConfig& c, const char* key, std::size_t kn, const Value& v) {
     for (const KeyField& f : FLAG_KEYS)
         if (key_is(key, kn, f.key)) return take_flag(c.*f.field, v);
@@ -147,7 +151,12 @@ void apply(TaskbarConfig& c, const char* key, std::size_t kn, const Value& v) {
     } else if (key_is(key, kn, "badges")) {
         take_limited(c.badges, v, 0, BADGES_MAX);
     } else if (key_is(key, kn, "pins")) {
-        if (!(g.config.pins_held && g.config.pins_held())) take_pins(c, v.start, v.length);
+        // A pin held under the pointer keeps the list it was pressed in; the
+        // file's pins wait for the press to end.
+        if (pins_held_now())
+            g.config.pins_pending = true;
+        else
+            take_pins(c, v.start, v.length);
     }
 }
 
@@ -160,15 +169,8 @@ struct Read {
 };
 
 Read read_text(char* text) {
-    const long fd = files::open_regular(CONF_PATH);
-    if (lx::is_error(fd)) return {fd, false};
-    Read r{files::read_fd(int(fd), text, CONF_BYTES - 1), false};
-    char tail[2];
-    if (r.n == long(CONF_BYTES - 1)) {
-        const long t = files::read_fd(int(fd), tail, sizeof tail);
-        r.cut = t == 2 || (t == 1 && tail[0] != '\n') || lx::is_error(t);
-    }
-    lx::close(int(fd));
+    Read r{0, false};
+    r.n = files::read_head(CONF_PATH, text, CONF_BYTES - 1, &r.cut);
     return r;
 }
 
@@ -189,7 +191,7 @@ const char* keep_reason() {
         told = "it is not a regular file";
     } else if (lx::is_error(r.n)) {
         why = "unreadable";
-        told = r.n == lx::E_LOOP ? "its links run in a loop or are too many" : "it cannot be read";
+        told = r.n == lx::E_LOOP ? files::reason(r.n) : "it cannot be read";
     } else if (r.cut) {
         why = "too-long";
         told = "it is longer than the bar reads";
@@ -201,24 +203,10 @@ const char* keep_reason() {
     return told;
 }
 
-// The reason a replacement of the file failed, in the user's words.
-const char* write_failure(long r) {
-    if (r == lx::E_XDEV) return "it is a link out of the system's root, read but never written";
-    if (r == lx::E_LOOP) return "its links run in a loop or are too many";
-    if (r == lx::E_ACCES || r == lx::E_PERM) return "access denied";
-    if (r == lx::E_NOSPC) return "no room left";
-    if (r == lx::E_NOENT) return "its folder is missing";
-    return "the write failed";
-}
-
 // One line on standard error when a change the user made (a drag) cannot
-// be saved: the change holds in memory, and the user learns why the file
-// did not take it. Once per reason, until a write succeeds.
+// be saved, once per reason until a write succeeds.
 void tell_unsaved(const char* why) {
-    ConfigState& s = g.config;
-    if (s.unsaved_told == why) return;
-    s.unsaved_told = why;
-    ::trace::Line("taskbar: ").put(CONF_PATH).put(": the change could not be saved, ").put(why).emit_error();
+    files::tell_unsaved(&g.config.unsaved_told, "taskbar: ", CONF_PATH, why);
 }
 
 } // namespace
@@ -231,6 +219,8 @@ void config_defaults() {
     g.config.conf = TaskbarConfig{};
     g.config.conf.height = default_thickness();
     g.config.seen = false; // the next read applies the file over them
+    g.config.applied = false;
+    g.config.pins_pending = false;
 }
 
 namespace {
@@ -253,13 +243,19 @@ void note_read(long n, const char* text) {
 void tell_user(long n, bool cut) {
     const char* why = nullptr;
     lx::Stat st{};
-    if (n == lx::E_NOENT)
-        why = lx::stat(CONF_PATH, &st) == lx::E_NOENT ? "missing, the defaults are in use"
-                                                      : "not a regular file, the defaults are in use";
+    // Once a text was applied, a file gone bad changes nothing: the
+    // settings in force stay, and that is what the user is told.
+    const bool kept = g.config.applied;
+    if (n == lx::E_NOENT && lx::stat(CONF_PATH, &st) == lx::E_NOENT)
+        why = kept ? "missing, the settings in force are kept" : "missing, the defaults are in use";
+    else if (n == lx::E_NOENT)
+        why = kept ? "not a regular file, the settings in force are kept"
+                   : "not a regular file, the defaults are in use";
     else if (lx::is_error(n))
-        why = "cannot be read, the defaults are in use";
+        why = kept ? "cannot be read, the settings in force are kept"
+                   : "cannot be read, the defaults are in use";
     else if (n == 0)
-        why = "empty, the defaults are in use";
+        why = kept ? "empty, the settings in force are kept" : "empty, the defaults are in use";
     else if (cut)
         why = "longer than the bar reads, the settings past it are left out";
     else if (g.config.refused)
@@ -269,19 +265,11 @@ void tell_user(long n, bool cut) {
 
 } // namespace
 
-bool config_read() {
-    char* text = g.config.text;
-    const Read r = read_text(text);
-    const long n = r.n;
-    note_read(n, text);
-    if (n <= 0) {
-        if (!g.config.quiet) tell_user(n, false);
-        return false;
-    }
-    // The text the last read applied: the settings in force may have moved
-    // on since (a drag whose write was refused), and stay.
-    if (g.config.quiet) return true;
-    std::size_t length = std::size_t(n);
+namespace {
+
+// Applies every line of the text that the reader knows; with only_pins,
+// its pins lines alone (pins that waited for a press to end).
+void apply_text(char* text, std::size_t length, bool only_pins) {
     text[length] = 0;
     TaskbarConfig& c = g.config.conf;
     std::size_t pos = 0;
@@ -297,13 +285,54 @@ bool config_read() {
         std::size_t end = eq + 1;
         while (end < length && text[end] != '\n' && text[end] != '\r')
             ++end;
-        Value v;
-        take_value(text + eq + 1, end - eq - 1, v);
-        apply(c, text + pos, eq - pos, v);
+        if (!only_pins || key_is(text + pos, eq - pos, "pins")) {
+            Value v;
+            take_value(text + eq + 1, end - eq - 1, v);
+            apply(c, text + pos, eq - pos, v);
+        }
         pos = end + 1;
     }
+}
+
+} // namespace
+
+bool config_read() {
+    char* text = g.config.text;
+    const Read r = read_text(text);
+    const long n = r.n;
+    note_read(n, text);
+    if (n <= 0) {
+        if (!g.config.quiet) tell_user(n, false);
+        return false;
+    }
+    // The text the last read applied: the settings in force may have moved
+    // on since (a drag whose write was refused), and stay. Only its pins
+    // may still be due, when a press held them then.
+    if (g.config.quiet) {
+        if (g.config.pins_pending && !pins_held_now()) {
+            g.config.pins_pending = false;
+            apply_text(text, std::size_t(n), true);
+        }
+        return true;
+    }
+    g.config.pins_pending = false;
+    apply_text(text, std::size_t(n), false);
+    g.config.applied = true;
     tell_user(n, r.cut);
     return true;
+}
+
+u64 config_reread() {
+    const TaskbarConfig before = config();
+    if (!config_read()) return 0;
+    const TaskbarConfig& c = config();
+    u64 found = 0;
+    if (c.edge != before.edge || c.height != before.height || c.width != before.width ||
+        c.autohide != before.autohide || c.ontop != before.ontop)
+        found |= REREAD_PLACES_BAR;
+    if (c.pin_count != before.pin_count || std::memcmp(c.pins, before.pins, sizeof c.pins) != 0)
+        found |= REREAD_PINS;
+    return found;
 }
 
 bool config_write() {
@@ -337,7 +366,7 @@ bool config_write() {
     }
     const char* why = pos >= cap ? "the settings do not fit" : keep_reason();
     if (!why)
-        if (const long r = files::replace(CONF_PATH, buf, pos + 1); r != 0) why = write_failure(r);
+        if (const long r = files::replace(CONF_PATH, buf, pos + 1); r != 0) why = files::reason(r);
     if (why) {
         tell_unsaved(why);
         return false;

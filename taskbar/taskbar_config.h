@@ -75,6 +75,13 @@ void config_defaults();
 // defaults it is): a change the file could not take stays in force until
 // the file changes.
 bool config_read();
+// Reads the file as config_read does, for a caller that acts on what
+// changed: REREAD_PLACES_BAR when the edge, height, width, auto-hide or
+// on-top setting did (the bar goes elsewhere), REREAD_PINS when the pins
+// did; 0 for none or a failed read. A writer calls it before it changes a
+// setting, so that a hand edit not yet re-read is not written over.
+inline constexpr u64 REREAD_PLACES_BAR = 1, REREAD_PINS = 2;
+u64 config_reread();
 // Writes the whole file (through a new file renamed over the old one).
 // True when written; counts the writes. A refused write (a file the bar
 // cannot read whole, a link out of the system's root, a failure) leaves

@@ -105,6 +105,9 @@ void edge_drag() {
     if (!released()) return;
     s.edge_drag_on = false;
     preview_close();
+    // A hand edit of the file that the periodic re-read has not reached yet
+    // is applied first: the write then keeps it, with the new edge.
+    const bool placed = config_reread() & REREAD_PLACES_BAR;
     bool written = false;
     if (e != config().edge) {
         config().edge = e;
@@ -115,6 +118,9 @@ void edge_drag() {
         layout();
         paint(true);
         trace_geom();
+    } else if (placed) {
+        geometry_follow_settings();
+        refresh_bar();
     }
     trace("taskbar: drag done ");
     trace_pair("edge=", i64(e));
@@ -234,6 +240,8 @@ void pin_drag() {
         if (up) {
             s.pin_press = PIN_IDLE;
             click(s.pin_press_x, s.pin_press_y); // a press released in place
+            // Pins a hand edit gave the file while the press held them.
+            if (config_reread() & REREAD_PINS) refresh_bar();
             return;
         }
         if (dx < size6()) return;
@@ -257,6 +265,9 @@ void pin_drag() {
     }
     if (!up) return;
     s.pin_press = PIN_IDLE;
+    // A hand edit not yet applied (or pins it gave while the drag held
+    // them) comes first, so that the write does not put the old text back.
+    if (config_reread() & REREAD_PLACES_BAR) geometry_follow_settings();
     const bool written = config_write();
     trace("taskbar: pin folge ");
     const TaskbarConfig& c = config();

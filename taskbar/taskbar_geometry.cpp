@@ -64,6 +64,14 @@ Rect edge_rect(u64 edge, u64 t) {
     }
 }
 
+void geometry_follow_settings() {
+    trace_conf();
+    geometry_update();
+    set_shown(true);
+    geometry_apply();
+    trace_geom();
+}
+
 void geometry_update() {
     GeometryState& s = g.geometry;
     const u64 edge = config().edge;

@@ -40,6 +40,9 @@ void visible_rect();
 void geometry_apply();
 // "taskbar: geom ..." and "taskbar: work  ..." (tracing only).
 void trace_geom();
+// The bar placed anew after a re-read of its settings moved it (edge,
+// height, width, auto-hide, on-top): traced, shown and applied.
+void geometry_follow_settings();
 // a - b, or 0 when b > a.
 u64 sub_sat(u64 a, u64 b);
 

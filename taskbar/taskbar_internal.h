@@ -20,6 +20,10 @@ struct ConfigState {
     bool seen;
     bool quiet;   // this read found what the last one did
     bool refused; // this read refused a value
+    bool applied; // a read applied a text since the defaults were set
+    // A read skipped the file's pins while a pin press held them: they are
+    // applied once the press is over, though the text is not new then.
+    bool pins_pending;
     // Why the last change could not be saved, as told on standard error
     // (null after a write that succeeded).
     const char* unsaved_told;

@@ -191,18 +191,9 @@ bool periodic() {
         tray_update();
         changed = true;
     }
-    const TaskbarConfig before = config();
-    if (due && config_read()) {
-        const TaskbarConfig& c = config();
-        if (c.edge != before.edge || c.height != before.height || c.width != before.width ||
-            c.autohide != before.autohide || c.ontop != before.ontop) {
-            trace_conf();
-            geometry_update();
-            set_shown(true);
-            geometry_apply();
-            trace_geom();
-            changed = true;
-        }
+    if (due && (config_reread() & REREAD_PLACES_BAR)) {
+        geometry_follow_settings();
+        changed = true;
     }
     return changed;
 }

@@ -13,6 +13,7 @@
 #include "sys/screen.h"
 #include "sys/theme.h"
 #include "sys/wm.h"
+#include "taskbar/popups/popcard.h"
 #include "taskbar/taskbar.h"
 #include "wlib/frame.h"
 #include "wlib/wlib.h"
@@ -44,6 +45,8 @@ struct State {
     Date today, shown, picked;
     char title[TITLE_BYTES];
     char field[FIELD_KEEP + 1];
+    bool scrolled; // cut to the room beside the bar: the grid scrolls
+    scroll::ScrollState view;
 };
 State s;
 
@@ -155,9 +158,7 @@ void paint_cell(u64 key, i64 x, i64 y, i64 w, i64 h, void*) {
 
 void build(void*) {
     const zel::DrawnButtonPainter painter{paint_cell, nullptr};
-    const u64 root = zel::content_root();
-    zel::set_gap(root, i64(ROW_GAP));
-    zel::set_padding(root, i64(EDGE_PAD));
+    const u64 root = popcard::column(&s.view, s.scrolled, s.w, s.h, i64(ROW_GAP), i64(EDGE_PAD));
     // A row of the window, inset so that the rows stand centred; a button
     // alone in the root would be stretched to the root's width.
     auto row_of = [root](i64 gap) {
@@ -257,10 +258,16 @@ void open() {
     s.shown = {s.today.y, s.today.m, 1};
     s.picked = {};
     make_title();
-    const u64 sc = scale(), w = WIN_W * sc, h = WIN_H * sc;
+    // At most the room beside the bar; what does not fit scrolls.
+    const u64 sc = scale();
+    const popcard::Area room = popcard::room();
+    const i64 want_w = i64(WIN_W * sc), want_h = i64(WIN_H * sc);
+    s.w = popcard::fit(want_w, room.w);
+    s.h = popcard::fit(want_h, room.h);
+    s.scrolled = s.w < want_w || s.h < want_h;
+    popcard::scroll_home(&s.view);
+    const u64 w = u64(s.w), h = u64(s.h);
     place(s.ax, s.ay, s.aw, s.ah, w, h, sc, &s.x, &s.y);
-    s.w = i64(w);
-    s.h = i64(h);
     zel::select_window(s.slot);
     zel::resize_window(w, h);
     zel::request_relayout();

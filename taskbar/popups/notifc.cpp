@@ -31,6 +31,8 @@ constexpr i64 GAP = 4, ITEM_W = 380, HEAD_H = 24, ROW_LABEL_H = 28, CLEAR_H = 32
 // The centre's distance from the work area's edges, and the room it needs
 // beyond its own size to keep that distance.
 constexpr i64 MARGIN = 12, ROOM = 24;
+// The window's padding around the scene, logical units.
+constexpr i64 PAD = 8;
 
 struct Row {
     char text[ROW_BYTES];
@@ -46,6 +48,9 @@ struct State {
     Row row[MAX_ROWS]{};
     u64 loaded_serial = 0;  // the store's serial at the last load
     u64 cleared_serial = 0; // ... at the last "Clear all"; 0 before any
+    i64 w = 0, h = 0;       // the centre's window, cut to the work area
+    bool scrolled = false;  // cut: its rows scroll
+    scroll::ScrollState view{};
 };
 
 State s;
@@ -60,8 +65,7 @@ u64 store_serial() {
 }
 
 void build_scene(void*) {
-    const u64 root = zel::content_root();
-    zel::set_gap(root, GAP);
+    const u64 root = popcard::column(&s.view, s.scrolled, s.w, s.h, GAP, PAD);
     zel::set_size(zel::add_label(root, "Notifications"), ITEM_W, HEAD_H);
     if (s.rows == 0) {
         zel::set_size(zel::add_secondary_label(root, "No notifications"), ITEM_W, ROW_LABEL_H);
@@ -76,8 +80,14 @@ void build_scene(void*) {
 // or left side when the bar is there.
 void place() {
     const i64 sc = scale();
-    const i64 w = i64(CARD_W) * sc, h = i64(content_height()) * sc, m = MARGIN * sc;
+    const i64 want_w = i64(CARD_W) * sc, want_h = i64(content_height()) * sc, m = MARGIN * sc;
     const popcard::Area& a = s.work;
+    // The work area handed over is the room beside the bar; a centre that
+    // does not fit it scrolls.
+    s.w = a.w > 0 ? popcard::fit(want_w, a.w) : want_w;
+    s.h = a.h > 0 ? popcard::fit(want_h, a.h) : want_h;
+    s.scrolled = s.w < want_w || s.h < want_h;
+    const i64 w = s.w, h = s.h;
     popcard::Card& c = s.card;
     c.x = w + ROOM * sc < a.w ? a.x + a.w - w - m : a.x;
     c.y = h + ROOM * sc < a.h ? a.y + a.h - h - m : a.y;
@@ -94,19 +104,17 @@ void place() {
 void layout() {
     load();
     place();
-    const u64 sc = u64(scale());
-    popcard::resize(&s.card, CARD_W * sc, content_height() * sc);
+    popcard::resize(&s.card, u64(s.w), u64(s.h));
     popcard::move(s.card);
     popcard::settle(s.card);
 }
 
 void log_open() {
-    const i64 sc = scale();
     popcard::log_kv("notifc: open n=", i64(s.rows));
     popcard::log_kv(" x=", s.card.x);
     popcard::log_kv(" y=", s.card.y);
-    popcard::log_kv(" w=", i64(CARD_W) * sc);
-    popcard::log_kv(" h=", i64(content_height()) * sc);
+    popcard::log_kv(" w=", s.w);
+    popcard::log_kv(" h=", s.h);
     popcard::log_end();
     for (u64 i = 0; i < s.rows; ++i) {
         const char* text = s.row[i].text + MARK_BYTES;
@@ -120,6 +128,7 @@ void log_open() {
 
 void open() {
     if (s.card.open || s.card.slot == zel::NONE) return;
+    popcard::scroll_home(&s.view);
     layout();
     popcard::show(&s.card);
     log_open();
@@ -243,8 +252,7 @@ void clear_all() {
 
 bool contains(i64 x, i64 y) {
     const popcard::Card& c = s.card;
-    return c.open &&
-           popcard::inside({c.x, c.y, i64(CARD_W) * scale(), i64(content_height()) * scale()}, x, y);
+    return c.open && popcard::inside({c.x, c.y, s.w, s.h}, x, y);
 }
 
 bool in_bell_rect(i64 x, i64 y) {

@@ -5,6 +5,7 @@
 #include "runtime/trace.h"
 #include "sys/screen.h"
 #include "sys/wm.h"
+#include "taskbar/taskbar.h"
 
 namespace popcard {
 
@@ -14,6 +15,50 @@ constexpr i64 PRIMARY_BUTTON = 1;
 
 bool inside(const Area& a, i64 x, i64 y) {
     return a.w > 0 && x >= a.x && x < a.x + a.w && y >= a.y && y < a.y + a.h;
+}
+
+namespace {
+i64 ui_scale() {
+    const i64 s = screen::ui_scale();
+    return s > 0 ? s : 1;
+}
+} // namespace
+
+Area room() {
+    const taskbar::Rect r = taskbar::head_less_bar();
+    return {r.x, r.y, r.w, r.h};
+}
+
+i64 fit(i64 want, i64 room) {
+    if (want <= room) return want;
+    return room > 0 ? room : 0;
+}
+
+u64 column(scroll::ScrollState* st, bool scrolled, i64 w, i64 h, i64 gap, i64 pad) {
+    const u64 root = zel::content_root();
+    if (scrolled) {
+        const i64 s = ui_scale();
+        const u64 inner = zel::add_scroll_box(root, st, w / s, h / s);
+        if (inner != zel::NONE) {
+            zel::set_padding(root, 0);
+            zel::set_gap(root, 0);
+            zel::set_padding(inner, pad);
+            zel::set_gap(inner, gap);
+            return inner;
+        }
+    }
+    zel::set_padding(root, pad);
+    zel::set_gap(root, gap);
+    return root;
+}
+
+i64 onto(i64 v, i64 size, i64 lo, i64 span) {
+    if (v + size > lo + span) v = lo + span - size;
+    return v < lo ? lo : v;
+}
+
+void scroll_home(scroll::ScrollState* st) {
+    scroll::set_offset(st, 0, 0);
 }
 
 bool create(Card* c, u64 w, u64 h, const char* title, zel::SceneBuilder build) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "zel/app/zel.h"
+#include "zel/scene/scroll.h"
 
 namespace popcard {
 
@@ -42,6 +43,30 @@ struct Area {
     i64 x = 0, y = 0, w = 0, h = 0;
 };
 bool inside(const Area& a, i64 x, i64 y);
+
+// Every popup of the bar stays within the room beside the bar: its
+// monitor less the bar's band. What does not fit that room scrolls.
+//
+//     const popcard::Area room = popcard::room();
+//     const i64 w = popcard::fit(want_w, room.w), h = popcard::fit(want_h, room.h);
+//     // in the builder:
+//     const u64 col = popcard::column(&view, w < want_w || h < want_h, w, h, GAP, PAD);
+//
+// The room beside the bar, screen pixels.
+Area room();
+// A popup's side of `want` device pixels cut to `room`.
+i64 fit(i64 want, i64 room);
+// The column a popup's builder fills, with the gap and padding given
+// (logical units): the window's content root, or, when the window was cut
+// (`scrolled`), a scroll box over the w x h device pixels of the window (in
+// whole logical units) whose content is that column. The scroll state is
+// the popup's.
+u64 column(scroll::ScrollState* st, bool scrolled, i64 w, i64 h, i64 gap, i64 pad);
+// v moved so that [v, v + size) lies within [lo, lo + span) as far as it
+// fits there (at lo when it is larger).
+i64 onto(i64 v, i64 size, i64 lo, i64 span);
+// A fresh view: back at the content's start.
+void scroll_home(scroll::ScrollState* st);
 
 // Opens the popup's window hidden on the popup layer, taking keys; false
 // (and slot NONE) when no toolkit window could be made.

@@ -11,6 +11,7 @@
 #include "sys/screen.h"
 #include "sys/sys.h"
 #include "sys/wm.h"
+#include "taskbar/popups/popcard.h"
 #include "taskbar/popups/qs_internal.h"
 #include "taskbar/taskbar.h"
 #include "wlib/frame.h"
@@ -182,7 +183,8 @@ namespace {
 
 // The panel gives way to a work area too short for it: the media row goes
 // first, then the tile labels keep one line; what still does not fit (a
-// tiny screen at a large UI scale) is cut at the work area's edge. Until
+// short screen at a large UI scale) is cut at the work area's edge and
+// scrolls in the window. Until
 // the bar hands a work area over, the panel is whole.
 void fit() {
     const u64 was = g.squeeze;
@@ -191,8 +193,8 @@ void fit() {
     if (g.work_w > 0 && g.work_h > 0) {
         while (g.squeeze < SQUEEZE_ONE_LINE && panel_height() + MARGIN > g.work_h)
             ++g.squeeze;
-        if (panel_height() > g.work_h) g.cut_h = g.work_h;
-        if (panel_width() > g.work_w) g.cut_w = g.work_w;
+        if (panel_height() > g.work_h) g.cut_h = popcard::fit(panel_height(), g.work_h);
+        if (panel_width() > g.work_w) g.cut_w = popcard::fit(panel_width(), g.work_w);
     }
     if (!made() || (g.squeeze == was && panel_width() == g.win_w && panel_height() == g.win_h)) return;
     g.win_w = panel_width();
@@ -230,10 +232,10 @@ void place() {
     g.y = Y + H >= ph + MARGIN ? Y + H - ph - MARGIN : Y;
     if (g.edge == taskbar::EDGE_TOP) g.y = Y + MARGIN;
     if (g.edge == taskbar::EDGE_LEFT) g.x = X + MARGIN;
-    // Never past the work area's far edges.
+    // Never past the work area's edges: the panel is cut to it.
     if (W > 0 && H > 0) {
-        if (g.x + pw > X + W) g.x = X + W - pw;
-        if (g.y + ph > Y + H) g.y = Y + H - ph;
+        g.x = popcard::onto(g.x, pw, X, W);
+        g.y = popcard::onto(g.y, ph, Y, H);
     }
     pair("qs: geo x=", g.x);
     pair(" y=", g.y);
@@ -267,6 +269,7 @@ void run_frames() {
 void open(i64 request_ns) {
     if (g.open || !made()) return;
     g.request_ns = request_ns;
+    popcard::scroll_home(&g.view);
     place();
     refresh_sliders();
     wm::move(g.handle, g.x, g.y);

@@ -8,6 +8,7 @@
 #include "sys/screen.h"
 #include "sys/theme.h"
 #include "sys/utf8.h"
+#include "taskbar/popups/popcard.h"
 #include "taskbar/popups/qs_internal.h"
 #include "wlib/wlib.h"
 #include "zel/app/zel.h"
@@ -309,9 +310,10 @@ i64 unscale(i64 px) {
 // ---- scene ----
 
 void build_scene(void*) {
-    const u64 root = zel::content_root();
-    zel::set_padding(root, 0);
-    zel::set_gap(root, 0);
+    // A panel the work area cuts scrolls in its window, so that every
+    // control stays reachable.
+    const bool cut = g.cut_w > 0 || g.cut_h > 0;
+    const u64 root = popcard::column(&g.view, cut, panel_width(), panel_height(), 0, 0);
     const u64 panel = zel::add_panel(root);
     zel::set_padding(panel, PANEL_PAD);
     zel::set_gap(panel, GAP);

@@ -21,6 +21,8 @@ constexpr i64 GAP = 4, ROW_BUTTON_W = 344, ROW_BUTTON_H = 36;
 // Vertical placement: the card sits this many pixels above the working
 // screen's centre when the screen has this much room beyond the card.
 constexpr i64 ABOVE_CENTRE = 40, ROOM_TO_CENTRE = 80;
+// The window's padding around the scene, logical units.
+constexpr i64 PAD = 8;
 
 struct Row {
     u64 id;
@@ -31,8 +33,11 @@ struct State {
     popcard::Card card;
     u64 rows = 0;
     Row row[MAX_ROWS]{};
-    popcard::Area button; // the task-view button, screen pixels
-    popcard::Area screen; // the working screen the card was placed on
+    popcard::Area button;  // the task-view button, screen pixels
+    popcard::Area screen;  // the working screen the card was placed on
+    i64 w = 0, h = 0;      // the card's window, cut to the room beside the bar
+    bool scrolled = false; // cut: its rows scroll
+    scroll::ScrollState view{};
 };
 
 State s;
@@ -42,8 +47,7 @@ u64 scale() {
 }
 
 void build_scene(void*) {
-    const u64 root = zel::content_root();
-    zel::set_gap(root, GAP);
+    const u64 root = popcard::column(&s.view, s.scrolled, s.w, s.h, GAP, PAD);
     zel::add_label(root, "Task view");
     if (s.rows == 0) {
         zel::add_label(root, "No open windows");
@@ -59,24 +63,50 @@ popcard::Area working_screen() {
             screen::effective_height()};
 }
 
-// Centred on the working screen (the bar's monitor), a little above the
-// middle.
-void place() {
+// The card's size, cut to the room beside the bar.
+void fit_size() {
     const u64 sc = scale();
     const i64 w = i64(CARD_W * sc), h = i64(content_height() * sc);
+    const popcard::Area room = popcard::room();
+    s.w = popcard::fit(w, room.w);
+    s.h = popcard::fit(h, room.h);
+    s.scrolled = s.w < w || s.h < h;
+}
+
+// Centred on the working screen (the bar's monitor), a little above the
+// middle, and never onto the bar.
+void place() {
+    const i64 w = s.w, h = s.h;
     const popcard::Area a = working_screen();
     s.screen = a;
     s.card.x = w < a.w ? a.x + ((a.w - w) >> 1) : a.x;
     s.card.y = h + ROOM_TO_CENTRE < a.h ? a.y + ((a.h - h - ABOVE_CENTRE) >> 1) : a.y;
+    const popcard::Area room = popcard::room();
+    if (room.w > 0 && room.h > 0) {
+        s.card.x = popcard::onto(s.card.x, w, room.x, room.w);
+        s.card.y = popcard::onto(s.card.y, h, room.y, room.h);
+    }
+}
+
+// Sized, placed and laid out anew (an open card that keeps its size only
+// moves).
+void lay_out(bool opening) {
+    const i64 was_w = s.w, was_h = s.h;
+    fit_size();
+    place();
+    if (opening || s.w != was_w || s.h != was_h) {
+        popcard::resize(&s.card, u64(s.w), u64(s.h));
+        popcard::settle(s.card);
+    }
+    popcard::move(s.card);
 }
 
 void log_open() {
-    const u64 sc = scale();
     popcard::log_kv("taskview: open n=", i64(s.rows));
     popcard::log_kv(" x=", s.card.x);
     popcard::log_kv(" y=", s.card.y);
-    popcard::log_kv(" w=", i64(CARD_W * sc));
-    popcard::log_kv(" h=", i64(content_height() * sc));
+    popcard::log_kv(" w=", s.w);
+    popcard::log_kv(" h=", s.h);
     popcard::log_end();
     for (u64 i = 0; i < s.rows; ++i) {
         popcard::log_kv("taskview: row ", i64(i));
@@ -91,12 +121,8 @@ void open() {
     popcard::Card& c = s.card;
     if (c.open || c.slot == zel::NONE) return;
     collect_windows();
-    const u64 sc = scale();
-    const i64 w = i64(CARD_W * sc), h = i64(content_height() * sc);
-    place();
-    popcard::resize(&c, u64(w), u64(h));
-    popcard::settle(c);
-    popcard::move(c);
+    popcard::scroll_home(&s.view);
+    lay_out(true);
     popcard::show(&c);
     log_open();
 }
@@ -140,8 +166,7 @@ bool poll() {
     // The bar's monitor changed or its size did: the card follows.
     const popcard::Area a = working_screen();
     if (a.x != s.screen.x || a.y != s.screen.y || a.w != s.screen.w || a.h != s.screen.h) {
-        place();
-        popcard::move(s.card);
+        lay_out(false);
         log_open();
         return true;
     }
@@ -171,8 +196,7 @@ bool poll() {
 
 bool contains(i64 x, i64 y) {
     if (!s.card.open) return false;
-    const u64 sc = scale();
-    return popcard::inside({s.card.x, s.card.y, i64(CARD_W * sc), i64(content_height() * sc)}, x, y);
+    return popcard::inside({s.card.x, s.card.y, s.w, s.h}, x, y);
 }
 
 void set_button_rect(i64 x, i64 y, i64 w, i64 h) {

@@ -3,6 +3,7 @@
 // presses, and the scene of its two views (the list, an item's menu).
 // The popup selects its toolkit slot around every access to its scene
 // and selects the bar's slot 0 again at once.
+#include <algorithm>
 #include <cstring>
 
 #include "abi/wserver.h"
@@ -12,6 +13,7 @@
 #include "sys/kernel.h"
 #include "sys/screen.h"
 #include "sys/wm.h"
+#include "taskbar/popups/popcard.h"
 #include "taskbar/popups/traypop_internal.h"
 #include "taskbar/taskbar.h"
 #include "wlib/wlib.h"
@@ -32,7 +34,7 @@ constexpr u64 FRAMES_AFTER_LAYOUT = 3;
 constexpr u64 KEY_ESCAPE = 27;
 constexpr i64 POINTER_PRIMARY = 0x1;
 // Scene sizes, logical units.
-constexpr i64 ROOT_GAP = 6, ROW_GAP = 8, ITEM_ROW_GAP = 6, ICON = 30, SLIDER_W = 120;
+constexpr i64 ROOT_PAD = 8, ROOT_GAP = 6, ROW_GAP = 8, ITEM_ROW_GAP = 6, ICON = 30, SLIDER_W = 120;
 constexpr i64 ITEM_W = 266, OPTIONS_W = 44, BUTTON_H = 34, MENU_W = 360;
 constexpr i64 GALLERY_W = 360, GALLERY_H = 122;
 // The slider keeps 0..1000; the volume is 0..100.
@@ -112,8 +114,7 @@ void build_list(u64 root) {
 }
 
 void build_scene(void*) {
-    const u64 root = zel::content_root();
-    zel::set_gap(root, ROOT_GAP);
+    const u64 root = popcard::column(&g.scroll_view, g.scrolled, g.w, g.h, ROOT_GAP, ROOT_PAD);
     if (g.view == VIEW_MENU)
         build_menu(root);
     else
@@ -280,12 +281,13 @@ void layout() {
     if (!have_window()) return;
     collect_items();
     const i64 s = i64(scale());
-    const i64 w = i64(POPUP_W) * s;
-    i64 h = i64(content_height()) * s;
-    if (h > i64(POPUP_H_MAX) * s) h = i64(POPUP_H_MAX) * s;
-    // Never past the monitor's edge: on a short one the content is cut.
-    const taskbar::Rect head = taskbar::head_rect();
-    if (head.h > 0 && h > head.h) h = head.h;
+    const i64 want_h = i64(content_height()) * s;
+    // At most its greatest height and the room beside the bar; what does
+    // not fit scrolls.
+    const popcard::Area room = popcard::room();
+    const i64 w = popcard::fit(i64(POPUP_W) * s, room.w);
+    const i64 h = popcard::fit(std::min(want_h, i64(POPUP_H_MAX) * s), room.h);
+    g.scrolled = w < i64(POPUP_W) * s || h < want_h;
     // Beside the bar on its screen side, as the calendar stands: its right
     // edge at the chevron's on a bottom or top bar, its bottom at the
     // chevron's on a side bar.
@@ -317,6 +319,7 @@ void open() {
     load_items_file();
     read_audio();
     g.view = VIEW_LIST;
+    popcard::scroll_home(&g.scroll_view);
     layout();
     wm::set_attr(g.handle, wm::ATTR_HIDDEN, 0);
     g.open = true;
@@ -375,6 +378,7 @@ u64 item_position(u64 id) {
 void open_menu(u64 id) {
     g.menu_item = id;
     g.view = VIEW_MENU;
+    popcard::scroll_home(&g.scroll_view);
     log("traypop: menu id=");
     log_num(i64(id));
     log_end();
@@ -383,6 +387,7 @@ void open_menu(u64 id) {
 
 void menu_back() {
     g.view = VIEW_LIST;
+    popcard::scroll_home(&g.scroll_view);
     layout();
 }
 

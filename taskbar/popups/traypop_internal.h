@@ -3,6 +3,7 @@
 // the items file, audio state and texts; traypop_icons.cpp: the icons).
 // Private to the module and its tests.
 #pragma once
+#include "zel/scene/scroll.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -46,7 +47,9 @@ struct State {
     u64 handle = 0;    // the window server's window id
     u64 system_id = 0; // the system-wide id for requests
     bool open = false;
-    i64 x = 0, y = 0, w = 0, h = 0;     // the popup, screen pixels
+    i64 x = 0, y = 0, w = 0, h = 0; // the popup, screen pixels
+    bool scrolled = false;          // cut to the room beside the bar: its content scrolls
+    scroll::ScrollState scroll_view{};
     i64 ax = 0, ay = 0, aw = 0, ah = 0; // its anchor, the chevron
     bool net_present = false;
     u64 net_state = 0;

@@ -248,6 +248,9 @@ TEST_F(Machine, MalformedLinesNameFileAndLine) {
         {"window mail 0 0 10 10 colour=-12345\n", "demo.scn:1: colour takes six hex digits"},
         {"\n\nat 1s screenshot\n", "demo.scn:3: 'screenshot' takes 1 value(s)"},
         {"at 1s\n", "demo.scn:1: expected: at TIME ACTION ..."},
+        {"\nat 1s key Ctrl+Shift+Ctrl+End\n",
+         "demo.scn:2: modifier Ctrl+ given twice in 'Ctrl+Shift+Ctrl+End'"},
+        {"at 1s key Shift+Shift+Left\n", "demo.scn:1: modifier Shift+ given twice in 'Shift+Shift+Left'"},
     };
     for (const auto& c : cases) {
         std::string err;
@@ -255,6 +258,30 @@ TEST_F(Machine, MalformedLinesNameFileAndLine) {
         EXPECT_EQ(c.message, err);
     }
     EXPECT_EQ(0u, host::scenario::pending()); // a failed load stages nothing
+}
+
+// A key word of many modifiers is read in one walk, not one nested call
+// and copy per modifier (5,000 overflowed the stack, 200,000 took
+// minutes): its second Shift+ is refused at once, with file and line.
+TEST_F(Machine, AKeyWordOfManyModifiersIsRefusedAtOnce) {
+    for (const int n : {2, 5000, 200000}) {
+        std::string word;
+        for (int i = 0; i < n; ++i)
+            word += "Shift+";
+        std::string err;
+        const double ms = testsupport::time_ms([&] {
+            EXPECT_FALSE(host::scenario::load_text("k.scn", "at 1s key Escape " + word + "Left\n", &err))
+                << n;
+        });
+        const std::string name = word + "Left";
+        EXPECT_EQ("k.scn:1: modifier Shift+ given twice in '" + name.substr(0, 40) +
+                      (name.size() > 40 ? "...'" : "'"),
+                  err);
+        EXPECT_LT(ms, testsupport::HANG_GUARD_MS) << n;
+    }
+    std::string err;
+    EXPECT_TRUE(host::scenario::load_text("k.scn", "at 1s key Ctrl+Shift+End Shift+Ctrl+Left Ctrl+a\n", &err))
+        << err;
 }
 
 TEST(Scenario, EveryKeywordIsDocumented) {

@@ -162,6 +162,50 @@ TEST(MachineScenario, FilesChangeUnderTheRootOnTheTimeline) {
     host::set_root(TEST_DEMO_ROOT);
 }
 
+// Another program writes where the system's own reader and writer would:
+// /etc a link to a folder inside the root writes into that folder (the
+// link stays a link); a link out of the root, or a loop, fails the write
+// and nothing outside the root is touched.
+TEST(MachineScenario, WriteFileFollowsLinksAsTheSystemDoesAndStaysInsideTheRoot) {
+    namespace fs = std::filesystem;
+    struct Row {
+        const char* kind;
+        const char* etc;     // the link /etc is: "$OUT" a folder out of the root
+        const char* written; // the file under the root that gets the text, or null
+    };
+    const Row rows[] = {
+        {"relative, inside", "home/dot", "/home/dot/taskbar.conf"},
+        {"absolute, inside", "/home/dot", "/home/dot/taskbar.conf"},
+        {"absolute, out of the root", "$OUT", nullptr},
+        {"climbing out of the root", "../$OUTNAME", nullptr},
+        {"a loop", "etc", nullptr},
+    };
+    for (const Row& r : rows) {
+        testsupport::TempRoot root;
+        ASSERT_TRUE(root.make("machine", {"/home/dot"}));
+        host::set_root(root.dir().c_str());
+        const std::string out = root.dir() + "-out";
+        fs::create_directories(out);
+        std::string target = r.etc;
+        if (target == "$OUT") target = out;
+        if (target == "../$OUTNAME") target = "../" + fs::path(out).filename().string();
+        fs::create_symlink(target, root.dir() + "/etc");
+        testing::internal::CaptureStderr();
+        run("at 10ms write-file /etc/taskbar.conf edge=top\n");
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(fs::is_symlink(root.dir() + "/etc")) << r.kind;
+        if (r.written) {
+            EXPECT_EQ("edge=top\n", root.get(r.written)) << r.kind;
+            EXPECT_EQ("", told) << r.kind;
+        } else {
+            EXPECT_NE(std::string::npos, told.find("write-file /etc/taskbar.conf failed")) << r.kind << told;
+        }
+        EXPECT_TRUE(fs::is_empty(out)) << r.kind; // nothing written outside
+        fs::remove_all(out);
+        host::set_root(TEST_DEMO_ROOT);
+    }
+}
+
 // As set-up lines the files are in place when the load returns, before
 // the program's first read, in the order of the lines; a scenario refused
 // at a later line leaves them alone.

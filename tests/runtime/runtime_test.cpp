@@ -264,24 +264,48 @@ TEST_F(Files, AMarkerThatIsNoFileIsNoMarkerAndAnswersAtOnce) {
 
 TEST_F(Files, ReplaceKeepsTheOldFilesPermissions) {
     const mode_t saved = ::umask(022);
+    // A file its owner made read-only is not the user's to replace: the
+    // folder would let the rename through, the file's own bits do not.
     struct {
         const char* name;
         mode_t before; // 0: no file yet
         mode_t after;
-    } rows[] = {{"private", 0600, 0600}, {"shared", 0664, 0664}, {"locked", 0400, 0400}, {"fresh", 0, 0644}};
+        long rc;
+    } rows[] = {{"private", 0600, 0600, 0},
+                {"shared", 0664, 0664, 0},
+                {"locked", 0400, 0400, lx::E_ACCES},
+                {"fresh", 0, 0644, 0}};
     for (auto& r : rows) {
         const std::string sys = std::string("/etc/") + r.name, real = etc() + "/" + r.name;
         if (r.before) {
             root_.put(sys, "old\n");
             ASSERT_EQ(0, ::chmod(real.c_str(), r.before));
         }
-        EXPECT_EQ(0, files::replace(sys.c_str(), "new\n", 4)) << r.name;
+        EXPECT_EQ(r.rc, files::replace(sys.c_str(), "new\n", 4)) << r.name;
         struct ::stat st {};
         ASSERT_EQ(0, ::stat(real.c_str(), &st));
         EXPECT_EQ(r.after, st.st_mode & 07777) << r.name;
-        EXPECT_EQ("new\n", slurp(real)) << r.name;
+        EXPECT_EQ(r.rc ? "old\n" : "new\n", slurp(real)) << r.name;
     }
     ::umask(saved);
+}
+
+// Every file a reader reaches can be replaced: a path far past a thousand
+// bytes (the system allows four thousand) is written like any other.
+TEST_F(Files, ReplaceWritesAFileOfALongPath) {
+    constexpr int FOLDERS = 6;
+    constexpr std::size_t NAME = 250;
+    std::string sys = "/etc";
+    for (int i = 0; i < FOLDERS; ++i) {
+        sys += "/" + std::string(NAME, char('a' + i));
+        ASSERT_EQ(0, ::mkdir((root_.dir() + sys).c_str(), 0755));
+    }
+    sys += "/x.conf";
+    ASSERT_GT(sys.size(), 1500u);
+    EXPECT_EQ(0, files::replace(sys.c_str(), "x=1\n", 4));
+    EXPECT_EQ("x=1\n", slurp(root_.dir() + sys));
+    char back[8] = {};
+    EXPECT_EQ(4, files::read_all(sys.c_str(), back, sizeof back));
 }
 
 TEST_F(Files, ReplaceNeverWritesThroughALinkAtATemporaryName) {

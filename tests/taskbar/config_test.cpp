@@ -2,11 +2,14 @@
 // stands in the file's place, the writer's text and the round trip.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -345,7 +348,7 @@ const SettingsWriter WRITERS[] = {
                 std::string(theme::conf_buffer()).find("ocean") == 7;
      },
      [](const std::string& old) { return std::string(old.empty() ? "" : "scheme=ocean\n") + "mode=dark\n"; },
-     [](const std::string& written) { return written; }, false},
+     [](const std::string& written) { return written; }, true},
 };
 
 // A settings file kept elsewhere through a link: whatever the link, the
@@ -435,6 +438,143 @@ TEST_F(Conf, BothWritersWriteTheFileTheyReadOrNothingWhateverTheLink) {
         }
 }
 
+// What the user may not write, or what a writer could not read whole, is
+// left byte for byte as it was, and the writer says why in exactly one
+// line on standard error; a file whose only byte past the read is its
+// final line end was read whole, and is written without a word. The user
+// is an ordinary one (the machine's user 1000, who owns what this process
+// makes), whatever user runs the test.
+TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
+    namespace fs = std::filesystem;
+    struct Writer {
+        const char* file;
+        const char* text;  // what the user keeps in it
+        std::size_t limit; // the bytes its writer reads
+        void (*prepare)(); // the settings in force, read from the file
+        bool (*write)();   // the user's change, saved
+        const char* says;  // how its refusals begin
+    };
+    const Writer writers[] = {
+        {"taskbar.conf", "# mine\nheight=40\nedge=left\npins=mail,files\n", taskbar::CONF_BYTES - 1,
+         [] {
+             taskbar::g.config = taskbar::ConfigState{};
+             taskbar::config_defaults();
+             taskbar::config_read();
+         },
+         [] {
+             taskbar::config().edge = taskbar::EDGE_TOP;
+             return taskbar::config_write();
+         },
+         "taskbar: /etc/taskbar.conf: the change could not be saved, "},
+        {"theme.conf", "# mine\nscheme=ocean\nmode=light\n", theme::CONF_CAP - 1, fresh_theme,
+         [] { return theme::conf_set_mode(theme::MODE_DARK); },
+         "theme: /etc/theme.conf: the change could not be saved, "},
+    };
+    // A row shapes the machine: its root, the file's real path, the file's
+    // text as it stands and the writer's limit.
+    using Shape = std::function<void(const std::string& root, const std::string& file,
+                                     const std::string& text, std::size_t limit)>;
+    auto pad = [](const std::string& text, std::size_t limit, std::size_t extra) {
+        // The text, then a comment that ends `extra` bytes past the limit.
+        return text + "#" + std::string(limit + extra - text.size() - 2, 'x') + "\n";
+    };
+    const bool admin = ::geteuid() == 0; // only the administrator can give a file away
+    constexpr uid_t OTHER_USER = 4321;
+    struct Row {
+        const char* kind;
+        Shape shape;
+        const char* why; // the reason said; null: written
+    };
+    const Row rows[] = {
+        {"mode 0444", [](auto&, auto& f, auto&, auto) { fs::permissions(f, fs::perms(0444)); },
+         "access denied"},
+        // An ordinary user running the test cannot even read it.
+        {"mode 000", [](auto&, auto& f, auto&, auto) { fs::permissions(f, fs::perms::none); },
+         admin ? "access denied" : "it cannot be read"},
+        {"another owner's file",
+         [&](auto&, auto& f, auto&, auto) {
+             if (admin) {
+                 ASSERT_EQ(0, ::chown(f.c_str(), OTHER_USER, OTHER_USER));
+             }
+         },
+         "access denied"},
+        {"a locked folder", [](auto& r, auto&, auto&, auto) { fs::permissions(r + "/etc", fs::perms(0555)); },
+         "access denied"},
+        {"another owner's folder",
+         [&](auto& r, auto&, auto&, auto) {
+             if (admin) {
+                 ASSERT_EQ(0, ::chown((r + "/etc").c_str(), OTHER_USER, OTHER_USER));
+             }
+         },
+         "access denied"},
+        {"a loop",
+         [](auto&, auto& f, auto&, auto) {
+             fs::remove(f);
+             fs::create_symlink("c1", f);
+             fs::create_symlink(fs::path(f).filename(), fs::path(f).parent_path() / "c1");
+         },
+         "its links run in a loop or are too many"},
+        {"a chain of 9",
+         [](auto& r, auto& f, auto& t, auto) {
+             fs::create_directories(r + "/home/dot");
+             std::ofstream(r + "/home/dot/x") << t;
+             fs::remove(f);
+             const fs::path etc = fs::path(f).parent_path();
+             fs::create_symlink("c1", f);
+             for (int i = 1; i < 8; ++i)
+                 fs::create_symlink("c" + std::to_string(i + 1), etc / ("c" + std::to_string(i)));
+             fs::create_symlink("../home/dot/x", etc / "c8");
+         },
+         "its links run in a loop or are too many"},
+        {"a link to a folder",
+         [](auto& r, auto& f, auto&, auto) {
+             fs::create_directories(r + "/home/dot");
+             fs::remove(f);
+             fs::create_symlink("/home/dot", f);
+         },
+         "it is not a regular file"},
+        {"a missing folder", [](auto& r, auto&, auto&, auto) { fs::remove_all(r + "/etc"); },
+         "its folder is missing"},
+        {"longer than the writer reads",
+         [&](auto&, auto& f, auto& t, auto limit) { std::ofstream(f, std::ios::binary) << pad(t, limit, 2); },
+         "it is longer than the "},
+        {"only the final line end past the limit",
+         [&](auto&, auto& f, auto& t, auto limit) { std::ofstream(f, std::ios::binary) << pad(t, limit, 1); },
+         nullptr},
+    };
+    for (const Writer& w : writers)
+        for (const Row& r : rows) {
+            const std::string what = std::string(w.file) + ", " + r.kind;
+            if (!admin && std::string(r.kind).find("another owner") == 0) {
+                std::printf("skipped (needs the administrator to give files away): %s\n", what.c_str());
+                continue;
+            }
+            testsupport::TempRoot root;
+            ASSERT_TRUE(root.make("taskbar-roots", {"/etc"}));
+            const std::string file = root.dir() + "/etc/" + w.file;
+            root.put(std::string("/etc/") + w.file, w.text);
+            r.shape(root.dir(), file, w.text, w.limit);
+            w.prepare();
+            const auto before = tree({root.dir()});
+            testing::internal::CaptureStderr();
+            const bool wrote = w.write();
+            const std::string told = testing::internal::GetCapturedStderr();
+            const auto after = tree({root.dir()});
+            std::error_code gone; // the row without /etc
+            fs::permissions(root.dir() + "/etc", fs::perms(0755), fs::perm_options::replace, gone);
+            EXPECT_EQ(r.why == nullptr, wrote) << what;
+            if (r.why) {
+                EXPECT_EQ(before, after) << what; // byte for byte, and nothing new beside it
+                EXPECT_EQ(0u, told.find(w.says)) << what << ": " << told;
+                EXPECT_NE(std::string::npos, told.find(r.why)) << what << ": " << told;
+                EXPECT_EQ(1, std::count(told.begin(), told.end(), '\n')) << what << ": " << told;
+            } else {
+                EXPECT_NE(before, after) << what;
+                EXPECT_EQ("", told) << what;
+            }
+        }
+}
+
 // A change the file could not take (a drag, with the file too long to be
 // replaced) stays in force: a re-read of the unchanged file does not undo
 // it, and standard error says once why it was not saved. A change of the
@@ -504,7 +644,8 @@ TEST_F(Conf, UnusableFileIsToldOncePerChange) {
         {"pins=mail,../x\n", 0, "values refused, those settings keep their defaults"},
         {"pins=mail,../x\n", 0, ""},
         {"edge=top\n", 0, ""},
-        {"", 0, "empty, the defaults are in use"},
+        // Once a text was applied, the bar keeps the settings in force.
+        {"", 0, "empty, the settings in force are kept"},
     };
     std::string traced;
     for (const Step& s : steps) {
@@ -523,9 +664,17 @@ TEST_F(Conf, UnusableFileIsToldOncePerChange) {
     std::filesystem::create_directory(root_.dir() + CONF);
     testing::internal::CaptureStderr();
     taskbar::config_read();
-    EXPECT_EQ("taskbar: /etc/taskbar.conf: not a regular file, the defaults are in use\n",
+    EXPECT_EQ("taskbar: /etc/taskbar.conf: not a regular file, the settings in force are kept\n",
               testing::internal::GetCapturedStderr());
     std::filesystem::remove(root_.dir() + CONF);
+    root_.put(CONF, "edge=top\nwidth=60\n");
+    ASSERT_TRUE(taskbar::config_read());
+    root_.remove(CONF); // deleted while the bar runs
+    testing::internal::CaptureStderr();
+    taskbar::config_read();
+    EXPECT_EQ("taskbar: /etc/taskbar.conf: missing, the settings in force are kept\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge);
     taskbar::g = {};
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -463,6 +464,49 @@ TEST_F(Input, PinPressClicksOrDragsAndTheDropWritesTheOrder) {
     EXPECT_STREQ("beta", taskbar::pin(0)->name);
     EXPECT_EQ(1u, taskbar::clicks());
 }
+
+// A hand edit of the settings file is not lost to a press that holds the
+// pins, nor to a bar drag released before the next re-read: at the end the
+// bar shows the edit's pins, and the file keeps every key of the edit (the
+// drag adds its edge).
+// The rows: a pin press that ends as a click, and an edge drag.
+class HandEdit : public Input, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HandEdit, IsKept) {
+    const bool drag = GetParam();
+    const std::string edit = "write-file /etc/taskbar.conf height=40\\nclock_seconds=1\\npins=mail,editor\n";
+    const std::string edited = "height=40\nclock_seconds=1\npins=mail,editor\n";
+    boot(std::string(MACHINE) + "write-file /etc/taskbar.conf pins=alpha,beta,gamma\n");
+    const std::string pin = at("taskbar: pin alpha ");
+    const std::string empty = "700 " + std::to_string(by_ + 5);
+    // The pin is held across two re-reads; the drag's release comes in the
+    // turn the edit lands, before any re-read sees it.
+    const std::string out = drag ? play("at 100ms press " + empty + "\nat 200ms move 640 5\nat 340ms " +
+                                        edit + "at 345ms release 640 5\nat 900ms quit\n")
+                                 : play("at 100ms press " + pin + "\nat 150ms " + edit + "at 700ms release " +
+                                        pin + "\nat 900ms quit\n");
+    const taskbar::TaskbarConfig& c = taskbar::config();
+    EXPECT_EQ("mail,editor", std::string(c.pins[0]) + "," + c.pins[1]) << out;
+    EXPECT_EQ(2u, c.pin_count);
+    ASSERT_NE(nullptr, taskbar::pin(0));
+    EXPECT_STREQ("mail", taskbar::pin(0)->name);
+    EXPECT_EQ(40u, c.height);
+    EXPECT_EQ(1u, c.clock_seconds);
+    if (drag) {
+        for (const char* key :
+             {"\nedge=top\n", "\nheight=40\n", "\nclock_seconds=1\n", "\npins=mail,editor\n"})
+            EXPECT_NE(std::string::npos, conf().find(key)) << key << " in\n" << conf();
+        EXPECT_EQ(0, taskbar::bar_rect().y);
+        EXPECT_EQ(40, taskbar::bar_rect().h);
+    } else {
+        EXPECT_EQ(edited, conf()); // a click writes nothing
+        EXPECT_EQ(std::vector<std::string>({"/apps/alpha.apb/start"}), start_paths());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, HandEdit, ::testing::Values(false, true), [](const auto& p) {
+    return std::string(p.param ? "EdgeDragReleasedBeforeAReread" : "PinPressEndingAsAClick");
+});
 
 // Auto-hide: the pointer off the bar hides it to the 2-pixel strip; the
 // bottom 3 rows of the screen bring it back; the strut stays 2 throughout.

@@ -2,6 +2,8 @@
 // 1 and 2, the first 12 ordinary windows as rows with titles cut at a
 // character boundary (escaped only in the log), a pick raising its
 // window, and every way it closes or stays open.
+#include <algorithm>
+
 #include "../support/e2e_root.h"
 #include "cards_fixture.h"
 #include "host/scenario.h"
@@ -38,7 +40,7 @@ TEST_F(TaskView, SizeAndPlaceOnTheWorkingScreen) {
         {1920, 1080, 1, 15, 0, 0, 780, 258, 524},      // twelve rows at most
         {1920, 1080, 2, 0, 0, 0, 600, 436, 168},       // scale 2
         {1920, 1080, 2, 40, 0, 0, 600, 0, 1048},       // no room to centre: the top
-        {320, 600, 1, 1, 0, 0, 0, 238, 84},            // narrower than the card: the left
+        {320, 600, 1, 1, 0, 0, 0, 238, 84},            // narrower than the card: cut to it
         {3200, 1080, 1, 1, 1920, 1280, 2380, 478, 84}, // the bar's own screen
     };
     boot();
@@ -52,7 +54,8 @@ TEST_F(TaskView, SizeAndPlaceOnTheWorkingScreen) {
         if (c.override_w > 0) screen::set_override(c.override_x, 0, c.override_w, c.screen_h);
         const std::vector<u64> ids = windows(c.windows);
         const std::string out = open();
-        const i64 w = 360 * c.scale;
+        // A card wider than the screen is cut to it (and scrolls).
+        const i64 w = std::min<i64>(360 * c.scale, c.screen_w);
         EXPECT_EQ(c.x, taskview::card_x());
         EXPECT_EQ(c.y, taskview::card_y());
         const host::wserver::Info win = window(taskview::slot());

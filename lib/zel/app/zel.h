@@ -226,6 +226,19 @@ inline constexpr u64 SCROLL_AREAS = 2;
 scroll::ScrollState* scroll_area_state(u64 i);
 void sync_scroll_areas(u64 focused_node);
 
+// ---- scroll boxes ----
+
+// A box of w x h logical units that shows its content through a scrolled
+// viewport, for a window whose content may not fit the room it is given.
+// The builder adds the content to the column this returns. Wheel steps
+// over the box and drags of its bar scroll it, and a node that takes the
+// keyboard focus is scrolled into view. The state is the caller's: zeroed
+// once, it keeps the offset across rebuilds; NONE without one.
+u64 add_scroll_box(u64 parent, scroll::ScrollState* st, i64 w, i64 h);
+// The scroll box's own painter: the content's size from the column's
+// measured one.
+void paint_scroll_box(u64 value, uictx::UiContext* ctx, element::Element* e, void* closure);
+
 // ---- value table ----
 
 inline constexpr u64 MAX_VALUES = 24;

@@ -4,6 +4,7 @@
 // classes and rules), the node settings, finding a node by key and its
 // laid-out geometry in whole pixels, focus by key, navigation codes, the
 // list under a point and the two scroll areas.
+#include <algorithm>
 #include <cmath>
 
 #include "zel/app/zel_internal.h"
@@ -28,6 +29,8 @@ constexpr i64 PANEL_PAD_Y_LESS = 2;
 constexpr u64 SCROLL_WALK_STEPS = 64;
 // A separator's height, logical units.
 constexpr double SEPARATOR_H = 1;
+// A scroll box's bar, logical units.
+constexpr i64 SCROLL_BOX_BAR = 6;
 
 scene::Scene* sc() {
     return &live().scene;
@@ -280,6 +283,61 @@ u64 list_at(i64 x, i64 y) {
     return NONE;
 }
 
+// ---- scroll boxes ----
+
+u64 add_scroll_box(u64 parent, scroll::ScrollState* st, i64 w, i64 h) {
+    if (!st) return NONE;
+    const u64 box = scene::add_box(sc(), parent, 0, flex::column, flex::justify_start, flex::align_stretch);
+    if (box == NONE || !scene::set_scroller(sc(), box, st)) return NONE;
+    scene::set_fixed_size(sc(), box, double(w), double(h));
+    scene::set_painter(sc(), box, 0, paint_scroll_box, st);
+    st->bar_thickness = scale_px(SCROLL_BOX_BAR);
+    // Until the first paint has measured the content, it is the viewport's
+    // size, so that the first layout already gives the column its width.
+    if (!(st->content_w > 0)) scroll::set_content_size(st, double(scale_px(w)), double(scale_px(h)));
+    return scene::add_box(sc(), box, 0, flex::column, flex::justify_start, flex::align_stretch);
+}
+
+void paint_scroll_box(u64, uictx::UiContext*, element::Element* e, void* closure) {
+    auto* st = static_cast<scroll::ScrollState*>(closure);
+    const u64 box = scene::node_of_element(sc(), e);
+    if (!st || box == NONE) return;
+    const u64 content = scene::node(sc(), box)->first_child;
+    if (!is_node(content)) return;
+    const scene::SceneNode* c = scene::node(sc(), content);
+    // As wide as the viewport beside its bar, or wider when the content
+    // needs it (then it scrolls sideways too).
+    const double room =
+        scroll::viewport_w(st) - (c->measured_h > scroll::viewport_h(st) ? scroll::bar_thickness(st) : 0.0);
+    const double cw = std::max(c->measured_w, room), ch = c->measured_h;
+    if (cw == scroll::content_w(st) && ch == scroll::content_h(st)) return;
+    scroll::set_content_size(st, cw, ch);
+    request_repaint();
+}
+
+namespace {
+
+// Every scroll box above the focused node shows it: once per move of the
+// focus, so that the wheel may take the view elsewhere afterwards.
+void reveal_in_scroll_boxes(u64 a) {
+    WindowState& w = live();
+    if (a == w.box_synced) return;
+    w.box_synced = a;
+    const double ax = scene::node_x(sc(), a), ay = scene::node_y(sc(), a);
+    const double aw = scene::node_w(sc(), a), ah = scene::node_h(sc(), a);
+    u64 c = scene::parent(sc(), a);
+    for (u64 step = 0; step < SCROLL_WALK_STEPS && is_node(c); ++step, c = scene::parent(sc(), c)) {
+        scroll::ScrollState* st =
+            scene::kind(sc(), c) == scene::kind_scroll ? scene::scroll_state(sc(), c) : nullptr;
+        if (!st) continue;
+        // The node in the content's own coordinates.
+        if (scroll::reveal(st, ax - scroll::content_x(st), ay - scroll::content_y(st), aw, ah))
+            request_repaint();
+    }
+}
+
+} // namespace
+
 // ---- scroll areas ----
 
 scroll::ScrollState* scroll_area_state(u64 i) {
@@ -289,6 +347,7 @@ scroll::ScrollState* scroll_area_state(u64 i) {
 void sync_scroll_areas(u64 focused_node) {
     const u64 a = focused_node;
     if (a == NONE || !is_node(a)) return;
+    reveal_in_scroll_boxes(a);
     State& s = state();
     for (u64 i = 0; i < SCROLL_AREAS; ++i) {
         const u64 b = s.area_anchor[i];

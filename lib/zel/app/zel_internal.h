@@ -186,6 +186,7 @@ struct WindowState {
     u64 ring_keys[RING_KEYS];
     u64 ring_count;
     bool ring_focused; // set_focus_ring
+    u64 box_synced;    // the focused node the scroll boxes last showed
     bool ring_shown;   // ... and the focus moved by keys since the last press
     SceneBuilder builder;
     char field_text[MAX_FIELDS][FIELD_BYTES];

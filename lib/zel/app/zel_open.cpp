@@ -218,6 +218,7 @@ void rebuild() {
     if (pressed_key != 0) s.repress_key = pressed_key;
     w.rebuilds += 1;
     w.relayout = 0;
+    w.box_synced = NONE; // a scroll box of the new scene shows the focus again
 }
 
 void repress_after_rebuild() {

@@ -90,6 +90,7 @@ void state_reset() {
     WindowState& w = *g_state.live;
     w.scale = 1;
     w.relayout = 1;
+    w.box_synced = NONE;
     w.caret_visible = 1;
     set_all(w.field_node, MAX_FIELDS, NONE);
     w.textarea.node = NONE;

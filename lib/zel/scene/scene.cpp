@@ -233,6 +233,14 @@ scroll::ScrollState* scroll_state(const Scene* s, std::uint64_t id) {
     return node(s, id)->scroller;
 }
 
+bool set_scroller(Scene* s, std::uint64_t id, scroll::ScrollState* st) {
+    SceneNode* n = live(s, id);
+    if (!n || !st) return false;
+    n->kind = kind_scroll;
+    n->scroller = st;
+    return true;
+}
+
 double node_x(const Scene* s, std::uint64_t id) {
     return node(s, id)->x;
 }

@@ -209,6 +209,9 @@ void set_basis(Scene* s, std::uint64_t id, std::int64_t basis);
 void set_fixed_size(Scene* s, std::uint64_t id, double w, double h);
 void set_painter(Scene* s, std::uint64_t id, std::uint64_t value, NodePainter painter, void* closure);
 scroll::ScrollState* scroll_state(const Scene* s, std::uint64_t id);
+// Makes the node a scroll box over the state (not owned); false for an id
+// that is not a node or a null state.
+bool set_scroller(Scene* s, std::uint64_t id, scroll::ScrollState* st);
 double node_x(const Scene* s, std::uint64_t id);
 double node_y(const Scene* s, std::uint64_t id);
 double node_w(const Scene* s, std::uint64_t id);

@@ -1,0 +1,125 @@
+// Pictures for people to look at: each popup of the bar opened on a short
+// screen at a large UI scale, drawn with the demo root's fonts as the
+// window server shows it over the screen and the bar. Top row: as it
+// opens; bottom row: turned by the wheel to its end.
+// build/popups-1024x600-scale2.png and build/popups-1280x720-scale3.png
+// hold the calendar, the tray popup with 8 items, the task view with 9
+// windows, the notification centre with 8 notifications and quick
+// settings. A few pixels are checked: the bar stays uncovered.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/services.h"
+#include "paint_fixture.h"
+#include "popups_fixture.h"
+#include "sys/wm.h"
+
+namespace {
+
+using namespace painttest;
+using popuptest::Popup;
+
+constexpr int GAP = 16;
+constexpr u32 BACKDROP = 0x3A6EA5; // a desktop blue, neither the bar's nor a popup's
+constexpr int ROWS = 2, ITEMS = 8, WINDOWS = 9, NOTES = 8;
+
+class PopupPicture : public Bar {
+  protected:
+    void TearDown() override {
+        popuptest::reset_all();
+        Bar::TearDown();
+    }
+
+    void boot(int w, int h, int scale) {
+        start(w, h, scale);
+        // The light scheme, whatever a test before this one left.
+        theme::set_scheme(theme::MODE_LIGHT);
+        bridge::load_palette();
+        usual_tray();
+        add_button("editor", "notes.txt - Editor", true);
+        add_button("files", "Documents");
+        paint_bar();
+        const taskbar::Rect r = taskbar::window_rect();
+        ASSERT_TRUE(zel::open_layer_window(0, 0, u64(r.w), u64(r.h), "Taskbar", wm::LAYER_TOP,
+                                           {[](void*) {}, nullptr}));
+        taskbar::set_window_id(zel::window_handle());
+        std::string items;
+        for (int i = 0; i < ITEMS; ++i)
+            items += "app" + std::to_string(i) + "|1|Tray item " + std::to_string(i + 1) + "\n";
+        root_.put(traypop::ITEMS_PATH, items);
+        for (int i = 0; i < WINDOWS; ++i) {
+            host::wserver::Other o;
+            o.app = "app";
+            o.title = "Window " + std::to_string(i + 1);
+            host::wserver::open_other(o);
+        }
+        for (int i = 0; i < NOTES; ++i)
+            host::notify::post(i == 2 ? 2 : 1, "Notification " + std::to_string(i + 1));
+        ASSERT_TRUE(popuptest::make_all());
+        sheet_w_ = popuptest::POPUPS * (w + GAP) + GAP;
+        sheet_h_ = ROWS * (h + GAP) + GAP;
+        sheet_.assign(std::size_t(sheet_w_) * std::size_t(sheet_h_), 0x202020);
+    }
+
+    // The screen as shown, into cell (col, row) of the sheet: the desktop,
+    // the bar and the popup's window over them.
+    void take(Popup p, int col, int row) {
+        const int w = screen_w_, h = screen_h_;
+        std::vector<u32> scr(std::size_t(w) * std::size_t(h), BACKDROP);
+        const taskbar::Rect b = taskbar::bar_rect();
+        for (int y = 0; y < b.h; ++y)
+            for (int x = 0; x < b.w; ++x)
+                scr[std::size_t((b.y + y) * w + b.x + x)] = px(u64(x), u64(y));
+        const host::wserver::Info in = popuptest::window(p);
+        const u64 handle = popuptest::handle(p);
+        for (int y = 0; y < in.h; ++y)
+            for (int x = 0; x < in.w; ++x) {
+                const int sx = in.x + x, sy = in.y + y;
+                if (sx >= 0 && sy >= 0 && sx < w && sy < h)
+                    scr[std::size_t(sy * w + sx)] = host::wserver::pixel(handle, x, y) & 0xFFFFFF;
+            }
+        // A light popup: its window's ground near the corner.
+        const u32 ground = host::wserver::pixel(handle, 2, 2) & 0xFFFFFF;
+        EXPECT_GT(((ground >> 16 & 0xFF) * 30 + (ground >> 8 & 0xFF) * 59 + (ground & 0xFF) * 11) / 100, 180u)
+            << "popup " << p;
+        // The bar is still the bar's: its pixels on the screen are unchanged.
+        for (int x = b.x; x < b.x + b.w; x += 7)
+            EXPECT_EQ(px(u64(x - b.x), u64(b.h / 2)), scr[std::size_t((b.y + b.h / 2) * w + x)])
+                << "popup " << p << " over the bar at x " << x;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                sheet_[std::size_t((GAP + row * (h + GAP) + y) * sheet_w_ + GAP + col * (w + GAP) + x)] =
+                    scr[std::size_t(y * w + x)];
+    }
+
+    void picture(int w, int h, int scale, const char* name) {
+        boot(w, h, scale);
+        if (HasFatalFailure()) return;
+        for (int i = 0; i < popuptest::POPUPS; ++i) {
+            const Popup p = Popup(i);
+            popuptest::toggle(p);
+            take(p, i, 0);
+            for (int turn = 0; turn < 40; ++turn)
+                popuptest::wheel(p, -1, false);
+            take(p, i, 1);
+            popuptest::toggle(p);
+        }
+        const std::string path = std::string(TEST_BINARY_DIR) + "/" + name;
+        EXPECT_TRUE(host::png::write(path.c_str(), sheet_.data(), sheet_w_, sheet_h_, sheet_w_));
+    }
+
+    std::vector<u32> sheet_;
+    int sheet_w_ = 0, sheet_h_ = 0;
+};
+
+TEST_F(PopupPicture, ShortScreenAtScale2) {
+    picture(1024, 600, 2, "popups-1024x600-scale2.png");
+}
+
+TEST_F(PopupPicture, WideScreenAtScale3) {
+    picture(1280, 720, 3, "popups-1280x720-scale3.png");
+}
+
+} // namespace
