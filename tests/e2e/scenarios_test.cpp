@@ -117,6 +117,40 @@ TEST_F(Scenario, RightToLeftHebrew) {
     EXPECT_EQ(1u, r.lines("taskview: open n=2 ").size());
 }
 
+// The calendar with the weekdays' full names, wider than their cells, in
+// Arabic and Hebrew: each name is clipped to its cell like a left-to-right
+// one, so no pixel of the header row outside the seven cells differs from
+// the panel's ground, and each cell shows its name.
+void expect_long_weekdays_in_cells(const char* lang) {
+    constexpr long ROW_GAP = 4, HEAD_H = 26, WEEKDAYS = 7;
+    const e2e::Run r = e2e::run(std::string("rtl-calendar-") + lang);
+    EXPECT_TRUE(r.matches()) << r.report;
+    const std::string shot = std::string(lang) + "-calendar-long.png";
+    const std::vector<std::string> open = r.lines("calpop: open ");
+    const std::vector<std::string> dim = r.lines("calpop: rect name=dim ");
+    ASSERT_EQ(1u, open.size());
+    ASSERT_FALSE(dim.empty());
+    expect_weekdays_shown(r, shot);
+    const long px = key_of(open[0], "x"), pw = key_of(open[0], "w");
+    const long x = key_of(dim[0], "x"), y = key_of(dim[0], "y") - ROW_GAP - HEAD_H, w = key_of(dim[0], "w");
+    const std::uint32_t ground = r.pixel(shot, int(px + 1), int(y));
+    int outside = 0;
+    for (long yy = y; yy < y + HEAD_H; ++yy)
+        for (long xx = px + 1; xx < px + pw - 1; ++xx)
+            if (xx < x || xx >= x + WEEKDAYS * w) outside += r.pixel(shot, int(xx), int(yy)) != ground;
+    EXPECT_EQ(0, outside) << "header pixels outside the cells in " << shot;
+}
+
+TEST_F(Scenario, LongArabicWeekdaysStayInTheirCells) {
+    if (e2e::ran_alone()) return;
+    expect_long_weekdays_in_cells("ar");
+}
+
+TEST_F(Scenario, LongHebrewWeekdaysStayInTheirCells) {
+    if (e2e::ran_alone()) return;
+    expect_long_weekdays_in_cells("he");
+}
+
 // Each popup (its opening trace line) shows the desktop at its centre in
 // the screenshot taken after it closed.
 struct Closed {
