@@ -79,8 +79,9 @@ int ink_in(const e2e::Run& r, const std::string& shot, long x, long y, long w, l
 // The calendar in a right-to-left language: each weekday name of the
 // header, centred in its cell, shows in that cell (the row above the first
 // row of days, as wide as they are).
-void expect_weekdays_shown(const e2e::Run& r, const std::string& shot) {
-    constexpr long ROW_GAP = 4, HEAD_H = 26, WEEKDAYS = 7, LEAST_INK = 12;
+void expect_weekdays_shown(const e2e::Run& r, const std::string& shot, long scale = 1) {
+    constexpr long WEEKDAYS = 7, LEAST_INK = 12;
+    const long ROW_GAP = 4 * scale, HEAD_H = 26 * scale;
     const std::vector<std::string> dim = r.lines("calpop: rect name=dim ");
     ASSERT_FALSE(dim.empty());
     const long x = key_of(dim[0], "x"), y = key_of(dim[0], "y"), w = key_of(dim[0], "w");
@@ -121,16 +122,17 @@ TEST_F(Scenario, RightToLeftHebrew) {
 // Arabic and Hebrew: each name is clipped to its cell like a left-to-right
 // one, so no pixel of the header row outside the seven cells differs from
 // the panel's ground, and each cell shows its name.
-void expect_long_weekdays_in_cells(const char* lang) {
-    constexpr long ROW_GAP = 4, HEAD_H = 26, WEEKDAYS = 7;
-    const e2e::Run r = e2e::run(std::string("rtl-calendar-") + lang);
+void expect_long_weekdays_in_cells(const std::string& name, const char* lang, long scale) {
+    constexpr long WEEKDAYS = 7;
+    const long ROW_GAP = 4 * scale, HEAD_H = 26 * scale;
+    const e2e::Run r = e2e::run(name);
     EXPECT_TRUE(r.matches()) << r.report;
     const std::string shot = std::string(lang) + "-calendar-long.png";
     const std::vector<std::string> open = r.lines("calpop: open ");
     const std::vector<std::string> dim = r.lines("calpop: rect name=dim ");
     ASSERT_EQ(1u, open.size());
     ASSERT_FALSE(dim.empty());
-    expect_weekdays_shown(r, shot);
+    expect_weekdays_shown(r, shot, scale);
     const long px = key_of(open[0], "x"), pw = key_of(open[0], "w");
     const long x = key_of(dim[0], "x"), y = key_of(dim[0], "y") - ROW_GAP - HEAD_H, w = key_of(dim[0], "w");
     const std::uint32_t ground = r.pixel(shot, int(px + 1), int(y));
@@ -143,12 +145,18 @@ void expect_long_weekdays_in_cells(const char* lang) {
 
 TEST_F(Scenario, LongArabicWeekdaysStayInTheirCells) {
     if (e2e::ran_alone()) return;
-    expect_long_weekdays_in_cells("ar");
+    expect_long_weekdays_in_cells("rtl-calendar-ar", "ar", 1);
+}
+
+// The same at UI scale 2 on a 1920x1080 screen.
+TEST_F(Scenario, LongArabicWeekdaysStayInTheirCellsAtScaleTwo) {
+    if (e2e::ran_alone()) return;
+    expect_long_weekdays_in_cells("rtl-calendar-ar2", "ar", 2);
 }
 
 TEST_F(Scenario, LongHebrewWeekdaysStayInTheirCells) {
     if (e2e::ran_alone()) return;
-    expect_long_weekdays_in_cells("he");
+    expect_long_weekdays_in_cells("rtl-calendar-he", "he", 1);
 }
 
 // Each popup (its opening trace line) shows the desktop at its centre in
