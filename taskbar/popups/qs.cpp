@@ -216,6 +216,7 @@ void set_anchor(u64 edge, i64 x, i64 y, i64 w, i64 h) {
     g.work_w = w;
     g.work_h = h;
     pair("qs: anchor e=", i64(edge));
+    trace_end();
     pair("qs: geo x=", x);
     pair(" y=", y);
     pair(" w=", w);

@@ -477,8 +477,17 @@ TEST_F(BarScenario, AutoHideKeepsTheBarWhilePopupsAreOpen) {
     ASSERT_FALSE(menu.empty());
     for (const std::string& l : menu)
         EXPECT_LE(e2e::field(l, "y") + e2e::field(l, "h"), 690) << l;
-    for (const std::string& l : r.lines("qs: anchor e=0"))
-        EXPECT_NE(std::string::npos, l.find("qs: geo x=0 y=0 w=1280 h=690")) << l;
+    // Each anchor line ends, and the work area handed over follows it.
+    const Lines all = r.lines("");
+    std::size_t anchors = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].rfind("qs: anchor ", 0) != 0) continue;
+        ++anchors;
+        EXPECT_EQ("qs: anchor e=0", all[i]);
+        ASSERT_LT(i + 1, all.size());
+        EXPECT_EQ("qs: geo x=0 y=0 w=1280 h=690", all[i + 1]);
+    }
+    EXPECT_GT(anchors, 0u);
     EXPECT_EQ(BAR_GROUND, r.pixel("autohidepopup-calendar.png", 640, 705));
     EXPECT_NE(BAR_GROUND, r.pixel("autohidepopup-shut.png", 640, 705));
     EXPECT_EQ(BAR_GROUND, r.pixel("autohidepopup-menu.png", 640, 705));

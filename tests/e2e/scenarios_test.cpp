@@ -79,8 +79,9 @@ int ink_in(const e2e::Run& r, const std::string& shot, long x, long y, long w, l
 // The calendar in a right-to-left language: each weekday name of the
 // header, centred in its cell, shows in that cell (the row above the first
 // row of days, as wide as they are).
-void expect_weekdays_shown(const e2e::Run& r, const std::string& shot) {
-    constexpr long ROW_GAP = 4, HEAD_H = 26, WEEKDAYS = 7, LEAST_INK = 12;
+void expect_weekdays_shown(const e2e::Run& r, const std::string& shot, long scale = 1) {
+    constexpr long WEEKDAYS = 7, LEAST_INK = 12;
+    const long ROW_GAP = 4 * scale, HEAD_H = 26 * scale;
     const std::vector<std::string> dim = r.lines("calpop: rect name=dim ");
     ASSERT_FALSE(dim.empty());
     const long x = key_of(dim[0], "x"), y = key_of(dim[0], "y"), w = key_of(dim[0], "w");
@@ -115,6 +116,47 @@ TEST_F(Scenario, RightToLeftHebrew) {
     ASSERT_EQ(1u, r.lines("calpop: open today=2026-12-14 ").size());
     expect_weekdays_shown(r, "he-calendar.png");
     EXPECT_EQ(1u, r.lines("taskview: open n=2 ").size());
+}
+
+// The calendar with the weekdays' full names, wider than their cells, in
+// Arabic and Hebrew: each name is clipped to its cell like a left-to-right
+// one, so no pixel of the header row outside the seven cells differs from
+// the panel's ground, and each cell shows its name.
+void expect_long_weekdays_in_cells(const std::string& name, const char* lang, long scale) {
+    constexpr long WEEKDAYS = 7;
+    const long ROW_GAP = 4 * scale, HEAD_H = 26 * scale;
+    const e2e::Run r = e2e::run(name);
+    EXPECT_TRUE(r.matches()) << r.report;
+    const std::string shot = std::string(lang) + "-calendar-long.png";
+    const std::vector<std::string> open = r.lines("calpop: open ");
+    const std::vector<std::string> dim = r.lines("calpop: rect name=dim ");
+    ASSERT_EQ(1u, open.size());
+    ASSERT_FALSE(dim.empty());
+    expect_weekdays_shown(r, shot, scale);
+    const long px = key_of(open[0], "x"), pw = key_of(open[0], "w");
+    const long x = key_of(dim[0], "x"), y = key_of(dim[0], "y") - ROW_GAP - HEAD_H, w = key_of(dim[0], "w");
+    const std::uint32_t ground = r.pixel(shot, int(px + 1), int(y));
+    int outside = 0;
+    for (long yy = y; yy < y + HEAD_H; ++yy)
+        for (long xx = px + 1; xx < px + pw - 1; ++xx)
+            if (xx < x || xx >= x + WEEKDAYS * w) outside += r.pixel(shot, int(xx), int(yy)) != ground;
+    EXPECT_EQ(0, outside) << "header pixels outside the cells in " << shot;
+}
+
+TEST_F(Scenario, LongArabicWeekdaysStayInTheirCells) {
+    if (e2e::ran_alone()) return;
+    expect_long_weekdays_in_cells("rtl-calendar-ar", "ar", 1);
+}
+
+// The same at UI scale 2 on a 1920x1080 screen.
+TEST_F(Scenario, LongArabicWeekdaysStayInTheirCellsAtScaleTwo) {
+    if (e2e::ran_alone()) return;
+    expect_long_weekdays_in_cells("rtl-calendar-ar2", "ar", 2);
+}
+
+TEST_F(Scenario, LongHebrewWeekdaysStayInTheirCells) {
+    if (e2e::ran_alone()) return;
+    expect_long_weekdays_in_cells("rtl-calendar-he", "he", 1);
 }
 
 // Each popup (its opening trace line) shows the desktop at its centre in

@@ -15,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "../support/joined_form.h"
 #include "host/png.h"
 #include "host/wserver.h"
 #include "paint_fixture.h"
 #include "sys/wm.h"
 #include "taskbar/popups/qs.h"
 #include "taskbar/popups/tooltip.h"
+#include "taskbar/taskbar_click.h"
+#include "taskbar/taskbar_tasks.h"
 #include "wlib/frame.h"
 #include "wlib/menu.h"
 #include "wlib/window.h"
@@ -317,6 +320,31 @@ TEST_F(RtlPlace, ATipCutInsideAJoinedWordEndsInAJoiner) {
     taskbar::tip_show(seen60.c_str(), 400, 1070);
     ASSERT_TRUE(taskbar::tip_shown());
     EXPECT_EQ(seen47 + "\xe2\x80\x8d", std::string(tooltip::tip_text()));
+}
+
+// Every title whose 31 kept bytes end inside a word, at each byte offset of
+// it: the task button and its tooltip draw the last kept letter in the form
+// it has in the word, a joiner after it, whatever byte the cut falls on.
+TEST_F(RtlPlace, ButtonsAndTipsCutInsideAWordKeepTheLastLettersForm) {
+    boot(1);
+    ASSERT_TRUE(tooltip::init());
+    for (const std::string& title : joinedform::titles_cut_inside_words(taskbar::TITLE_KEEP)) {
+        SCOPED_TRACE(title);
+        host::wserver::Other w;
+        w.app = "notes";
+        w.title = title;
+        const u64 id = host::wserver::open_other(w);
+        taskbar::windows_update();
+        ASSERT_EQ(1u, taskbar::task_count());
+        EXPECT_TRUE(joinedform::last_letter_as_in_word(title, taskbar::task_button(0)->title)) << "button";
+        const char* tip = taskbar::tip_text(1);
+        ASSERT_NE(nullptr, tip);
+        taskbar::tip_show(tip, 400, 1070);
+        ASSERT_TRUE(taskbar::tip_shown());
+        EXPECT_TRUE(joinedform::last_letter_as_in_word(title, tooltip::tip_text())) << "tooltip";
+        taskbar::tip_hide();
+        host::wserver::close_other(id);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "../support/e2e_root.h"
+#include "../support/joined_form.h"
 #include "cards_fixture.h"
 #include "host/scenario.h"
 #include "runtime/lx.h"
@@ -141,6 +142,26 @@ TEST_F(TaskView, ATitleCutInsideAJoinedWordEndsInAJoiner) {
     for (int i = 0; i < 14; ++i)
         want += "\xd8\xb3";
     EXPECT_EQ(want + "\xe2\x80\x8d", taskview::row_title(0));
+}
+
+// Every title whose 31 kept bytes end inside a word, at each byte offset
+// of it (also on a character's end, where the window list's 32nd byte is
+// the first of the next letter): the row draws its last letter in the
+// form it has in the word.
+TEST_F(TaskView, RowsCutInsideAWordKeepTheLastLettersForm) {
+    boot();
+    for (const std::string& title : joinedform::titles_cut_inside_words(taskview::TITLE_KEEP)) {
+        SCOPED_TRACE(title);
+        host::wserver::Other w;
+        w.app = "notes";
+        w.title = title;
+        const u64 id = host::wserver::open_other(w);
+        open();
+        ASSERT_EQ(1u, taskview::row_count());
+        EXPECT_TRUE(joinedform::last_letter_as_in_word(title, taskview::row_title(0)));
+        taskview::toggle();
+        host::wserver::close_other(id);
+    }
 }
 
 TEST_F(TaskView, APickRaisesItsWindowAndCloses) {

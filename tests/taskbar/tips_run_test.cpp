@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../support/e2e_root.h"
+#include "../support/joined_form.h"
 #include "../support/png_read.h"
 #include "../support/toolkit_reset.h"
 #include "host/clock.h"
@@ -27,6 +28,7 @@
 #include "sys/screen.h"
 #include "sys/theme.h"
 #include "taskbar/taskbar.h"
+#include "taskbar/taskbar_click.h"
 #include "taskbar/taskbar_internal.h"
 #include "wlib/lib.h"
 #include "wlib/wlib.h"
@@ -244,6 +246,24 @@ TEST_F(TipsRun, AToastCutInsideAJoinedWordEndsInAJoiner) {
     }
     const std::string out = run("screen 1920 1080\nat 1s notify 1 " + seen60 + "\nat 3s quit\n");
     EXPECT_NE(std::string::npos, out.find("taskbar: toast [" + seen45 + "\xe2\x80\x8d] ")) << out;
+}
+
+// Notifications whose 94 kept bytes end inside a word, at each byte offset
+// of it: every toast draws its last letter in the form it has in the word.
+TEST_F(TipsRun, ToastsCutInsideAWordKeepTheLastLettersForm) {
+    const std::vector<std::string> texts = joinedform::titles_cut_inside_words(taskbar::TOAST_TEXT_KEEP);
+    std::string scenario = "screen 1920 1080\n";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        scenario += "at " + std::to_string(i + 1) + "s notify 1 " + texts[i] + "\n";
+    scenario += "at " + std::to_string(texts.size() + 2) + "s quit\n";
+    const std::string out = run(scenario);
+    std::vector<std::string> shown;
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind("taskbar: toast [", 0) == 0) shown.push_back(l.substr(16, l.find("] x=") - 16));
+    ASSERT_EQ(texts.size(), shown.size()) << out;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_TRUE(joinedform::last_letter_as_in_word(texts[i], shown[i]));
 }
 
 // A notification that arrives under do-not-disturb is never toasted, not

@@ -10,6 +10,7 @@
 #include "zel/app/list_internal.h"
 #include "zel/app/zel_internal.h"
 #include "zel/scene/element.h"
+#include "zel/text/text.h"
 
 namespace list {
 
@@ -131,12 +132,12 @@ void scroll_to_selected(u64 l) {
 // Copies up to CELL_MAX bytes of the cell starting at p into the buffer.
 const char* copy_cell(const char* p) {
     char* out = lists().cell;
+    // The byte past the kept ones tells whether the cut goes through a
+    // character or a joined word.
     u64 n = 0;
-    while (p && p[n] != '\0' && p[n] != '\t' && p[n] != '\n' && n < CELL_MAX) {
-        out[n] = p[n];
+    while (p && p[n] != '\0' && p[n] != '\t' && p[n] != '\n' && n <= CELL_MAX)
         ++n;
-    }
-    out[n] = '\0';
+    text::cut_joined(p, n, CELL_MAX, out);
     return out;
 }
 
@@ -353,7 +354,11 @@ u64 press(u64 l, i64 x, i64 y, i64 flags) {
     const u64 v = u64((y - top) / row_height(l)), r = t.top_row[l] + v;
     if (v >= node_visible_rows(l) || r >= t.rows[l] || is_separator(l, r)) return 0;
     const u64 now = app::now_ms();
-    u64 result = r == t.last_press_row && now < t.last_press_time + DOUBLE_PRESS_MS ? t.key[l] : 0;
+    // A double press is two presses on one row of one list; it closes its
+    // pair, so a third press begins the next one.
+    const bool second =
+        l == t.last_press_list && r == t.last_press_row && now < t.last_press_time + DOUBLE_PRESS_MS;
+    u64 result = second ? t.key[l] : 0;
     if (t.activate_on_press[l]) {
         result = t.key[l];
         t.clicked_column = zel::NONE;
@@ -379,7 +384,8 @@ u64 press(u64 l, i64 x, i64 y, i64 flags) {
         t.press_list = l;
         t.press_row = r;
     }
-    t.last_press_row = r;
+    t.last_press_list = l;
+    t.last_press_row = second ? zel::NONE : r;
     t.last_press_time = now;
     t.selected[l] = r;
     zel::request_repaint();

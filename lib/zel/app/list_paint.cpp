@@ -20,6 +20,7 @@
 #include "zel/scene/scroll.h"
 #include "zel/scene/uictx.h"
 #include "zel/scene/widget.h"
+#include "zel/text/text.h"
 
 namespace list {
 
@@ -68,9 +69,15 @@ i64 text_w(const char* t, i64 size) {
 }
 
 // The text's first k bytes and "..." in buffer, which holds them.
-const char* with_dots(char* buffer, const char* text, u64 k) {
+// The first k bytes of the text (len bytes) and the dots; a cut through a
+// joined word keeps its last letter's form with a joiner before the dots.
+const char* with_dots(char* buffer, const char* text, u64 len, u64 k) {
     for (u64 i = 0; i < k; ++i)
         buffer[i] = text[i];
+    if (text::joins_at(text, len, k)) {
+        for (u64 i = 0; i < text::JOINER_BYTES; ++i)
+            buffer[k++] = text::JOINER[i];
+    }
     buffer[k] = buffer[k + 1] = buffer[k + 2] = '.';
     buffer[k + 3] = '\0';
     return buffer;
@@ -390,13 +397,13 @@ const char* ellipsize(const char* text, i64 width, i64 size) {
     if (utf8::is_ascii(reinterpret_cast<const std::uint8_t*>(text), len)) {
         if (dots > width) return text;
         const u64 k = wlib::fit_prefix(wlib::FONT_UI, u64(size), text, len, u64(width - dots));
-        return with_dots(buffer, text, k);
+        return with_dots(buffer, text, len, k);
     }
     for (u64 k = len; k-- > 0;) {
         const auto b = std::uint8_t(text[k]);
         if (b >= 0x80 && b <= 0xBF) continue;
         if (i64(wlib::text_width(wlib::FONT_UI, u64(size), text, k)) + dots <= width)
-            return with_dots(buffer, text, k);
+            return with_dots(buffer, text, len, k);
     }
     return text;
 }

@@ -90,7 +90,9 @@ struct ListTable {
 
     // Window-wide state.
     u64 hovered_list, hovered_row; // index + 1, row + 1; 0 when none
-    u64 last_press_row, last_press_time;
+    // The press that may begin a double press: its list, row and time; the
+    // row is none when no pair is open (a double press closes its pair).
+    u64 last_press_list, last_press_row, last_press_time;
     u64 clicked_column;
     u64 press_list, press_row;
     std::uint8_t drag_started;

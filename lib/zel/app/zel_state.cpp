@@ -97,6 +97,7 @@ void state_reset() {
     set_all(w.lists.node, LISTS, NONE);
     set_all(w.lists.columns, LISTS, 1);
     set_all(w.lists.row_height, LISTS, LIST_ROW_HEIGHT);
+    w.lists.last_press_list = NONE;
     w.lists.last_press_row = NONE;
     w.lists.clicked_column = NONE;
     w.lists.press_list = NONE;

@@ -218,35 +218,77 @@ std::uint32_t next_code_point(const char* text, std::uint64_t len, std::uint64_t
     return decode(text, len, q, &n);
 }
 
-bool joins_at(const char* text, std::uint64_t n, std::uint64_t cut) {
-    if (!text || cut == 0 || cut >= n) return false;
-    // The generated table, read as the shaper's copy of it is.
-    const auto* table = reinterpret_cast<const shape::UnicodeTable*>(unidata::SHAPE_TABLE);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-    const auto type_at = [&](std::uint64_t i, std::uint64_t* len) {
-        return shape::joining_type(table, utf8::decode_lenient(bytes, n, i, len));
-    };
-    std::uint64_t len = 1;
-    std::uint8_t after = type_at(cut, &len);
-    for (std::uint64_t i = cut + len; after == shape::JOIN_T && i < n; i += len)
-        after = type_at(i, &len);
+namespace {
+
+// The generated character table (joining types, bidi classes), read as the
+// shaper's copy of it is.
+const shape::UnicodeTable* unicode_table() {
+    return reinterpret_cast<const shape::UnicodeTable*>(unidata::SHAPE_TABLE);
+}
+
+// The joining type of the last character before byte offset cut that is not
+// transparent (marks are skipped); JOIN_T when there is none.
+std::uint8_t type_before(const std::uint8_t* bytes, std::uint64_t n, std::uint64_t cut) {
     std::uint8_t before = shape::JOIN_T;
-    for (std::uint64_t i = cut; before == shape::JOIN_T && i > 0;) {
+    for (std::uint64_t i = cut, len = 1; before == shape::JOIN_T && i > 0;) {
         do
             --i;
         while (i > 0 && utf8::is_continuation(bytes[i]));
-        before = type_at(i, &len);
+        before = shape::joining_type(unicode_table(), utf8::decode_lenient(bytes, n, i, &len));
     }
-    return shape::joins_next(before) && shape::joins_prev(after);
+    return before;
+}
+
+// Whether a character the sender cut short (the k first bytes of it, k
+// below its length) may join the letter before it. Its bytes leave a range
+// of code points; the word goes on when any letter of that range joins on
+// its right side. A range wider than a block's worth is no evidence either
+// way and is taken as not joining.
+bool cut_short_joins_prev(const std::uint8_t* p, std::uint64_t k) {
+    constexpr std::uint64_t CONT_BITS = 6, MAX_RANGE = 4096;
+    const std::uint8_t b = p[0];
+    const std::uint64_t need = b >= 0xC2 && b <= 0xDF   ? 2
+                               : b >= 0xE0 && b <= 0xEF ? 3
+                               : b >= 0xF0 && b <= 0xF4 ? 4
+                                                        : 0;
+    if (need == 0 || k == 0 || k >= need) return false;
+    const std::uint32_t lead_mask = need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07;
+    std::uint32_t lo = b & lead_mask;
+    for (std::uint64_t i = 1; i < k; ++i)
+        lo = lo << CONT_BITS | (p[i] & 0x3F);
+    const std::uint64_t missing = need - k, range = std::uint64_t(1) << (CONT_BITS * missing);
+    if (range > MAX_RANGE) return false;
+    lo <<= CONT_BITS * missing;
+    for (std::uint32_t cp = lo; cp < lo + range; ++cp)
+        if (shape::joins_prev(shape::joining_type(unicode_table(), cp))) return true;
+    return false;
+}
+
+} // namespace
+
+bool joins_at(const char* text, std::uint64_t n, std::uint64_t cut) {
+    if (!text || cut == 0 || cut >= n) return false;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    std::uint64_t len = 1;
+    std::uint8_t after = shape::joining_type(unicode_table(), utf8::decode_lenient(bytes, n, cut, &len));
+    for (std::uint64_t i = cut + len; after == shape::JOIN_T && i < n; i += len)
+        after = shape::joining_type(unicode_table(), utf8::decode_lenient(bytes, n, i, &len));
+    return shape::joins_next(type_before(bytes, n, cut)) && shape::joins_prev(after);
 }
 
 std::uint64_t cut_joined(const char* text, std::uint64_t n, std::uint64_t keep, char* out) {
     out[0] = '\0';
     if (!text) return 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-    n = utf8::complete_length(bytes, strnlen(text, n));
+    const std::uint64_t given = strnlen(text, n);
+    n = utf8::complete_length(bytes, given);
     std::uint64_t cut = utf8::cut_length(bytes, n, keep);
-    bool join = joins_at(text, n, cut);
+    // A character the sender cut short is dropped, but it tells that the
+    // word goes on: a cut that ends right before it may still be inside a
+    // joined word, whether or not a byte of it fits the keep.
+    bool join = cut == n && n < given ? shape::joins_next(type_before(bytes, n, cut)) &&
+                                            cut_short_joins_prev(bytes + n, given - n)
+                                      : joins_at(text, n, cut);
     // The joiner needs its room: the cut moves back a character at a time.
     while (join && cut + JOINER_BYTES > keep && cut > 0) {
         do
@@ -270,8 +312,10 @@ std::uint64_t initial(const char* text, std::uint64_t n, char* out, std::uint64_
     for (std::uint64_t pos = 0; text && pos < n && text[pos] != '\0';) {
         std::uint64_t len = 1;
         const std::uint32_t cp = utf8::decode(bytes, n, pos, &len);
+        // A combining mark alone would float over nothing: the initial is a base character.
+        const bool mark = shape::bidi_class(unicode_table(), cp) == shape::BIDI_NSM;
         const bool shows = cp != utf8::REPLACEMENT && cp >= C0_END && (cp < C1_FIRST || cp > C1_LAST) &&
-                           !glyph::is_zero_width(cp) && !glyph::is_blank(cp);
+                           !glyph::is_zero_width(cp) && !glyph::is_blank(cp) && !mark;
         if (shows) {
             if (len + 1 > cap) return 0;
             std::memcpy(out, text + pos, len);

@@ -121,7 +121,8 @@ bool joins_at(const char* text, std::uint64_t n, std::uint64_t cut);
 // the sender cut short at the end is dropped. Answers the bytes copied.
 std::uint64_t cut_joined(const char* text, std::uint64_t n, std::uint64_t keep, char* out);
 // The text's initial: its first character that shows ink (neither
-// default-ignorable, blank, a control character nor ill-formed), a to z in
+// default-ignorable, blank, a control character, a combining mark nor
+// ill-formed), a to z in
 // capitals, copied into out with a NUL; its bytes, 0 (an empty out) when
 // the text has no such character or cap cannot hold it.
 inline constexpr std::uint64_t INITIAL_BYTES = 5; // four bytes and the NUL

@@ -1,5 +1,5 @@
 // The list widget's input through the frame of a toolkit window: double
-// presses (also across two lists), header presses and column resizing,
+// presses (two on one row of one list), header presses and column resizing,
 // marks by press, range and drag with automatic scrolling, drag-out, the
 // drop record, keys over separators, the wheel, the scroll bar, cell texts
 // of a text source, hover and the pointer shapes.
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/joined_form.h"
 #include "components_fixture.h"
 #include "host/screen.h"
 #include "sys/screen.h"
@@ -70,25 +71,39 @@ class List : public Window {
     i64 height_ = ROWS_H;
 };
 
-TEST_F(List, DoublePressWithinASecondReturnsTheKeyAcrossLists) {
+// Only the second press of a pair on one row of one list activates: a
+// press on another row or on the other list's same row begins a new pair,
+// and a third press on one row begins the next pair instead of ending one.
+TEST_F(List, ADoublePressIsTwoPressesOnOneRowOfOneList) {
+    struct Press {
+        u64 list, row, after_ms;
+    };
     struct Case {
         const char* name;
-        u64 second_list;
-        u64 gap_ms;
-        u64 result;
+        std::vector<Press> presses;
+        std::vector<u64> results;
     };
-    for (const Case& c : {Case{"999 ms", 0, 999, K_A}, Case{"1000 ms", 0, 1000, 0},
-                          Case{"the same row number on the other list", 1, 300, K_B}}) {
-        lists().last_press_row = zel::NONE;
-        press(mid_x(0), row_y(0, 3));
-        release(mid_x(0), row_y(0, 3));
-        EXPECT_EQ(0u, frame()) << c.name;
-        advance_ms(c.gap_ms);
-        press(mid_x(c.second_list), row_y(c.second_list, 3));
-        release(mid_x(c.second_list), row_y(c.second_list, 3));
-        EXPECT_EQ(c.result, frame()) << c.name;
-        EXPECT_EQ(3u, lists().selected[c.second_list]) << c.name;
-        advance_ms(2000);
+    const Case cases[] = {
+        {"same row", {{0, 3, 0}, {0, 3, 300}}, {0, K_A}},
+        {"same row, 999 ms", {{0, 3, 0}, {0, 3, 999}}, {0, K_A}},
+        {"next row", {{0, 3, 0}, {0, 4, 300}}, {0, 0}},
+        {"the other list's same row", {{0, 3, 0}, {1, 3, 300}}, {0, 0}},
+        {"the other list's same row, then it again", {{0, 3, 0}, {1, 3, 300}, {1, 3, 300}}, {0, 0, K_B}},
+        {"slow second press", {{0, 3, 0}, {0, 3, 1000}}, {0, 0}},
+        {"triple press", {{0, 3, 0}, {0, 3, 200}, {0, 3, 200}}, {0, K_A, 0}},
+        {"four presses are two pairs", {{1, 2, 0}, {1, 2, 200}, {1, 2, 200}, {1, 2, 200}}, {0, K_B, 0, K_B}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        advance_ms(5000); // no pair open from the case before
+        for (std::size_t i = 0; i < c.presses.size(); ++i) {
+            const Press& p = c.presses[i];
+            advance_ms(p.after_ms);
+            press(mid_x(p.list), row_y(p.list, p.row));
+            release(mid_x(p.list), row_y(p.list, p.row));
+            EXPECT_EQ(c.results[i], frame()) << "press " << i;
+            EXPECT_EQ(p.row, lists().selected[p.list]) << "press " << i;
+        }
     }
 }
 
@@ -280,6 +295,28 @@ TEST_F(List, WheelAndScrollBar) {
     frame();
     EXPECT_EQ(6u, t.top_row[0]);
     EXPECT_EQ(zel::NONE, t.selected[0]) << "the bar's press selects nothing";
+}
+
+// A cell cut to its 198 bytes inside a word, at each byte offset of it,
+// draws its last letter in the form it has in the word; so does a cell
+// shortened with dots to fit its column.
+TEST_F(List, CellsCutInsideAWordKeepTheLastLettersForm) {
+    zel::ListTable& t = lists();
+    t.headerless_text[0] = 1;
+    for (const std::string& cell : joinedform::titles_cut_inside_words(198)) {
+        SCOPED_TRACE(cell);
+        t.text_source[0] = cell.c_str();
+        EXPECT_TRUE(joinedform::last_letter_as_in_word(cell, list::cell_text(0, 0, 0)));
+    }
+    t.text_source[0] = nullptr;
+    for (const std::string& cell : joinedform::titles_cut_inside_words(31)) {
+        SCOPED_TRACE(cell);
+        for (i64 room = 40; room < 200; room += 7) {
+            const std::string shown = list::ellipsize(cell.c_str(), room, 13);
+            if (shown == cell) continue;
+            EXPECT_TRUE(joinedform::last_letter_as_in_word(cell, shown)) << room;
+        }
+    }
 }
 
 TEST_F(List, CellsOfATextSourceAndTheRowTextClosure) {

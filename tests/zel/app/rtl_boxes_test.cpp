@@ -96,7 +96,25 @@ TEST_P(RtlBoxes, ThePillCentresEveryTextInsideItself) {
                 return surface();
             };
             const std::vector<u32> blank = paint(""), drawn = paint(text);
-            expect_inside(diff(blank, drawn, i64(app::width()), y, y + h), x, x + w, what);
+            const Ink k = diff(blank, drawn, i64(app::width()), y, y + h);
+            expect_inside(k, x, x + w, what);
+            // Centred on the width it is drawn with: the middle of the ink
+            // on the pill's ground (inside its rounded ends) is the pill's,
+            // give or take the glyphs' side bearings.
+            const i64 W = i64(app::width()), in = 8 * s;
+            const u32 ground = drawn[std::size_t((y + h / 2) * W + x + in / 2)];
+            Ink text_ink;
+            for (i64 xx = x + in; xx < x + w - in; ++xx)
+                for (i64 yy = y + 3 * s; yy < y + h - 3 * s; ++yy)
+                    if (drawn[std::size_t(yy * W + xx)] != ground) {
+                        if (text_ink.left < 0) text_ink.left = xx;
+                        text_ink.right = xx;
+                        break;
+                    }
+            ASSERT_GE(text_ink.left, 0) << what;
+            EXPECT_NEAR(double(x) + double(w) / 2, double(text_ink.left + text_ink.right + 1) / 2,
+                        1.5 * double(s))
+                << what;
         }
 }
 

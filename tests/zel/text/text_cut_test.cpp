@@ -49,19 +49,30 @@ struct CutCase {
 
 TEST_F(Cut, ACutThroughAJoinedWordEndsInAJoinerCountedInTheKeep) {
     const CutCase cases[] = {
-        {"Hello world", 5, "Hello"},       // no joining script: a plain cut
-        {"Hello", 31, "Hello"},            // no cut at all
-        {"اللاسلكية", 13, "اللاس\u200D"},  // mid-word: five letters and the joiner
-        {"اللاسلكية", 14, "اللاس\u200D"},  // a byte more makes no letter more
-        {"اللاسلكية", 15, "اللاسل\u200D"}, // one letter more
-        {"اللاسلكية", 12, "اللا"},         // after alef, which joins no next letter
-        {"سلام عليكم", 8, "سلام"},         // before the space: no joiner
-        {"ادر", 2, "ا"},                   // alef does not join its next letter
-        {"ادر", 4, "اد"},                  // nor does dal
-        {"שלום עולם", 5, "של"},            // Hebrew does not join
-        {"\xD8\xB3\xD9", 31, "\xD8\xB3"},  // the sender's cut character goes
-        {"سل", 3, ""},                     // no room beside the joiner
-        {"بَبَب", 9, "بَب\u200D"},            // marks skipped: the letters join
+        {"Hello world", 5, "Hello"},            // no joining script: a plain cut
+        {"Hello", 31, "Hello"},                 // no cut at all
+        {"اللاسلكية", 13, "اللاس\u200D"},       // mid-word: five letters and the joiner
+        {"اللاسلكية", 14, "اللاس\u200D"},       // a byte more makes no letter more
+        {"اللاسلكية", 15, "اللاسل\u200D"},      // one letter more
+        {"اللاسلكية", 12, "اللا"},              // after alef, which joins no next letter
+        {"سلام عليكم", 8, "سلام"},              // before the space: no joiner
+        {"ادر", 2, "ا"},                        // alef does not join its next letter
+        {"ادر", 4, "اد"},                       // nor does dal
+        {"שלום עולם", 5, "של"},                 // Hebrew does not join
+        {"\xD8\xB3\xD9", 31, "\xD8\xB3\u200D"}, // the sender's cut letter goes, the word goes on
+        {"\xD8\xA7\xD9", 31, "\xD8\xA7"},       // alef joins no letter after it
+        {"\xD8\xB3\xD7", 31, "\xD8\xB3"},       // nor does a Hebrew letter join seen
+        {"\xD8\xB3\xE4", 31, "\xD8\xB3"},       // a CJK character's first byte
+        {"\xD8\xB3\xF0", 31, "\xD8\xB3"},       // too wide a range to tell
+        // The window list's 32 bytes of a longer title: its 31 end on a
+        // letter's end, and the 32nd starts the next letter of the word;
+        // the joiner's room takes seen and yeh, and dal joins no next letter.
+        {"\u062A\u0639\u062F\u064A\u0644\u0627\u062A \u0627\u0644\u0645\u0647\u0646\u062F\u0633\u064A\xD9",
+         31, "\u062A\u0639\u062F\u064A\u0644\u0627\u062A \u0627\u0644\u0645\u0647\u0646\u062F"},
+        {"\u0627\u0644\u0645\u0639\u0644\u0648\u0645\u0627\u062A \u0627\u0644\u0645\u0639\u062A\u0645\xD8",
+         31, "\u0627\u0644\u0645\u0639\u0644\u0648\u0645\u0627\u062A \u0627\u0644\u0645\u0639\u200D"},
+        {"سل", 3, ""},          // no room beside the joiner
+        {"بَبَب", 9, "بَب\u200D"}, // marks skipped: the letters join
     };
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -145,7 +156,10 @@ TEST_F(Cut, AnInitialIsTheFirstCharacterThatShowsInk) {
         {"\u00ADsoft", "S"},
         {" \u3000\u3164\U000E0041x", "X"},
         {"\x01\x7F\xC2\x85tab", "T"},
-        {"\xFF\xFEok", "O"}, // ill-formed bytes are no character
+        {"\xFF\xFEok", "O"},       // ill-formed bytes are no character
+        {"\u0301\u0308edit", "E"}, // a combining mark would float over nothing
+        {"\u064Eملف", "م"},
+        {"\u0301\u20DD", ""},
         {"\u200B \u00AD", ""},
         {"", ""},
     };
