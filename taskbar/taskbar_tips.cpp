@@ -6,6 +6,7 @@
 #include "sys/sys.h"
 #include "sys/theme.h"
 #include "taskbar/battery.h"
+#include "taskbar/popups/popcard.h"
 #include "taskbar/popups/qs.h"
 #include "taskbar/popups/tooltip.h"
 #include "taskbar/taskbar_internal.h"
@@ -168,7 +169,17 @@ void tip_show(const char* text, u64 px, u64 py) {
     if (!text || !*text) return;
     tip_hide();
     const u64 sc = ui_scale(), gap = TIP_GAP * sc;
-    const u64 w = text_w(text) + 2 * gap + sc, h = line_h() + gap;
+    // Within the tooltip's own limits and the room beside the bar, both in
+    // whole logical units as the window is sized; a longer text is cut.
+    // (No room known yet: the tooltip's limits alone.)
+    const popcard::Area room = popcard::room();
+    const bool roomy = room.w > 0 && room.h > 0;
+    const i64 lim_w = i64(tooltip::TIP_W * sc), lim_h = i64(tooltip::TIP_H * sc);
+    const i64 room_w = roomy && room.w < lim_w ? room.w : lim_w;
+    const i64 room_h = roomy && room.h < lim_h ? room.h : lim_h;
+    const u64 w = u64(popcard::fit(i64(text_w(text) + 2 * gap + sc), room_w / i64(sc) * i64(sc)));
+    const u64 h = u64(popcard::fit(i64(line_h() + gap), room_h / i64(sc) * i64(sc)));
+    if (w == 0 || h == 0) return;
     i64 x = 0, y = 0;
     if (vertical()) {
         // Beside a side bar, at the pointer's height, wholly off the bar.
@@ -177,6 +188,12 @@ void tip_show(const char* text, u64 px, u64 py) {
         y = p.y;
     } else {
         place_on_band(px, py, w, h, gap, &x, &y);
+    }
+    // The window as sized (whole logical units) kept inside the room.
+    const i64 win_w = i64((w + sc - 1) / sc * sc), win_h = i64((h + sc - 1) / sc * sc);
+    if (roomy) {
+        x = popcard::onto(x, win_w, room.x, room.w);
+        y = popcard::onto(y, win_h, room.y, room.h);
     }
     if (tooltip::show(x, y, w, h, text) != tooltip::SHOWN) {
         trace("wlib: tip kein Platz");

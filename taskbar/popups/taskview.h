@@ -1,5 +1,6 @@
 // Task view popup: a card in the middle of the working screen listing the
-// open application windows (at most 12, in window-list order) under the
+// open application windows (every one the window list holds, in its order;
+// a card taller than the room beside the bar scrolls) under the
 // heading "Task view", one button per window; picking one raises that
 // window and closes the card. The bar's task-view button toggles it;
 // Escape or a new press outside the card (and outside the button) closes
@@ -15,19 +16,24 @@
 #pragma once
 #include <cstdint>
 
+#include "sys/wm.h"
+
 namespace taskview {
 
 using u64 = std::uint64_t;
 using i64 = std::int64_t;
 
-inline constexpr u64 MAX_ROWS = 12;
+// A row for every slot of the window list: a window whose bar button had
+// no room is still reached here.
+inline constexpr u64 MAX_ROWS = wm::LIST_SLOTS;
 // A row keeps at most this many bytes of a window's title.
 inline constexpr u64 TITLE_KEEP = 31;
 inline constexpr u64 TITLE_BYTES = 40;
 // The frame result of row i is ROW_KEY + i.
 inline constexpr u64 ROW_KEY = 200;
 // Logical sizes: the card's width, a row's and the heading's share of its
-// height, and the height it is created with (room for every row).
+// height, and the height it is created with (room for a dozen rows; it is
+// sized to its rows on opening).
 inline constexpr u64 CARD_W = 360, ROW_H = 40, HEAD_H = 44, CREATE_H = 524;
 
 // Creates the popup's window, hidden; false when it could not be made

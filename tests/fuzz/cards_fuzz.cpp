@@ -3,7 +3,7 @@
 // slot; all-zero is an empty slot, a short tail ends the list), then after
 // fuzzsupport::SECTION notifications, one a line: a level byte (its value
 // less 8) and the text, posted to the stand-in's store oldest first.
-// Properties: the task view's rows are the first 12 ordinary windows of
+// Properties: the task view's rows are every ordinary window of
 // the list in order, the notification centre's the first 8 of the store;
 // every row's text is what was sent cut to its room (a joiner where the
 // cut goes through a joined word), marked by its level.

@@ -26,6 +26,15 @@ u32 luma(u32 c) {
 
 class CardPicture : public Cards {
   protected:
+    // The scheme the pictures switch is put back for the tests after them.
+    void SetUp() override {
+        Cards::SetUp();
+        mode_ = theme::mode();
+    }
+    void TearDown() override {
+        scheme(Scheme(mode_));
+        Cards::TearDown();
+    }
     // A sheet of 3 x 2 cells of w x h.
     void sheet(int w, int h) {
         cell_w_ = w;
@@ -83,11 +92,12 @@ class CardPicture : public Cards {
 
     int cell_w_ = 0, cell_h_ = 0, sheet_w_ = 0, sheet_h_ = 0, w_ = 0;
     std::vector<u32> px_;
+    u64 mode_ = theme::MODE_LIGHT;
 };
 
 TEST_F(CardPicture, TaskView) {
     boot();
-    sheet(360, 524);
+    sheet(360, 564);
     const char* titles[] = {
         "notes.txt - Editor", "Welcome page - Browser", "Documents", "Terminal", "holiday.png",
         "Calendar",           "Mail: Inbox (3)",        "Music",     "Settings", "Task manager",

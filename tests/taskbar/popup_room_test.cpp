@@ -12,6 +12,7 @@
 #include "bar_fixture.h"
 #include "host/services.h"
 #include "popups_fixture.h"
+#include "taskbar/popups/tooltip.h"
 
 namespace {
 
@@ -89,6 +90,10 @@ const Case CASES[] = {
     {1280, 720, 3, L, TASKVIEW, 9},
     {1366, 768, 1, B, TASKVIEW, 9},
     {1920, 1080, 4, R, TASKVIEW, 12},
+    // More windows than the bar has buttons for: every one the list holds.
+    {1366, 768, 1, B, TASKVIEW, 20},
+    {1920, 1080, 2, B, TASKVIEW, 32},
+    {1024, 600, 2, L, TASKVIEW, 32},
     // The notification centre, full.
     {1280, 720, 2, B, CENTRE, 8},
     {1024, 600, 2, R, CENTRE, 8},
@@ -123,6 +128,14 @@ class PopupRoom : public bartest::Bar {
                 items += "app" + std::to_string(i) + "|1|Item " + std::to_string(i) + "\n";
             root_.put(traypop::ITEMS_PATH, items);
         }
+        ASSERT_TRUE(make_all());
+        // The window list's slots that the bar's own windows left free.
+        u64 free = 0;
+        for (u64 slot = 0; slot < wm::LIST_SLOTS; ++slot) {
+            wm::WindowListEntry e{};
+            free += wm::window_entry(slot, &e) != 1;
+        }
+        listed_ = std::min<u64>(u64(c.popup == TASKVIEW ? c.rows : 0), free);
         for (int i = 0; i < (c.popup == TASKVIEW ? c.rows : 0); ++i) {
             host::wserver::Other o;
             o.app = "app";
@@ -131,8 +144,8 @@ class PopupRoom : public bartest::Bar {
         }
         for (int i = 0; i < (c.popup == CENTRE ? c.rows : 0); ++i)
             host::notify::post(1, "notification " + std::to_string(i));
-        ASSERT_TRUE(make_all());
     }
+    u64 listed_ = 0; // the task view's rows the case expects
 
     static Box window_box(Popup p) {
         const host::wserver::Info in = window(p);
@@ -148,7 +161,7 @@ class PopupRoom : public bartest::Bar {
         return b;
     }
     // What must stay reachable: the far end of the popup's content.
-    static std::vector<u64> far_keys(const Case& c) {
+    std::vector<u64> far_keys(const Case& c) const {
         switch (c.popup) {
         case CALENDAR:
             return {calpop::KEY_TODAY, calpop::KEY_CELL + calpop::CELLS - 1};
@@ -157,7 +170,7 @@ class PopupRoom : public bartest::Bar {
             if (c.rows == 0) return {traypop::KEY_MUTE};
             return {traypop::KEY_OPTIONS + u64(c.rows) - 1};
         case TASKVIEW:
-            return {taskview::ROW_KEY + u64(std::min<int>(c.rows, int(taskview::MAX_ROWS))) - 1};
+            return {taskview::ROW_KEY + listed_ - 1};
         case CENTRE:
             return {notifc::CLEAR_KEY};
         default:
@@ -189,6 +202,9 @@ TEST_P(EveryPopup, FitsBesideTheBarAndItsEndStaysReachable) {
     const Box room{r.x, r.y, r.w, r.h};
     const Box win = window_box(c.popup);
     EXPECT_TRUE(within(win, room)) << show(win) << " outside the room beside the bar " << show(room);
+    if (c.popup == TASKVIEW) {
+        EXPECT_EQ(listed_, taskview::row_count()) << "a window the list holds is missing";
+    }
     // Each from a fresh opening, whose view starts at the content's start.
     for (u64 key : far_keys(c)) {
         toggle(c.popup); // closes
@@ -206,6 +222,75 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, EveryPopup, ::testing::ValuesIn(CASES), case_name);
+
+// The tooltip and the toast beside the bar: a tip for a long title, at
+// either end of the bar, and a toast, each within the room beside the bar
+// (their text cut to it).
+struct Bubble {
+    int w, h, scale;
+    u64 edge;
+    bool toast;
+};
+
+void PrintTo(const Bubble& c, std::ostream* os);
+void PrintTo(const Bubble& c, std::ostream* os) {
+    *os << c.w << "x" << c.h << " scale " << c.scale << " " << EDGES[c.edge] << (c.toast ? " toast" : " tip");
+}
+
+const Bubble BUBBLES[] = {
+    {1366, 768, 1, B, false}, {1024, 600, 2, B, false},  {1024, 600, 2, T, false}, {1024, 600, 2, L, false},
+    {1024, 600, 2, R, false}, {1920, 1080, 2, B, false}, {1280, 720, 3, T, false}, {1280, 720, 3, R, false},
+    {1024, 600, 4, B, false}, {1024, 600, 4, T, false},  {1024, 600, 4, L, false}, {1024, 600, 4, R, false},
+    {1024, 600, 4, R, true},  {1366, 768, 1, B, true},
+};
+
+class EveryBubble : public PopupRoom, public ::testing::WithParamInterface<Bubble> {};
+
+TEST_P(EveryBubble, FitsBesideTheBar) {
+    const Bubble& c = GetParam();
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " scale " + std::to_string(c.scale) + " " +
+                 EDGES[c.edge] + (c.toast ? " toast" : " tip"));
+    machine(c.w, c.h, c.scale);
+    bar_at(c.edge);
+    ASSERT_TRUE(open_bar());
+    ASSERT_TRUE(tooltip::init());
+    std::string text;
+    for (int i = 0; i < 12; ++i)
+        text += "A long window title that says a lot, ";
+    const taskbar::Rect r = taskbar::head_less_bar(), bar = taskbar::bar_rect();
+    const Box room{r.x, r.y, r.w, r.h};
+    const auto shown = [](u64 slot) {
+        zel::select_window(slot);
+        const host::wserver::Info in = host::wserver::info(zel::window_handle());
+        zel::select_window(0);
+        return Box{in.x, in.y, in.w, in.h};
+    };
+    testing::internal::CaptureStdout();
+    if (c.toast) {
+        taskbar::toast_show(text.c_str(), 2);
+        const Box win = shown(tooltip::toast_slot());
+        EXPECT_TRUE(within(win, room)) << "toast " << show(win) << " outside " << show(room);
+    } else {
+        // The pointer at the bar's start and at its far end.
+        const Box ends[] = {{bar.x + 2, bar.y + 2, 0, 0}, {bar.x + bar.w - 3, bar.y + bar.h - 3, 0, 0}};
+        for (const Box& p : ends) {
+            taskbar::tip_show(text.c_str(), u64(p.x), u64(p.y));
+            const Box win = shown(tooltip::tip_slot());
+            EXPECT_TRUE(within(win, room))
+                << "tip at " << p.x << "," << p.y << ": " << show(win) << " outside " << show(room);
+            taskbar::tip_hide();
+        }
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EveryBubble, ::testing::ValuesIn(BUBBLES),
+                         [](const ::testing::TestParamInfo<Bubble>& info) {
+                             const Bubble& c = info.param;
+                             return std::string(c.toast ? "Toast_" : "Tip_") + std::to_string(c.w) + "x" +
+                                    std::to_string(c.h) + "_s" + std::to_string(c.scale) + "_" +
+                                    EDGES[c.edge];
+                         });
 
 // A short screen at scale 2: the calendar scrolls, and a turn of the wheel
 // back up shows its first row again.

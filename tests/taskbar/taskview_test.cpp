@@ -1,5 +1,5 @@
 // The task view card: its size and place on the working screen at scales
-// 1 and 2, the first 12 ordinary windows as rows with titles cut at a
+// 1 and 2, every ordinary window of the window list as rows with titles cut at a
 // character boundary (escaped only in the log), a pick raising its
 // window, and every way it closes or stays open.
 #include <algorithm>
@@ -29,20 +29,20 @@ class TaskView : public Cards {
 };
 
 struct Placement {
-    int screen_w, screen_h, scale, windows;
+    int screen_w, screen_h, scale, windows, rows;
     i64 override_x, override_w; // a working screen beside the first when override_w > 0
     i64 x, y, h;                // device pixels
 };
 
 TEST_F(TaskView, SizeAndPlaceOnTheWorkingScreen) {
     const Placement cases[] = {
-        {1920, 1080, 1, 3, 0, 0, 780, 438, 164},       // 40 pixels above the centre
-        {1920, 1080, 1, 0, 0, 0, 780, 478, 84},        // sized for one row
-        {1920, 1080, 1, 15, 0, 0, 780, 258, 524},      // twelve rows at most
-        {1920, 1080, 2, 0, 0, 0, 600, 436, 168},       // scale 2
-        {1920, 1080, 2, 40, 0, 0, 600, 0, 1048},       // no room to centre: the top
-        {320, 600, 1, 1, 0, 0, 0, 238, 84},            // narrower than the card: cut to it
-        {3200, 1080, 1, 1, 1920, 1280, 2380, 478, 84}, // the bar's own screen
+        {1920, 1080, 1, 3, 3, 0, 0, 780, 438, 164},       // 40 pixels above the centre
+        {1920, 1080, 1, 0, 0, 0, 0, 780, 478, 84},        // sized for one row
+        {1920, 1080, 1, 15, 15, 0, 0, 780, 198, 644},     // a row for each window
+        {1920, 1080, 2, 0, 0, 0, 0, 600, 436, 168},       // scale 2
+        {1920, 1080, 2, 40, 29, 0, 0, 600, 0, 1048},      // the list's slots less the bar's own; cut
+        {320, 600, 1, 1, 1, 0, 0, 0, 238, 84},            // narrower than the card: cut to it
+        {3200, 1080, 1, 1, 1, 1920, 1280, 2380, 478, 84}, // the bar's own screen
     };
     boot();
     for (const Placement& c : cases) {
@@ -66,7 +66,7 @@ TEST_F(TaskView, SizeAndPlaceOnTheWorkingScreen) {
         EXPECT_EQ(c.h, win.h);
         EXPECT_FALSE(win.hidden);
         EXPECT_EQ(int(wm::LAYER_POPUP), win.layer);
-        const u64 rows = u64(std::min(c.windows, 12));
+        const u64 rows = u64(c.rows);
         EXPECT_EQ(0u, out.find("taskview: open n=" + std::to_string(rows) + " x=" + std::to_string(c.x) +
                                " y=" + std::to_string(c.y) + " w=" + std::to_string(w) +
                                " h=" + std::to_string(c.h) + "\n"))
@@ -82,10 +82,11 @@ TEST_F(TaskView, SizeAndPlaceOnTheWorkingScreen) {
     }
 }
 
-// Of 40 windows, the first 12 of kind 1 in list order but the card's own;
+// Of 41 windows, every one of kind 1 that the window list's 32 slots hold
+// (four go to the bar's three windows and a tool window), in list order;
 // a title keeps at most 31 bytes and no part of a character; control bytes
 // are escaped in the log only.
-TEST_F(TaskView, RowsAreTheFirstTwelveOrdinaryWindows) {
+TEST_F(TaskView, RowsAreEveryOrdinaryWindowOfTheList) {
     boot();
     host::wserver::Other tool;
     tool.app = "dock";
@@ -106,25 +107,26 @@ TEST_F(TaskView, RowsAreTheFirstTwelveOrdinaryWindows) {
     const std::vector<u64> rest = windows(37);
 
     const std::vector<std::string> out = lines(open());
-    ASSERT_EQ(12u, taskview::row_count());
+    constexpr u64 LISTED = 28;
+    ASSERT_EQ(LISTED, taskview::row_count());
     EXPECT_EQ(first, taskview::row_id(0));
     EXPECT_EQ(second, taskview::row_id(1));
     EXPECT_EQ(third, taskview::row_id(2));
-    for (u64 i = 3; i < 12; ++i)
+    for (u64 i = 3; i < LISTED; ++i)
         EXPECT_EQ(rest[i - 3], taskview::row_id(i)) << i;
     EXPECT_EQ(std::string(31, 'a'), taskview::row_title(0));
     EXPECT_EQ(std::string(30, 'b'), taskview::row_title(1));
     EXPECT_STREQ("a\x01z", taskview::row_title(2));
-    ASSERT_EQ(13u, out.size());
+    ASSERT_EQ(LISTED + 1, out.size());
     EXPECT_EQ("taskview: row 0 id=" + std::to_string(first) + " title=" + std::string(31, 'a'), out[1]);
     EXPECT_EQ("taskview: row 2 id=" + std::to_string(third) + " title=a\\x01z", out[3]);
     // One button per row, 344 x 36 logical.
     zel::select_window(taskview::slot());
-    const u64 b = zel::node_rect_packed(taskview::ROW_KEY + 11);
+    const u64 b = zel::node_rect_packed(taskview::ROW_KEY + LISTED - 1);
     zel::select_window(0);
     EXPECT_EQ(344u, b >> 16 & 0xFFFF);
     EXPECT_EQ(36u, b & 0xFFFF);
-    EXPECT_FALSE(has_node(taskview::slot(), taskview::ROW_KEY + 12));
+    EXPECT_FALSE(has_node(taskview::slot(), taskview::ROW_KEY + LISTED));
 }
 
 // A title cut inside a joined word keeps its last letter's form: the
