@@ -198,13 +198,13 @@ TEST_F(Layout, EveryWindowKeepsItsButton) {
                   R = taskbar::EDGE_RIGHT, LEFT = taskbar::ALIGN_LEFT, MID = taskbar::ALIGN_CENTER,
                   ROOM = taskbar::LABELS_ROOM, NEVER = taskbar::LABELS_NEVER, ALWAYS = taskbar::LABELS_ALWAYS;
     const Case cases[] = {
-        {1366, 768, 1, B, 3, 9, false, LEFT, ROOM},   {1920, 1080, 2, B, 3, 6, false, LEFT, ROOM},
-        {1280, 720, 2, B, 3, 3, false, LEFT, ROOM},   {1024, 600, 2, B, 3, 6, false, LEFT, ROOM},
-        {1280, 720, 3, B, 3, 4, false, LEFT, ROOM},   {1366, 768, 1, T, 10, 16, false, LEFT, ROOM},
-        {1366, 768, 1, B, 3, 9, true, LEFT, ROOM},    {1024, 600, 2, T, 4, 5, false, LEFT, ROOM},
-        {1366, 768, 1, B, 3, 9, false, MID, ROOM},    {1920, 1080, 2, T, 10, 16, false, MID, NEVER},
-        {1280, 720, 3, B, 2, 3, false, MID, ALWAYS},  {1366, 768, 1, L, 3, 9, false, LEFT, ROOM},
-        {1024, 600, 2, R, 3, 4, false, MID, ROOM},    {1280, 720, 3, L, 3, 3, false, LEFT, ROOM},
+        {1366, 768, 1, B, 3, 9, false, LEFT, ROOM},  {1920, 1080, 2, B, 3, 6, false, LEFT, ROOM},
+        {1280, 720, 2, B, 3, 3, false, LEFT, ROOM},  {1024, 600, 2, B, 3, 6, false, LEFT, ROOM},
+        {1280, 720, 3, B, 3, 4, false, LEFT, ROOM},  {1366, 768, 1, T, 10, 16, false, LEFT, ROOM},
+        {1366, 768, 1, B, 3, 9, true, LEFT, ROOM},   {1024, 600, 2, T, 4, 5, false, LEFT, ROOM},
+        {1366, 768, 1, B, 3, 9, false, MID, ROOM},   {1920, 1080, 2, T, 10, 16, false, MID, NEVER},
+        {1280, 720, 3, B, 2, 3, false, MID, ALWAYS}, {1366, 768, 1, L, 3, 9, false, LEFT, ROOM},
+        {1024, 600, 2, R, 3, 4, false, MID, ROOM},   {1280, 720, 3, L, 3, 3, false, LEFT, ROOM},
         {1920, 1080, 2, R, 10, 9, true, LEFT, ROOM},
     };
     for (const Case& c : cases) {
