@@ -467,22 +467,73 @@ TEST_F(Input, PinPressClicksOrDragsAndTheDropWritesTheOrder) {
 
 // A hand edit of the settings file is not lost to a press that holds the
 // pins, nor to a bar drag released before the next re-read: at the end the
-// bar shows the edit's pins, and the file keeps every key of the edit (the
-// drag adds its edge).
-// The rows: a pin press that ends as a click, and an edge drag.
-class HandEdit : public Input, public ::testing::WithParamInterface<bool> {};
+// bar shows the edit's pins, and the file keeps every key of the edit but
+// the edge, which is the drag's.
+// The rows: the screens users have, each with a drag to every edge (from
+// another edge), and on some a pin press that ends as a click.
+struct HandEditRow {
+    i64 w, h, scale;
+    u64 target; // the edge the drag ends at; EDGE_NONE: a pin press instead
+};
+
+const char* edge_name(u64 e) {
+    static const char* const names[] = {"bottom", "top", "left", "right"};
+    return names[e];
+}
+
+std::vector<HandEditRow> hand_edit_rows() {
+    struct Screen {
+        i64 w, h, scale;
+        bool pin_press;
+    };
+    const Screen screens[] = {
+        {1280, 800, 1, true}, {1366, 768, 1, true}, {1024, 600, 2, true}, {1920, 1080, 2, false}, {1280, 720, 3, false},
+    };
+    std::vector<HandEditRow> rows;
+    for (const Screen& s : screens) {
+        for (u64 e : {taskbar::EDGE_BOTTOM, taskbar::EDGE_TOP, taskbar::EDGE_LEFT, taskbar::EDGE_RIGHT})
+            rows.push_back({s.w, s.h, s.scale, e});
+        if (s.pin_press) rows.push_back({s.w, s.h, s.scale, taskbar::EDGE_NONE});
+    }
+    return rows;
+}
+
+// Names the row in test listings rather than dumping its bytes.
+void PrintTo(const HandEditRow& r, std::ostream* os) {
+    *os << r.w << "x" << r.h << " scale " << r.scale << " " << (r.target == taskbar::EDGE_NONE ? "pin" : edge_name(r.target));
+}
+
+class HandEdit : public Input, public ::testing::WithParamInterface<HandEditRow> {};
 
 TEST_P(HandEdit, IsKept) {
-    const bool drag = GetParam();
-    const std::string edit = "write-file /etc/taskbar.conf height=40\\nclock_seconds=1\\npins=mail,editor\n";
-    const std::string edited = "height=40\nclock_seconds=1\npins=mail,editor\n";
-    boot(std::string(MACHINE) + "write-file /etc/taskbar.conf pins=alpha,beta,gamma\n");
+    const HandEditRow r = GetParam();
+    const bool drag = r.target != taskbar::EDGE_NONE;
+    // The drag starts from the bottom, or from the top when it goes there.
+    const u64 from = r.target == taskbar::EDGE_BOTTOM ? taskbar::EDGE_TOP : taskbar::EDGE_BOTTOM;
+    const std::string start = std::string("edge=") + edge_name(from);
+    const std::string edited = start + "\nheight=40\nclock_seconds=1\npins=mail,editor\n";
+    std::string edit = "write-file /etc/taskbar.conf " + edited.substr(0, edited.size() - 1);
+    for (std::size_t at = edit.find('\n'); at != std::string::npos; at = edit.find('\n', at + 2))
+        edit.replace(at, 1, "\\n");
+    edit += "\n";
+    // No windows: the space between the pins and the tray stays empty.
+    boot("screen " + std::to_string(r.w) + " " + std::to_string(r.h) + "\nscale " + std::to_string(r.scale) +
+         "\nbattery 80\nvolume 40\nnetwork up 10.0.2.15 255.255.255.0 10.0.2.2\n"
+         "write-file /etc/taskbar.conf " +
+         start + "\\npins=alpha,beta,gamma\n");
     const std::string pin = at("taskbar: pin alpha ");
-    const std::string empty = "700 " + std::to_string(by_ + 5);
+    // Empty bar space: midway from the last pin to the tray.
+    const Box last = box("taskbar: pin gamma "), tray = box("taskbar: field net ");
+    const std::string empty =
+        std::to_string(bx_ + (last.x + last.w + tray.x) / 2) + " " + std::to_string(by_ + last.y + last.h / 2);
+    const i64 inset = 5;
+    const i64 tx = r.target == taskbar::EDGE_LEFT ? inset : r.target == taskbar::EDGE_RIGHT ? r.w - inset : r.w / 2;
+    const i64 ty = r.target == taskbar::EDGE_TOP ? inset : r.target == taskbar::EDGE_BOTTOM ? r.h - inset : r.h / 2;
+    const std::string to = std::to_string(tx) + " " + std::to_string(ty);
     // The pin is held across two re-reads; the drag's release comes in the
     // turn the edit lands, before any re-read sees it.
-    const std::string out = drag ? play("at 100ms press " + empty + "\nat 200ms move 640 5\nat 340ms " +
-                                        edit + "at 345ms release 640 5\nat 900ms quit\n")
+    const std::string out = drag ? play("at 100ms press " + empty + "\nat 200ms move " + to + "\nat 340ms " +
+                                        edit + "at 345ms release " + to + "\nat 900ms quit\n")
                                  : play("at 100ms press " + pin + "\nat 150ms " + edit + "at 700ms release " +
                                         pin + "\nat 900ms quit\n");
     const taskbar::TaskbarConfig& c = taskbar::config();
@@ -490,22 +541,34 @@ TEST_P(HandEdit, IsKept) {
     EXPECT_EQ(2u, c.pin_count);
     ASSERT_NE(nullptr, taskbar::pin(0));
     EXPECT_STREQ("mail", taskbar::pin(0)->name);
-    EXPECT_EQ(40u, c.height);
+    EXPECT_EQ(u64(40 * r.scale), c.height);
     EXPECT_EQ(1u, c.clock_seconds);
     if (drag) {
-        for (const char* key :
-             {"\nedge=top\n", "\nheight=40\n", "\nclock_seconds=1\n", "\npins=mail,editor\n"})
-            EXPECT_NE(std::string::npos, conf().find(key)) << key << " in\n" << conf();
-        EXPECT_EQ(0, taskbar::bar_rect().y);
-        EXPECT_EQ(40, taskbar::bar_rect().h);
+        const std::string file = conf();
+        for (const std::string& key : {std::string("\nedge=") + edge_name(r.target) + "\n", std::string("\nheight=40\n"),
+                                       std::string("\nclock_seconds=1\n"), std::string("\npins=mail,editor\n")})
+            EXPECT_NE(std::string::npos, ("\n" + file).find(key)) << key << " in\n" << file << out;
+        EXPECT_EQ(r.target, c.edge);
+        const taskbar::Rect b = taskbar::bar_rect();
+        const i64 t = taskbar::vertical() ? b.w : b.h;
+        EXPECT_EQ(i64(taskbar::thickness_of(r.target)), t);
+        if (!taskbar::vertical()) {
+            EXPECT_EQ(i64(40 * r.scale), t);
+        }
+        EXPECT_EQ(r.target == taskbar::EDGE_TOP || r.target == taskbar::EDGE_BOTTOM ? r.w : t, b.w);
+        EXPECT_EQ(r.target == taskbar::EDGE_BOTTOM ? r.h - t : 0, b.y);
+        EXPECT_EQ(r.target == taskbar::EDGE_RIGHT ? r.w - t : 0, b.x);
     } else {
         EXPECT_EQ(edited, conf()); // a click writes nothing
         EXPECT_EQ(std::vector<std::string>({"/apps/alpha.apb/start"}), start_paths());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Input, HandEdit, ::testing::Values(false, true), [](const auto& p) {
-    return std::string(p.param ? "EdgeDragReleasedBeforeAReread" : "PinPressEndingAsAClick");
+INSTANTIATE_TEST_SUITE_P(Input, HandEdit, ::testing::ValuesIn(hand_edit_rows()), [](const auto& p) {
+    const HandEditRow& r = p.param;
+    return std::to_string(r.w) + "x" + std::to_string(r.h) + "s" + std::to_string(r.scale) +
+           (r.target == taskbar::EDGE_NONE ? std::string("PinPressEndingAsAClick")
+                                           : std::string("EdgeDragTo") + edge_name(r.target));
 });
 
 // Auto-hide: the pointer off the bar hides it to the 2-pixel strip; the
