@@ -487,7 +487,8 @@ std::vector<HandEditRow> hand_edit_rows() {
         bool pin_press;
     };
     const Screen screens[] = {
-        {1280, 800, 1, true}, {1366, 768, 1, true}, {1024, 600, 2, true}, {1920, 1080, 2, false}, {1280, 720, 3, false},
+        {1280, 800, 1, true},   {1366, 768, 1, true},  {1024, 600, 2, true},
+        {1920, 1080, 2, false}, {1280, 720, 3, false},
     };
     std::vector<HandEditRow> rows;
     for (const Screen& s : screens) {
@@ -500,7 +501,8 @@ std::vector<HandEditRow> hand_edit_rows() {
 
 // Names the row in test listings rather than dumping its bytes.
 void PrintTo(const HandEditRow& r, std::ostream* os) {
-    *os << r.w << "x" << r.h << " scale " << r.scale << " " << (r.target == taskbar::EDGE_NONE ? "pin" : edge_name(r.target));
+    *os << r.w << "x" << r.h << " scale " << r.scale << " "
+        << (r.target == taskbar::EDGE_NONE ? "pin" : edge_name(r.target));
 }
 
 class HandEdit : public Input, public ::testing::WithParamInterface<HandEditRow> {};
@@ -524,11 +526,15 @@ TEST_P(HandEdit, IsKept) {
     const std::string pin = at("taskbar: pin alpha ");
     // Empty bar space: midway from the last pin to the tray.
     const Box last = box("taskbar: pin gamma "), tray = box("taskbar: field net ");
-    const std::string empty =
-        std::to_string(bx_ + (last.x + last.w + tray.x) / 2) + " " + std::to_string(by_ + last.y + last.h / 2);
+    const std::string empty = std::to_string(bx_ + (last.x + last.w + tray.x) / 2) + " " +
+                              std::to_string(by_ + last.y + last.h / 2);
     const i64 inset = 5;
-    const i64 tx = r.target == taskbar::EDGE_LEFT ? inset : r.target == taskbar::EDGE_RIGHT ? r.w - inset : r.w / 2;
-    const i64 ty = r.target == taskbar::EDGE_TOP ? inset : r.target == taskbar::EDGE_BOTTOM ? r.h - inset : r.h / 2;
+    const i64 tx = r.target == taskbar::EDGE_LEFT    ? inset
+                   : r.target == taskbar::EDGE_RIGHT ? r.w - inset
+                                                     : r.w / 2;
+    const i64 ty = r.target == taskbar::EDGE_TOP      ? inset
+                   : r.target == taskbar::EDGE_BOTTOM ? r.h - inset
+                                                      : r.h / 2;
     const std::string to = std::to_string(tx) + " " + std::to_string(ty);
     // The pin is held across two re-reads; the drag's release comes in the
     // turn the edit lands, before any re-read sees it.
@@ -545,8 +551,9 @@ TEST_P(HandEdit, IsKept) {
     EXPECT_EQ(1u, c.clock_seconds);
     if (drag) {
         const std::string file = conf();
-        for (const std::string& key : {std::string("\nedge=") + edge_name(r.target) + "\n", std::string("\nheight=40\n"),
-                                       std::string("\nclock_seconds=1\n"), std::string("\npins=mail,editor\n")})
+        for (const std::string& key :
+             {std::string("\nedge=") + edge_name(r.target) + "\n", std::string("\nheight=40\n"),
+              std::string("\nclock_seconds=1\n"), std::string("\npins=mail,editor\n")})
             EXPECT_NE(std::string::npos, ("\n" + file).find(key)) << key << " in\n" << file << out;
         EXPECT_EQ(r.target, c.edge);
         const taskbar::Rect b = taskbar::bar_rect();
