@@ -506,7 +506,11 @@ void close_window(Display* x, unsigned long win) {
     e.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(x, win, False, NoEventMask, &e);
-    XFlush(x);
+    // Served before the caller may kill the run: the server takes requests of
+    // different clients in no set order, and a window destroyed with its
+    // killed client first makes this message a BadWindow, which ends the test
+    // process at its next round trip.
+    XSync(x, False);
 }
 
 // Starts the real program live in dir on dir's live.scenario, its standard
