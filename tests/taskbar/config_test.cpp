@@ -1,5 +1,9 @@
 // The bar's settings file: the reader's cases, the pins' cleaning, what
 // stands in the file's place, the writer's text and the round trip.
+// One file, though long: the reader's and the writer's cases share the
+// fixture that installs a scratch root and a machine, and the writers'
+// tables (links, permissions, refusals) run the bar's writer and the theme's
+// mode writer side by side, since they share one refusal rule.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
