@@ -22,6 +22,7 @@ inline constexpr std::int64_t E_EXIST = -17;       // already there
 inline constexpr std::int64_t E_XDEV = -18;        // out of the system's root (a link leading out)
 inline constexpr std::int64_t E_INVAL = -22;       // a bad argument
 inline constexpr std::int64_t E_NOSPC = -28;       // no room left
+inline constexpr std::int64_t E_ROFS = -30;        // a read-only file system
 inline constexpr std::int64_t E_NAMETOOLONG = -36; // a path too long
 inline constexpr std::int64_t E_NOSYS = -38;       // no such call
 inline constexpr std::int64_t E_LOOP = -40;        // a loop of links, or more than are followed

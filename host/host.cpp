@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "host/churn.h"
@@ -45,6 +47,9 @@ struct State {
     bool screenshot_failed = false; // the run then ends with a failure
     char root[ROOT_CAP] = {};
     bool root_set = false;
+    int user_checks = 0;                                        // depth of machine_user_checks(true)
+    __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {}; // those given up meanwhile
+    bool caps_dropped = false;
 };
 State g;
 
@@ -127,6 +132,37 @@ long machine_file_owner(long real_uid) {
 }
 long machine_file_group(long real_gid) {
     return real_gid == long(::getegid()) ? g.uid : real_gid;
+}
+
+namespace {
+
+// The administrator's overrides of file permission and ownership: without
+// them, the kernel treats the process as any owner of its files.
+constexpr unsigned FILE_OVERRIDES = (1u << CAP_CHOWN) | (1u << CAP_DAC_OVERRIDE) |
+                                    (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER) | (1u << CAP_FSETID);
+
+bool set_caps(__user_cap_data_struct* data) {
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capset, &head, data) == 0;
+}
+
+} // namespace
+
+void machine_user_checks(bool on) {
+    if (on && g.user_checks++ > 0) return;
+    if (!on && (g.user_checks == 0 || --g.user_checks > 0)) return;
+    if (!on) {
+        if (g.caps_dropped) set_caps(g.caps);
+        g.caps_dropped = false;
+        return;
+    }
+    if (::geteuid() != 0 || g.uid == 0) return;
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    if (::syscall(SYS_capget, &head, g.caps) != 0) return;
+    __user_cap_data_struct less[_LINUX_CAPABILITY_U32S_3];
+    std::memcpy(less, g.caps, sizeof less);
+    less[0].effective &= ~FILE_OVERRIDES;
+    g.caps_dropped = set_caps(less);
 }
 
 const char* root() {

@@ -42,6 +42,12 @@ void set_machine_uid(std::int64_t uid);
 // the user does not own).
 long machine_file_owner(long real_uid);
 long machine_file_group(long real_gid);
+// While on (calls nest), the kernel judges the process's file work as the
+// simulated user's: a process run by the administrator for an ordinary user
+// gives up the overrides of ownership and permission meanwhile, so the
+// kernel applies the permission bits, the groups the process is in and the
+// rules of ownership; otherwise the process's own ids are the user's.
+void machine_user_checks(bool on);
 
 // The machine's root, where the stand-in reads the system's files (the
 // font service's faces): TASKBAR_ROOT, else the build's default root, as

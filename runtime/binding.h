@@ -27,5 +27,9 @@ long uid();
 // ones Linux reports for it.
 long file_owner(long real_uid);
 long file_group(long real_gid);
+// While on, the kernel judges the process's file work as it would the
+// system's user's (on this build, a stand-in run by the administrator for an
+// ordinary user gives up the administrator's overrides meanwhile).
+void user_checks(bool on);
 
 } // namespace binding

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/binding.h"
 #include "runtime/lx.h"
 #include "runtime/trace.h"
 
@@ -53,6 +54,15 @@ long read_head(const char* path, void* buf, std::size_t cap, bool* more) {
     return got;
 }
 
+void folder_of(const char* path, std::size_t pn, char* dir) {
+    std::size_t cut = pn;
+    while (cut > 0 && path[cut - 1] != '/')
+        --cut;
+    if (cut > 1) --cut; // drop the slash, but keep "/" itself
+    std::memcpy(dir, path, cut);
+    dir[cut] = 0;
+}
+
 long write_all(int fd, const void* data, std::size_t n) {
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
@@ -78,19 +88,6 @@ std::int64_t g_temp_serial;
 // A file that did not exist yet is made readable by all, as the system's
 // settings files are; an existing file keeps its permission bits.
 constexpr std::uint32_t NEW_FILE_MODE = 0644, PERMISSION_BITS = 07777;
-// A path as long as the system allows (the runtime's own bound), so that
-// every file a reader reaches can be replaced.
-constexpr std::size_t PATH_BYTES = 4096;
-
-// The folder of a system path into dir (PATH_BYTES): "/a" has the folder "/".
-void folder_of(const char* path, std::size_t pn, char* dir) {
-    std::size_t cut = pn;
-    while (cut > 0 && path[cut - 1] != '/')
-        --cut;
-    if (cut > 1) --cut; // drop the slash, but keep "/" itself
-    std::memcpy(dir, path, cut);
-    dir[cut] = 0;
-}
 
 // Makes a rename in the file's folder last: the folder's entries are
 // synced too.
@@ -106,6 +103,18 @@ long sync_parent(const char* path, std::size_t pn) {
 
 } // namespace
 
+namespace {
+
+// The kernel judges the replace as the system's user's work throughout.
+struct AsUser {
+    AsUser() { binding::user_checks(true); }
+    ~AsUser() { binding::user_checks(false); }
+    AsUser(const AsUser&) = delete;
+    AsUser& operator=(const AsUser&) = delete;
+};
+
+} // namespace
+
 long replace(const char* link_path, const void* data, std::size_t n) {
     char tmp[PATH_BYTES], target[PATH_BYTES];
     if (!link_path || !*link_path) return lx::E_NAMETOOLONG;
@@ -118,6 +127,7 @@ long replace(const char* link_path, const void* data, std::size_t n) {
     const char* path = target;
     std::size_t pn = std::strlen(path);
     if (pn == 0 || pn + TEMP_SUFFIX_CAP > sizeof tmp) return lx::E_NAMETOOLONG;
+    const AsUser as_user;
     // The new file takes the old one's permissions: a private file stays
     // private. It is created with them, so it is never more open meanwhile.
     std::uint32_t mode = NEW_FILE_MODE;
@@ -128,10 +138,10 @@ long replace(const char* link_path, const void* data, std::size_t n) {
         mode = old.mode & PERMISSION_BITS;
     else if (st != lx::E_NOENT)
         return st;
-    // The rename would let the folder decide alone: a file the user made
-    // read-only, or another user's, would be replaced all the same (and
-    // become the user's). Its own permission decides, as for a write in
-    // place; the folder must take the new name too.
+    // The rename asks the folder alone: a file the user made read-only, or
+    // another user's, would be replaced all the same. The kernel is asked
+    // whether the user may write the file itself, as for a write in place,
+    // and the folder whether it takes the new name.
     char dir[PATH_BYTES];
     folder_of(path, pn, dir);
     if (had_old)
@@ -149,7 +159,11 @@ long replace(const char* link_path, const void* data, std::size_t n) {
     }
     if (lx::is_error(fd)) return fd;
     long r = write_all(int(fd), data, n);
-    // The creation mask may have taken bits the old file had.
+    // A file another user shares through its group stays that user's: the
+    // new file takes its owner and group, or nothing is replaced.
+    if (r == 0 && had_old) r = lx::keep_owner(int(fd), path);
+    // The creation mask may have taken bits the old file had (and a change
+    // of owner clears the set-id bits).
     if (r == 0 && had_old) r = lx::fchmod(int(fd), mode);
     // The data reach the disk before the name does: a crash after the
     // rename finds the new text, not an empty file.
@@ -161,13 +175,19 @@ long replace(const char* link_path, const void* data, std::size_t n) {
         lx::unlink(tmp);
         return r;
     }
-    return sync_parent(path, pn);
+    // The new text is in place: the write is done. The folder's sync only
+    // makes the rename survive a crash sooner, and a folder the user may
+    // write but not read (mode 0333) cannot be opened for it.
+    sync_parent(path, pn);
+    return 0;
 }
 
 const char* reason(long err) {
     if (err == lx::E_XDEV) return "it is a link out of the system's root, read but never written";
     if (err == lx::E_LOOP) return "its links run in a loop or are too many";
-    if (err == lx::E_ACCES || err == lx::E_PERM) return "access denied";
+    if (err == lx::E_ACCES) return "access denied";
+    if (err == lx::E_PERM) return "it is another user's, and a new file could not stay theirs";
+    if (err == lx::E_ROFS) return "the file system is read-only";
     if (err == lx::E_NOSPC) return "no room left";
     if (err == lx::E_NOENT) return "its folder is missing";
     if (err == lx::E_NAMETOOLONG) return "its path is too long";

@@ -20,15 +20,17 @@ long write_all(int fd, const void* data, std::size_t n);
 // old one, so an interrupted write, or another writer at the same time,
 // leaves the old or a new file, never a part or a mix. The temporary is
 // never a link followed elsewhere; the new file keeps the old one's
-// permission bits; file and folder are synced before success is reported.
-// An existing file whose permission keeps the user from writing it (one
-// made read-only, another user's) is refused (E_ACCES), as a write in
-// place would be, although the folder would let a rename through.
+// permission bits, owner and group (E_PERM, nothing replaced, where the
+// user may not give it to the owner). The kernel judges every step as the
+// system's user's, and is asked first whether the user may write the
+// existing file (E_ACCES, as a write in place would be, although the folder
+// would let a rename through). The file is synced before the rename; once
+// the rename is done the write is done (the folder's sync after it is
+// tried, and a folder that will not open for it changes nothing).
 // A path that is a link is replaced at the file the link leads to (the
 // file a reader of the path opens; lx.h); one that leads out of the
-// root is left alone (E_XDEV), and so is a loop (E_LOOP).
-// 0 or a negative error (after a failed folder sync the new text is in
-// place but may not survive a crash).
+// root is left alone (E_XDEV), and so is a loop (E_LOOP). 0 or a negative
+// error.
 long replace(const char* path, const void* data, std::size_t n);
 // Reads the first cap bytes of a regular file, as read_all, and tells in
 // *more whether anything lies past them but the file's final line end: a
@@ -45,6 +47,11 @@ const char* reason(long err);
 // reason (*told, the writer's own note, null after a write that
 // succeeded) rather than at every try.
 void tell_unsaved(const char** told, const char* who, const char* path, const char* why);
+// The longest system path a file is written at.
+inline constexpr std::size_t PATH_BYTES = 4096;
+// The folder of a system path of pn bytes into dir (PATH_BYTES): "/a" has
+// the folder "/".
+void folder_of(const char* path, std::size_t pn, char* dir);
 // Marker files: opened read-only and closed at once; only a regular file
 // counts (a pipe, a device or a folder in its place is no marker).
 bool exists(const char* path);

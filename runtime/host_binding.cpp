@@ -50,5 +50,8 @@ long file_owner(long real_uid) {
 long file_group(long real_gid) {
     return host::machine_file_group(real_gid);
 }
+void user_checks(bool on) {
+    host::machine_user_checks(on);
+}
 
 } // namespace binding

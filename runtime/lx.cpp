@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,10 +52,6 @@ void fill_stat(const struct ::stat& st, Stat* out) {
     out->uid = binding::file_owner(long(st.st_uid));
     out->gid = binding::file_group(long(st.st_gid));
 }
-
-// Where the owner's, the group's and the others' three bits lie in a mode.
-constexpr int OWNER_SHIFT = 6, GROUP_SHIFT = 3;
-constexpr std::uint32_t ACCESS_BITS = 7, ANY_X = 0111;
 
 } // namespace
 
@@ -362,16 +359,48 @@ long getuid() {
 }
 
 long access(const char* path, int want) {
-    Stat st{};
-    if (long r = stat(path, &st)) return r;
-    const long uid = getuid();
-    if (uid == 0) {
-        const bool folder = (st.mode & s_ifmt) == s_ifdir;
-        return (want & x_ok) && !folder && !(st.mode & ANY_X) ? E_ACCES : 0;
+    if (long e = injected(Op::Access)) return e;
+    char real[PATH_CAP];
+    bool outside = false;
+    if (long r = real_path(path, true, real, sizeof real, &outside)) return r;
+    if (outside && (want & w_ok)) return E_XDEV;
+    binding::user_checks(true);
+    const long r = ret(::faccessat(AT_FDCWD, real, want, AT_EACCESS));
+    binding::user_checks(false);
+    return r;
+}
+
+long keep_owner(int fd, const char* path) {
+    char real[PATH_CAP];
+    bool outside = false;
+    if (long r = real_path(path, true, real, sizeof real, &outside)) return r;
+    struct ::stat want, have;
+    if (::stat(real, &want) != 0 || ::fstat(fd, &have) != 0) return -errno;
+    if (want.st_uid == have.st_uid && want.st_gid == have.st_gid) return 0;
+    binding::user_checks(true);
+    const long r = ret(::fchown(fd, want.st_uid, want.st_gid));
+    binding::user_checks(false);
+    return r;
+}
+
+long lock(const char* path) {
+    char real[PATH_CAP];
+    bool outside = false;
+    if (long r = real_path(path, true, real, sizeof real, &outside)) return r;
+    const long fd = ret(::open(real, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (is_error(fd)) return fd;
+    long r;
+    while ((r = ret(::flock(int(fd), LOCK_EX))) == -EINTR) {
     }
-    const int shift = st.uid == uid ? OWNER_SHIFT : st.gid == uid ? GROUP_SHIFT : 0;
-    const std::uint32_t granted = (st.mode >> shift) & ACCESS_BITS;
-    return (std::uint32_t(want) & ~granted) == 0 ? 0 : E_ACCES;
+    if (r == 0) return fd;
+    ::close(int(fd));
+    return r;
+}
+
+void unlock(long fd) {
+    if (fd < 0) return;
+    ::flock(int(fd), LOCK_UN);
+    ::close(int(fd));
 }
 
 long clock_gettime(int clock, std::int64_t* ns) {

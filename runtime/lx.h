@@ -24,7 +24,7 @@ inline constexpr long E_PERM = kabi::E_PERM, E_NOENT = kabi::E_NOENT, E_IO = kab
                       E_BADF = kabi::E_BADF, E_NOMEM = kabi::E_NOMEM, E_ACCES = kabi::E_ACCES,
                       E_EXIST = kabi::E_EXIST, E_INVAL = kabi::E_INVAL, E_NOSPC = kabi::E_NOSPC,
                       E_NAMETOOLONG = kabi::E_NAMETOOLONG, E_NOSYS = kabi::E_NOSYS, E_XDEV = kabi::E_XDEV,
-                      E_LOOP = kabi::E_LOOP;
+                      E_LOOP = kabi::E_LOOP, E_ROFS = kabi::E_ROFS;
 
 inline bool is_error(long r) {
     return kabi::is_error(r);
@@ -59,13 +59,20 @@ long getpid();
 long ftruncate(int fd, long len);
 long getuid();
 // Whether the system's user may read, write or search (want: any of r_ok,
-// w_ok, x_ok) the file a path names, judged as the kernel judges an open:
-// the owner's bits for the owner, the group's for the user's own group,
-// the others' for the rest; the administrator (user 0) reads and writes
-// anything and searches what any x bit allows, and every folder. 0,
-// E_ACCES, or the error met finding the file.
+// w_ok, x_ok) the file a path names: the kernel is asked, with the
+// effective ids and every group the user is in (a read-only file system
+// answers E_ROFS). 0, E_ACCES, or the error met finding the file.
 inline constexpr int r_ok = 4, w_ok = 2, x_ok = 1;
 long access(const char* path, int want);
+// Gives the new file open at fd the owner and group of the file a path
+// names, where they differ (a replaced file stays its owner's): E_PERM when
+// the user may not give a file away.
+long keep_owner(int fd, const char* path);
+// Takes the exclusive lock on a file or folder, waiting while another
+// process holds it: the open descriptor that holds it, or a negative error.
+long lock(const char* path);
+// Gives the lock up and closes its descriptor.
+void unlock(long fd);
 long clock_gettime(int clock, std::int64_t* ns);
 long memfd_create(const char* name, unsigned flags);
 // Replacing a file whole: write a new file beside it, then rename over.
@@ -101,7 +108,21 @@ inline constexpr int LINK_HOPS = 8;
 long follow(const char* path, char* out, std::size_t cap, bool follow_last, bool* outside);
 
 // Failure injection for tests: the next `times` calls of `op` answer err.
-enum class Op { Read, Write, Open, Close, Stat, Mmap, Ftruncate, Rename, Memfd, Fsync, Fchmod, Count };
+enum class Op {
+    Read,
+    Write,
+    Open,
+    Close,
+    Stat,
+    Mmap,
+    Ftruncate,
+    Rename,
+    Memfd,
+    Fsync,
+    Fchmod,
+    Access,
+    Count
+};
 void fail_next(Op op, long err, int times = 1);
 // The next write writes at most n bytes (a write cut short).
 void short_write_next(std::size_t n);

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "abi/services.h"
-#include "runtime/files.h"
 #include "runtime/kcall.h"
 #include "sys/kernel.h"
+#include "sys/setfile.h"
 
 namespace net {
 namespace {
@@ -49,17 +49,30 @@ std::int64_t fallback_enable(bool on) {
     return write_fallback_conf(mode) ? 0 : -1;
 }
 
-bool write_fallback_conf(std::int64_t mode) {
-    char text[128];
-    std::size_t n = std::strlen(HEADER);
-    std::memcpy(text, HEADER, n);
+namespace {
+
+// The file stands alone: the mode, after its header, whatever it held.
+const setfile::File FALLBACK_FILE{CONF_PATH, "net: ", "the network service", setfile::TEXT_CAP - 1, true};
+
+std::size_t fallback_text(const setfile::Now&, char* out, std::size_t cap, void* ctx) {
+    const std::int64_t mode = *static_cast<const std::int64_t*>(ctx);
     static constexpr char KEY[] = "fallback=";
-    std::memcpy(text + n, KEY, sizeof KEY - 1);
-    n += sizeof KEY - 1;
-    n += fallback_mode_name(mode, text + n, sizeof text - n);
-    text[n++] = '\n';
+    char name[32];
+    const std::size_t nn = fallback_mode_name(mode, name, sizeof name);
+    const std::size_t hn = std::strlen(HEADER), n = hn + sizeof KEY - 1 + nn + 1;
+    if (n > cap) return cap + 1;
+    std::memcpy(out, HEADER, hn);
+    std::memcpy(out + hn, KEY, sizeof KEY - 1);
+    std::memcpy(out + hn + sizeof KEY - 1, name, nn);
+    out[n - 1] = '\n';
+    return n;
+}
+
+} // namespace
+
+bool write_fallback_conf(std::int64_t mode) {
     // A new file renamed over the old: a crash leaves one of them whole.
-    return files::replace(CONF_PATH, text, n) == 0;
+    return setfile::save(setfile::open(FALLBACK_FILE), fallback_text, &mode) == nullptr;
 }
 
 std::int64_t ipv4_address() {

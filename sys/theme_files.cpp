@@ -7,6 +7,7 @@
 #include "runtime/lx.h"
 #include "runtime/rt.h"
 #include "runtime/trace.h"
+#include "sys/setfile.h"
 #include "sys/theme.h"
 #include "sys/theme_internal.h"
 
@@ -531,61 +532,66 @@ bool conf_write(const char* path, std::size_t n) {
     return true;
 }
 
-bool conf_set_mode(u64 m) {
-    const char* word = m == MODE_LIGHT ? "light" : m == MODE_DARK ? "dark" : "auto";
-    const std::size_t wn = cstr_len(word);
-    bool more = false;
-    long got = conf_read_head(THEME_CONF, &more);
-    // A missing file starts empty; one that exists but cannot be read, or
-    // that is longer than the buffer (the rewrite would lose its tail), is
-    // left alone rather than replaced by what was read of it.
-    if (got == lx::E_NOENT) {
-        // Reading answers "missing" for a folder or a pipe as well.
-        lx::Stat st{};
-        if (lx::stat(THEME_CONF, &st) != lx::E_NOENT) return refuse("it is not a regular file");
-        got = 0;
-    }
-    if (got == lx::E_LOOP) return refuse(files::reason(got));
-    if (got < 0) return refuse("it cannot be read");
-    if (more) return refuse("it is longer than the theme reads");
-    std::size_t n = std::size_t(got);
+namespace {
 
-    std::size_t out = 0, need = 0;
+// The mode writer's file, shared with the other writers of the system's
+// settings files.
+const setfile::File THEME_FILE{THEME_CONF, "theme: ", "the theme", CONF_CAP - 1, false};
+
+// The file's text as it is now, with every "mode=" line saying the word
+// (ctx), or one appended when none does; more than cap when it no longer
+// fits (cut, it would lose settings).
+std::size_t with_mode(const setfile::Now& now, char* out, std::size_t cap, void* ctx) {
+    const char* word = static_cast<const char*>(ctx);
+    const std::size_t wn = cstr_len(word);
+    const char* in = now.text;
+    const std::size_t n = now.n;
+    std::size_t at = 0, need = 0;
     bool replaced = false;
     for (std::size_t i = 0; i < n;) {
         // A line ends at LF or at a lone CR (old-style line ends), which it
         // keeps: the lines after it are other settings, not part of this one.
         std::size_t end = i;
-        while (end < n && g.conf[end] != '\n' &&
-               !(g.conf[end] == '\r' && (end + 1 == n || g.conf[end + 1] != '\n')))
+        while (end < n && in[end] != '\n' && !(in[end] == '\r' && (end + 1 == n || in[end + 1] != '\n')))
             ++end;
         const std::size_t next = end + 1;
-        if (end - i >= MODE_KEY_LEN && key_is(g.conf + i, MODE_KEY_LEN, MODE_KEY)) {
-            out = conf_append(g.conf_scratch, out, MODE_KEY, MODE_KEY_LEN, CONF_CAP);
-            out = conf_append(g.conf_scratch, out, word, wn, CONF_CAP);
+        if (end - i >= MODE_KEY_LEN && key_is(in + i, MODE_KEY_LEN, MODE_KEY)) {
+            at = conf_append(out, at, MODE_KEY, MODE_KEY_LEN, cap);
+            at = conf_append(out, at, word, wn, cap);
             need += MODE_KEY_LEN + wn;
             replaced = true;
         } else {
-            out = conf_append(g.conf_scratch, out, g.conf + i, end - i, CONF_CAP);
+            at = conf_append(out, at, in + i, end - i, cap);
             need += end - i;
         }
-        out = conf_append(g.conf_scratch, out, end < n ? g.conf + end : "\n", 1, CONF_CAP);
+        at = conf_append(out, at, end < n ? in + end : "\n", 1, cap);
         need += 1;
         i = next;
     }
     if (!replaced) {
-        out = conf_append(g.conf_scratch, out, MODE_KEY, MODE_KEY_LEN, CONF_CAP);
-        out = conf_append(g.conf_scratch, out, word, wn, CONF_CAP);
-        out = conf_append(g.conf_scratch, out, "\n", 1, CONF_CAP);
+        at = conf_append(out, at, MODE_KEY, MODE_KEY_LEN, cap);
+        at = conf_append(out, at, word, wn, cap);
+        at = conf_append(out, at, "\n", 1, cap);
         need += MODE_KEY_LEN + wn + 1;
     }
-    // New text that no longer fits would be cut: write nothing instead.
-    if (need != out) return refuse("the settings do not fit");
-    rt::mem_move(g.conf, g.conf_scratch, out);
-    g.conf[out] = 0;
-    // Through a new file renamed over the old: a reader sees the old text
-    // or the new, never a part.
-    return conf_write(THEME_CONF, out);
+    return need == at ? at : cap + 1;
+}
+
+} // namespace
+
+bool conf_set_mode(u64 m) {
+    const char* word = m == MODE_LIGHT ? "light" : m == MODE_DARK ? "dark" : "auto";
+    // The file is read at the writer's turn; one that cannot be read, or
+    // that is longer than the theme reads (the rewrite would lose its
+    // tail), is left alone and the user told why.
+    const int h = setfile::open(THEME_FILE);
+    if (setfile::save(h, with_mode, const_cast<char*>(word))) return false;
+    // The module buffer holds the text written.
+    std::size_t n = 0;
+    const char* text = setfile::seen(h, &n);
+    rt::mem_move(g.conf, text, n);
+    g.conf[n] = 0;
+    return true;
 }
 
 } // namespace theme

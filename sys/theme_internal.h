@@ -116,7 +116,6 @@ struct State {
 
     // Mode writer buffers.
     char conf[CONF_CAP];
-    char conf_scratch[CONF_CAP];
 };
 extern State g;
 

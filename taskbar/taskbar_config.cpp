@@ -7,6 +7,7 @@
 #include "runtime/lx.h"
 #include "runtime/trace.h"
 #include "sys/screen.h"
+#include "sys/setfile.h"
 #include "sys/wm.h"
 #include "taskbar/taskbar_internal.h"
 
@@ -168,45 +169,14 @@ struct Read {
     bool cut; // settings lie past the bytes read
 };
 
+// The file's writer, shared with the other writers of the system's
+// settings files.
+const setfile::File CONF_FILE{CONF_PATH, "taskbar: ", "the bar", CONF_BYTES - 1, false};
+
 Read read_text(char* text) {
     Read r{0, false};
-    r.n = files::read_head(CONF_PATH, text, CONF_BYTES - 1, &r.cut);
+    r.n = setfile::read(setfile::open(CONF_FILE), text, &r.cut);
     return r;
-}
-
-// Why the file may not be replaced by the settings in force, or null: not
-// when it is there but cannot be read (its settings are unknown to the
-// bar) nor when it is longer than the bar reads (the rest would be lost).
-// A missing file may be written. Traces why it is kept.
-const char* keep_reason() {
-    const char* why = nullptr;
-    const char* told = nullptr;
-    char text[CONF_BYTES];
-    const Read r = read_text(text);
-    lx::Stat st{};
-    if (r.n == lx::E_NOENT) {
-        // open_regular answers "missing" for a folder or a pipe as well.
-        if (lx::stat(CONF_PATH, &st) == lx::E_NOENT) return nullptr;
-        why = "no-file";
-        told = "it is not a regular file";
-    } else if (lx::is_error(r.n)) {
-        why = "unreadable";
-        told = r.n == lx::E_LOOP ? files::reason(r.n) : "it cannot be read";
-    } else if (r.cut) {
-        why = "too-long";
-        told = "it is longer than the bar reads";
-    }
-    if (!why) return nullptr;
-    trace("taskbar: conf kept why=");
-    trace(why);
-    trace_end();
-    return told;
-}
-
-// One line on standard error when a change the user made (a drag) cannot
-// be saved, once per reason until a write succeeds.
-void tell_unsaved(const char* why) {
-    files::tell_unsaved(&g.config.unsaved_told, "taskbar: ", CONF_PATH, why);
 }
 
 } // namespace
@@ -335,10 +305,12 @@ u64 config_reread() {
     return found;
 }
 
-bool config_write() {
-    const TaskbarConfig& c = g.config.conf;
-    char* buf = g.config.text;
-    const std::size_t cap = CONF_BYTES;
+namespace {
+
+// The settings as the file holds them: every key the bar knows, in one
+// order, after the header. Its length, or more than cap when it does not
+// fit.
+std::size_t config_text(const TaskbarConfig& c, char* buf, std::size_t cap) {
     std::size_t pos = sizeof HEADER - 2; // the header's LF
     std::memcpy(buf, HEADER, sizeof HEADER - 1);
     u64 scale = u64(screen::ui_scale());
@@ -364,14 +336,55 @@ bool config_write() {
         names[n] = 0;
         pos = put_key_str(buf, cap, pos, "pins", names);
     }
-    const char* why = pos >= cap ? "the settings do not fit" : keep_reason();
-    if (!why)
-        if (const long r = files::replace(CONF_PATH, buf, pos + 1); r != 0) why = files::reason(r);
-    if (why) {
-        tell_unsaved(why);
+    return pos >= cap ? cap + 1 : pos + 1;
+}
+
+// The settings in force, as the text to save. When another writer (a bar
+// on another screen, the settings program) changed the file since the bar
+// read or wrote it, its changes are kept: only the keys the bar changed
+// since then take the bar's values. A file gone, or one the bar never
+// read, takes them all.
+std::size_t make_text(const setfile::Now& now, char* out, std::size_t cap, void*) {
+    char mine[CONF_BYTES + 1], base[CONF_BYTES + 1], seen[CONF_BYTES];
+    const std::size_t mn = config_text(g.config.conf, mine, sizeof mine);
+    std::size_t sn = 0;
+    const char* text = setfile::seen(setfile::open(CONF_FILE), &sn);
+    if (now.as_seen || now.n == 0 || sn == 0 || mn > sizeof mine) {
+        if (mn <= cap) std::memcpy(out, mine, mn);
+        return mn;
+    }
+    // The settings the seen text gave, written the bar's way, tell what
+    // the bar changed since.
+    sn = sn < sizeof seen - 1 ? sn : sizeof seen - 1;
+    std::memcpy(seen, text, sn);
+    const TaskbarConfig in_force = g.config.conf;
+    const bool refused = g.config.refused;
+    g.config.conf = TaskbarConfig{};
+    g.config.conf.height = default_thickness();
+    apply_text(seen, sn, false);
+    const std::size_t bn = config_text(g.config.conf, base, sizeof base);
+    g.config.conf = in_force;
+    g.config.refused = refused;
+    g.config.merged = true;
+    return setfile::merge(base, bn <= sizeof base ? bn : 0, mine, mn, now.text, now.n, out, cap);
+}
+
+} // namespace
+
+bool config_write() {
+    const char* kept = nullptr;
+    g.config.merged = false;
+    if (setfile::save(setfile::open(CONF_FILE), make_text, nullptr, &kept)) {
+        if (kept) {
+            trace("taskbar: conf kept why=");
+            trace(kept);
+            trace_end();
+        }
         return false;
     }
-    g.config.unsaved_told = nullptr;
+    // Another writer's changes joined to the bar's: the next read applies
+    // the file's text whole.
+    if (g.config.merged) g.config.seen = false;
     ++g.config.writes;
     return true;
 }

@@ -24,9 +24,8 @@ struct ConfigState {
     // A read skipped the file's pins while a pin press held them: they are
     // applied once the press is over, though the text is not new then.
     bool pins_pending;
-    // Why the last change could not be saved, as told on standard error
-    // (null after a write that succeeded).
-    const char* unsaved_told;
+    // The last write joined another writer's changes to the bar's.
+    bool merged;
 };
 
 // ---- Metrics and trace ---------------------------------------------------

@@ -22,6 +22,7 @@
 #include "runtime/files.h"
 #include "runtime/lx.h"
 #include "sys/screen.h"
+#include "sys/setfile.h"
 #include "sys/theme.h"
 #include "sys/theme_internal.h"
 #include "taskbar/taskbar.h"
@@ -39,6 +40,7 @@ constexpr const char* CONF = "/etc/taskbar.conf";
 // files: the default theme.
 void fresh_theme() {
     theme::detail::g = theme::detail::State{};
+    setfile::forget();
 }
 
 // Every field of the record in one text, so that a failed comparison says
@@ -277,6 +279,7 @@ TEST_F(Conf, WriterWritesThroughALink) {
         EXPECT_TRUE(std::filesystem::is_symlink(root_.dir() + CONF)) << link;
         EXPECT_NE(std::string::npos, root_.get("/home/dot/taskbar.conf").find("\nedge=right\n")) << link;
         root_.put("/home/dot/taskbar.conf", "edge=left\n");
+        setfile::forget(); // a new bar: the hand edit is not one made while this bar ran
     }
 }
 
@@ -333,6 +336,7 @@ const SettingsWriter WRITERS[] = {
      },
      [] {
          taskbar::g.config = taskbar::ConfigState{}; // as a new process has it
+         setfile::forget();
          taskbar::config_defaults();
          taskbar::config_read();
          return taskbar::config().height == 40;
@@ -462,6 +466,7 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
         {"taskbar.conf", "# mine\nheight=40\nedge=left\npins=mail,files\n", taskbar::CONF_BYTES - 1,
          [] {
              taskbar::g.config = taskbar::ConfigState{};
+             setfile::forget();
              taskbar::config_defaults();
              taskbar::config_read();
          },

@@ -1,0 +1,68 @@
+// The writer of the system's settings files (taskbar.conf, theme.conf,
+// netview.conf), one for all: it reads what the file holds before writing
+// and refuses what a rewrite would lose, replaces the file whole through a
+// new file renamed over it, says once why a change could not be saved, and
+// remembers the text it last read or wrote. Writers of one file, in this
+// process or another, take turns: each makes its new text from the file as
+// it is at its turn, so a change another writer saved a moment before is
+// kept (merge joins a writer's changed keys to the file's other lines).
+//
+//     static const setfile::File CONF{"/etc/app.conf", "app: ", "the app", 1023, false};
+//     const int h = setfile::open(CONF);
+//     long n = setfile::read(h, buf, &more);              // the reader's read
+//     setfile::save(h, make_text, &settings);             // the writer's save
+#pragma once
+#include <cstddef>
+
+namespace setfile {
+
+// The longest text a file's reader takes, with room for a NUL.
+inline constexpr std::size_t TEXT_CAP = 4096;
+// Settings files the system writes.
+inline constexpr int FILES = 4;
+
+struct File {
+    const char* path;   // its system path
+    const char* who;    // how its lines on standard error begin ("taskbar: ")
+    const char* reader; // who reads it: "it is longer than <reader> reads"
+    std::size_t limit;  // the bytes the reader takes (below TEXT_CAP)
+    bool whole;         // the text stands alone: the file's old text is not read first
+};
+
+// What the file holds at a writer's turn.
+struct Now {
+    const char* text; // null-terminated; empty for a file not there yet
+    std::size_t n;
+    bool as_seen; // the text this process last read or wrote
+};
+// Makes the new text from the file's text now into out: its length, or
+// more than cap when it does not fit.
+using Make = std::size_t (*)(const Now& now, char* out, std::size_t cap, void* ctx);
+
+// The handle of a file (one per path; the File must outlive it), or -1
+// when the table is full.
+int open(const File& f);
+// Reads the first limit bytes as the file's reader does (files::read_head)
+// into buf (limit + 1 bytes, NUL-terminated): the byte count or a negative
+// error; *more tells that settings lie past them. The text read is the one
+// this process has now seen.
+long read(int h, char* buf, bool* more);
+// The file's text as this process last read or wrote it (n bytes).
+const char* seen(int h, std::size_t* n);
+// Saves the text make gives, at the writer's turn: refused with one line
+// on standard error (once per reason, until a save succeeds) when the file
+// cannot be read whole, the text does not fit or the replace fails. The
+// reason, or null when written; *kept (when given) gets a short word for
+// a refusal the read found ("no-file", "unreadable", "too-long").
+const char* save(int h, Make make, void* ctx, const char** kept = nullptr);
+// Forgets every file's seen text and told reason, as a fresh process has
+// none (tests).
+void forget();
+// A three-way merge of key=value lines: the file's text now with every
+// key whose line mine changed from base (added, altered or dropped) as
+// mine has it; the other lines as now has them. The length, or more than
+// cap when it does not fit.
+std::size_t merge(const char* base, std::size_t bn, const char* mine, std::size_t mn, const char* now,
+                  std::size_t nn, char* out, std::size_t cap);
+
+} // namespace setfile
