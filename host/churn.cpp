@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "host/clock.h"
 #include "host/host.h"
 #include "host/scenario.h"
 #include "host/screen.h"
@@ -51,7 +53,10 @@ constexpr int BATTERY_LOW = 3; // a drop this large now and then runs the batter
 // the steps of an older stream then end.
 struct Stream {
     std::mt19937_64 rng;
-    i64 left_ns = 0, mean_ms = MEAN_MS_DEFAULT;
+    // Each line's time on the clock, counted from the churn's start (not
+    // from when the last line ran, which a real clock makes late), and the
+    // end of its span.
+    i64 at_ns = 0, end_ns = 0, mean_ms = MEAN_MS_DEFAULT;
     u64 generation = 0;
     std::vector<std::string> open; // apps with a window open, oldest first
     bool second_monitor = false, second_connected = false;
@@ -218,7 +223,10 @@ std::string make_line(Stream& s) {
 }
 
 void step(const std::shared_ptr<Stream>& s) {
-    if (s->generation != g.generation || s->left_ns <= 0) return;
+    // A churn plays to the program: once it quit or ended, no line follows.
+    if (s->generation != g.generation || s->at_ns >= s->end_ns || scenario::quit_requested() ||
+        machine_finished())
+        return;
     const std::string line = make_line(*s);
     ++g.lines;
     g.last = line;
@@ -227,9 +235,8 @@ void step(const std::shared_ptr<Stream>& s) {
         ++g.refused;
         message("churn: refused its own line: %s", err.c_str());
     }
-    const i64 gap_ns = (1 + i64(below(*s, u64(2 * s->mean_ms)))) * NS_PER_MS;
-    s->left_ns -= gap_ns;
-    if (s->left_ns > 0) scenario::schedule_ns(gap_ns, [s] { step(s); });
+    s->at_ns += (1 + i64(below(*s, u64(2 * s->mean_ms)))) * NS_PER_MS;
+    if (s->at_ns < s->end_ns) scenario::schedule_ns(s->at_ns - clock::monotonic_ns(), [s] { step(s); });
 }
 
 // "churn SEED SPAN [MEAN]"
@@ -255,7 +262,8 @@ bool act_churn(const scenario::Words& w, scenario::Action* out, std::string* err
     *out = [seed, span, mean] {
         auto s = std::make_shared<Stream>();
         s->rng.seed(u64(seed));
-        s->left_ns = span;
+        s->at_ns = clock::monotonic_ns();
+        s->end_ns = span > INT64_MAX - s->at_ns ? INT64_MAX : s->at_ns + span;
         s->mean_ms = mean;
         s->generation = ++g.generation;
         step(s);

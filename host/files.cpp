@@ -34,27 +34,28 @@ std::deque<std::string> names_of(std::string_view path) {
     return out;
 }
 
-// The real path under the root of the file a system path leads to, its
-// links followed the way the system follows them: a relative target from
-// the link's folder, an absolute one a path of the system unless only the
-// machine holds it. False when the path leads out of the root (another
-// program's write never lands outside it), runs in a loop, meets a
-// missing folder or does not fit. A last name that is a link is followed
-// only with follow_last (a file written, not one deleted).
-bool real_path(const std::string& path, std::string* out, bool follow_last = true) {
-    if (!path_ok(path)) return false;
-    char buf[PATH_CAP];
-    if (!host::system_path("/", buf, sizeof buf)) return false;
-    const std::string root = std::string(buf) == "/" ? "" : buf;
-    std::vector<std::string> done;
+// The real path under the root of a path's names.
+std::string real_of(const std::string& root, const std::vector<std::string>& names) {
+    std::string r = root;
+    for (const std::string& n : names)
+        r += "/" + n;
+    return r.empty() ? std::string("/") : r;
+}
+
+// Walks a system path name by name under the root (the real root path, ""
+// for the machine's own), its links followed the way the system follows
+// them: a relative target from the link's folder, an absolute one a path
+// of the system, itself walked so (the root holds the file it leads to),
+// unless only the machine holds it. done gets the names of the file
+// reached; hops counts the links followed, across the walks of absolute
+// targets. False when the path leads out of the root, runs in a loop or
+// meets a missing folder. A last name that is a link is followed only with
+// follow_last.
+bool walk(const std::string& root, const std::string& path, bool follow_last, int& hops,
+          std::vector<std::string>& done) {
+    done.clear();
     std::deque<std::string> rest = names_of(path);
-    auto real_of = [&](const std::vector<std::string>& names) {
-        std::string r = root;
-        for (const std::string& n : names)
-            r += "/" + n;
-        return r.empty() ? std::string("/") : r;
-    };
-    for (int hops = 0; !rest.empty();) {
+    while (!rest.empty()) {
         std::string name = std::move(rest.front());
         rest.pop_front();
         if (name == "..") {
@@ -63,7 +64,7 @@ bool real_path(const std::string& path, std::string* out, bool follow_last = tru
             continue;
         }
         done.push_back(name);
-        const std::string real = real_of(done);
+        const std::string real = real_of(root, done);
         struct ::stat st {};
         if (::lstat(real.c_str(), &st) != 0) {
             if (errno == ENOENT && rest.empty()) break; // the file to make
@@ -77,16 +78,36 @@ bool real_path(const std::string& path, std::string* out, bool follow_last = tru
         target.resize(std::size_t(n));
         done.pop_back();
         if (target[0] == '/') {
+            std::vector<std::string> inside;
+            const bool walked = walk(root, target, true, hops, inside);
+            if (hops > LINK_HOPS) return false;
             struct ::stat in {
             }, machine{};
-            const bool held = ::lstat((root + target).c_str(), &in) == 0;
+            const bool held = walked && ::lstat(real_of(root, inside).c_str(), &in) == 0;
             if (!held && ::lstat(target.c_str(), &machine) == 0) return false; // a file of the machine
-            done.clear();
+            if (!walked) return false;
+            done = std::move(inside);
+            continue;
         }
         std::deque<std::string> next = names_of(target);
         rest.insert(rest.begin(), next.begin(), next.end());
     }
-    *out = real_of(done);
+    return true;
+}
+
+// The real path under the root of the file a system path leads to (walk).
+// False when the path is not one of the system, leads out of the root
+// (another program's write never lands outside it), runs in a loop, meets
+// a missing folder or does not fit.
+bool real_path(const std::string& path, std::string* out, bool follow_last = true) {
+    if (!path_ok(path)) return false;
+    char buf[PATH_CAP];
+    if (!host::system_path("/", buf, sizeof buf)) return false;
+    const std::string root = std::string(buf) == "/" ? "" : buf;
+    std::vector<std::string> done;
+    int hops = 0;
+    if (!walk(root, path, follow_last, hops, done)) return false;
+    *out = real_of(root, done);
     return out->size() < PATH_CAP;
 }
 

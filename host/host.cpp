@@ -118,6 +118,10 @@ bool finish() {
 long machine_pid() {
     return g.pid;
 }
+bool machine_finished() {
+    return g.finished;
+}
+
 long machine_uid() {
     return g.uid;
 }

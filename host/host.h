@@ -32,6 +32,9 @@ bool finish();
 
 long machine_pid();
 long machine_uid();
+// True once the program's main returned (or it exited): the machine only
+// plays out what the scenario left for after it.
+bool machine_finished();
 void set_machine_pid(std::int64_t pid);
 void set_machine_uid(std::int64_t uid);
 // Who owns a file of the simulated machine, given its real owner and group

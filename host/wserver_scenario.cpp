@@ -283,8 +283,17 @@ bool act_button(const scenario::Words& w, scenario::Action* out, std::string* er
     if (!parse_point(w, &x, &y, err)) return false;
     std::uint64_t bits = kabi::PTR_PRIMARY;
     std::string mods;
+    // Each word once: one named twice is a slip in the scenario, refused as
+    // a key's repeated modifier is.
+    std::string given = " ";
     for (std::size_t i = 3; i < w.size(); ++i) {
         std::string rest;
+        const std::string word = w[i].rfind("hold=", 0) == 0 ? "hold=" : w[i];
+        if (given.find(" " + word + " ") != std::string::npos) {
+            *err = "'" + word + "' given twice";
+            return false;
+        }
+        given += word + " ";
         if (w[i] == "secondary")
             bits = (bits & ~kabi::PTR_PRIMARY) | kabi::PTR_SECONDARY;
         else if (w[i] == "shift")

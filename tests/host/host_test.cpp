@@ -251,6 +251,10 @@ TEST_F(Machine, MalformedLinesNameFileAndLine) {
         {"\nat 1s key Ctrl+Shift+Ctrl+End\n",
          "demo.scn:2: modifier Ctrl+ given twice in 'Ctrl+Shift+Ctrl+End'"},
         {"at 1s key Shift+Shift+Left\n", "demo.scn:1: modifier Shift+ given twice in 'Shift+Shift+Left'"},
+        {"\nat 1s click 10 10 shift shift ctrl\n", "demo.scn:2: 'shift' given twice"},
+        {"at 1s press 10 10 ctrl secondary ctrl\n", "demo.scn:1: 'ctrl' given twice"},
+        {"at 1s release 10 10 secondary secondary\n", "demo.scn:1: 'secondary' given twice"},
+        {"at 1s click 10 10 hold=5 shift hold=9\n", "demo.scn:1: 'hold=' given twice"},
     };
     for (const auto& c : cases) {
         std::string err;

@@ -19,6 +19,8 @@
 #include "abi/services.h"
 #include "abi/symbol.h"
 #include "abi/wserver.h"
+#include "host/churn.h"
+#include "host/clock.h"
 #include "host/host.h"
 #include "host/programs.h"
 #include "host/scenario.h"
@@ -204,6 +206,58 @@ TEST(MachineScenario, WriteFileFollowsLinksAsTheSystemDoesAndStaysInsideTheRoot)
         fs::remove_all(out);
         host::set_root(TEST_DEMO_ROOT);
     }
+}
+
+// A link whose absolute target runs through another link is followed
+// through both, as the system's own reader and writer follow it (the
+// runtime's walk is the oracle): /home/x -> /etc/hosts with /etc ->
+// /data/etc is /data/etc/hosts inside the root, though the machine has an
+// /etc/hosts of its own.
+TEST(MachineScenario, WriteFileFollowsALinkThroughALinkAsTheSystemDoes) {
+    namespace fs = std::filesystem;
+    testsupport::TempRoot root;
+    ASSERT_TRUE(root.make("machine", {"/data/etc", "/home"}));
+    host::set_root(root.dir().c_str());
+    fs::create_symlink("/data/etc", root.dir() + "/etc");
+    fs::create_symlink("/etc/hosts", root.dir() + "/home/x");
+    root.put("/data/etc/hosts", "old\n");
+    const std::string lx_root = lx::root();
+    lx::set_root(root.dir().c_str());
+    char sys[4096];
+    bool outside = true;
+    ASSERT_EQ(0, lx::follow("/home/x", sys, sizeof sys, true, &outside));
+    lx::set_root(lx_root.c_str());
+    EXPECT_FALSE(outside);
+    EXPECT_STREQ("/data/etc/hosts", sys);
+    testing::internal::CaptureStderr();
+    run("at 10ms write-file /home/x edge=top\n");
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("edge=top\n", root.get(sys));
+    EXPECT_TRUE(fs::is_symlink(root.dir() + "/home/x"));
+    host::set_root(TEST_DEMO_ROOT);
+}
+
+// A churn plays to the program: once the program quit, no line of it comes
+// and nothing of it stays on the timeline (a 600 s churn once played on
+// for its whole span after a quit at 10 s).
+TEST(MachineScenario, NoChurnLineComesAfterTheQuit) {
+    testsupport::TempRoot root;
+    ASSERT_TRUE(root.make("machine", {"/etc"}));
+    host::set_root(root.dir().c_str());
+    host::clock::reset();
+    host::churn::reset();
+    run("at 0ms churn 5 600s 500\nat 10s quit\n");
+    const std::uint64_t lines = host::churn::lines();
+    EXPECT_LT(lines, 200u); // about one a 0.5 s for 10 s
+    EXPECT_GT(lines, 1u);
+    // The step due after the quit (at most 1 s on) ends the churn.
+    EXPECT_LE(host::clock::monotonic_ns(), 12'000'000'000) << lines;
+    EXPECT_EQ(0u, host::scenario::pending());
+    host::scenario::clear();
+    host::churn::reset();
+    host::clock::reset();
+    host::wserver::reset();
+    host::set_root(TEST_DEMO_ROOT);
 }
 
 // As set-up lines the files are in place when the load returns, before

@@ -4,8 +4,10 @@
 // fixture that installs a scratch root and a machine, and the writers'
 // tables (links, permissions, refusals) run the bar's writer and the theme's
 // mode writer side by side, since they share one refusal rule.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "host/screen.h"
 #include "runtime/files.h"
 #include "runtime/lx.h"
@@ -449,9 +452,12 @@ TEST_F(Conf, BothWritersWriteTheFileTheyReadOrNothingWhateverTheLink) {
 // What the user may not write, or what a writer could not read whole, is
 // left byte for byte as it was, and the writer says why in exactly one
 // line on standard error; a file whose only byte past the read is its
-// final line end was read whole, and is written without a word. The user
-// is an ordinary one (the machine's user 1000, who owns what this process
-// makes), whatever user runs the test.
+// final line end was read whole, and is written without a word. The
+// table runs for an ordinary user (the machine's user 1000, who owns what
+// this process makes, whatever user runs the test) and for the
+// administrator. A written file keeps its owner and group; what the kernel
+// would let the user do is done (a folder writable through one of the
+// user's other groups, a folder the user may write but not list).
 TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
     namespace fs = std::filesystem;
     struct Writer {
@@ -489,40 +495,68 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
     };
     const bool admin = ::geteuid() == 0; // only the administrator can give a file away
     constexpr uid_t OTHER_USER = 4321;
+    constexpr gid_t OTHER_GROUP = 4322; // a group the user is in besides its own
+    std::vector<gid_t> groups(std::size_t(std::max(0, ::getgroups(0, nullptr))));
+    groups.resize(std::size_t(std::max(0, ::getgroups(int(groups.size()), groups.data()))));
+    const char* PERM = "it is another user's, and a new file could not stay theirs";
     struct Row {
         const char* kind;
         Shape shape;
-        const char* why; // the reason said; null: written
+        const char* why;      // the reason said to an ordinary user; null: written
+        const char* root_why; // the same for the administrator
+        bool needs_admin;     // the test gives files away or joins groups
     };
     const Row rows[] = {
         {"mode 0444", [](auto&, auto& f, auto&, auto) { fs::permissions(f, fs::perms(0444)); },
-         "access denied"},
+         "access denied", nullptr, false},
         // An ordinary user running the test cannot even read it.
         {"mode 000", [](auto&, auto& f, auto&, auto) { fs::permissions(f, fs::perms::none); },
-         admin ? "access denied" : "it cannot be read"},
+         admin ? "access denied" : "it cannot be read", admin ? nullptr : "it cannot be read", false},
         {"another owner's file",
+         [&](auto&, auto& f, auto&, auto) { ASSERT_EQ(0, ::chown(f.c_str(), OTHER_USER, OTHER_USER)); },
+         "access denied", nullptr, true},
+        {"another owner's file of mode 0600",
          [&](auto&, auto& f, auto&, auto) {
-             if (admin) {
-                 ASSERT_EQ(0, ::chown(f.c_str(), OTHER_USER, OTHER_USER));
-             }
+             ASSERT_EQ(0, ::chown(f.c_str(), OTHER_USER, OTHER_USER));
+             fs::permissions(f, fs::perms(0600));
          },
-         "access denied"},
+         "access denied", nullptr, true},
+        // Shared with the user through the user's own group.
+        {"another owner's group-writable file",
+         [&](auto&, auto& f, auto&, auto) {
+             ASSERT_EQ(0, ::chown(f.c_str(), OTHER_USER, ::getegid()));
+             fs::permissions(f, fs::perms(0660));
+         },
+         PERM, nullptr, true},
         {"a locked folder", [](auto& r, auto&, auto&, auto) { fs::permissions(r + "/etc", fs::perms(0555)); },
-         "access denied"},
+         "access denied", nullptr, false},
         {"another owner's folder",
          [&](auto& r, auto&, auto&, auto) {
-             if (admin) {
-                 ASSERT_EQ(0, ::chown((r + "/etc").c_str(), OTHER_USER, OTHER_USER));
-             }
+             ASSERT_EQ(0, ::chown((r + "/etc").c_str(), OTHER_USER, OTHER_USER));
          },
-         "access denied"},
+         "access denied", nullptr, true},
+        {"a folder writable through another group of the user",
+         [&](auto& r, auto&, auto&, auto) {
+             ASSERT_EQ(0, ::chown((r + "/etc").c_str(), OTHER_USER, OTHER_GROUP));
+             fs::permissions(r + "/etc", fs::perms(0775));
+             const gid_t in[] = {OTHER_GROUP};
+             ASSERT_EQ(0, ::setgroups(1, in));
+         },
+         nullptr, nullptr, true},
+        // The rename is done; the folder cannot be opened for its sync.
+        {"a folder of mode 0333",
+         [](auto& r, auto&, auto&, auto) { fs::permissions(r + "/etc", fs::perms(0333)); }, nullptr, nullptr,
+         false},
+        {"a read-only file system",
+         [](auto&, auto&, auto&, auto) { lx::fail_next(lx::Op::Access, lx::E_ROFS); },
+         "the file system is read-only", "the file system is read-only", false},
         {"a loop",
          [](auto&, auto& f, auto&, auto) {
              fs::remove(f);
              fs::create_symlink("c1", f);
              fs::create_symlink(fs::path(f).filename(), fs::path(f).parent_path() / "c1");
          },
-         "its links run in a loop or are too many"},
+         "its links run in a loop or are too many", "its links run in a loop or are too many", false},
         {"a chain of 9",
          [](auto& r, auto& f, auto& t, auto) {
              fs::create_directories(r + "/home/dot");
@@ -534,54 +568,115 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
                  fs::create_symlink("c" + std::to_string(i + 1), etc / ("c" + std::to_string(i)));
              fs::create_symlink("../home/dot/x", etc / "c8");
          },
-         "its links run in a loop or are too many"},
+         "its links run in a loop or are too many", "its links run in a loop or are too many", false},
         {"a link to a folder",
          [](auto& r, auto& f, auto&, auto) {
              fs::create_directories(r + "/home/dot");
              fs::remove(f);
              fs::create_symlink("/home/dot", f);
          },
-         "it is not a regular file"},
+         "it is not a regular file", "it is not a regular file", false},
         {"a missing folder", [](auto& r, auto&, auto&, auto) { fs::remove_all(r + "/etc"); },
-         "its folder is missing"},
+         "its folder is missing", "its folder is missing", false},
         {"longer than the writer reads",
          [&](auto&, auto& f, auto& t, auto limit) { std::ofstream(f, std::ios::binary) << pad(t, limit, 2); },
-         "it is longer than the "},
+         "it is longer than the ", "it is longer than the ", false},
         {"only the final line end past the limit",
          [&](auto&, auto& f, auto& t, auto limit) { std::ofstream(f, std::ios::binary) << pad(t, limit, 1); },
-         nullptr},
+         nullptr, nullptr, false},
     };
-    for (const Writer& w : writers)
-        for (const Row& r : rows) {
-            const std::string what = std::string(w.file) + ", " + r.kind;
-            if (!admin && std::string(r.kind).find("another owner") == 0) {
-                std::printf("skipped (needs the administrator to give files away): %s\n", what.c_str());
-                continue;
+    for (const long user : {1000L, 0L})
+        for (const Writer& w : writers)
+            for (const Row& r : rows) {
+                const std::string what = std::string(w.file) + ", " + r.kind +
+                                         (user ? ", an ordinary user" : ", the administrator");
+                if (!admin && r.needs_admin) {
+                    std::printf("skipped (needs the administrator to give files away): %s\n", what.c_str());
+                    continue;
+                }
+                host::set_machine_uid(user);
+                testsupport::TempRoot root;
+                ASSERT_TRUE(root.make("taskbar-roots", {"/etc"}));
+                const std::string file = root.dir() + "/etc/" + w.file;
+                root.put(std::string("/etc/") + w.file, w.text);
+                r.shape(root.dir(), file, w.text, w.limit);
+                w.prepare();
+                struct ::stat owner_before {
+                }, owner_after{};
+                const bool had_file = ::stat(file.c_str(), &owner_before) == 0;
+                const auto before = tree({root.dir()});
+                testing::internal::CaptureStderr();
+                const bool wrote = w.write();
+                const std::string told = testing::internal::GetCapturedStderr();
+                // What the row changed of this process and the folder, undone.
+                lx::fail_next(lx::Op::Access, 0, 0);
+                if (admin) ::setgroups(groups.size(), groups.data());
+                std::error_code gone; // the row without /etc
+                fs::permissions(root.dir() + "/etc", fs::perms(0755), fs::perm_options::replace, gone);
+                const auto after = tree({root.dir()});
+                const char* why = user ? r.why : r.root_why;
+                EXPECT_EQ(why == nullptr, wrote) << what;
+                if (why) {
+                    EXPECT_EQ(before, after) << what; // byte for byte, and nothing new beside it
+                    EXPECT_EQ(0u, told.find(w.says)) << what << ": " << told;
+                    EXPECT_NE(std::string::npos, told.find(why)) << what << ": " << told;
+                    EXPECT_EQ(1, std::count(told.begin(), told.end(), '\n')) << what << ": " << told;
+                } else {
+                    EXPECT_NE(before, after) << what;
+                    EXPECT_EQ("", told) << what;
+                    EXPECT_EQ(0, ::stat(file.c_str(), &owner_after)) << what;
+                    if (had_file) {
+                        EXPECT_EQ(owner_before.st_uid, owner_after.st_uid) << what;
+                        EXPECT_EQ(owner_before.st_gid, owner_after.st_gid) << what;
+                    }
+                }
             }
-            testsupport::TempRoot root;
-            ASSERT_TRUE(root.make("taskbar-roots", {"/etc"}));
-            const std::string file = root.dir() + "/etc/" + w.file;
-            root.put(std::string("/etc/") + w.file, w.text);
-            r.shape(root.dir(), file, w.text, w.limit);
-            w.prepare();
-            const auto before = tree({root.dir()});
-            testing::internal::CaptureStderr();
-            const bool wrote = w.write();
-            const std::string told = testing::internal::GetCapturedStderr();
-            const auto after = tree({root.dir()});
-            std::error_code gone; // the row without /etc
-            fs::permissions(root.dir() + "/etc", fs::perms(0755), fs::perm_options::replace, gone);
-            EXPECT_EQ(r.why == nullptr, wrote) << what;
-            if (r.why) {
-                EXPECT_EQ(before, after) << what; // byte for byte, and nothing new beside it
-                EXPECT_EQ(0u, told.find(w.says)) << what << ": " << told;
-                EXPECT_NE(std::string::npos, told.find(r.why)) << what << ": " << told;
-                EXPECT_EQ(1, std::count(told.begin(), told.end(), '\n')) << what << ": " << told;
-            } else {
-                EXPECT_NE(before, after) << what;
-                EXPECT_EQ("", told) << what;
-            }
+    host::set_machine_uid(1000);
+}
+
+// Two bars (one on each screen) save one file at the same moment, each its
+// own change, both made to the file as both bars read it: the file ends
+// with both changes, whichever saves first, and the other keys as they
+// were.
+TEST_F(Conf, TwoBarsSavingOneFileAtOnceKeepBothChanges) {
+    constexpr int RUNS = 40;
+    const std::string start = "height=40\nedge=left\npins=mail,files,alpha\n";
+    for (int run = 0; run < RUNS; ++run) {
+        root_.put(CONF, start);
+        int go[2];
+        ASSERT_EQ(0, ::pipe(go));
+        pid_t bars[2];
+        for (int bar = 0; bar < 2; ++bar) {
+            bars[bar] = ::fork();
+            ASSERT_GE(bars[bar], 0);
+            if (bars[bar] > 0) continue;
+            ::close(go[1]);
+            taskbar::g.config = taskbar::ConfigState{};
+            setfile::forget();
+            taskbar::config_defaults();
+            const bool read = taskbar::config_read();
+            char byte;
+            (void)!::read(go[0], &byte, 1); // both start when the pipe closes
+            TaskbarConfig& c = taskbar::config();
+            if (bar == 0)
+                c.edge = taskbar::EDGE_TOP; // an edge drag
+            else
+                std::swap(c.pins[0], c.pins[2]); // a pin drag
+            ::_exit(read && taskbar::config_write() ? 0 : 1);
         }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (pid_t bar : bars) {
+            int status = 0;
+            ASSERT_EQ(bar, ::waitpid(bar, &status, 0));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run;
+        }
+        taskbar::config_defaults();
+        ASSERT_TRUE(taskbar::config_read());
+        EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge) << run << ": " << written();
+        EXPECT_EQ("alpha,files,mail", pins(taskbar::config())) << run << ": " << written();
+        EXPECT_EQ(40u, taskbar::config().height) << run;
+    }
 }
 
 // A change the file could not take (a drag, with the file too long to be
