@@ -1,0 +1,88 @@
+// libFuzzer target: the settings writers' merge of another writer's file.
+// An input is three texts joined by fuzzsupport::SECTION: the text the
+// writer last saw, its new text and the file at its turn (another writer's
+// or a hand edit). Properties: the merge never writes past its buffer and
+// says so when the text does not fit; every line it makes is a line of the
+// new text or of the file; a key the writer changed reads (last line wins)
+// as the writer has it, or is gone when the writer dropped it; any other
+// key of the file reads as the file has it.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sys/setfile.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr std::size_t CAP = 512;
+
+std::vector<std::string_view> lines(std::string_view t) {
+    std::vector<std::string_view> out;
+    while (!t.empty()) {
+        const std::size_t end = std::min(t.find('\n'), t.size());
+        out.push_back(t.substr(0, end));
+        t.remove_prefix(std::min(end + 1, t.size()));
+    }
+    return out;
+}
+
+// The key of a line ("" for none), as the writer's merge takes it.
+std::string_view key_of(std::string_view l) {
+    if (l.empty() || l[0] == '#') return {};
+    const std::size_t eq = l.find('=');
+    return eq == std::string_view::npos || eq == 0 ? std::string_view{} : l.substr(0, eq);
+}
+
+// The last line of the text with the key, or false.
+bool last(std::string_view t, std::string_view key, std::string_view* out) {
+    bool any = false;
+    for (std::string_view l : lines(t))
+        if (key_of(l) == key) *out = l, any = true;
+    return any;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto parts = fuzzsupport::sections(data, size, 3);
+    const std::string_view base = parts.size() > 0 ? parts[0] : "", mine = parts.size() > 1 ? parts[1] : "",
+                           now = parts.size() > 2 ? parts[2] : "";
+    std::vector<char> out(CAP + 1, '\x5a');
+    const std::size_t n =
+        setfile::merge(base.data(), base.size(), mine.data(), mine.size(), now.data(), now.size(), out.data(), CAP);
+    FUZZ_CHECK(out[CAP] == '\x5a'); // nothing past the buffer
+    if (n > CAP) return 0;
+    const std::string_view got(out.data(), n);
+    FUZZ_CHECK(n == 0 || got.back() == '\n');
+    const auto mine_lines = lines(mine), now_lines = lines(now);
+    for (std::string_view l : lines(got)) {
+        bool known = false;
+        for (std::string_view m : mine_lines)
+            known = known || m == l;
+        for (std::string_view f : now_lines)
+            known = known || f == l;
+        FUZZ_CHECK(known);
+    }
+    auto check_key = [&](std::string_view key) {
+        if (key.empty()) return;
+        std::string_view b, m, f, r;
+        const bool in_base = last(base, key, &b), in_mine = last(mine, key, &m), in_now = last(now, key, &f);
+        const bool changed = in_base != in_mine || (in_mine && b != m);
+        const bool in_out = last(got, key, &r);
+        if (changed) {
+            FUZZ_CHECK(in_out == in_mine);
+            if (in_mine) FUZZ_CHECK(r == m);
+        } else {
+            FUZZ_CHECK(in_out == in_now);
+            if (in_now) FUZZ_CHECK(r == f);
+        }
+    };
+    for (std::string_view l : mine_lines)
+        check_key(key_of(l));
+    for (std::string_view l : now_lines)
+        check_key(key_of(l));
+    return 0;
+}

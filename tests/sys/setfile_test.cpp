@@ -1,0 +1,48 @@
+// The settings files' writer: the three-way merge that keeps another
+// writer's changes (the bar's turn-taking and refusals are tested with the
+// writers, tests/taskbar/config_test.cpp).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sys/setfile.h"
+
+namespace {
+
+std::string merged(const std::string& base, const std::string& mine, const std::string& now,
+                   std::size_t cap = setfile::TEXT_CAP) {
+    std::string out(setfile::TEXT_CAP, '\0');
+    const std::size_t n =
+        setfile::merge(base.data(), base.size(), mine.data(), mine.size(), now.data(), now.size(), out.data(), cap);
+    return n > cap ? "<does not fit>" : out.substr(0, n);
+}
+
+TEST(SetfileMerge, KeysMineChangedTakeMineAndTheRestStaysAsTheFileHasIt) {
+    struct Case {
+        const char* what;
+        const char* base; // the text this writer last read or wrote
+        const char* mine; // its new text
+        const char* now;  // the file at its turn
+        const char* want;
+    };
+    const Case cases[] = {
+        {"another writer's key kept", "edge=left\npins=a,b\n", "edge=left\npins=b,a\n", "edge=top\npins=a,b\n",
+         "edge=top\npins=b,a\n"},
+        {"both changed one key: mine", "edge=left\n", "edge=top\n", "edge=right\n", "edge=top\n"},
+        {"a key mine dropped goes", "pins=a\nx=1\n", "x=1\n", "pins=a\nx=2\n", "x=2\n"},
+        {"a key mine added comes last", "x=1\n", "x=1\ny=2\n", "# kept\nx=3\n", "# kept\nx=3\ny=2\n"},
+        {"a key twice in the file: mine once, where it was first", "m=1\n", "m=2\n", "# c\nm=1\nz=0\nm=1\n",
+         "# c\nm=2\nz=0\n"},
+        {"mine's last line of a key counts", "m=1\n", "m=3\nm=2\n", "m=1\n", "m=2\n"},
+        {"comments and blank lines of the file stay", "a=1\n", "# mine\na=2\n", "\n# theirs\na=1\n\n",
+         "\n# theirs\na=2\n\n"},
+        {"a last line without its line end gets one", "a=1\n", "a=1\n", "a=5", "a=5\n"},
+        {"a line without = is no key", "junk\n", "a=1\n", "junk\nb=2\n", "junk\nb=2\na=1\n"},
+        {"nothing changed: the file as it is", "a=1\nb=2\n", "a=1\nb=2\n", "b=9\r\na=1\n", "b=9\r\na=1\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.want, merged(c.base, c.mine, c.now)) << c.what;
+    EXPECT_EQ("<does not fit>", merged("a=1\n", "a=2\n", "b=" + std::string(60, 'x') + "\na=1\n", 32));
+}
+
+} // namespace
