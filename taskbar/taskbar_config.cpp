@@ -355,16 +355,20 @@ std::size_t make_text(const setfile::Now& now, char* out, std::size_t cap, void*
     }
     // The settings the seen text gave, written the bar's way, tell what
     // the bar changed since.
+    // Read as a fresh bar reads it: whole (a pin held now does not hold
+    // its pins back) and untraced (the text was traced when it was read).
     sn = sn < sizeof seen - 1 ? sn : sizeof seen - 1;
     std::memcpy(seen, text, sn);
-    const TaskbarConfig in_force = g.config.conf;
-    const bool refused = g.config.refused;
+    const ConfigState kept = g.config;
+    const bool tracing = g.trace.on;
+    g.trace.on = false;
+    g.config.pins_held = nullptr;
     g.config.conf = TaskbarConfig{};
     g.config.conf.height = default_thickness();
     apply_text(seen, sn, false);
     const std::size_t bn = config_text(g.config.conf, base, sizeof base);
-    g.config.conf = in_force;
-    g.config.refused = refused;
+    g.config = kept;
+    g.trace.on = tracing;
     g.config.merged = true;
     return setfile::merge(base, bn <= sizeof base ? bn : 0, mine, mn, now.text, now.n, out, cap);
 }

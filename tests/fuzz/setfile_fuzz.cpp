@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view base = parts.size() > 0 ? parts[0] : "", mine = parts.size() > 1 ? parts[1] : "",
                            now = parts.size() > 2 ? parts[2] : "";
     std::vector<char> out(CAP + 1, '\x5a');
-    const std::size_t n =
-        setfile::merge(base.data(), base.size(), mine.data(), mine.size(), now.data(), now.size(), out.data(), CAP);
+    const std::size_t n = setfile::merge(base.data(), base.size(), mine.data(), mine.size(), now.data(),
+                                         now.size(), out.data(), CAP);
     FUZZ_CHECK(out[CAP] == '\x5a'); // nothing past the buffer
     if (n > CAP) return 0;
     const std::string_view got(out.data(), n);

@@ -12,8 +12,8 @@ namespace {
 std::string merged(const std::string& base, const std::string& mine, const std::string& now,
                    std::size_t cap = setfile::TEXT_CAP) {
     std::string out(setfile::TEXT_CAP, '\0');
-    const std::size_t n =
-        setfile::merge(base.data(), base.size(), mine.data(), mine.size(), now.data(), now.size(), out.data(), cap);
+    const std::size_t n = setfile::merge(base.data(), base.size(), mine.data(), mine.size(), now.data(),
+                                         now.size(), out.data(), cap);
     return n > cap ? "<does not fit>" : out.substr(0, n);
 }
 
@@ -26,8 +26,8 @@ TEST(SetfileMerge, KeysMineChangedTakeMineAndTheRestStaysAsTheFileHasIt) {
         const char* want;
     };
     const Case cases[] = {
-        {"another writer's key kept", "edge=left\npins=a,b\n", "edge=left\npins=b,a\n", "edge=top\npins=a,b\n",
-         "edge=top\npins=b,a\n"},
+        {"another writer's key kept", "edge=left\npins=a,b\n", "edge=left\npins=b,a\n",
+         "edge=top\npins=a,b\n", "edge=top\npins=b,a\n"},
         {"both changed one key: mine", "edge=left\n", "edge=top\n", "edge=right\n", "edge=top\n"},
         {"a key mine dropped goes", "pins=a\nx=1\n", "x=1\n", "pins=a\nx=2\n", "x=2\n"},
         {"a key mine added comes last", "x=1\n", "x=1\ny=2\n", "# kept\nx=3\n", "# kept\nx=3\ny=2\n"},
