@@ -590,8 +590,8 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
             for (const Row& r : rows) {
                 const std::string what = std::string(w.file) + ", " + r.kind +
                                          (user ? ", an ordinary user" : ", the administrator");
-                if (!admin && r.needs_admin) {
-                    std::printf("skipped (needs the administrator to give files away): %s\n", what.c_str());
+                if (!admin && (r.needs_admin || user == 0)) { // the kernel judges the real user
+                    std::printf("skipped (needs the test run by the administrator): %s\n", what.c_str());
                     continue;
                 }
                 host::set_machine_uid(user);
