@@ -24,6 +24,7 @@ struct ConfigState {
     // A read skipped the file's pins while a pin press held them: they are
     // applied once the press is over, though the text is not new then.
     bool pins_pending;
+    TaskbarConfig pressed; // the settings in force when the pin press began
     // Why the last change could not be saved, as told on standard error
     // (null after a write that succeeded).
     const char* unsaved_told;
