@@ -357,7 +357,10 @@ void dispatch(u64 x, u64 y) {
 
 } // namespace
 
-void click(u64 x, u64 y) {
+namespace {
+
+// A click at (x, y); on pin p when it is one, else on what lies there.
+void click_on(u64 x, u64 y, u64 p) {
     ClickState& s = cs();
     ++s.clicks;
     // The tip said what the element is; once it is used, the tip goes,
@@ -365,11 +368,26 @@ void click(u64 x, u64 y) {
     tip_hide();
     trace_pair("taskbar: click x=", i64(x));
     trace_pair(" y=", i64(y));
-    dispatch(x, y);
+    if (p < pin_count()) {
+        hits(nullptr);
+        click_pin(p);
+    } else {
+        dispatch(x, y);
+    }
     // It stays away from what lies under the click now: a button the click
     // brought back from minimised is the element the pointer rests on.
     tip_dismiss(element_at(x, y));
     one_popup();
+}
+
+} // namespace
+
+void click(u64 x, u64 y) {
+    click_on(x, y, pin_count());
+}
+
+void pin_click(u64 p, u64 x, u64 y) {
+    click_on(x, y, p);
 }
 
 u64 clicks() {

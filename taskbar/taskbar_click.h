@@ -23,6 +23,10 @@ namespace taskbar {
 //     taskbar::hotkeys();                    // once per turn
 //     taskbar::app_start("editor");          // "/apps/editor.apb/start"
 void click(u64 x, u64 y);
+// A press held on pin p and released in place, pressed at (x, y): the
+// click is the pin's even where a hand edit has laid the bar out anew
+// under the pointer since.
+void pin_click(u64 p, u64 x, u64 y);
 // The bar moved (another edge or thickness, the screen's size, another
 // monitor; geometry_apply sees it): the popups placed at its elements (the
 // calendar, the tray popup) close, as they would stand where it was.

@@ -128,6 +128,20 @@ bool pins_held_now() {
     return g.config.pins_held && g.config.pins_held();
 }
 
+bool same_pins(const TaskbarConfig& a, const TaskbarConfig& b) {
+    if (a.pin_count != b.pin_count) return false;
+    for (u64 i = 0; i < a.pin_count && i < MAX_PINS; ++i)
+        if (std::strncmp(a.pins[i], b.pins[i], PIN_BYTES) != 0) return false;
+    return true;
+}
+
+// The pins of a value are those in force when the pin press began.
+bool same_as_pressed(const Value& v) {
+    TaskbarConfig read{};
+    take_pins(read, v.start, v.length);
+    return same_pins(read, g.config.pressed);
+}
+
 void apply(TaskbarConfig& c, const char* key, std::size_t kn, const Value& v) {
     for (const KeyField& f : FLAG_KEYS)
         if (key_is(key, kn, f.key)) return take_flag(c.*f.field, v);
@@ -152,10 +166,12 @@ void apply(TaskbarConfig& c, const char* key, std::size_t kn, const Value& v) {
     } else if (key_is(key, kn, "badges")) {
         take_limited(c.badges, v, 0, BADGES_MAX);
     } else if (key_is(key, kn, "pins")) {
-        // A pin held under the pointer keeps the list it was pressed in; the
-        // file's pins wait for the press to end.
+        // A pin held under the pointer keeps the list it was pressed in. The
+        // file's pins wait for the press to end, and only when they are not
+        // the ones the press began with: another program that rewrote the
+        // file for a setting of its own leaves the drag's new order alone.
         if (pins_held_now())
-            g.config.pins_pending = true;
+            g.config.pins_pending = !same_as_pressed(v);
         else
             take_pins(c, v.start, v.length);
     }
@@ -195,13 +211,19 @@ void config_defaults() {
 
 namespace {
 
+// The change hash of a text of n bytes, or of a failure (n negative).
+u64 text_hash(long n, const char* text) {
+    u64 hash = (CHANGE_HASH_START ^ u64(n)) * CHANGE_HASH_PRIME;
+    for (long i = 0; i < n; ++i)
+        hash = (hash ^ u64(std::uint8_t(text[i]))) * CHANGE_HASH_PRIME;
+    return hash;
+}
+
 // Notes whether this read found what the last one did, by the text read
 // or the failure met.
 void note_read(long n, const char* text) {
     ConfigState& s = g.config;
-    u64 hash = (CHANGE_HASH_START ^ u64(n)) * CHANGE_HASH_PRIME;
-    for (long i = 0; i < n; ++i)
-        hash = (hash ^ u64(std::uint8_t(text[i]))) * CHANGE_HASH_PRIME;
+    const u64 hash = text_hash(n, text);
     s.quiet = s.seen && hash == s.seen_hash;
     s.seen = true;
     s.seen_hash = hash;
@@ -302,6 +324,7 @@ u64 config_reread() {
         found |= REREAD_PLACES_BAR;
     if (c.pin_count != before.pin_count || std::memcmp(c.pins, before.pins, sizeof c.pins) != 0)
         found |= REREAD_PINS;
+    if (!g.config.quiet) found |= REREAD_NEW_TEXT;
     return found;
 }
 
@@ -386,10 +409,14 @@ bool config_write() {
         }
         return false;
     }
-    // Another writer's changes joined to the bar's: the next read applies
-    // the file's text whole.
-    if (g.config.merged) g.config.seen = false;
     ++g.config.writes;
+    // What the bar wrote it has seen: the next re-read takes it for no
+    // edit. Another writer's changes joined to the bar's are not yet
+    // applied: the next read applies the file's text whole.
+    std::size_t n = 0;
+    const char* text = setfile::seen(setfile::open(CONF_FILE), &n);
+    g.config.seen_hash = text_hash(long(n), text);
+    g.config.seen = !g.config.merged;
     return true;
 }
 
@@ -429,6 +456,7 @@ u64 ontop_in_effect() {
 
 void set_pins_held(PinsHeldFn fn) {
     g.config.pins_held = fn;
+    g.config.pressed = g.config.conf;
 }
 
 bool name_ok(const char* name, std::size_t n) {

@@ -78,9 +78,11 @@ bool config_read();
 // Reads the file as config_read does, for a caller that acts on what
 // changed: REREAD_PLACES_BAR when the edge, height, width, auto-hide or
 // on-top setting did (the bar goes elsewhere), REREAD_PINS when the pins
-// did; 0 for none or a failed read. A writer calls it before it changes a
-// setting, so that a hand edit not yet re-read is not written over.
-inline constexpr u64 REREAD_PLACES_BAR = 1, REREAD_PINS = 2;
+// did, REREAD_NEW_TEXT when the file held a text not applied before (the
+// bar is laid out again); 0 for none or a failed read. A writer calls it
+// before it changes a setting, so that a hand edit not yet re-read is not
+// written over.
+inline constexpr u64 REREAD_PLACES_BAR = 1, REREAD_PINS = 2, REREAD_NEW_TEXT = 4;
 u64 config_reread();
 // Writes the whole file (through a new file renamed over the old one).
 // True when written; counts the writes. A refused write (a file the bar
@@ -98,7 +100,9 @@ void config_refuse_ontop();
 u64 ontop_in_effect();
 
 // The pin drag's word on whether a pin press or drag is pending, while
-// which a read leaves the pins alone. Null (the default): never.
+// which a read leaves the pins alone. Null (the default): never. Set as a
+// press begins: a pins line read during it waits for its end only when it
+// differs from the pins in force now.
 using PinsHeldFn = bool (*)();
 void set_pins_held(PinsHeldFn fn);
 

@@ -49,6 +49,13 @@ void refresh_bar() {
     paint(true);
 }
 
+// A re-read at a release found a hand edit the periodic one has not
+// reached yet: the bar follows it, placed anew where it says so.
+void follow_reread(u64 found) {
+    if (found & REREAD_PLACES_BAR) geometry_follow_settings();
+    if (found != 0) refresh_bar();
+}
+
 // The pointer's x in bar pixels; 0 left of the bar.
 u64 pointer_bar_x() {
     const i64 x = screen::pointer_x() - bar_rect().x;
@@ -107,10 +114,12 @@ void edge_drag() {
     preview_close();
     // A hand edit of the file that the periodic re-read has not reached yet
     // is applied first: the write then keeps it, with the new edge.
-    const bool placed = config_reread() & REREAD_PLACES_BAR;
+    const u64 found = config_reread();
+    // A press released in place keeps the edge in force, the edit's too.
+    const u64 to = s.edge_moved ? e : config().edge;
     bool written = false;
-    if (e != config().edge) {
-        config().edge = e;
+    if (to != config().edge) {
+        config().edge = to;
         written = config_write();
         geometry_update();
         geometry_apply(); // the popups at the bar's elements close
@@ -118,12 +127,11 @@ void edge_drag() {
         layout();
         paint(true);
         trace_geom();
-    } else if (placed) {
-        geometry_follow_settings();
-        refresh_bar();
+    } else {
+        follow_reread(found);
     }
     trace("taskbar: drag done ");
-    trace_pair("edge=", i64(e));
+    trace_pair("edge=", i64(to));
     trace_pair(" written=", written ? 1 : 0);
     trace_end();
 }
@@ -239,9 +247,12 @@ void pin_drag() {
         const u64 dx = px > s.pin_press_x ? px - s.pin_press_x : s.pin_press_x - px;
         if (up) {
             s.pin_press = PIN_IDLE;
-            click(s.pin_press_x, s.pin_press_y); // a press released in place
-            // Pins a hand edit gave the file while the press held them.
-            if (config_reread() & REREAD_PINS) refresh_bar();
+            // A press released in place: judged where it landed, on the pin
+            // pressed, though a hand edit may have moved the pins since.
+            pin_click(s.pin_dragged, s.pin_press_x, s.pin_press_y);
+            // Pins a hand edit gave the file while the press held them, or
+            // an edit the periodic re-read has not reached yet.
+            follow_reread(config_reread());
             return;
         }
         if (dx < size6()) return;

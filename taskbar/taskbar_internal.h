@@ -26,6 +26,7 @@ struct ConfigState {
     bool pins_pending;
     // The last write joined another writer's changes to the bar's.
     bool merged;
+    TaskbarConfig pressed; // the settings in force when the pin press began
 };
 
 // ---- Metrics and trace ---------------------------------------------------

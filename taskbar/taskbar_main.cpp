@@ -191,10 +191,11 @@ bool periodic() {
         tray_update();
         changed = true;
     }
-    if (due && (config_reread() & REREAD_PLACES_BAR)) {
-        geometry_follow_settings();
-        changed = true;
-    }
+    // A changed file is laid out again: its pins, labels or clock as well
+    // as a bar that goes elsewhere.
+    const u64 reread = due ? config_reread() : 0;
+    if (reread & REREAD_PLACES_BAR) geometry_follow_settings();
+    changed = changed || reread != 0;
     return changed;
 }
 

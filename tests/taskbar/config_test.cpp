@@ -200,6 +200,18 @@ TEST_F(Conf, PinsStayWhileAPinDragIsPending) {
     EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge);
 }
 
+// What the bar wrote it has seen: a re-read of its own text is no edit,
+// and the next text of another program is one again.
+TEST_F(Conf, ARereadOfTheBarsOwnWriteFindsNoChange) {
+    root_.put(CONF, "pins=a,b\n");
+    ASSERT_TRUE(taskbar::config_read());
+    taskbar::config().edge = taskbar::EDGE_TOP;
+    ASSERT_TRUE(taskbar::config_write());
+    EXPECT_EQ(0u, taskbar::config_reread());
+    root_.put(CONF, "edge=top\npins=a,b\n");
+    EXPECT_EQ(taskbar::REREAD_NEW_TEXT, taskbar::config_reread());
+}
+
 TEST_F(Conf, ALongFileIsReadToByte1023AndALineCutThereTakesItsValueToTheCut) {
     const std::string head = "edge=left\n#";
     const std::string line = "width=11";
