@@ -383,14 +383,24 @@ long keep_owner(int fd, const char* path) {
     return r;
 }
 
+// How long lock waits for another holder: 200 tries 1 ms apart.
+constexpr int LOCK_TRIES = 200;
+constexpr long LOCK_PAUSE_NS = 1000000;
+
 long lock(const char* path) {
     char real[PATH_CAP];
     bool outside = false;
     if (long r = real_path(path, true, real, sizeof real, &outside)) return r;
     const long fd = ret(::open(real, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (is_error(fd)) return fd;
-    long r;
-    while ((r = ret(::flock(int(fd), LOCK_EX))) == -EINTR) {
+    // Another holder is waited for a short while only: a writer stopped
+    // with the lock held must not stall the caller for good.
+    long r = 0;
+    for (int tries = 0; tries < LOCK_TRIES; ++tries) {
+        r = ret(::flock(int(fd), LOCK_EX | LOCK_NB));
+        if (r != -EWOULDBLOCK && r != -EINTR) break;
+        const timespec pause{0, LOCK_PAUSE_NS};
+        ::nanosleep(&pause, nullptr);
     }
     if (r == 0) return fd;
     ::close(int(fd));

@@ -69,7 +69,8 @@ long access(const char* path, int want);
 // the user may not give a file away.
 long keep_owner(int fd, const char* path);
 // Takes the exclusive lock on a file or folder, waiting while another
-// process holds it: the open descriptor that holds it, or a negative error.
+// process holds it, for a fifth of a second at most: the open descriptor
+// that holds it, or a negative error (one held on past the wait too).
 long lock(const char* path);
 // Gives the lock up and closes its descriptor.
 void unlock(long fd);

@@ -32,7 +32,8 @@ bool valid(int h) {
 // The writers of one file take turns by the lock on its folder, which every
 // writer of the file can open and which a replace leaves in place (a lock on
 // the file itself would stay with the old file). A folder that cannot be
-// opened (mode 0333) leaves the writer to go alone.
+// opened (mode 0333), or a lock another writer holds on past the wait,
+// leaves the writer to go alone.
 long lock_folder(const char* path) {
     char dir[files::PATH_BYTES];
     files::folder_of(path, std::strlen(path), dir);

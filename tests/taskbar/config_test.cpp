@@ -4,13 +4,16 @@
 // fixture that installs a scratch root and a machine, and the writers'
 // tables (links, permissions, refusals) run the bar's writer and the theme's
 // mode writer side by side, since they share one refusal rule.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -689,6 +692,25 @@ TEST_F(Conf, TwoBarsSavingOneFileAtOnceKeepBothChanges) {
         EXPECT_EQ("alpha,files,mail", pins(taskbar::config())) << run << ": " << written();
         EXPECT_EQ(40u, taskbar::config().height) << run;
     }
+}
+
+// A writer stopped while it holds the turn stalls the bar a moment only:
+// the save goes on alone after the wait.
+TEST_F(Conf, AWriterHoldingTheTurnForGoodStallsTheSaveAMomentOnly) {
+    root_.put(CONF, "edge=left\npins=a,b\n");
+    ASSERT_TRUE(taskbar::config_read());
+    const int held = ::open((root_.dir() + "/etc").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, ::flock(held, LOCK_EX));
+    taskbar::config().edge = taskbar::EDGE_TOP;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(taskbar::config_write());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ::close(held);
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    taskbar::config_defaults();
+    ASSERT_TRUE(taskbar::config_read());
+    EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge);
 }
 
 // A change the file could not take (a drag, with the file too long to be
