@@ -172,12 +172,13 @@ void tip_show(const char* text, u64 px, u64 py) {
     // Within the tooltip's own limits and the room beside the bar, both in
     // whole logical units as the window is sized; a longer text is cut.
     // (No room known yet: the tooltip's limits alone.)
-    popcard::Area room = popcard::room();
+    const popcard::Area room = popcard::room();
     const bool roomy = room.w > 0 && room.h > 0;
     const i64 lim_w = i64(tooltip::TIP_W * sc), lim_h = i64(tooltip::TIP_H * sc);
-    room.w = (roomy && room.w < lim_w ? room.w : lim_w) / i64(sc) * i64(sc);
-    room.h = (roomy && room.h < lim_h ? room.h : lim_h) / i64(sc) * i64(sc);
-    const popcard::Fitted f = popcard::fit(i64(text_w(text) + 2 * gap + sc), i64(line_h() + gap), room);
+    popcard::Area limit = room;
+    limit.w = (roomy && room.w < lim_w ? room.w : lim_w) / i64(sc) * i64(sc);
+    limit.h = (roomy && room.h < lim_h ? room.h : lim_h) / i64(sc) * i64(sc);
+    const popcard::Fitted f = popcard::fit(i64(text_w(text) + 2 * gap + sc), i64(line_h() + gap), limit);
     const u64 w = u64(f.w), h = u64(f.h);
     if (w == 0 || h == 0) return;
     i64 x = 0, y = 0;
