@@ -23,6 +23,7 @@ struct Row {
     bool pins_run; // the pins are apps of the first windows
     u64 align, labels;
     bool beyond = false;
+    bool narrowest = false; // the buttons come down to within a third of the narrowest
 };
 
 inline constexpr u64 B = taskbar::EDGE_BOTTOM, T = taskbar::EDGE_TOP, L = taskbar::EDGE_LEFT,
@@ -44,9 +45,9 @@ inline constexpr Row ROWS[] = {
     {1920, 1080, 2, T, 10, 16, false, MID, NEVER},
     {1280, 720, 3, B, 2, 3, false, MID, ALWAYS},
     // Down to the narrowest button at scales 3 and 4.
-    {2560, 1440, 4, B, 0, 12, false, LEFT, ROOM},
-    {1920, 1080, 3, B, 3, 12, false, LEFT, ROOM},
-    {2560, 1440, 4, T, 0, 12, false, MID, NEVER},
+    {2560, 1440, 4, B, 2, 16, false, LEFT, ROOM, false, true},
+    {1920, 1080, 3, B, 3, 14, false, LEFT, ROOM, false, true},
+    {2560, 1440, 4, T, 2, 16, false, MID, NEVER, false, true},
     // Side bars: the few windows the column holds at full height, then
     // windows enough to overflow it at every scale.
     {1366, 768, 1, L, 3, 9, false, LEFT, ROOM},

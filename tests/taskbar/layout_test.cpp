@@ -231,6 +231,10 @@ TEST_F(Layout, EveryWindowKeepsItsButton) {
         }
         EXPECT_EQ("", into_tray) << "buttons that run into the tray";
         EXPECT_EQ("", too_small) << "buttons below the narrowest";
+        if (c.narrowest) {
+            EXPECT_LT(vert ? taskbar::task_button(0)->h : taskbar::task_button(0)->w, least + least / 3)
+                << "the row does not reach the narrowest button";
+        }
         EXPECT_EQ("", overlap) << "buttons over the one before";
         if (!c.beyond) {
             EXPECT_EQ("", missing) << "windows without a button";
