@@ -469,7 +469,7 @@ void layout() {
 
 u64 taskview_size() {
     return (config().taskview || g.layout.taskview_needed) && !vertical() ? button_size() + BUTTON_PAD + gap()
-                                                                            : 0;
+                                                                          : 0;
 }
 
 bool tray_collapsed() {

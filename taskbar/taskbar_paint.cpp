@@ -154,7 +154,8 @@ void draw_app_button(u64 x, u64 y, u64 w, u64 h, const char* label, bool focused
     // drawn over its neighbours.
     const i64 x0 = screen::clip_x0(), y0 = screen::clip_y0(), x1 = screen::clip_x1(), y1 = screen::clip_y1();
     const i64 cx0 = std::max(x0, i64(x)), cy0 = std::max(y0, i64(y));
-    screen::set_clip(cx0, cy0, std::max(cx0, std::min(x1, i64(x + w))), std::max(cy0, std::min(y1, i64(y + h))));
+    screen::set_clip(cx0, cy0, std::max(cx0, std::min(x1, i64(x + w))),
+                     std::max(cy0, std::min(y1, i64(y + h))));
     *at = draw_button(x, y, w, h, text, focused, hidden, mark, symbol);
     if (text[0] == '\0' && !symbol) draw_generic_symbol(x, y, w, h);
     screen::set_clip(x0, y0, x1, y1);

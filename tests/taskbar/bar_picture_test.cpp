@@ -273,8 +273,8 @@ TEST_F(BarPicture, FullSideBars) {
         start(p.w, p.h, 2);
         taskbar::g.tasks.count = 0;
         const char* apps[] = {"files", "editor", "browser", "terminal", "viewer", "music", "mail", "maps"};
-        const char* titles[] = {"Documents", "notes.txt - Editor", "Welcome page", "Terminal", "holiday.png",
-                                "Playlist", "Inbox (3)", "Route"};
+        const char* titles[] = {"Documents",   "notes.txt - Editor", "Welcome page", "Terminal",
+                                "holiday.png", "Playlist",           "Inbox (3)",    "Route"};
         for (u64 i = 0; i < p.windows; ++i)
             add_button(apps[i % 8], titles[i % 8], i + 1 == p.windows);
         usual_tray();

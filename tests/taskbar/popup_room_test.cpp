@@ -211,7 +211,8 @@ class PopupRoom : public bartest::Bar {
         const host::wserver::Info in = host::wserver::info(wlib::window_server_id(slot));
         const Box win{in.x, in.y, in.w, in.h};
         const taskbar::Rect r = taskbar::head_less_bar();
-        EXPECT_TRUE(within(win, {r.x, r.y, r.w, r.h})) << show(win) << " outside the room " << show({r.x, r.y, r.w, r.h});
+        EXPECT_TRUE(within(win, {r.x, r.y, r.w, r.h}))
+            << show(win) << " outside the room " << show({r.x, r.y, r.w, r.h});
         if (taskbar::vertical())
             EXPECT_TRUE(py >= win.y && py < win.y + win.h) << "pointer y " << py << ", menu " << show(win);
         else
