@@ -36,7 +36,7 @@ Fitted fit(i64 want_w, i64 want_h) {
 }
 
 Fitted fit(i64 want_w, i64 want_h, const Area& within) {
-    Fitted f{within, want_w, want_h, false};
+    Fitted f{want_w, want_h, false};
     if (within.w <= 0 || within.h <= 0) return f; // not known yet
     f.w = std::min(want_w, within.w);
     f.h = std::min(want_h, within.h);

@@ -50,7 +50,7 @@ bool inside(const Area& a, i64 x, i64 y);
 // known yet (0 wide or high) cuts nothing.
 //
 //     const popcard::Fitted f = popcard::fit(want_w, want_h);
-//     place the w x h window beside its anchor (popcard::onto, beside_bar);
+//     // the f.w x f.h window placed beside its anchor (beside_bar, onto)
 //     // in the builder:
 //     const u64 col = popcard::column(&view, f.scrolled, f.w, f.h, GAP, PAD);
 //
@@ -59,7 +59,6 @@ Area room();
 // A popup's size, device pixels: what it asks for cut to the room; a cut
 // popup scrolls.
 struct Fitted {
-    Area room; // the room it was cut to
     i64 w = 0, h = 0;
     bool scrolled = false;
 };
