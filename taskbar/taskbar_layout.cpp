@@ -3,8 +3,9 @@
 // left; tray fields, plugs and chevron from the right) or a vertical one
 // (start button and task buttons from the top, tray fields from the
 // bottom; the task view under the start button when the column cannot hold
-// every window's button). All arithmetic is unsigned and every subtraction saturates, so a
-// bar too small for its elements leaves some out rather than wrapping: tray
+// every window's button). All arithmetic is unsigned and every subtraction
+// saturates, so a bar too small for its elements leaves some out rather
+// than wrapping: tray
 // fields stop being placed once one would pass the start button, and the
 // row's own elements stop where the tray begins or the bar ends.
 #include <cstring>
@@ -27,7 +28,8 @@ constexpr std::size_t FIELD_ORDER[TRAY_FIELDS] = {FIELD_CLOCK,    FIELD_BATTERY,
 constexpr u64 BUTTON_PAD = 8;
 // Task buttons: the least width without labels ("labels" never), the
 // widest slot (times the scale, so that a label keeps its characters), the
-// least width that carries a label, the least width shown.
+// least width that carries a label, the least width shown (times the
+// scale, so that an initial fits; on a side bar the least height).
 constexpr u64 ICON_BUTTON_MIN = 28, SLOT_MAX = 132, LABEL_MIN = 48, BUTTON_MIN_UNITS = 12;
 // A field's width beside its text (clock and language: 2 x size6).
 constexpr u64 FIELD_PAD = 10;
