@@ -62,17 +62,18 @@ void fit_work_area(u64 slot, i64 asked_y) {
     wm::move(id, i64(win_get(slot, W_X)), ny);
 }
 
-// Screen positions the stand-in and the server take (16-bit halves).
-constexpr i64 COORD_LIMIT = 65535;
+// A window's position travels to the server as a signed 16-bit half of a
+// packed word; a monitor's side is read as a plain number.
+constexpr i64 POS_MIN = -32768, POS_MAX = 32767, SIDE_MAX = 65535;
 
 // A position is taken as it comes (left of or above the primary monitor it
 // is negative), within what the server takes.
 bool coord_ok(i64 v) {
-    return v >= -COORD_LIMIT && v <= COORD_LIMIT;
+    return v >= POS_MIN && v <= POS_MAX;
 }
 
 bool side_ok(i64 v) {
-    return !kcall::is_error(v) && v > 0 && v <= COORD_LIMIT;
+    return !kcall::is_error(v) && v > 0 && v <= SIDE_MAX;
 }
 
 struct Area {
@@ -129,7 +130,7 @@ u64 menu_open(u64 owner, i64 x, i64 y, const char* items, u64 count) {
     if (g.window < MAXWIN) return MAXWIN;
     if (!coord_ok(x) || !coord_ok(y)) return MAXWIN;
     const u64 w = menu_width_for(items, count), h = menu_height_for(count);
-    if (h > u64(COORD_LIMIT)) return MAXWIN;
+    if (h > u64(SIDE_MAX)) return MAXWIN;
     const Area a = monitor_at(x, y);
     const i64 asked_y = y, wi = i64(w), hi = i64(h), gap = i64(MENU_SCREEN_GAP);
     if (y + hi + gap > a.y + a.h) y = std::max(a.y, y - (hi + gap));
