@@ -322,8 +322,9 @@ void autohide() {
     const i64 px = screen::pointer_x(), py = screen::pointer_y();
     if (shown()) {
         // An open popup or menu of the bar keeps it: the pointer on its way
-        // to the popup leaves the bar, and the popup belongs to it.
-        if (edge_drag_on() || in_bar(px, py) || popup_open()) return;
+        // to the popup leaves the bar, and the popup belongs to it. Keys
+        // mode keeps it too: its focus moves over the bar's elements.
+        if (edge_drag_on() || in_bar(px, py) || popup_open() || keys_on()) return;
         set_shown(false);
         geometry_apply();
         paint(false);
@@ -332,8 +333,9 @@ void autohide() {
         return;
     }
     // A popup of the bar opened without it (quick settings by its hot key)
-    // brings it out: the popup stands beside the shown bar.
-    if (!in_reveal_zone(px, py) && !popup_open()) return;
+    // brings it out: the popup stands beside the shown bar; so does keys
+    // mode by its hot key.
+    if (!in_reveal_zone(px, py) && !popup_open() && !keys_on()) return;
     DragState& s = ds();
     if (s.reveal_start == 0) s.reveal_start = now_ticks();
     set_shown(true);

@@ -138,6 +138,10 @@ struct LayoutState {
     Pin pin[MAX_PINS];
     u64 pin_count;
     bool chevron_open;
+    // The row or column cannot hold every window's button even at the
+    // narrowest: the task view stands on the bar, whatever the settings
+    // say, so that the windows without one stay reachable.
+    bool taskview_needed;
     ImageFn net_state_image, faking_image; // null: none
     // The automation elements of the last scene build, and their reading order.
     A11yElement a11y[A11Y_MAX];

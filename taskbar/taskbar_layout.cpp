@@ -2,8 +2,10 @@
 // horizontal bar (start button, task view, pins and task buttons from the
 // left; tray fields, plugs and chevron from the right) or a vertical one
 // (start button and task buttons from the top, tray fields from the
-// bottom). All arithmetic is unsigned and every subtraction saturates, so a
-// bar too small for its elements leaves some out rather than wrapping: tray
+// bottom; the task view under the start button when the column cannot hold
+// every window's button). All arithmetic is unsigned and every subtraction
+// saturates, so a bar too small for its elements leaves some out rather
+// than wrapping: tray
 // fields stop being placed once one would pass the start button, and the
 // row's own elements stop where the tray begins or the bar ends.
 #include <cstring>
@@ -26,8 +28,9 @@ constexpr std::size_t FIELD_ORDER[TRAY_FIELDS] = {FIELD_CLOCK,    FIELD_BATTERY,
 constexpr u64 BUTTON_PAD = 8;
 // Task buttons: the least width without labels ("labels" never), the
 // widest slot (times the scale, so that a label keeps its characters), the
-// least width that carries a label, the least width shown.
-constexpr u64 ICON_BUTTON_MIN = 28, SLOT_MAX = 132, LABEL_MIN = 48, BUTTON_MIN = 12;
+// least width that carries a label, the least width shown (times the
+// scale, so that an initial fits; on a side bar the least height).
+constexpr u64 ICON_BUTTON_MIN = 28, SLOT_MAX = 132, LABEL_MIN = 48, BUTTON_MIN_UNITS = 12;
 // A field's width beside its text (clock and language: 2 x size6).
 constexpr u64 FIELD_PAD = 10;
 // An image's width beside the network field's symbol, and the faking
@@ -47,6 +50,11 @@ constexpr u64 FAR_LEFT = 100000;
 
 u64 scale() {
     return u64(screen::ui_scale());
+}
+
+// The narrowest task button shown (the lowest on a side bar).
+u64 button_min() {
+    return BUTTON_MIN_UNITS * scale();
 }
 
 u64 max_of(u64 a, u64 b) {
@@ -204,7 +212,7 @@ u64 merged_count(u64 n) {
 // The row's width from the start button's left edge to the end of its last
 // element: task view, the pins (room pins) and n buttons of width w.
 u64 row_width(const Run& run, u64 pins, u64 n, u64 w) {
-    const u64 shown = n > 0 && w >= BUTTON_MIN ? n * (w + run.g) : 0;
+    const u64 shown = n > 0 && w >= button_min() ? n * (w + run.g) : 0;
     return g.layout.start.w + run.g + taskview_size() + pins + shown - run.g;
 }
 
@@ -273,7 +281,7 @@ void row_h(const Run& run, u64 y, u64 w, u64 shown, u64 limit) {
             b.w = 0;
             b.fitted[0] = '\0';
         } else if (c.labels == LABELS_NEVER || w < LABEL_MIN) {
-            b.w = w < BUTTON_MIN ? 0 : w;
+            b.w = w < button_min() ? 0 : w;
             b.fitted[0] = '\0';
         } else {
             b.w = w;
@@ -310,7 +318,7 @@ void horizontal(const Run& run) {
     if (c.tray_group) quick_area_h(y, run.bs);
     r = plugs_h(run, y, r, tray_left);
 
-    const u64 tvs = taskview_size();
+    u64 tvs = taskview_size();
     const u64 start_end = s.start.x + s.start.w;
     if (c.tray_chevron) {
         const u64 cw = min_of(icon_box(), run.bs);
@@ -326,19 +334,33 @@ void horizontal(const Run& run) {
     running_buttons(run.n);
     const u64 pins = s.pin_count * (run.bs + run.g);
     const u64 own = run.n - merged_count(run.n);
-    const u64 used = start_end + run.g + tvs + pins;
-    const u64 a = used < r ? r - used : 0;
-    u64 shown = own;
-    u64 w = button_width(run, own, a);
-    if (own > 0 && w < BUTTON_MIN) {
+    u64 a = 0, shown = own, w = 0;
+    for (;;) {
+        const u64 used = start_end + run.g + tvs + pins;
+        a = used < r ? r - used : 0;
+        shown = own;
+        w = button_width(run, own, a);
+        if (own == 0 || w >= button_min()) break;
         // Too many for the narrowest button: as many as fit at it share the
-        // room, and only the rest go (the task view still lists them).
-        shown = (a + run.g) / (BUTTON_MIN + run.g);
+        // room, and only the rest go; the task view lists them.
+        shown = (a + run.g) / (button_min() + run.g);
         if (shown > 0) w = button_width(run, shown, a);
+        if (tvs != 0) break;
+        s.taskview_needed = true;
+        tvs = taskview_size();
     }
     const u64 limit = min_of(tray_left, run.bar_w);
     if (c.align == ALIGN_CENTER) centre_h(run, r, limit, pins, shown, w);
     row_h(run, y, w, shown, limit);
+}
+
+// The height of n buttons sharing the column from top to bottom, at most a
+// button's size.
+u64 column_share(const Run& run, u64 n, u64 bottom, u64 top) {
+    if (n == 0) return run.bs;
+    const u64 room = bottom > top ? bottom - top : 0;
+    const u64 gaps = (n - 1) * run.g;
+    return min_of(run.bs, room > gaps ? (room - gaps) / n : 0);
 }
 
 void vertical_path(const Run& run) {
@@ -374,23 +396,47 @@ void vertical_path(const Run& run) {
         b = sub_sat(b - h, run.g);
     }
 
-    const u64 top = start_end + run.g;
-    const u64 limit = top < b ? b : top;
-    if (config().align == ALIGN_CENTER) {
+    // The buttons share the column between the start button and the tray,
+    // each at most a button high and no lower than the narrowest button.
+    // When even that cannot hold every window, the task view stands under
+    // the start button, so that the windows whose buttons go stay reachable.
+    const u64 least = button_min();
+    u64 top = start_end + run.g;
+    u64 shown = run.n;
+    u64 h = column_share(run, run.n, b, top);
+    if (run.n > 0 && h < least) {
+        s.taskview_needed = true;
+        if (top + run.bs <= b) {
+            s.taskview = {run.gs, top, inner, run.bs};
+            top += run.bs + run.g;
+        }
+        const u64 room = b > top ? b - top : 0;
+        shown = (room + run.g) / (least + run.g);
+        h = column_share(run, shown, b, top);
+    }
+    if (config().align == ALIGN_CENTER && s.taskview.w == 0) {
         u64 t = s.start.h;
-        if (run.n > 0) t += run.g + run.n * run.bs + (run.n - 1) * run.g;
+        if (shown > 0) t += run.g + shown * h + (shown - 1) * run.g;
         const u64 l = sub_sat(b + run.g, run.gs);
         if (t < l) s.start.y = run.gs + (l - t) / 2;
+        // Centred in a span that reaches a gap past the column; the buttons
+        // still end inside the bar's margin.
+        const u64 end = min_of(b + run.g, sub_sat(run.bar_h, run.gs));
+        if (s.start.y + t > end) s.start.y = max_of(run.gs, sub_sat(end, t));
+        top = s.start.y + s.start.h + run.g;
     }
+    // A label stays while the button holds its line.
+    const bool labelled = config().labels != LABELS_NEVER && h >= font_ascent();
     for (u64 i = 0; i < run.n; ++i) {
         TaskButton& btn = *task_button(i);
         btn.x = run.gs;
-        btn.y = s.start.y + s.start.h + run.g + i * (run.bs + run.g);
-        btn.h = run.bs;
+        btn.y = top + i * (h + run.g);
+        btn.h = h;
         btn.w = 0;
-        if (btn.y + run.bs > limit) continue;
+        btn.fitted[0] = '\0';
+        if (i >= shown || h < least) continue;
         btn.w = inner;
-        fit_title(i, inner);
+        if (labelled) fit_title(i, inner);
     }
 }
 
@@ -400,6 +446,7 @@ void layout() {
     LayoutState& s = g.layout;
     const TaskbarConfig& c = config();
     s.taskview.w = 0;
+    s.taskview_needed = false;
     s.chevron.w = 0;
     s.quick.w = 0;
     for (std::size_t i = 0; i < PLUG_SLOTS; ++i)
@@ -423,7 +470,8 @@ void layout() {
 }
 
 u64 taskview_size() {
-    return config().taskview && !vertical() ? button_size() + BUTTON_PAD + gap() : 0;
+    return (config().taskview || g.layout.taskview_needed) && !vertical() ? button_size() + BUTTON_PAD + gap()
+                                                                          : 0;
 }
 
 bool tray_collapsed() {

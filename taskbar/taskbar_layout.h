@@ -41,7 +41,8 @@ struct Pin {
 
 void layout();
 // The room task view takes in a horizontal row: the button and its gap;
-// 0 when it is off or the bar is vertical.
+// 0 when it is off (and every window keeps its button) or the bar is
+// vertical.
 u64 taskview_size();
 // "tray_group" on and the chevron closed: network and volume collapse to
 // bare symbols.

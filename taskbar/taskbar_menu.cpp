@@ -30,10 +30,6 @@ MenuState& ms() {
 // The menu's distance from the bar, in logical pixels (times the UI scale).
 constexpr i64 MENU_GAP = 8;
 
-u64 pointer_coord(i64 v) {
-    return v < 0 ? 0 : u64(v);
-}
-
 // Where the menu opens: beside the bar on its screen side, at the pointer
 // along the bar, on the bar's monitor, so that it never covers the bar. On
 // a side bar it also keeps the window library's room above the work
@@ -54,7 +50,7 @@ bool open_menu(u64 pin_plus_1, u64 button_plus_1, const char* items, u64 count) 
     s = {};
     tip_hide();
     const Spot at = menu_spot(items, count);
-    const u64 slot = wlib::menu_open(MENU_OWNER, pointer_coord(at.x), pointer_coord(at.y), items, count);
+    const u64 slot = wlib::menu_open(MENU_OWNER, at.x, at.y, items, count);
     if (slot >= wlib::MAXWIN) {
         trace("taskbar: kontext refused");
         trace_end();

@@ -6,6 +6,7 @@
 // clipped to its rows and stored into the buffer; after the last band the
 // bar window is asked to present it. The single elements come from the
 // button painters; this file decides what goes where, in which order.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -149,8 +150,15 @@ void draw_app_button(u64 x, u64 y, u64 w, u64 h, const char* label, bool focused
         initial_of(name, name_cap, title, title_cap, initial);
         text = initial;
     }
+    // A narrow button's label or initial is cut at its own edges, never
+    // drawn over its neighbours.
+    const i64 x0 = screen::clip_x0(), y0 = screen::clip_y0(), x1 = screen::clip_x1(), y1 = screen::clip_y1();
+    const i64 cx0 = std::max(x0, i64(x)), cy0 = std::max(y0, i64(y));
+    screen::set_clip(cx0, cy0, std::max(cx0, std::min(x1, i64(x + w))),
+                     std::max(cy0, std::min(y1, i64(y + h))));
     *at = draw_button(x, y, w, h, text, focused, hidden, mark, symbol);
     if (text[0] == '\0' && !symbol) draw_generic_symbol(x, y, w, h);
+    screen::set_clip(x0, y0, x1, y1);
 }
 
 void paint_pins(bool traced) {

@@ -175,10 +175,11 @@ void tip_show(const char* text, u64 px, u64 py) {
     const popcard::Area room = popcard::room();
     const bool roomy = room.w > 0 && room.h > 0;
     const i64 lim_w = i64(tooltip::TIP_W * sc), lim_h = i64(tooltip::TIP_H * sc);
-    const i64 room_w = roomy && room.w < lim_w ? room.w : lim_w;
-    const i64 room_h = roomy && room.h < lim_h ? room.h : lim_h;
-    const u64 w = u64(popcard::fit(i64(text_w(text) + 2 * gap + sc), room_w / i64(sc) * i64(sc)));
-    const u64 h = u64(popcard::fit(i64(line_h() + gap), room_h / i64(sc) * i64(sc)));
+    popcard::Area limit = room;
+    limit.w = (roomy && room.w < lim_w ? room.w : lim_w) / i64(sc) * i64(sc);
+    limit.h = (roomy && room.h < lim_h ? room.h : lim_h) / i64(sc) * i64(sc);
+    const popcard::Fitted f = popcard::fit(i64(text_w(text) + 2 * gap + sc), i64(line_h() + gap), limit);
+    const u64 w = u64(f.w), h = u64(f.h);
     if (w == 0 || h == 0) return;
     i64 x = 0, y = 0;
     if (vertical()) {

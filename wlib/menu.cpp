@@ -1,6 +1,8 @@
 // The popup menu window.
 #include "wlib/menu.h"
 
+#include <algorithm>
+
 #include "runtime/kcall.h"
 #include "sys/screen.h"
 #include "sys/theme.h"
@@ -43,21 +45,54 @@ void damage_menu() {
 // Pulls the window up into the work area when it would reach into a strip
 // at the work area's bottom: above the caller's point when it fits there,
 // else against the work area's bottom, else at its top.
-void fit_work_area(u64 slot, u64 asked_y) {
+void fit_work_area(u64 slot, i64 asked_y) {
     const u64 id = window_server_id(slot);
     if (id == 0) return;
     i64 wy = wm::work_y(id), wh = wm::work_h(id);
     if (kcall::is_error(wy) || kcall::is_error(wh) || wy < 0 || wh <= 0) return;
-    const u64 bottom = u64(wy) + u64(wh);
+    const i64 bottom = wy + wh;
     // A work area reaching past the screen is no work area to fit into.
-    if (bottom > screen_size(screen::height())) return;
-    const u64 y = win_get(slot, W_Y), need = win_get(slot, W_HEIGHT) + MENU_WORK_GAP;
+    if (bottom > screen::height()) return;
+    const i64 y = i64(win_get(slot, W_Y)), need = i64(win_get(slot, W_HEIGHT) + MENU_WORK_GAP);
     if (y + need <= bottom) return;
-    u64 ny = asked_y > need ? asked_y - need : 0;
-    if (ny + need > bottom) ny = bottom > need ? bottom - need : u64(wy);
+    i64 ny = asked_y > need ? asked_y - need : 0;
+    if (ny + need > bottom) ny = bottom > need ? bottom - need : wy;
     if (ny == y) return;
-    win_set(slot, W_Y, ny);
-    wm::move(id, i64(win_get(slot, W_X)), i64(ny));
+    win_set(slot, W_Y, u64(ny));
+    wm::move(id, i64(win_get(slot, W_X)), ny);
+}
+
+// A window's position travels to the server as a signed 16-bit half of a
+// packed word; a monitor's side is read as a plain number.
+constexpr i64 POS_MIN = -32768, POS_MAX = 32767, SIDE_MAX = 65535;
+
+// A position is taken as it comes (left of or above the primary monitor it
+// is negative), within what the server takes.
+bool coord_ok(i64 v) {
+    return v >= POS_MIN && v <= POS_MAX;
+}
+
+bool side_ok(i64 v) {
+    return !kcall::is_error(v) && v > 0 && v <= SIDE_MAX;
+}
+
+struct Area {
+    i64 x, y, w, h;
+};
+
+// The monitor that holds the point, or the screen from its origin when
+// none does: a menu opens on the monitor it was asked on, which may lie
+// left of or above the primary one.
+Area monitor_at(i64 x, i64 y) {
+    const i64 n = screen::monitor_count();
+    for (i64 m = 0; m < n; ++m) {
+        if (!screen::monitor_connected(m)) continue;
+        const i64 mx = screen::monitor_field(m, 0), my = screen::monitor_field(m, 1);
+        const i64 mw = screen::monitor_field(m, 2), mh = screen::monitor_field(m, 3);
+        if (!coord_ok(mx) || !coord_ok(my) || !side_ok(mw) || !side_ok(mh)) continue;
+        if (x >= mx && x < mx + mw && y >= my && y < my + mh) return {mx, my, mw, mh};
+    }
+    return {0, 0, i64(screen_size(screen::width())), i64(screen_size(screen::height()))};
 }
 
 } // namespace
@@ -90,18 +125,20 @@ u64 menu_height_for(u64 count) {
     return h > ~u64(0) ? ~u64(0) : u64(h);
 }
 
-u64 menu_open(u64 owner, u64 x, u64 y, const char* items, u64 count) {
+u64 menu_open(u64 owner, i64 x, i64 y, const char* items, u64 count) {
     // A menu the server closed stays recorded until menu_close.
     if (g.window < MAXWIN) return MAXWIN;
+    if (!coord_ok(x) || !coord_ok(y)) return MAXWIN;
     const u64 w = menu_width_for(items, count), h = menu_height_for(count);
-    const u64 sw = screen_size(screen::width()), sh = screen_size(screen::height());
-    const u64 asked_y = y;
-    if (y + h + MENU_SCREEN_GAP > sh) y = sat_sub(y, h + MENU_SCREEN_GAP);
-    if (x + w + MENU_SCREEN_GAP > sw) x = sat_sub(sw, w + MENU_SCREEN_GAP);
+    if (h > u64(SIDE_MAX)) return MAXWIN;
+    const Area a = monitor_at(x, y);
+    const i64 asked_y = y, wi = i64(w), hi = i64(h), gap = i64(MENU_SCREEN_GAP);
+    if (y + hi + gap > a.y + a.h) y = std::max(a.y, y - (hi + gap));
+    if (x + wi + gap > a.x + a.w) x = std::max(a.x, a.x + a.w - (wi + gap));
     // The menu never gets a shared buffer: it is painted through the strip.
     const bool shared = shared_surfaces();
     set_shared_surfaces(false);
-    const u64 slot = window_create(x, y, w, h, MENU_TITLE, WIN_MENU);
+    const u64 slot = window_create(u64(x), u64(y), w, h, MENU_TITLE, WIN_MENU);
     set_shared_surfaces(shared);
     if (slot >= MAXWIN) return MAXWIN;
     const u64 id = window_server_id(slot);

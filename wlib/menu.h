@@ -36,10 +36,12 @@ inline constexpr u64 MENU_PAD_W = 24, MENU_MIN_W = 60, MENU_TEXT_X = 8;
 // area's bottom.
 inline constexpr u64 MENU_SCREEN_GAP = 4, MENU_WORK_GAP = 8;
 
-// Opens the menu with its top-left corner at screen point (x, y), moved so
-// that it stays on the screen and above a bottom strip: the window slot, or
-// MAXWIN when a menu is open already or no window was made.
-u64 menu_open(u64 owner, u64 x, u64 y, const char* items, u64 count);
+// Opens the menu with its top-left corner at screen point (x, y), which
+// may be negative on a monitor left of or above the primary one, moved so
+// that it stays on that monitor and above a bottom strip: the window slot,
+// or MAXWIN when a menu is open already, the point or the list lies past
+// the positions the server takes, or no window was made.
+u64 menu_open(u64 owner, i64 x, i64 y, const char* items, u64 count);
 u64 menu_result();
 // Destroys the open menu's window and gives its slot back when it is the
 // last one handed out; the result stays.

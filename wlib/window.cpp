@@ -246,6 +246,13 @@ void win_set(u64 slot, u64 word, u64 value) {
     if (s && word < WINDOW_WORDS) s->w[word] = value;
 }
 
+namespace {
+// A signed position's size, for the unsigned trace numbers.
+u64 magnitude(u64 v) {
+    return i64(v) < 0 ? ~v + 1 : v;
+}
+} // namespace
+
 void trace_window(u64 slot) {
     if (!tracing()) return;
     Slot* s = slot_of(slot);
@@ -254,9 +261,11 @@ void trace_window(u64 slot) {
         .text("win id=")
         .num(s->w[W_SERVER_ID])
         .text(" x=")
-        .num(s->w[W_X])
+        .text(i64(s->w[W_X]) < 0 ? "-" : "")
+        .num(magnitude(s->w[W_X]))
         .text(" y=")
-        .num(s->w[W_Y])
+        .text(i64(s->w[W_Y]) < 0 ? "-" : "")
+        .num(magnitude(s->w[W_Y]))
         .text(" w=")
         .num(s->w[W_WIDTH])
         .text(" h=")

@@ -60,7 +60,9 @@ struct DamageRect {
 
 // ---- slots ---------------------------------------------------------------
 
-// A window of a type at a screen position: the slot, or MAXWIN.
+// A window of a type at a screen position: the slot, or MAXWIN. The
+// position is signed carried in an unsigned word (a monitor may lie left
+// of or above the primary one); window_x/window_y give it back the same way.
 u64 window_create(u64 x, u64 y, u64 w, u64 h, const char* title, u64 type);
 // An ordinary window given in logical units, kept on the screen.
 u64 window_open_scaled(u64 x, u64 y, u64 w, u64 h, const char* title);

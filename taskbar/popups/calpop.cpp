@@ -260,11 +260,10 @@ void open() {
     make_title();
     // At most the room beside the bar; what does not fit scrolls.
     const u64 sc = scale();
-    const popcard::Area room = popcard::room();
-    const i64 want_w = i64(WIN_W * sc), want_h = i64(WIN_H * sc);
-    s.w = popcard::fit(want_w, room.w);
-    s.h = popcard::fit(want_h, room.h);
-    s.scrolled = s.w < want_w || s.h < want_h;
+    const popcard::Fitted f = popcard::fit(i64(WIN_W * sc), i64(WIN_H * sc));
+    s.w = f.w;
+    s.h = f.h;
+    s.scrolled = f.scrolled;
     popcard::scroll_home(&s.view);
     const u64 w = u64(s.w), h = u64(s.h);
     place(s.ax, s.ay, s.aw, s.ah, w, h, sc, &s.x, &s.y);

@@ -84,9 +84,10 @@ void place() {
     const popcard::Area& a = s.work;
     // The work area handed over is the room beside the bar; a centre that
     // does not fit it scrolls.
-    s.w = a.w > 0 ? popcard::fit(want_w, a.w) : want_w;
-    s.h = a.h > 0 ? popcard::fit(want_h, a.h) : want_h;
-    s.scrolled = s.w < want_w || s.h < want_h;
+    const popcard::Fitted f = popcard::fit(want_w, want_h, a);
+    s.w = f.w;
+    s.h = f.h;
+    s.scrolled = f.scrolled;
     const i64 w = s.w, h = s.h;
     popcard::Card& c = s.card;
     c.x = w + ROOM * sc < a.w ? a.x + a.w - w - m : a.x;

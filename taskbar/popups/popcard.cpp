@@ -1,6 +1,8 @@
 // The card popups' shared window handling and log writers (see popcard.h).
 #include "taskbar/popups/popcard.h"
 
+#include <algorithm>
+
 #include "runtime/kcall.h"
 #include "runtime/trace.h"
 #include "sys/screen.h"
@@ -25,13 +27,21 @@ i64 ui_scale() {
 } // namespace
 
 Area room() {
-    const taskbar::Rect r = taskbar::head_less_bar();
+    const taskbar::WorkArea r = taskbar::popup_area();
     return {r.x, r.y, r.w, r.h};
 }
 
-i64 fit(i64 want, i64 room) {
-    if (want <= room) return want;
-    return room > 0 ? room : 0;
+Fitted fit(i64 want_w, i64 want_h) {
+    return fit(want_w, want_h, room());
+}
+
+Fitted fit(i64 want_w, i64 want_h, const Area& within) {
+    Fitted f{want_w, want_h, false};
+    if (within.w <= 0 || within.h <= 0) return f; // not known yet
+    f.w = std::min(want_w, within.w);
+    f.h = std::min(want_h, within.h);
+    f.scrolled = f.w < want_w || f.h < want_h;
+    return f;
 }
 
 u64 column(scroll::ScrollState* st, bool scrolled, i64 w, i64 h, i64 gap, i64 pad) {

@@ -45,17 +45,26 @@ struct Area {
 bool inside(const Area& a, i64 x, i64 y);
 
 // Every popup of the bar stays within the room beside the bar: its
-// monitor less the bar's band. What does not fit that room scrolls.
+// monitor less the bar's band, cut to the work area where the server
+// reports one there. What does not fit that room scrolls; a room not
+// known yet (0 wide or high) cuts nothing.
 //
-//     const popcard::Area room = popcard::room();
-//     const i64 w = popcard::fit(want_w, room.w), h = popcard::fit(want_h, room.h);
+//     const popcard::Fitted f = popcard::fit(want_w, want_h);
+//     // the f.w x f.h window placed beside its anchor (beside_bar, onto)
 //     // in the builder:
-//     const u64 col = popcard::column(&view, w < want_w || h < want_h, w, h, GAP, PAD);
+//     const u64 col = popcard::column(&view, f.scrolled, f.w, f.h, GAP, PAD);
 //
 // The room beside the bar, screen pixels.
 Area room();
-// A popup's side of `want` device pixels cut to `room`.
-i64 fit(i64 want, i64 room);
+// A popup's size, device pixels: what it asks for cut to the room; a cut
+// popup scrolls.
+struct Fitted {
+    i64 w = 0, h = 0;
+    bool scrolled = false;
+};
+// want_w x want_h cut to `within` (the room beside the bar unless given).
+Fitted fit(i64 want_w, i64 want_h);
+Fitted fit(i64 want_w, i64 want_h, const Area& within);
 // The column a popup's builder fills, with the gap and padding given
 // (logical units): the window's content root, or, when the window was cut
 // (`scrolled`), a scroll box over the w x h device pixels of the window (in

@@ -193,9 +193,11 @@ void fit() {
     if (g.work_w > 0 && g.work_h > 0) {
         while (g.squeeze < SQUEEZE_ONE_LINE && panel_height() + MARGIN > g.work_h)
             ++g.squeeze;
-        if (panel_height() > g.work_h) g.cut_h = popcard::fit(panel_height(), g.work_h);
-        if (panel_width() > g.work_w) g.cut_w = popcard::fit(panel_width(), g.work_w);
     }
+    const popcard::Fitted f =
+        popcard::fit(panel_width(), panel_height(), {g.work_x, g.work_y, g.work_w, g.work_h});
+    if (f.h < panel_height()) g.cut_h = f.h;
+    if (f.w < panel_width()) g.cut_w = f.w;
     if (!made() || (g.squeeze == was && panel_width() == g.win_w && panel_height() == g.win_h)) return;
     g.win_w = panel_width();
     g.win_h = panel_height();

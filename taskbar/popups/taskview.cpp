@@ -67,10 +67,10 @@ popcard::Area working_screen() {
 void fit_size() {
     const u64 sc = scale();
     const i64 w = i64(CARD_W * sc), h = i64(content_height() * sc);
-    const popcard::Area room = popcard::room();
-    s.w = popcard::fit(w, room.w);
-    s.h = popcard::fit(h, room.h);
-    s.scrolled = s.w < w || s.h < h;
+    const popcard::Fitted f = popcard::fit(w, h);
+    s.w = f.w;
+    s.h = f.h;
+    s.scrolled = f.scrolled;
 }
 
 // Centred on the working screen (the bar's monitor), a little above the

@@ -284,10 +284,9 @@ void layout() {
     const i64 want_h = i64(content_height()) * s;
     // At most its greatest height and the room beside the bar; what does
     // not fit scrolls.
-    const popcard::Area room = popcard::room();
-    const i64 w = popcard::fit(i64(POPUP_W) * s, room.w);
-    const i64 h = popcard::fit(std::min(want_h, i64(POPUP_H_MAX) * s), room.h);
-    g.scrolled = w < i64(POPUP_W) * s || h < want_h;
+    const popcard::Fitted f = popcard::fit(i64(POPUP_W) * s, std::min(want_h, i64(POPUP_H_MAX) * s));
+    const i64 w = f.w, h = f.h;
+    g.scrolled = f.scrolled || h < want_h;
     // Beside the bar on its screen side, as the calendar stands: its right
     // edge at the chevron's on a bottom or top bar, its bottom at the
     // chevron's on a side bar.

@@ -726,6 +726,28 @@ TEST_F(BarScenario, AutoHiddenBarShowsWithQuickSettingsByHotKey) {
     EXPECT_NE(BAR_GROUND, r.pixel("autohideqs-shut.png", 640, 705));
 }
 
+// Auto-hide has hidden the bar when keys mode starts by its hot key: the
+// bar shows while the mode is on, so that the focus moves over what the
+// user sees; once the mode ends, with the pointer away, the bar hides.
+TEST_F(BarScenario, AutoHiddenBarShowsInKeysModeByHotKey) {
+    if (e2e::ran_alone()) return;
+    const e2e::Run r = e2e::run("autohidekeys");
+    EXPECT_TRUE(r.matches()) << r.report;
+    Lines moves;
+    for (const std::string& l : r.lines(""))
+        if (l == "taskbar: hide" || l.rfind("taskbar: show ", 0) == 0 || l.rfind("taskbar: keys o", 0) == 0)
+            moves.push_back(l.substr(0, l.find(" pid=")));
+    ASSERT_EQ(5u, moves.size()) << ::testing::PrintToString(moves);
+    EXPECT_EQ("taskbar: hide", moves[0]);
+    EXPECT_EQ("taskbar: keys on", moves[1]);
+    EXPECT_EQ("taskbar: show ms=0", moves[2]);
+    EXPECT_EQ(0u, moves[3].rfind("taskbar: keys off", 0)) << moves[3];
+    EXPECT_EQ("taskbar: hide", moves[4]);
+    EXPECT_EQ(BAR_GROUND, r.pixel("autohidekeys-on.png", 640, 705));
+    EXPECT_EQ(BAR_GROUND, r.pixel("autohidekeys-tab.png", 640, 705));
+    EXPECT_NE(BAR_GROUND, r.pixel("autohidekeys-off.png", 640, 705));
+}
+
 // A 1366x768 screen with three pins and nine windows: every window has a
 // button, wider than 0 and ending before the tray's first field.
 TEST_F(BarScenario, NineWindowsBesideThreePinsKeepTheirButtons) {

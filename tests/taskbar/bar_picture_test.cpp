@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "button_rows.h"
 #include "paint_fixture.h"
 #include "sys/utf8.h"
 #include "zel/text/text.h"
@@ -42,6 +43,7 @@ class BarPicture : public Bar {
         EXPECT_GT(count_not(x, y + h / 2, w, h - h / 2, bg), 20u) << "the date";
         EXPECT_EQ(0u, count_not(x, y + h, w, bar_h() - y - h, bg)) << "nothing below the field";
     }
+    void expect_buttons_painted_inside(const std::string& what);
     // A shown button's centre row, just inside its left edge: its face.
     u32 face_of(u64 i) { return px(button(i).x + 2, button(i).y + button(i).h / 2); }
 };
@@ -206,6 +208,85 @@ TEST_F(BarPicture, Screen1366) {
     }
     EXPECT_EQ(slot(taskbar::SLOT_HOVER), face_of(1));
     expect_clock_inside(*taskbar::tray_field(taskbar::FIELD_CLOCK));
+}
+
+// Painted, every shown task button keeps its label or initial inside its
+// own rectangle: the gaps between the buttons and up to the tray stay the
+// bar's ground, and the focused window's button is marked.
+void BarPicture::expect_buttons_painted_inside(const std::string& what) {
+    SCOPED_TRACE(what);
+    const bool vert = taskbar::vertical();
+    const u32 bg = slot(taskbar::SLOT_BAR);
+    const u64 tray = u64(buttonrows::tray_start());
+    u64 from = 0;
+    bool any = false;
+    for (u64 i = 0; i < taskbar::task_count(); ++i) {
+        const taskbar::TaskButton& b = button(i);
+        if (b.w == 0) continue;
+        // The gap before this button, across the button's own band.
+        if (any) {
+            const u64 at = vert ? b.y : b.x;
+            if (vert)
+                EXPECT_EQ(0u, count_not(b.x, from, b.w, at - from, bg)) << "ink above button " << i;
+            else
+                EXPECT_EQ(0u, count_not(from, b.y, at - from, b.h, bg)) << "ink left of button " << i;
+        }
+        any = true;
+        from = vert ? b.y + b.h : b.x + b.w;
+        if (b.focused) {
+            EXPECT_GT(count_in(b.x, b.y, b.w, b.h, slot(taskbar::SLOT_HOVER)), 0u) << "focus " << i;
+        }
+        EXPECT_GT(count_not(b.x, b.y, b.w, b.h, bg), 0u) << "button " << i << " shows nothing";
+    }
+    if (!any) return;
+    const taskbar::TaskButton& last = button(taskbar::task_count() - 1);
+    if (vert)
+        EXPECT_EQ(0u, count_not(last.x, from, last.w, tray - from, bg)) << "ink below the last button";
+    else
+        EXPECT_EQ(0u, count_not(from, last.y, tray - from, last.h, bg)) << "ink right of the last button";
+}
+
+TEST_F(BarPicture, EveryButtonsInkStaysInsideIt) {
+    for (const buttonrows::Row& c : buttonrows::ROWS) {
+        start(c.w, c.h, c.scale);
+        buttonrows::load(c);
+        taskbar::config().edge = c.edge;
+        taskbar::set_shown(true);
+        paint_bar();
+        expect_buttons_painted_inside(buttonrows::name(c));
+        fresh();
+    }
+}
+
+// Side bars full of windows, for people to look at: a left bar at 1366x768
+// scale 2 with ten windows and a right one at 1600x900 scale 2 with
+// fifteen, every window's button in the column.
+TEST_F(BarPicture, FullSideBars) {
+    struct Picture {
+        int w, h;
+        u64 edge, windows;
+        const char* file;
+    };
+    for (const Picture& p : {Picture{1366, 768, taskbar::EDGE_LEFT, 10, "bar-left-1366x768-scale2.png"},
+                             Picture{1600, 900, taskbar::EDGE_RIGHT, 15, "bar-right-1600x900-scale2.png"}}) {
+        SCOPED_TRACE(p.file);
+        start(p.w, p.h, 2);
+        taskbar::g.tasks.count = 0;
+        const char* apps[] = {"files", "editor", "browser", "terminal", "viewer", "music", "mail", "maps"};
+        const char* titles[] = {"Documents",   "notes.txt - Editor", "Welcome page", "Terminal",
+                                "holiday.png", "Playlist",           "Inbox (3)",    "Route"};
+        for (u64 i = 0; i < p.windows; ++i)
+            add_button(apps[i % 8], titles[i % 8], i + 1 == p.windows);
+        usual_tray();
+        taskbar::config().edge = p.edge;
+        taskbar::set_shown(true);
+        paint_bar();
+        write_png(p.file);
+        for (u64 i = 0; i < p.windows; ++i)
+            EXPECT_NE(0u, button(i).w) << i;
+        expect_buttons_painted_inside(p.file);
+        fresh();
+    }
 }
 
 // Arabic: a catalogue of our own and Arabic window titles. Every label is

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bar_fixture.h"
+#include "button_rows.h"
 
 namespace {
 
@@ -90,24 +91,33 @@ TEST_F(Layout, ButtonWidthsByLabelsSetting) {
         u64 start_w, w; // the start button's and each shown button's width
         u64 shown;      // the first this many are shown, the others not
         bool titled;
+        bool tv = false;        // the task view shows before the buttons
+        bool tv_setting = true; // the task view's setting, when it shows
     };
-    // Below the narrowest button (12) as many as fit at it share the room.
+    // Below the narrowest button (12) the task view shows (26 + 8 and its
+    // gap), and as many as fit at the narrowest share the rest of the room.
+    constexpr u64 TV = 26 + 8 + 6;
     const Case cases[] = {
         {"never: bs + 8", taskbar::LABELS_NEVER, 1800, 3, 34, 34, 3, false},
         {"never, shared by many", taskbar::LABELS_NEVER, 3 * 20 + 2 * 6, 3, 34, 20, 3, false},
         {"always, share 40", taskbar::LABELS_ALWAYS, 3 * 40 + 2 * 6, 3, 84, 40, 3, false},
-        {"always, share 10: two of 18", taskbar::LABELS_ALWAYS, 3 * 10 + 2 * 6, 3, 84, 18, 2, false},
-        {"always, share 3: one of 12", taskbar::LABELS_ALWAYS, 12, 3, 84, 12, 1, false},
-        {"always, no room", taskbar::LABELS_ALWAYS, 11, 3, 84, 0, 0, false},
+        {"always, share 10: two of 18", taskbar::LABELS_ALWAYS, TV + 3 * 10 + 2 * 6, 3, 84, 18, 2, false,
+         true},
+        {"always, share 3: one of 12", taskbar::LABELS_ALWAYS, TV + 12, 3, 84, 12, 1, false, true},
+        {"always, no room", taskbar::LABELS_ALWAYS, 11, 3, 84, 0, 0, false, true},
         {"room, share 40", taskbar::LABELS_ROOM, 3 * 40 + 2 * 6, 3, 84, 34, 3, false},
-        {"room, share 10: two of 18", taskbar::LABELS_ROOM, 3 * 10 + 2 * 6, 3, 84, 18, 2, false},
+        {"room, share 10: two of 18", taskbar::LABELS_ROOM, TV + 3 * 10 + 2 * 6, 3, 84, 18, 2, false, true},
+        // The task view off: six in 100 would be below 12, so it shows
+        // anyway, and three of 16 share the 60 left.
+        {"always, six in 100", taskbar::LABELS_ALWAYS, 100, 6, 84, 16, 3, false, true, false},
         {"room, share 200", taskbar::LABELS_ROOM, 3 * 200 + 2 * 6, 3, 84, 132, 3, true},
         {"room, share 48", taskbar::LABELS_ROOM, 2 * 48 + 6, 2, 84, 48, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         taskbar::config().labels = c.labels;
-        buttons({"a", "b", "c"});
+        taskbar::config().taskview = c.tv && c.tv_setting;
+        buttons({"a", "b", "c", "d", "e", "f"});
         taskbar::g.tasks.count = c.n;
         bar_width(i64(c.room + c.start_w + 48));
         field(taskbar::FIELD_CLOCK, "xx");
@@ -115,7 +125,8 @@ TEST_F(Layout, ButtonWidthsByLabelsSetting) {
         const taskbar::TrayField& clock = *taskbar::tray_field(taskbar::FIELD_CLOCK);
         ASSERT_EQ(32, clock.w);
         EXPECT_EQ(c.start_w, taskbar::start_rect().w);
-        const u64 first = 2 + c.start_w + 6;
+        const u64 first = 2 + c.start_w + 6 + (c.tv ? TV : 0);
+        EXPECT_EQ(c.tv && c.shown > 0, taskbar::taskview_rect().w != 0);
         for (u64 i = 0; i < c.n; ++i) {
             const taskbar::TaskButton& b = *taskbar::task_button(i);
             EXPECT_EQ(i < c.shown ? c.w : 0, b.w) << i;
@@ -186,62 +197,22 @@ TEST_F(Layout, PinsTakeTheirRunningApps) {
 
 // Pins share the row with the task buttons: on the screens and scales
 // people use, every window keeps a button of its own (or the pin of its
-// app), wider than 0 and ending before the tray, on every edge.
+// app), no narrower (on a side bar no lower) than the narrowest button,
+// ending before the tray, on every edge; past what even the narrowest
+// buttons hold, the task view stands on the bar.
 TEST_F(Layout, EveryWindowKeepsItsButton) {
-    struct Case {
-        int w, h, scale;
-        u64 edge, pins, windows;
-        bool pins_run; // the pins are apps of the first windows
-        u64 align, labels;
-    };
-    constexpr u64 B = taskbar::EDGE_BOTTOM, T = taskbar::EDGE_TOP, L = taskbar::EDGE_LEFT,
-                  R = taskbar::EDGE_RIGHT, LEFT = taskbar::ALIGN_LEFT, MID = taskbar::ALIGN_CENTER,
-                  ROOM = taskbar::LABELS_ROOM, NEVER = taskbar::LABELS_NEVER, ALWAYS = taskbar::LABELS_ALWAYS;
-    const Case cases[] = {
-        {1366, 768, 1, B, 3, 9, false, LEFT, ROOM},  {1920, 1080, 2, B, 3, 6, false, LEFT, ROOM},
-        {1280, 720, 2, B, 3, 3, false, LEFT, ROOM},  {1024, 600, 2, B, 3, 6, false, LEFT, ROOM},
-        {1280, 720, 3, B, 3, 4, false, LEFT, ROOM},  {1366, 768, 1, T, 10, 16, false, LEFT, ROOM},
-        {1366, 768, 1, B, 3, 9, true, LEFT, ROOM},   {1024, 600, 2, T, 4, 5, false, LEFT, ROOM},
-        {1366, 768, 1, B, 3, 9, false, MID, ROOM},   {1920, 1080, 2, T, 10, 16, false, MID, NEVER},
-        {1280, 720, 3, B, 2, 3, false, MID, ALWAYS}, {1366, 768, 1, L, 3, 9, false, LEFT, ROOM},
-        {1024, 600, 2, R, 3, 4, false, MID, ROOM},   {1280, 720, 3, L, 3, 3, false, LEFT, ROOM},
-        {1920, 1080, 2, R, 10, 9, true, LEFT, ROOM},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " scale " + std::to_string(c.scale) +
-                     " edge " + std::to_string(c.edge) + ", " + std::to_string(c.pins) + " pins, " +
-                     std::to_string(c.windows) + " windows" + (c.pins_run ? " (running)" : "") + " align " +
-                     std::to_string(c.align) + " labels " + std::to_string(c.labels));
+    for (const buttonrows::Row& c : buttonrows::ROWS) {
+        SCOPED_TRACE(buttonrows::name(c));
         machine(c.w, c.h, c.scale);
-        taskbar::TaskbarConfig& cfg = taskbar::config();
-        cfg.align = c.align;
-        cfg.labels = c.labels;
-        cfg.pin_count = c.pins;
-        for (u64 p = 0; p < c.pins; ++p)
-            std::strcpy(cfg.pins[p], ((c.pins_run ? "app" : "pin") + std::to_string(p)).c_str());
-        taskbar::g.tasks.count = c.windows;
-        for (u64 i = 0; i < c.windows; ++i) {
-            taskbar::TaskButton& b = taskbar::g.tasks.button[i];
-            b = taskbar::TaskButton{};
-            std::strcpy(b.app, ("app" + std::to_string(i)).c_str());
-            std::strcpy(b.title, ("Window " + std::to_string(i)).c_str());
-        }
-        field(taskbar::FIELD_NETWORK, "Online");
-        field(taskbar::FIELD_VOLUME, "40%");
-        field(taskbar::FIELD_BATTERY, "80%");
-        field(taskbar::FIELD_CLOCK, "14:30");
+        buttonrows::load(c);
         bar_at(c.edge);
         taskbar::layout();
 
         const bool vert = taskbar::vertical();
-        // Where the tray begins: the left edge of its leftmost field, or
-        // the top of its highest one.
-        i64 tray = vert ? taskbar::window_rect().h : taskbar::window_rect().w;
-        for (std::size_t f = 0; f < taskbar::TRAY_FIELDS; ++f) {
-            const taskbar::TrayField& fl = *taskbar::tray_field(f);
-            if (fl.w != 0) tray = std::min(tray, vert ? fl.y : fl.x);
-        }
-        std::string missing, into_tray;
+        const i64 tray = buttonrows::tray_start();
+        const u64 least = 12 * u64(c.scale);
+        std::string missing, into_tray, too_small, overlap;
+        u64 end = 0;
         for (u64 i = 0; i < c.windows; ++i) {
             const taskbar::TaskButton& b = *taskbar::task_button(i);
             u64 x = b.x, y = b.y, w = b.w, h = b.h;
@@ -250,11 +221,35 @@ TEST_F(Layout, EveryWindowKeepsItsButton) {
                 const taskbar::Pin& pin = *taskbar::pin(i);
                 x = pin.x, y = pin.y, w = pin.w, h = pin.h;
             }
-            if (w == 0) missing += " " + std::to_string(i);
-            if (w != 0 && i64(vert ? y + h : x + w) > tray) into_tray += " " + std::to_string(i);
+            if (w == 0) {
+                missing += " " + std::to_string(i);
+                continue;
+            }
+            if (i64(vert ? y + h : x + w) > tray) into_tray += " " + std::to_string(i);
+            if ((vert ? h : w) < least) too_small += " " + std::to_string(i);
+            if ((vert ? y : x) < end) overlap += " " + std::to_string(i);
+            end = vert ? y + h : x + w;
         }
-        EXPECT_EQ("", missing) << "windows without a button";
         EXPECT_EQ("", into_tray) << "buttons that run into the tray";
+        EXPECT_EQ("", too_small) << "buttons below the narrowest";
+        if (c.narrowest) {
+            EXPECT_LT(vert ? taskbar::task_button(0)->h : taskbar::task_button(0)->w, least + least / 3)
+                << "the row does not reach the narrowest button";
+        }
+        EXPECT_EQ("", overlap) << "buttons over the one before";
+        if (!c.beyond) {
+            EXPECT_EQ("", missing) << "windows without a button";
+            EXPECT_NE(0u, taskbar::task_button(c.windows - 1)->w) << "the focused window's button";
+            continue;
+        }
+        // The windows left without a button are reached through the task
+        // view, which stands after the start button, before the first button.
+        const Box tv = taskbar::taskview_rect();
+        EXPECT_NE(0u, tv.w) << "no task view";
+        const Box st = taskbar::start_rect();
+        EXPECT_GE(vert ? tv.y : tv.x, vert ? st.y + st.h : st.x + st.w);
+        EXPECT_LE(vert ? tv.y + tv.h : tv.x + tv.w,
+                  vert ? taskbar::task_button(0)->y : taskbar::task_button(0)->x);
     }
 }
 
@@ -400,16 +395,26 @@ TEST_F(Layout, VerticalBar) {
     EXPECT_TRUE(button_at({2, 462, 100, 26}, 0));
     EXPECT_TRUE(button_at({2, 526, 100, 26}, 2));
 
-    // A short bar: buttons that would pass the lowest field are hidden.
+    // A short bar: the buttons share the 60 pixels between the start button
+    // and the lowest field; four would be lower than the narrowest (12), so
+    // the task view stands under the start button and one button of the
+    // 28 left is shown, the others reached through the task view.
     taskbar::config().align = taskbar::ALIGN_LEFT;
     taskbar::set_head_rect({0, 0, 1920, 200});
     bar_at(taskbar::EDGE_LEFT);
     buttons({"a", "b", "c", "d"});
     taskbar::layout();
     EXPECT_TRUE(field_at({2, 100, 100, 20}, taskbar::FIELD_NETWORK));
-    EXPECT_TRUE(button_at({2, 66, 100, 26}, 1));
-    EXPECT_EQ(0u, taskbar::task_button(2)->w);
-    EXPECT_EQ(0u, taskbar::task_button(3)->w);
+    EXPECT_TRUE(at({2, 34, 100, 26}, taskbar::taskview_rect()));
+    EXPECT_TRUE(button_at({2, 66, 100, 26}, 0));
+    for (u64 i : {1, 2, 3})
+        EXPECT_EQ(0u, taskbar::task_button(i)->w) << i;
+    // Three share it at 16 each, without the task view.
+    buttons({"a", "b", "c"});
+    taskbar::layout();
+    EXPECT_EQ(0u, taskbar::taskview_rect().w);
+    EXPECT_TRUE(button_at({2, 34, 100, 16}, 0));
+    EXPECT_TRUE(button_at({2, 78, 100, 16}, 2));
 }
 
 // At every scale the widest slot grows with the scale, so that a label

@@ -6,6 +6,7 @@
 // and read its pixels back.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstring>
@@ -52,9 +53,14 @@ class Bar : public ::testing::Test {
     }
     void TearDown() override { fresh(); }
 
+    // The bar's pixel buffer goes too: it is sized once for its screen.
     static void fresh() {
         testsupport::reset_toolkit();
         screen::reset();
+        taskbar::MainState& m = taskbar::g.main;
+        if (m.pixels) ::munmap(m.pixels, m.pixels_bytes);
+        m.pixels = nullptr;
+        m.pixels_bytes = 0;
     }
 
     // The screen, the toolkit on it and the catalogue; the strip holds the

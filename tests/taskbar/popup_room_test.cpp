@@ -1,11 +1,13 @@
 // Every popup of the bar on the screens people have, at every UI scale and
-// on every edge: its window lies within its monitor less the bar, and the
-// controls at its far end (the calendar's Today button, the last row of a
+// on every edge, on monitors left of and above the primary one too: its
+// window lies within its monitor less the bar (a context menu at the
+// pointer), and the controls at its far end (the calendar's Today button, the last row of a
 // list, the quick-settings footer and its third tile column) are in view,
 // or come into view when the user turns the wheel over the popup.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "host/services.h"
 #include "popups_fixture.h"
 #include "taskbar/popups/tooltip.h"
+#include "wlib/menu.h"
+#include "wlib/window.h"
 
 namespace {
 
@@ -51,8 +55,14 @@ struct Case {
 std::string name(const Case& c);
 void PrintTo(const Case& c, std::ostream* os);
 
+const char* popup_name(Popup p) {
+    if (p == BUTTON_MENU) return "task button's menu";
+    if (p == PIN_MENU) return "pin's menu";
+    return ops(p).name;
+}
+
 std::string name(const Case& c) {
-    return std::string(ops(c.popup).name) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+    return std::string(popup_name(c.popup)) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
            " scale " + std::to_string(c.scale) + " " + EDGES[c.edge] + " rows " + std::to_string(c.rows) +
            (c.monitor.w ? " on the monitor " + show(c.monitor) : "") + (c.full ? " full" : "");
 }
@@ -65,6 +75,9 @@ constexpr u64 B = taskbar::EDGE_BOTTOM, T = taskbar::EDGE_TOP, L = taskbar::EDGE
               R = taskbar::EDGE_RIGHT;
 // A 1024 x 600 monitor beside and below a larger one.
 constexpr Box SHORT_MONITOR = {1024, 480, 1024, 600};
+// Monitors left of and above the primary one.
+constexpr Box LEFT_MONITOR = {-1280, 0, 1280, 1024}, ABOVE_MONITOR = {-1366, -768, 1366, 768},
+              OVER_MONITOR = {0, -600, 1024, 600};
 
 const Case CASES[] = {
     // The calendar: short screens at scale 2, a large one at scale 3 and 4.
@@ -107,19 +120,41 @@ const Case CASES[] = {
     {1024, 600, 2, L, QUICK, 0},
     {1920, 1080, 4, T, QUICK, 0},
     {1366, 768, 1, B, QUICK, 0},
+    // The context menus, and popups, on monitors at negative positions.
+    {1920, 1080, 1, B, BUTTON_MENU, 0, LEFT_MONITOR},
+    {1920, 1080, 1, B, PIN_MENU, 0, LEFT_MONITOR},
+    {1920, 1080, 2, R, BUTTON_MENU, 0, LEFT_MONITOR},
+    {1920, 1080, 1, T, PIN_MENU, 0, LEFT_MONITOR},
+    {1920, 1080, 2, L, BUTTON_MENU, 0, ABOVE_MONITOR},
+    {1920, 1080, 2, B, PIN_MENU, 0, ABOVE_MONITOR},
+    {1280, 720, 2, T, BUTTON_MENU, 0, OVER_MONITOR},
+    {1280, 720, 3, B, PIN_MENU, 0, OVER_MONITOR},
+    {1366, 768, 1, B, BUTTON_MENU, 0},
+    {1024, 600, 2, T, PIN_MENU, 0},
+    {1920, 1080, 2, B, CALENDAR, 0, LEFT_MONITOR},
+    {1920, 1080, 2, L, TASKVIEW, 9, ABOVE_MONITOR},
+    {1280, 720, 2, T, QUICK, 0, OVER_MONITOR},
+    {1920, 1080, 2, R, CENTRE, 8, LEFT_MONITOR},
 };
 
 class PopupRoom : public bartest::Bar {
   protected:
     void TearDown() override {
         reset_all();
+        if (monitors_) host::screen::reset();
         Bar::TearDown();
     }
+    bool monitors_ = false; // monitors added to the machine
 
     // The machine of the case, the bar on its edge and every popup made.
     void boot(const Case& c) {
         machine(c.w, c.h, c.scale);
         if (c.monitor.w) taskbar::set_head_rect({c.monitor.x, c.monitor.y, c.monitor.w, c.monitor.h});
+        if (c.monitor.x < 0 || c.monitor.y < 0) { // the primary, and the bar's beside it
+            monitors_ = true;
+            host::screen::add_monitor(0, 0, c.w, c.h);
+            host::screen::add_monitor(int(c.monitor.x), int(c.monitor.y), int(c.monitor.w), int(c.monitor.h));
+        }
         bar_at(c.edge);
         ASSERT_TRUE(open_bar());
         if (c.popup == TRAY) {
@@ -146,6 +181,44 @@ class PopupRoom : public bartest::Bar {
             host::notify::post(1, "notification " + std::to_string(i));
     }
     u64 listed_ = 0; // the task view's rows the case expects
+
+    // A secondary press on the bar's pin or task button opens its menu on
+    // the bar's monitor beside the bar, at the pointer along the bar.
+    static void menu_at_the_pointer(const Case& c) {
+        taskbar::TaskbarConfig& cfg = taskbar::config();
+        cfg.pin_count = 1;
+        std::strcpy(cfg.pins[0], "files");
+        taskbar::g.tasks.count = 1;
+        taskbar::TaskButton& b = taskbar::g.tasks.button[0];
+        b = taskbar::TaskButton{};
+        std::strcpy(b.app, "editor");
+        std::strcpy(b.title, "notes.txt");
+        taskbar::layout();
+        const taskbar::Rect bar = taskbar::bar_rect();
+        const bool on_pin = c.popup == PIN_MENU;
+        const taskbar::Pin& pin = *taskbar::pin(0);
+        const u64 ex = on_pin ? pin.x : b.x, ey = on_pin ? pin.y : b.y, ew = on_pin ? pin.w : b.w,
+                  eh = on_pin ? pin.h : b.h;
+        ASSERT_NE(0u, ew) << "no element to press";
+        const u64 x = ex + ew / 2, y = ey + eh / 2;
+        const i64 px = bar.x + i64(x), py = bar.y + i64(y);
+        host::wserver::pointer_move(int(px), int(py));
+        testing::internal::CaptureStdout();
+        taskbar::context_menu(x, y);
+        testing::internal::GetCapturedStdout();
+        const u64 slot = wlib::menu_window();
+        ASSERT_LT(slot, wlib::MAXWIN) << "no menu";
+        const host::wserver::Info in = host::wserver::info(wlib::window_server_id(slot));
+        const Box win{in.x, in.y, in.w, in.h};
+        const taskbar::Rect r = taskbar::head_less_bar();
+        EXPECT_TRUE(within(win, {r.x, r.y, r.w, r.h}))
+            << show(win) << " outside the room " << show({r.x, r.y, r.w, r.h});
+        if (taskbar::vertical())
+            EXPECT_TRUE(py >= win.y && py < win.y + win.h) << "pointer y " << py << ", menu " << show(win);
+        else
+            EXPECT_TRUE(px >= win.x && px < win.x + win.w) << "pointer x " << px << ", menu " << show(win);
+        taskbar::menu_dismiss();
+    }
 
     static Box window_box(Popup p) {
         const host::wserver::Info in = window(p);
@@ -197,6 +270,10 @@ TEST_P(EveryPopup, FitsBesideTheBarAndItsEndStaysReachable) {
     SCOPED_TRACE(name(c));
     boot(c);
     if (HasFatalFailure()) return;
+    if (c.popup >= POPUPS) {
+        menu_at_the_pointer(c);
+        return;
+    }
     toggle(c.popup);
     const taskbar::Rect r = taskbar::head_less_bar();
     const Box room{r.x, r.y, r.w, r.h};
@@ -215,7 +292,7 @@ TEST_P(EveryPopup, FitsBesideTheBarAndItsEndStaysReachable) {
 
 std::string case_name(const ::testing::TestParamInfo<Case>& info) {
     const Case& c = info.param;
-    const char* const popups[] = {"Calendar", "Tray", "TaskView", "Centre", "Quick"};
+    const char* const popups[] = {"Calendar", "Tray", "TaskView", "Centre", "Quick", "ButtonMenu", "PinMenu"};
     return std::string(popups[c.popup]) + "_" + std::to_string(c.w) + "x" + std::to_string(c.h) + "_s" +
            std::to_string(c.scale) + "_" + EDGES[c.edge] + "_" + std::to_string(c.rows) +
            (c.monitor.w ? "_monitor" : "") + (c.full ? "_full" : "") + "_" + std::to_string(info.index);

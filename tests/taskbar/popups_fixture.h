@@ -21,7 +21,9 @@ namespace popuptest {
 using i64 = std::int64_t;
 using u64 = std::uint64_t;
 
-enum Popup { CALENDAR, TRAY, TASKVIEW, CENTRE, QUICK, POPUPS };
+// The context menus of a task button and of a pin come after the five
+// popups: they have no toggle of their own (a secondary press opens them).
+enum Popup { CALENDAR, TRAY, TASKVIEW, CENTRE, QUICK, POPUPS, BUTTON_MENU = POPUPS, PIN_MENU };
 
 struct Box {
     i64 x = 0, y = 0, w = 0, h = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core_fixture.h"
+#include "host/screen.h"
 #include "runtime/kcall.h"
 #include "sys/theme.h"
 #include "sys/wm.h"
@@ -77,6 +78,35 @@ TEST_F(Menu, MovesUpOutOfABottomStrip) {
     // Well inside the work area: left where it is.
     slot = wlib::menu_open(0, 300, 500, ITEMS, 3);
     EXPECT_EQ(500, server(slot).y);
+}
+
+// A monitor left of and above the primary one: the menu opens at the
+// point asked for, negative as it is, and is kept on that monitor, not on
+// the primary; a point past what the server takes opens none.
+TEST_F(Menu, OpensOnTheMonitorItWasAskedOn) {
+    start();
+    ASSERT_TRUE(host::screen::add_monitor(0, 0, SCREEN_W, SCREEN_H));
+    ASSERT_TRUE(host::screen::add_monitor(-1280, -200, 1280, 1024));
+    const int w = int(wlib::menu_width_for(ITEMS, 3)), h = int(wlib::menu_height_for(3));
+    struct Case {
+        i64 x, y;
+        int want_x, want_y;
+    } cases[] = {
+        {-1088, 300, -1088, 300},
+        {-1088, -150, -1088, -150},
+        {-10, 100, -(w + 4), 100},          // against the monitor's right edge, not at 0
+        {-1200, 820, -1200, 820 - (h + 4)}, // above the point at the monitor's bottom
+        {500, 100, 500, 100},               // the primary as before
+    };
+    for (const Case& c : cases) {
+        const u64 slot = wlib::menu_open(0, c.x, c.y, ITEMS, 3);
+        ASSERT_LT(slot, wlib::MAXWIN) << c.x << "," << c.y;
+        EXPECT_EQ(c.want_x, server(slot).x) << c.x << "," << c.y;
+        EXPECT_EQ(c.want_y, server(slot).y) << c.x << "," << c.y;
+        wlib::menu_close();
+    }
+    EXPECT_EQ(wlib::MAXWIN, wlib::menu_open(0, -70000, 100, ITEMS, 3));
+    host::screen::reset();
 }
 
 TEST_F(Menu, OneAtATimeAndTheSlotComesBack) {
