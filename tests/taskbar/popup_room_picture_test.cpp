@@ -8,6 +8,7 @@
 // settings. A few pixels are checked: the bar stays uncovered.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,106 @@ class PopupPicture : public Bar {
     std::vector<u32> sheet_;
     int sheet_w_ = 0, sheet_h_ = 0;
 };
+
+// One turn of the wheel moves a cut popup's content and nothing else:
+// inside the card, beside its scroll bar, the picture after the turn is
+// the picture as opened moved up by the step, a row left partly hidden at
+// the top drawn whole (its plate, its text and its icon alike).
+// build/scrolled-800x600-scale2.png and build/scrolled-1600x900-scale3.png
+// hold every popup as opened (top) and after one turn (bottom).
+class ScrolledPicture : public PopupPicture {
+  protected:
+    // A node at the content's far end, below the view before and after
+    // the turn: the step is how far it went.
+    static u64 marker(Popup p) {
+        const u64 keys[popuptest::POPUPS] = {calpop::KEY_TODAY, traypop::KEY_OPTIONS + ITEMS - 1,
+                                             taskview::ROW_KEY + WINDOWS - 1, notifc::CLEAR_KEY,
+                                             qs::KEY_SETTINGS};
+        return keys[p];
+    }
+    static i64 node_y(Popup p) {
+        zel::select_window(popuptest::ops(p).slot());
+        const u64 n = zel::find_node(std::uint32_t(marker(p)));
+        const i64 y = n == zel::NONE ? 0 : zel::node_y(n);
+        zel::select_window(0);
+        return y;
+    }
+    // Two pixels alike. A text that crosses the window's edge is drawn
+    // from its outline, one inside from the glyph cache: the two routes
+    // differ by a few levels at the glyphs' edges, a missing glyph or plate
+    // by far more.
+    static bool near(u32 a, u32 b) {
+        constexpr int ROUTE_SLACK = 24;
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > ROUTE_SLACK) return false;
+        return true;
+    }
+    // The wheel turned over the popup, and the pointer then put on its
+    // scroll bar, so that no control in the content shows a hover before
+    // or after; a turn of 0 only puts the pointer there.
+    static void turn(Popup p, int delta) {
+        const host::wserver::Info in = popuptest::window(p);
+        if (delta != 0) popuptest::wheel(p, delta, false);
+        host::wserver::pointer_move(int(in.x + in.w - 3), int(in.y + in.h / 2));
+        popuptest::poll(p);
+        popuptest::poll(p);
+    }
+    static std::vector<u32> grab(Popup p, int* w, int* h) {
+        const host::wserver::Info in = popuptest::window(p);
+        const u64 handle = popuptest::handle(p);
+        *w = int(in.w), *h = int(in.h);
+        std::vector<u32> out(std::size_t(in.w) * std::size_t(in.h));
+        for (int y = 0; y < in.h; ++y)
+            for (int x = 0; x < in.w; ++x)
+                out[std::size_t(y * in.w + x)] = host::wserver::pixel(handle, x, y) & 0xFFFFFF;
+        return out;
+    }
+
+    void shifted(int w, int h, int scale, const char* name) {
+        boot(w, h, scale);
+        if (HasFatalFailure()) return;
+        // Left out of the comparison: the card's rounded corners and rim,
+        // and the strip of its scroll bar, whose thumb moves.
+        const int rim = 12 * scale, strip = 12 * scale;
+        for (int i = 0; i < popuptest::POPUPS; ++i) {
+            const Popup p = Popup(i);
+            SCOPED_TRACE(popuptest::ops(p).name);
+            popuptest::toggle(p);
+            turn(p, 0);
+            int cw = 0, ch = 0, cw1 = 0, ch1 = 0;
+            const std::vector<u32> before = grab(p, &cw, &ch);
+            const i64 y0 = node_y(p);
+            take(p, i, 0);
+            turn(p, -1);
+            const std::vector<u32> after = grab(p, &cw1, &ch1);
+            const i64 step = y0 - node_y(p);
+            take(p, i, 1);
+            popuptest::toggle(p);
+            ASSERT_EQ(cw, cw1);
+            ASSERT_EQ(ch, ch1);
+            EXPECT_LT(0, step) << "the popup is cut at " << w << "x" << h << " and scrolls";
+            if (step <= 0) continue;
+            int wrong = 0, first_x = -1, first_y = -1;
+            for (int y = rim; y + step < ch - rim; ++y)
+                for (int x = rim; x < cw - strip; ++x)
+                    if (!near(after[std::size_t(y * cw + x)], before[std::size_t((y + step) * cw + x)]) &&
+                        wrong++ == 0)
+                        first_x = x, first_y = y;
+            EXPECT_EQ(0, wrong) << "pixels that differ from the opened picture moved up by " << step
+                                << ", the first at " << first_x << "," << first_y;
+        }
+        const std::string path = std::string(TEST_BINARY_DIR) + "/" + name;
+        EXPECT_TRUE(host::png::write(path.c_str(), sheet_.data(), sheet_w_, sheet_h_, sheet_w_));
+    }
+};
+
+TEST_F(ScrolledPicture, OneTurnMovesTheContentAt800x600Scale2) {
+    shifted(800, 600, 2, "scrolled-800x600-scale2.png");
+}
+
+TEST_F(ScrolledPicture, OneTurnMovesTheContentAt1600x900Scale3) {
+    shifted(1600, 900, 3, "scrolled-1600x900-scale3.png");
+}
 
 TEST_F(PopupPicture, ShortScreenAtScale2) {
     picture(1024, 600, 2, "popups-1024x600-scale2.png");

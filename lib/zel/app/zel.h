@@ -160,6 +160,8 @@ u64 logical_height();
 u32 key_at(i64 x, i64 y);
 void focus_main_widget();
 u32* surface_pixels();
+// Whether the element lies wholly above or left of the canvas (a node
+// scrolled out of view there): its painter has nothing to draw.
 bool element_off_canvas(const element::Element* e);
 i64 menu_x();
 i64 menu_y();
