@@ -115,7 +115,7 @@ class PopupPicture : public Bar {
     int sheet_w_ = 0, sheet_h_ = 0;
 };
 
-// One turn of the wheel moves a cut popup's content and nothing else:
+// Each turn of the wheel moves a cut popup's content and nothing else:
 // inside the card, beside its scroll bar, the picture after the turn is
 // the picture as opened moved up by the step, a row left partly hidden at
 // the top drawn whole (its plate, its text and its icon alike).
@@ -169,49 +169,70 @@ class ScrolledPicture : public PopupPicture {
         return out;
     }
 
+    // Pixels of the picture after the turns that differ from the opened
+    // picture moved up by step, inside the card: left out are its rounded
+    // corners, its rim and the strips of its scroll bars, whose thumbs
+    // move. The first such pixel into *at.
+    static int moved_wrong(const std::vector<u32>& before, const std::vector<u32>& after, int w, int h,
+                           i64 step, int scale, std::string* at) {
+        const int corner = 12 * scale, rim = 2 * scale, strip = 12 * scale;
+        int wrong = 0;
+        for (int y = rim; y + step < h - strip; ++y)
+            for (int x = rim; x < w - strip; ++x) {
+                const bool in_corner =
+                    (x < corner || x >= w - corner) && (y < corner || y + step >= h - corner);
+                if (in_corner ||
+                    near(after[std::size_t(y * w + x)], before[std::size_t((y + step) * std::size_t(w) + x)]))
+                    continue;
+                if (wrong++ == 0) *at = std::to_string(x) + "," + std::to_string(y);
+            }
+        return wrong;
+    }
+
     void shifted(int w, int h, int scale, const char* name) {
         boot(w, h, scale);
         if (HasFatalFailure()) return;
-        // Left out of the comparison: the card's rounded corners and rim,
-        // and the strip of its scroll bar, whose thumb moves.
-        const int rim = 12 * scale, strip = 12 * scale;
+        // Turn by turn to the content's end: the turns leave rows of every
+        // kind partly hidden at the top on the way.
+        constexpr int MOST_TURNS = 12;
         for (int i = 0; i < popuptest::POPUPS; ++i) {
             const Popup p = Popup(i);
             SCOPED_TRACE(popuptest::ops(p).name);
             popuptest::toggle(p);
             turn(p, 0);
-            int cw = 0, ch = 0, cw1 = 0, ch1 = 0;
+            int cw = 0, ch = 0;
             const std::vector<u32> before = grab(p, &cw, &ch);
             const i64 y0 = node_y(p);
             take(p, i, 0);
-            turn(p, -1);
-            const std::vector<u32> after = grab(p, &cw1, &ch1);
-            const i64 step = y0 - node_y(p);
-            take(p, i, 1);
+            i64 last = 0;
+            for (int t = 1; t <= MOST_TURNS; ++t) {
+                turn(p, -1);
+                int cw1 = 0, ch1 = 0;
+                const std::vector<u32> after = grab(p, &cw1, &ch1);
+                const i64 step = y0 - node_y(p);
+                if (t == 1) take(p, i, 1);
+                ASSERT_EQ(cw, cw1);
+                ASSERT_EQ(ch, ch1);
+                ASSERT_LT(0, step) << "the popup is cut at " << w << "x" << h << " and scrolls";
+                if (step == last) break; // at the end
+                last = step;
+                std::string at;
+                EXPECT_EQ(0, moved_wrong(before, after, cw, ch, step, scale, &at))
+                    << "pixels after " << t << " turns differ from the opened picture moved up by " << step
+                    << ", the first at " << at;
+            }
             popuptest::toggle(p);
-            ASSERT_EQ(cw, cw1);
-            ASSERT_EQ(ch, ch1);
-            EXPECT_LT(0, step) << "the popup is cut at " << w << "x" << h << " and scrolls";
-            if (step <= 0) continue;
-            int wrong = 0, first_x = -1, first_y = -1;
-            for (int y = rim; y + step < ch - rim; ++y)
-                for (int x = rim; x < cw - strip; ++x)
-                    if (!near(after[std::size_t(y * cw + x)], before[std::size_t((y + step) * cw + x)]) &&
-                        wrong++ == 0)
-                        first_x = x, first_y = y;
-            EXPECT_EQ(0, wrong) << "pixels that differ from the opened picture moved up by " << step
-                                << ", the first at " << first_x << "," << first_y;
         }
         const std::string path = std::string(TEST_BINARY_DIR) + "/" + name;
         EXPECT_TRUE(host::png::write(path.c_str(), sheet_.data(), sheet_w_, sheet_h_, sheet_w_));
     }
 };
 
-TEST_F(ScrolledPicture, OneTurnMovesTheContentAt800x600Scale2) {
+TEST_F(ScrolledPicture, EveryTurnMovesTheContentAt800x600Scale2) {
     shifted(800, 600, 2, "scrolled-800x600-scale2.png");
 }
 
-TEST_F(ScrolledPicture, OneTurnMovesTheContentAt1600x900Scale3) {
+TEST_F(ScrolledPicture, EveryTurnMovesTheContentAt1600x900Scale3) {
     shifted(1600, 900, 3, "scrolled-1600x900-scale3.png");
 }
 
