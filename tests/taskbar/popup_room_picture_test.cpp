@@ -117,14 +117,14 @@ class PopupPicture : public Bar {
 
 // Each turn of the wheel moves a cut popup's content and nothing else:
 // inside the card, beside its scroll bar, the picture after the turn is
-// the picture as opened moved up by the step, a row left partly hidden at
-// the top drawn whole (its plate, its text and its icon alike).
+// the picture as opened moved up by the step: a row left partly hidden at
+// the top shows what is in view of its plate, its text and its icon alike.
 // build/scrolled-800x600-scale2.png and build/scrolled-1600x900-scale3.png
 // hold every popup as opened (top) and after one turn (bottom).
 class ScrolledPicture : public PopupPicture {
   protected:
-    // A node at the content's far end, below the view before and after
-    // the turn: the step is how far it went.
+    // A node at the content's far end, never above the view (a node there
+    // has no place to read): the step is how far it went.
     static u64 marker(Popup p) {
         const u64 keys[popuptest::POPUPS] = {calpop::KEY_TODAY, traypop::KEY_OPTIONS + ITEMS - 1,
                                              taskview::ROW_KEY + WINDOWS - 1, notifc::CLEAR_KEY,
