@@ -87,6 +87,39 @@ inline std::uint64_t cut_length_cstr(const char* s, std::uint64_t max) {
     return cut_length(reinterpret_cast<const std::uint8_t*>(s), len, max);
 }
 
+// The first k bytes of a character that a sender cut short: whether the k
+// bytes at s begin a well-formed character of more than k bytes (its lead
+// byte and its second byte in their ranges, the rest continuation bytes),
+// and if so the code points [*lo, *hi] such a character may have.
+constexpr bool partial_range(const std::uint8_t* s, std::uint64_t k, std::uint32_t* lo, std::uint32_t* hi) {
+    constexpr std::uint64_t CONT_BITS = 6;
+    constexpr std::uint32_t CONT_MASK = 0x3F;
+    if (k == 0) return false;
+    const std::uint8_t b = s[0];
+    // Lead bytes of two-, three- and four-byte characters (C0, C1 and F5 up never lead).
+    const std::uint64_t need = b >= 0xC2 && b <= 0xDF   ? 2
+                               : b >= 0xE0 && b <= 0xEF ? 3
+                               : b >= 0xF0 && b <= 0xF4 ? 4
+                                                        : 0;
+    if (need == 0 || k >= need) return false;
+    // The second byte's range excludes overlong forms, surrogates and values past U+10FFFF.
+    const std::uint8_t lo2 = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+    const std::uint8_t hi2 = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+    if (k >= 2 && (s[1] < lo2 || s[1] > hi2)) return false;
+    const std::uint32_t lead_bits = need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07;
+    std::uint32_t first = b & lead_bits, last = first;
+    for (std::uint64_t i = 1; i < need; ++i) {
+        if (i < k && !is_continuation(s[i])) return false;
+        const std::uint32_t low = i < k ? s[i] & CONT_MASK : i == 1 ? lo2 & CONT_MASK : 0;
+        const std::uint32_t high = i < k ? s[i] & CONT_MASK : i == 1 ? hi2 & CONT_MASK : CONT_MASK;
+        first = first << CONT_BITS | low;
+        last = last << CONT_BITS | high;
+    }
+    *lo = first;
+    *hi = last;
+    return true;
+}
+
 // The length of s (n bytes) without a last character that was cut short:
 // when the text ends inside a well-formed character's first bytes (where
 // a sender cut a longer text at its room), those bytes go. Anything
@@ -96,22 +129,8 @@ constexpr std::uint64_t complete_length(const std::uint8_t* s, std::uint64_t n) 
     std::uint64_t lead = n;
     for (std::uint64_t back = 0; back < MAX_SEQUENCE && lead > 0; ++back)
         if (!is_continuation(s[--lead])) break;
-    if (lead == n) return n;
-    const std::uint8_t b = s[lead];
-    // Lead bytes of two-, three- and four-byte characters (C0, C1 and F5 up never lead).
-    const std::uint64_t need = b >= 0xC2 && b <= 0xDF   ? 2
-                               : b >= 0xE0 && b <= 0xEF ? 3
-                               : b >= 0xF0 && b <= 0xF4 ? 4
-                                                        : 0;
-    if (need == 0 || n - lead >= need) return n;
-    if (n - lead >= 2) {
-        // The second byte's range excludes overlong forms, surrogates and values past U+10FFFF.
-        const std::uint8_t c = s[lead + 1];
-        const std::uint8_t lo = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
-        const std::uint8_t hi = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
-        if (c < lo || c > hi) return n;
-    }
-    return lead;
+    std::uint32_t lo = 0, hi = 0;
+    return partial_range(s + lead, n - lead, &lo, &hi) ? lead : n;
 }
 
 std::uint32_t decode(const std::uint8_t* s, std::uint64_t n, std::uint64_t i, std::uint64_t* len);

@@ -279,7 +279,10 @@ i64 panel_width_logical() {
     return PANEL_W;
 }
 i64 panel_width() {
-    const i64 w = PANEL_W * scale();
+    // A panel cut in height scrolls, its bar beside the tiles: the bar
+    // takes no width from them, and the panel scrolls sideways only where
+    // the work area is narrower than both.
+    const i64 w = (PANEL_W + (g.cut_h > 0 ? zel::SCROLL_BOX_BAR : 0)) * scale();
     return g.cut_w > 0 && g.cut_w < w ? g.cut_w : w;
 }
 i64 panel_height_logical() {

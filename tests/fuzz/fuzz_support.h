@@ -17,7 +17,9 @@
 #include "abi/wserver.h"
 #include "sys/utf8.h"
 #include "tests/support/temp_root.h"
+#include "zel/text/shape.h"
 #include "zel/text/text.h"
+#include "zel/text/unidata.h"
 
 namespace fuzzsupport {
 
@@ -97,23 +99,35 @@ inline bool valid_utf8(std::string_view s) {
 // prefix of it, and a zero-width joiner after the prefix exactly where the
 // cut goes through a joined word, all within keep bytes. For a well-formed
 // text the prefix ends on a whole character and is all of it, or the next
-// character (with the joiner it would need) would not fit.
+// character (with the joiner it would need) would not fit. Where only
+// marks follow to the end of a text that may go on, the next letter is
+// unknown: the joiner may be there or not, and the letter those marks
+// belong to may go too.
 inline bool cut_of(std::string_view sent, std::string_view kept, std::size_t keep) {
     if (kept.size() > keep) return false;
     const auto* s = reinterpret_cast<const std::uint8_t*>(sent.data());
     const std::uint64_t n = utf8::complete_length(s, sent.size());
     const bool well_formed = valid_utf8(sent);
     const std::string_view joiner(text::JOINER, text::JOINER_BYTES);
+    const auto* table = reinterpret_cast<const shape::UnicodeTable*>(unidata::SHAPE_TABLE);
+    auto marks_to_end = [&](std::uint64_t at) {
+        if (at >= n) return false;
+        for (std::uint64_t i = at, len = 1; i < n; i += len)
+            if (shape::joining_type(table, utf8::decode(s, n, i, &len)) != shape::JOIN_T) return false;
+        return true;
+    };
     auto fits = [&](std::string_view prefix, bool joined) {
         if (sent.substr(0, prefix.size()) != prefix) return false;
         if (!well_formed) return true;
-        if (joined != text::joins_at(sent.data(), n, prefix.size())) return false;
+        const bool unknown = marks_to_end(prefix.size());
+        if (!unknown && joined != text::joins_at(sent.data(), n, prefix.size())) return false;
         if (prefix.size() == sent.size()) return true;
         std::uint64_t len = 0;
         utf8::decode(s, sent.size(), prefix.size(), &len);
         const std::uint64_t next = prefix.size() + len;
         return valid_utf8(prefix) &&
-               (next > keep || (text::joins_at(sent.data(), n, next) && next + text::JOINER_BYTES > keep));
+               (next > keep || (text::joins_at(sent.data(), n, next) && next + text::JOINER_BYTES > keep) ||
+                unknown || marks_to_end(next));
     };
     if (fits(kept, false)) return true;
     return kept.size() >= joiner.size() && kept.substr(kept.size() - joiner.size()) == joiner &&

@@ -30,9 +30,13 @@ inline const hbshaped::Face& sans() {
     return face;
 }
 
-// The letter's glyph of a cluster: HarfBuzz puts a joiner into the cluster
-// of the letter before it, as a glyph of no advance.
-inline std::uint64_t outline_at(const std::vector<hbshaped::Glyph>& glyphs, std::uint32_t cluster) {
+// The letter's glyph of the cluster that holds byte offset at: HarfBuzz
+// puts a joiner and the marks after a letter into the letter's cluster,
+// the marks and the joiner as glyphs of no advance.
+inline std::uint64_t outline_at(const std::vector<hbshaped::Glyph>& glyphs, std::uint32_t at) {
+    std::uint32_t cluster = 0;
+    for (const hbshaped::Glyph& g : glyphs)
+        if (g.cluster <= at && g.cluster > cluster) cluster = g.cluster;
     const hbshaped::Glyph* best = nullptr;
     for (const hbshaped::Glyph& g : glyphs)
         if (g.cluster == cluster && (!best || g.advance > best->advance)) best = &g;
@@ -59,10 +63,15 @@ inline ::testing::AssertionResult last_letter_as_in_word(const std::string& whol
 }
 
 // Titles whose byte keep falls o bytes into a word, for every o inside
-// each word: Arabic letters before it fill the bytes up to the word.
+// each word: Arabic letters before it fill the bytes up to the word. Among
+// the words are vowelled ones (marks after letters, a shadda with its
+// vowel) and words whose letter meets a character of three bytes (an em
+// dash, a Samaritan letter) or a lone continuation byte.
 inline std::vector<std::string> titles_cut_inside_words(std::size_t keep) {
-    const char* const words[] = {"المهندسين", "المعتمدة", "الشركة"};
-    std::vector<std::string> out = {"تعديلات المهندسين على المخطط", "المعلومات المعتمدة لدى الشركة"};
+    const char* const words[] = {"المهندسين", "المعتمدة",    "الشركة",      "مُحَمَّدٌ",     "يَكْتُبُ",
+                                 "رِسَالَةً",     "كلم\u2014نص", "كلم\u0800نص", "كلم\x80نص"};
+    std::vector<std::string> out = {"تعديلات المهندسين على المخطط", "المعلومات المعتمدة لدى الشركة",
+                                    "مُحَمَّدٌ يَكْتُبُ رِسَالَةً طَوِيلَةً جِدًّا"};
     for (const char* w : words) {
         const std::string word = w;
         for (std::size_t o = 1; o < word.size() && o < keep; ++o) {

@@ -8,6 +8,7 @@
 // settings. A few pixels are checked: the bar stays uncovered.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,127 @@ class PopupPicture : public Bar {
     std::vector<u32> sheet_;
     int sheet_w_ = 0, sheet_h_ = 0;
 };
+
+// Each turn of the wheel moves a cut popup's content and nothing else:
+// inside the card, beside its scroll bar, the picture after the turn is
+// the picture as opened moved up by the step: a row left partly hidden at
+// the top shows what is in view of its plate, its text and its icon alike.
+// build/scrolled-800x600-scale2.png and build/scrolled-1600x900-scale3.png
+// hold every popup as opened (top) and after one turn (bottom).
+class ScrolledPicture : public PopupPicture {
+  protected:
+    // A node at the content's far end, never above the view (a node there
+    // has no place to read): the step is how far it went.
+    static u64 marker(Popup p) {
+        const u64 keys[popuptest::POPUPS] = {calpop::KEY_TODAY, traypop::KEY_OPTIONS + ITEMS - 1,
+                                             taskview::ROW_KEY + WINDOWS - 1, notifc::CLEAR_KEY,
+                                             qs::KEY_SETTINGS};
+        return keys[p];
+    }
+    static i64 node_y(Popup p) {
+        zel::select_window(popuptest::ops(p).slot());
+        const u64 n = zel::find_node(std::uint32_t(marker(p)));
+        const i64 y = n == zel::NONE ? 0 : zel::node_y(n);
+        zel::select_window(0);
+        return y;
+    }
+    // Two pixels alike. A text that crosses the window's edge is drawn
+    // from its outline, one inside from the glyph cache: the two routes
+    // differ by a few levels at the glyphs' edges, a missing glyph or plate
+    // by far more.
+    static bool near(u32 a, u32 b) {
+        constexpr int ROUTE_SLACK = 24;
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > ROUTE_SLACK) return false;
+        return true;
+    }
+    // The wheel turned over the popup, and the pointer then put on its
+    // scroll bar, so that no control in the content shows a hover before
+    // or after; a turn of 0 only puts the pointer there.
+    static void turn(Popup p, int delta) {
+        const host::wserver::Info in = popuptest::window(p);
+        if (delta != 0) popuptest::wheel(p, delta, false);
+        host::wserver::pointer_move(int(in.x + in.w - 3), int(in.y + in.h / 2));
+        popuptest::poll(p);
+        popuptest::poll(p);
+    }
+    static std::vector<u32> grab(Popup p, int* w, int* h) {
+        const host::wserver::Info in = popuptest::window(p);
+        const u64 handle = popuptest::handle(p);
+        *w = int(in.w), *h = int(in.h);
+        std::vector<u32> out(std::size_t(in.w) * std::size_t(in.h));
+        for (int y = 0; y < in.h; ++y)
+            for (int x = 0; x < in.w; ++x)
+                out[std::size_t(y * in.w + x)] = host::wserver::pixel(handle, x, y) & 0xFFFFFF;
+        return out;
+    }
+
+    // Pixels of the picture after the turns that differ from the opened
+    // picture moved up by step, inside the card: left out are its rounded
+    // corners, its rim and the strips of its scroll bars, whose thumbs
+    // move. The first such pixel into *at.
+    static int moved_wrong(const std::vector<u32>& before, const std::vector<u32>& after, int w, int h,
+                           i64 step, int scale, std::string* at) {
+        const int corner = 12 * scale, rim = 2 * scale, strip = 12 * scale;
+        int wrong = 0;
+        for (int y = rim; y + step < h - strip; ++y)
+            for (int x = rim; x < w - strip; ++x) {
+                const bool in_corner =
+                    (x < corner || x >= w - corner) && (y < corner || y + step >= h - corner);
+                if (in_corner ||
+                    near(after[std::size_t(y * w + x)], before[std::size_t((y + step) * std::size_t(w) + x)]))
+                    continue;
+                if (wrong++ == 0) *at = std::to_string(x) + "," + std::to_string(y);
+            }
+        return wrong;
+    }
+
+    void shifted(int w, int h, int scale, const char* name) {
+        boot(w, h, scale);
+        if (HasFatalFailure()) return;
+        // Turn by turn to the content's end: the turns leave rows of every
+        // kind partly hidden at the top on the way.
+        constexpr int MOST_TURNS = 12;
+        for (int i = 0; i < popuptest::POPUPS; ++i) {
+            const Popup p = Popup(i);
+            SCOPED_TRACE(popuptest::ops(p).name);
+            popuptest::toggle(p);
+            turn(p, 0);
+            int cw = 0, ch = 0;
+            const std::vector<u32> before = grab(p, &cw, &ch);
+            const i64 y0 = node_y(p);
+            take(p, i, 0);
+            i64 last = 0;
+            for (int t = 1; t <= MOST_TURNS; ++t) {
+                turn(p, -1);
+                int cw1 = 0, ch1 = 0;
+                const std::vector<u32> after = grab(p, &cw1, &ch1);
+                const i64 step = y0 - node_y(p);
+                if (t == 1) take(p, i, 1);
+                ASSERT_EQ(cw, cw1);
+                ASSERT_EQ(ch, ch1);
+                ASSERT_LT(0, step) << "the popup is cut at " << w << "x" << h << " and scrolls";
+                if (step == last) break; // at the end
+                last = step;
+                std::string at;
+                EXPECT_EQ(0, moved_wrong(before, after, cw, ch, step, scale, &at))
+                    << "pixels after " << t << " turns differ from the opened picture moved up by " << step
+                    << ", the first at " << at;
+            }
+            popuptest::toggle(p);
+        }
+        const std::string path = std::string(TEST_BINARY_DIR) + "/" + name;
+        EXPECT_TRUE(host::png::write(path.c_str(), sheet_.data(), sheet_w_, sheet_h_, sheet_w_));
+    }
+};
+
+TEST_F(ScrolledPicture, EveryTurnMovesTheContentAt800x600Scale2) {
+    shifted(800, 600, 2, "scrolled-800x600-scale2.png");
+}
+
+TEST_F(ScrolledPicture, EveryTurnMovesTheContentAt1600x900Scale3) {
+    shifted(1600, 900, 3, "scrolled-1600x900-scale3.png");
+}
 
 TEST_F(PopupPicture, ShortScreenAtScale2) {
     picture(1024, 600, 2, "popups-1024x600-scale2.png");

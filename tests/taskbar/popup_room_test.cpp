@@ -384,6 +384,45 @@ TEST_F(PopupRoom, TheCalendarScrollsBothWays) {
     EXPECT_TRUE(within(node(CALENDAR, calpop::KEY_PREV), view));
 }
 
+// Quick settings cut in height scrolls up and down, its bar beside the
+// tiles: it scrolls sideways only where the room beside the bar is
+// narrower than the panel and its bar.
+struct Panel {
+    int w, h, scale;
+    u64 edge;
+    bool sideways;
+};
+void PrintTo(const Panel& c, std::ostream* os);
+void PrintTo(const Panel& c, std::ostream* os) {
+    *os << c.w << "x" << c.h << " scale " << c.scale << " " << EDGES[c.edge];
+}
+
+class TallPanel : public PopupRoom, public ::testing::WithParamInterface<Panel> {};
+
+TEST_P(TallPanel, ScrollsSidewaysOnlyWhereTheRoomIsTooNarrow) {
+    const Panel& r = GetParam();
+    boot({r.w, r.h, r.scale, r.edge, QUICK, 0});
+    if (HasFatalFailure()) return;
+    toggle(QUICK);
+    const Box win = window_box(QUICK);
+    const taskbar::Rect room = taskbar::head_less_bar();
+    EXPECT_TRUE(within(win, {room.x, room.y, room.w, room.h})) << show(win);
+    EXPECT_LT(0.0, scroll::max_y(&qs::g.view)) << "cut in height";
+    EXPECT_EQ(r.sideways, scroll::max_x(&qs::g.view) > 0) << show(win) << " in a room " << room.w << " wide";
+}
+
+const Panel PANELS[] = {
+    {1600, 900, 3, B, false}, {800, 600, 2, B, false}, {800, 480, 2, B, false},
+    {1280, 720, 3, T, false}, {800, 480, 2, R, true},  {800, 480, 3, B, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, TallPanel, ::testing::ValuesIn(PANELS),
+                         [](const ::testing::TestParamInfo<Panel>& info) {
+                             const Panel& c = info.param;
+                             return std::to_string(c.w) + "x" + std::to_string(c.h) + "_s" +
+                                    std::to_string(c.scale) + "_" + EDGES[c.edge];
+                         });
+
 // Quick settings cut by a short screen: Tab walks every control, and each
 // one it reaches is in view, its focus ring on the panel.
 class CutPanel : public PopupRoom, public ::testing::WithParamInterface<u64> {};

@@ -327,7 +327,8 @@ TEST_F(Qs, GivesWayToAShortWorkArea) {
     } cases[] = {
         {1920, 1040, qs::SQUEEZE_NONE, 1560, 643, 356, 393},
         {640, 370, qs::SQUEEZE_NO_MEDIA, 280, 41, 356, 325},
-        {640, 300, qs::SQUEEZE_ONE_LINE, 280, 0, 356, 300},
+        // Cut in height: its scroll bar beside the tiles, the panel wider by it.
+        {640, 300, qs::SQUEEZE_ONE_LINE, 274, 0, 362, 300},
         {300, 300, qs::SQUEEZE_ONE_LINE, 0, 0, 300, 300},
         {1920, 1040, qs::SQUEEZE_NONE, 1560, 643, 356, 393},
     };

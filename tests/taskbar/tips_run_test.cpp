@@ -248,6 +248,20 @@ TEST_F(TipsRun, AToastCutInsideAJoinedWordEndsInAJoiner) {
     EXPECT_NE(std::string::npos, out.find("taskbar: toast [" + seen45 + "\xe2\x80\x8d] ")) << out;
 }
 
+// A trace line's text with its escaped bytes (\xHH) put back.
+std::string unescaped(const std::string& line) {
+    std::string out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line.compare(i, 2, "\\x") == 0 && i + 4 <= line.size()) {
+            out += char(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += line[i];
+        }
+    }
+    return out;
+}
+
 // Notifications whose 94 kept bytes end inside a word, at each byte offset
 // of it: every toast draws its last letter in the form it has in the word.
 TEST_F(TipsRun, ToastsCutInsideAWordKeepTheLastLettersForm) {
@@ -260,7 +274,8 @@ TEST_F(TipsRun, ToastsCutInsideAWordKeepTheLastLettersForm) {
     std::vector<std::string> shown;
     std::istringstream lines(out);
     for (std::string l; std::getline(lines, l);)
-        if (l.rfind("taskbar: toast [", 0) == 0) shown.push_back(l.substr(16, l.find("] x=") - 16));
+        if (l.rfind("taskbar: toast [", 0) == 0)
+            shown.push_back(unescaped(l.substr(16, l.find("] x=") - 16)));
     ASSERT_EQ(texts.size(), shown.size()) << out;
     for (std::size_t i = 0; i < texts.size(); ++i)
         EXPECT_TRUE(joinedform::last_letter_as_in_word(texts[i], shown[i]));

@@ -354,10 +354,11 @@ u64 press(u64 l, i64 x, i64 y, i64 flags) {
     const u64 v = u64((y - top) / row_height(l)), r = t.top_row[l] + v;
     if (v >= node_visible_rows(l) || r >= t.rows[l] || is_separator(l, r)) return 0;
     const u64 now = app::now_ms();
-    // A double press is two presses on one row of one list; it closes its
-    // pair, so a third press begins the next one.
-    const bool second =
-        l == t.last_press_list && r == t.last_press_row && now < t.last_press_time + DOUBLE_PRESS_MS;
+    // A double press is two presses on one row of one list with no other
+    // press between (elsewhere in the window, or of another button); it
+    // closes its pair, so a third press begins the next one.
+    const bool second = l == t.last_press_list && r == t.last_press_row &&
+                        now < t.last_press_time + DOUBLE_PRESS_MS && t.presses <= t.last_press_count + 1;
     u64 result = second ? t.key[l] : 0;
     if (t.activate_on_press[l]) {
         result = t.key[l];
@@ -387,6 +388,7 @@ u64 press(u64 l, i64 x, i64 y, i64 flags) {
     t.last_press_list = l;
     t.last_press_row = second ? zel::NONE : r;
     t.last_press_time = now;
+    t.last_press_count = t.presses;
     t.selected[l] = r;
     zel::request_repaint();
     return result;

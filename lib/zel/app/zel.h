@@ -160,6 +160,8 @@ u64 logical_height();
 u32 key_at(i64 x, i64 y);
 void focus_main_widget();
 u32* surface_pixels();
+// Whether the element lies wholly above or left of the canvas (a node
+// scrolled out of view there): its painter has nothing to draw.
 bool element_off_canvas(const element::Element* e);
 i64 menu_x();
 i64 menu_y();
@@ -235,6 +237,10 @@ void sync_scroll_areas(u64 focused_node);
 // keyboard focus is scrolled into view. The state is the caller's: zeroed
 // once, it keeps the offset across rebuilds; NONE without one.
 u64 add_scroll_box(u64 parent, scroll::ScrollState* st, i64 w, i64 h);
+// The width of a scroll box's bar, logical units: the content of a box
+// that scrolls up and down has that much less beside it, so a window
+// that can be wider by it keeps its content's whole width.
+inline constexpr i64 SCROLL_BOX_BAR = 6;
 // The scroll box's own painter: the content's size from the column's
 // measured one.
 void paint_scroll_box(u64 value, uictx::UiContext* ctx, element::Element* e, void* closure);

@@ -29,8 +29,6 @@ constexpr i64 PANEL_PAD_Y_LESS = 2;
 constexpr u64 SCROLL_WALK_STEPS = 64;
 // A separator's height, logical units.
 constexpr double SEPARATOR_H = 1;
-// A scroll box's bar, logical units.
-constexpr i64 SCROLL_BOX_BAR = 6;
 
 scene::Scene* sc() {
     return &live().scene;

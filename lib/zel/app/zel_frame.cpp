@@ -179,6 +179,7 @@ void pointer_up(WindowState& w, const app::AppEvent& ev) {
 
 // The event's result; r is the running one.
 u64 route(WindowState& w, const app::AppEvent& ev, u64 r) {
+    if (ev.kind == app::EV_DOWN) ++w.lists.presses;
     if (w.dialog.open) {
         const u64 d = dialog::input(ev.kind, ev.x, ev.y, ev.flags, ev.key);
         return d ? d : r;

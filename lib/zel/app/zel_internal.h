@@ -93,6 +93,9 @@ struct ListTable {
     // The press that may begin a double press: its list, row and time; the
     // row is none when no pair is open (a double press closes its pair).
     u64 last_press_list, last_press_row, last_press_time;
+    // Presses of any button anywhere in the window, counted; the count at
+    // the last list press. Any press between the two ends a pair.
+    u64 presses, last_press_count;
     u64 clicked_column;
     u64 press_list, press_row;
     std::uint8_t drag_started;

@@ -5,6 +5,7 @@
 // sizer), with the label wrapping of the switch row. Every painter draws in
 // device pixels with the UI context's painter and the shared palette.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "sys/utf8.h"
@@ -51,18 +52,19 @@ i64 s(i64 n) {
     return scale_px(n);
 }
 
-// Whole device pixels toward zero; positions of elements on a canvas are
-// far inside the range of the word.
-i64 trunc(double v) {
+// Whole device pixels down, so that a box scrolled partly off the canvas
+// keeps its place to the pixel; positions of elements on a canvas are far
+// inside the range of the word.
+i64 whole_down(double v) {
     if (!(v > -double(OFF_CANVAS) && v < double(OFF_CANVAS))) return v < 0 ? -OFF_CANVAS : OFF_CANVAS;
-    return i64(v);
+    return i64(std::floor(v));
 }
 
 struct Box {
     i64 x, y, w, h;
 };
 Box box_of(const element::Element* e) {
-    return {trunc(e->x), trunc(e->y), trunc(e->w), trunc(e->h)};
+    return {whole_down(e->x), whole_down(e->y), whole_down(e->w), whole_down(e->h)};
 }
 
 u32 role_colour(const uictx::UiContext* ctx, u32 role) {

@@ -287,7 +287,9 @@ u32* surface_pixels() {
 }
 
 bool element_off_canvas(const element::Element* e) {
-    return e->x < 0 || e->y < 0;
+    // A box scrolled partly above or left of the canvas still shows its
+    // rest: only one wholly beyond those edges (or not placed) is skipped.
+    return !(e->x + e->w > 0 && e->y + e->h > 0);
 }
 
 i64 menu_x() {

@@ -241,27 +241,55 @@ std::uint8_t type_before(const std::uint8_t* bytes, std::uint64_t n, std::uint64
 
 // Whether a character the sender cut short (the k first bytes of it, k
 // below its length) may join the letter before it. Its bytes leave a range
-// of code points; the word goes on when any letter of that range joins on
-// its right side. A range wider than a block's worth is no evidence either
-// way and is taken as not joining.
+// of code points, as the decoder reads a partial character; the word goes
+// on when a letter of that range joins on its right side. A range wider
+// than a block's worth (a three-byte lead byte alone spans several
+// scripts) is no evidence either way and is taken as not joining, and so
+// is one whose only joining character is a joiner (the punctuation block,
+// where a dash or a quote is far likelier).
 bool cut_short_joins_prev(const std::uint8_t* p, std::uint64_t k) {
-    constexpr std::uint64_t CONT_BITS = 6, MAX_RANGE = 4096;
-    const std::uint8_t b = p[0];
-    const std::uint64_t need = b >= 0xC2 && b <= 0xDF   ? 2
-                               : b >= 0xE0 && b <= 0xEF ? 3
-                               : b >= 0xF0 && b <= 0xF4 ? 4
-                                                        : 0;
-    if (need == 0 || k == 0 || k >= need) return false;
-    const std::uint32_t lead_mask = need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07;
-    std::uint32_t lo = b & lead_mask;
-    for (std::uint64_t i = 1; i < k; ++i)
-        lo = lo << CONT_BITS | (p[i] & 0x3F);
-    const std::uint64_t missing = need - k, range = std::uint64_t(1) << (CONT_BITS * missing);
-    if (range > MAX_RANGE) return false;
-    lo <<= CONT_BITS * missing;
-    for (std::uint32_t cp = lo; cp < lo + range; ++cp)
-        if (shape::joins_prev(shape::joining_type(unicode_table(), cp))) return true;
+    constexpr std::uint32_t MAX_RANGE = 256; // the Arabic block's size
+    std::uint32_t lo = 0, hi = 0;
+    if (!utf8::partial_range(p, k, &lo, &hi) || hi - lo >= MAX_RANGE) return false;
+    for (std::uint32_t cp = lo; cp <= hi; ++cp) {
+        const std::uint8_t type = shape::joining_type(unicode_table(), cp);
+        if (type == shape::JOIN_D || type == shape::JOIN_R) return true;
+    }
     return false;
+}
+
+// Whether the word goes on after byte offset cut of the whole characters
+// (n of the given bytes): the next letter, marks skipped, joins the one
+// before it. Past the whole characters, a character the sender cut short
+// tells.
+bool goes_on(const std::uint8_t* bytes, std::uint64_t n, std::uint64_t given, std::uint64_t cut) {
+    std::uint8_t after = shape::JOIN_T;
+    for (std::uint64_t i = cut, len = 1; after == shape::JOIN_T && i < n; i += len)
+        after = shape::joining_type(unicode_table(), utf8::decode_lenient(bytes, n, i, &len));
+    if (after == shape::JOIN_T) return n < given && cut_short_joins_prev(bytes + n, given - n);
+    return shape::joins_prev(after);
+}
+
+// Whether every character from byte offset cut to n is a mark.
+bool ends_in_marks(const std::uint8_t* bytes, std::uint64_t n, std::uint64_t cut) {
+    for (std::uint64_t i = cut, len = 1; i < n; i += len)
+        if (shape::joining_type(unicode_table(), utf8::decode_lenient(bytes, n, i, &len)) != shape::JOIN_T)
+            return false;
+    return true;
+}
+
+// The offset of the last character before cut that is not a mark (0 when
+// there is none).
+std::uint64_t letter_before(const std::uint8_t* bytes, std::uint64_t n, std::uint64_t cut) {
+    std::uint64_t i = cut;
+    for (std::uint8_t type = shape::JOIN_T; type == shape::JOIN_T && i > 0;) {
+        do
+            --i;
+        while (i > 0 && utf8::is_continuation(bytes[i]));
+        std::uint64_t len = 1;
+        type = shape::joining_type(unicode_table(), utf8::decode_lenient(bytes, n, i, &len));
+    }
+    return i;
 }
 
 } // namespace
@@ -269,11 +297,7 @@ bool cut_short_joins_prev(const std::uint8_t* p, std::uint64_t k) {
 bool joins_at(const char* text, std::uint64_t n, std::uint64_t cut) {
     if (!text || cut == 0 || cut >= n) return false;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-    std::uint64_t len = 1;
-    std::uint8_t after = shape::joining_type(unicode_table(), utf8::decode_lenient(bytes, n, cut, &len));
-    for (std::uint64_t i = cut + len; after == shape::JOIN_T && i < n; i += len)
-        after = shape::joining_type(unicode_table(), utf8::decode_lenient(bytes, n, i, &len));
-    return shape::joins_next(type_before(bytes, n, cut)) && shape::joins_prev(after);
+    return shape::joins_next(type_before(bytes, n, cut)) && goes_on(bytes, n, n, cut);
 }
 
 std::uint64_t cut_joined(const char* text, std::uint64_t n, std::uint64_t keep, char* out) {
@@ -281,20 +305,32 @@ std::uint64_t cut_joined(const char* text, std::uint64_t n, std::uint64_t keep, 
     if (!text) return 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
     const std::uint64_t given = strnlen(text, n);
+    // No NUL within the n bytes: the sender may have cut a longer text.
+    const bool may_go_on = given == n;
     n = utf8::complete_length(bytes, given);
     std::uint64_t cut = utf8::cut_length(bytes, n, keep);
-    // A character the sender cut short is dropped, but it tells that the
-    // word goes on: a cut that ends right before it may still be inside a
-    // joined word, whether or not a byte of it fits the keep.
-    bool join = cut == n && n < given ? shape::joins_next(type_before(bytes, n, cut)) &&
-                                            cut_short_joins_prev(bytes + n, given - n)
-                                      : joins_at(text, n, cut);
-    // The joiner needs its room: the cut moves back a character at a time.
+    // A cut inside a joined word, or before a character the sender cut
+    // short that goes on with it, keeps the last letter's form with a
+    // joiner. The marks after a letter belong to it: the next letter is
+    // the one after them.
+    const auto joined = [&](std::uint64_t at) {
+        return at > 0 && shape::joins_next(type_before(bytes, n, at)) && goes_on(bytes, n, given, at);
+    };
+    // Only marks from the cut to the end of a text that may go on: the
+    // letter after them is unknown, so the letter they belong to goes too
+    // where it could join one. What is kept then ends on a letter whose
+    // next letter is known.
+    if (may_go_on && n == given && cut < n && ends_in_marks(bytes, n, cut) &&
+        shape::joins_next(type_before(bytes, n, cut)))
+        cut = letter_before(bytes, n, cut);
+    bool join = joined(cut);
+    // The joiner needs its room: the cut moves back a character at a
+    // time, so that a letter keeps what marks of it the room allows.
     while (join && cut + JOINER_BYTES > keep && cut > 0) {
         do
             --cut;
         while (cut > 0 && utf8::is_continuation(bytes[cut]));
-        join = joins_at(text, n, cut);
+        join = joined(cut);
     }
     std::memcpy(out, text, cut);
     if (join) {

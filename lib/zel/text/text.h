@@ -117,8 +117,10 @@ inline constexpr std::uint64_t JOINER_BYTES = sizeof JOINER - 1;
 bool joins_at(const char* text, std::uint64_t n, std::uint64_t cut);
 // Copies the text (n bytes, or up to a NUL) cut to at most keep bytes on a
 // whole character, a joiner after it (counted in keep) where the cut goes
-// through a joined word, and a NUL: out holds keep + 1 bytes. A character
-// the sender cut short at the end is dropped. Answers the bytes copied.
+// through a joined word, and a NUL: out holds keep + 1 bytes. Marks after
+// a letter go with it where the room allows; the letter after the cut is
+// the one after the marks. A character the sender cut short at the end is
+// dropped, but tells whether the word goes on. Answers the bytes copied.
 std::uint64_t cut_joined(const char* text, std::uint64_t n, std::uint64_t keep, char* out);
 // The text's initial: its first character that shows ink (neither
 // default-ignorable, blank, a control character, a combining mark nor

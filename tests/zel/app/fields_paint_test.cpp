@@ -160,7 +160,7 @@ TEST_F(FieldNode, NodesThatShowNoFieldAreLeftAlone) {
     element::set_rect(elem(other), 10, 10, 200, 36);
     zel::paint_text_field(0, app::ui_context(), elem(other), nullptr);
     EXPECT_EQ(blank, u.bytes());
-    elem(n)->x = -5; // off the canvas
+    elem(n)->x = -200; // wholly left of the canvas
     zel::paint_text_field(0, app::ui_context(), elem(n), nullptr);
     EXPECT_EQ(blank, u.bytes());
 }

@@ -75,13 +75,20 @@ class List : public Window {
 // press on another row or on the other list's same row begins a new pair,
 // and a third press on one row begins the next pair instead of ending one.
 TEST_F(List, ADoublePressIsTwoPressesOnOneRowOfOneList) {
+    // A press on a row, or one that is not a row press: on the window's
+    // empty space below the lists, or of the secondary button on a row.
+    height_ = 2 + 6 * 28; // six rows each: room below the lists
+    rebuild();
+    ASSERT_LT(box(1).y + box(1).h, H - 10);
+    enum Kind { ROW, EMPTY, SECONDARY };
     struct Press {
         u64 list, row, after_ms;
+        Kind kind = ROW;
     };
     struct Case {
         const char* name;
         std::vector<Press> presses;
-        std::vector<u64> results;
+        std::vector<u64> results; // of the row presses
     };
     const Case cases[] = {
         {"same row", {{0, 3, 0}, {0, 3, 300}}, {0, K_A}},
@@ -92,16 +99,24 @@ TEST_F(List, ADoublePressIsTwoPressesOnOneRowOfOneList) {
         {"slow second press", {{0, 3, 0}, {0, 3, 1000}}, {0, 0}},
         {"triple press", {{0, 3, 0}, {0, 3, 200}, {0, 3, 200}}, {0, K_A, 0}},
         {"four presses are two pairs", {{1, 2, 0}, {1, 2, 200}, {1, 2, 200}, {1, 2, 200}}, {0, K_B, 0, K_B}},
+        {"the other list between", {{0, 3, 0}, {1, 5, 100}, {0, 3, 100}}, {0, 0, 0}},
+        {"empty space between", {{0, 3, 0}, {0, 0, 100, EMPTY}, {0, 3, 100}}, {0, 0}},
+        {"a secondary press between", {{0, 3, 0}, {0, 3, 100, SECONDARY}, {0, 3, 100}}, {0, 0}},
+        {"empty space, then a pair", {{0, 0, 0, EMPTY}, {0, 3, 100}, {0, 3, 100}}, {0, K_A}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         advance_ms(5000); // no pair open from the case before
+        std::size_t row_press = 0;
         for (std::size_t i = 0; i < c.presses.size(); ++i) {
             const Press& p = c.presses[i];
             advance_ms(p.after_ms);
-            press(mid_x(p.list), row_y(p.list, p.row));
-            release(mid_x(p.list), row_y(p.list, p.row));
-            EXPECT_EQ(c.results[i], frame()) << "press " << i;
+            const i64 x = mid_x(p.list), y = p.kind == EMPTY ? H - 10 : row_y(p.list, p.row);
+            press(x, y, p.kind == SECONDARY ? 2 : 1);
+            release(x, y);
+            const u64 result = frame();
+            if (p.kind != ROW) continue;
+            EXPECT_EQ(c.results[row_press++], result) << "press " << i;
             EXPECT_EQ(p.row, lists().selected[p.list]) << "press " << i;
         }
     }

@@ -116,10 +116,11 @@ TEST_F(Painters, AppClosuresGetTheStateBitsAndTheTruncatedBox) {
         EXPECT_EQ(bits[i], g_calls[i].bits);
     }
 
-    // Not yet placed by a layout: none of them is called.
+    // Wholly left of the canvas (scrolled out of view): none of them is
+    // called. One partly in view is, at its place to the pixel.
     g_calls.clear();
     zel::state().field_painter = {record_field, nullptr};
-    element::Element off = make(element::button, -1, 5, 20, 20);
+    element::Element off = make(element::button, -20, 5, 20, 20);
     zel::paint_custom_button(1, ctx(), &off, nullptr);
     zel::paint_custom_boxed(1, ctx(), &off, nullptr);
     zel::paint_custom_states(1, ctx(), &off, nullptr);
@@ -130,6 +131,12 @@ TEST_F(Painters, AppClosuresGetTheStateBitsAndTheTruncatedBox) {
     std::fill(pixels.begin(), pixels.end(), 0u);
     zel::paint_icon_button(0, ctx(), &off, nullptr);
     EXPECT_EQ(0, count_not(0));
+    element::Element part = make(element::button, -1.5, -7.25, 20, 20);
+    zel::paint_custom_button(2, ctx(), &part, nullptr);
+    ASSERT_EQ(1u, g_calls.size());
+    EXPECT_EQ(-2, g_calls[0].x);
+    EXPECT_EQ(-8, g_calls[0].y);
+    g_calls.clear();
     // The field painter of a custom panel gets state 0.
     zel::paint_panel_custom(0, ctx(), &e, nullptr);
     ASSERT_EQ(1u, g_calls.size());

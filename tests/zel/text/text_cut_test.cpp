@@ -73,6 +73,36 @@ TEST_F(Cut, ACutThroughAJoinedWordEndsInAJoinerCountedInTheKeep) {
          31, "\u0627\u0644\u0645\u0639\u0644\u0648\u0645\u0627\u062A \u0627\u0644\u0645\u0639\u200D"},
         {"سل", 3, ""},          // no room beside the joiner
         {"بَبَب", 9, "بَب\u200D"}, // marks skipped: the letters join
+        // Vowel marks: the next letter is the one after the marks, and a
+        // letter keeps its marks where the room allows.
+        {"بَبَب", 7, "بَ\u200D"},     // the cut on the second letter's mark
+        {"مُحَمَّدٌ", 11, "مُحَ\u200D"},  // at the shadda: the joiner's room takes meem
+        {"مُحَمَّدٌ", 13, "مُحَم\u200D"}, // meem without its marks: no room for them
+        {"مُحَمَّدٌ", 15, "مُحَمَ\u200D"}, // meem with its fatha, no room for the shadda
+        {"مُحَمَّدٌ", 17, "مُحَمَّد"},      // dal joins no next letter: its tanween goes
+        {"سَلَّمَكَ", 15, "سَلَّم\u200D"}, // the joiner's room takes meem's fatha
+        // Only the last letter's vowel cut: what follows the vowel is
+        // unknown in a text that may go on, so kaf goes too.
+        {"سَلَّمَكَ", 17, "سَلَّمَ\u200D"},
+        {"سَلَّمَكَ", 13, "سَلَّ\u200D"}, // shadda and fatha kept with lam
+        // The window list's 32 bytes of a vowelled title: a letter, its
+        // damma and the next letter's lead byte. The joiner's room takes
+        // teh and its damma; kaf keeps its sukun.
+        {"\u0645\u064F\u062D\u064E\u0645\u064E\u0651\u062F\u064C \u064A\u064E\u0643\u0652\u062A\u064F\xD8",
+         31, "\u0645\u064F\u062D\u064E\u0645\u064E\u0651\u062F\u064C \u064A\u064E\u0643\u0652\u200D"},
+        {"\u0643\u0644\u0645\u064F\xD8", 31,
+         "\u0643\u0644\u0645\u064F\u200D"}, // room for the mark and the joiner
+        // What follows a letter cut short by its sender, read as the
+        // decoder reads a partial character.
+        {"\u0643\u0644\u0645\xE2\x80", 31, "\u0643\u0644\u0645"}, // an em dash's first two bytes
+        {"\u0643\u0644\u0645\xE2", 31, "\u0643\u0644\u0645"},     // and its first: no letter there
+        {"\u0643\u0644\u0645\xE0\xA0", 31, "\u0643\u0644\u0645"}, // Samaritan
+        {"\u0643\u0644\u0645\xE0\x98", 31,
+         "\u0643\u0644\u0645\xE0\x98"}, // overlong: no character, left to the decoder
+        {"\u0643\u0644\u0645\x80", 31, "\u0643\u0644\u0645\x80"},       // a lone continuation byte
+        {"\u0643\u0644\u0645\xDA", 31, "\u0643\u0644\u0645\u200D"},     // an Arabic letter's lead byte
+        {"\u0643\u0644\u0645\xE0", 31, "\u0643\u0644\u0645"},           // a lead byte of several scripts
+        {"\u0643\u0644\u0645\xE1\xA0", 31, "\u0643\u0644\u0645\u200D"}, // Mongolian letters join
     };
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -82,6 +112,11 @@ TEST_F(Cut, ACutThroughAJoinedWordEndsInAJoinerCountedInTheKeep) {
         EXPECT_EQ(std::strlen(c.kept), n);
         EXPECT_LE(n, c.keep);
     }
+    // A text whose NUL comes within its bytes ends there: kaf ends the word.
+    const char ended[] = "سَلَّمَكَ";
+    char out[64];
+    EXPECT_EQ(16u, text::cut_joined(ended, sizeof ended, 17, out));
+    EXPECT_STREQ("سَلَّمَك", out);
 }
 
 // The letters a cut keeps with its joiner are the glyphs HarfBuzz gives them
