@@ -1,0 +1,469 @@
+// The settings files' writers, the bar's and the theme's mode writer side
+// by side, since they share one rule: what they write through links, what
+// they keep that the user may not write (and the one line that says why),
+// and two writers of one file taking turns.
+#include "host/host.h"
+#include "host/screen.h"
+#include "runtime/files.h"
+#include "runtime/lx.h"
+#include "sys/screen.h"
+#include "sys/setfile.h"
+#include "sys/theme.h"
+#include "sys/theme_internal.h"
+#include "taskbar/taskbar.h"
+#include "taskbar/taskbar_internal.h"
+#include "tests/support/temp_root.h"
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "conf_fixture.h"
+
+namespace {
+
+using namespace conftest;
+
+// A settings file kept elsewhere through a link (a dotfiles folder) is
+// written where it lies: the link stays, its target gets the new text.
+TEST_F(Conf, WriterWritesThroughALink) {
+    std::filesystem::create_directories(root_.dir() + "/home/dot");
+    root_.put("/home/dot/taskbar.conf", "edge=left\n");
+    for (const char* link : {"../home/dot/taskbar.conf", "/home/dot/taskbar.conf"}) {
+        std::filesystem::remove(root_.dir() + CONF);
+        std::filesystem::create_symlink(link, root_.dir() + CONF);
+        taskbar::config().edge = taskbar::EDGE_RIGHT;
+        ASSERT_TRUE(taskbar::config_write()) << link;
+        EXPECT_TRUE(std::filesystem::is_symlink(root_.dir() + CONF)) << link;
+        EXPECT_NE(std::string::npos, root_.get("/home/dot/taskbar.conf").find("\nedge=right\n")) << link;
+        root_.put("/home/dot/taskbar.conf", "edge=left\n");
+        setfile::forget(); // a new bar: the hand edit is not one made while this bar ran
+    }
+}
+
+// Every file, folder and link under the given folders, a link by its
+// target: what a writer left, to compare byte for byte.
+std::map<std::string, std::string> tree(std::initializer_list<std::string> dirs) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    for (const std::string& d : dirs)
+        for (const auto& e : fs::recursive_directory_iterator(d)) {
+            const std::string p = e.path().string();
+            if (e.is_symlink())
+                out[p] = "-> " + fs::read_symlink(e.path()).string();
+            else if (e.is_directory())
+                out[p] = "<folder>";
+            else {
+                std::ifstream f(p, std::ios::binary);
+                out[p] = std::string(std::istreambuf_iterator<char>(f), {});
+            }
+        }
+    return out;
+}
+
+// One writer of the system's settings, as the user reaches it: the bar's
+// settings after a drag to the top, the theme's mode after the dark tile.
+struct SettingsWriter {
+    const char* file; // its name in /etc
+    const char* text; // what the user keeps in it
+    bool (*write)();
+    bool (*read_it)();                               // the text was read: its settings are in force
+    std::string (*want)(const std::string& old);     // what the new text says, from the old
+    std::string (*says)(const std::string& written); // what a written text says
+    bool tells; // a refused write is said on standard error, with the reason
+};
+
+// What the bar now reads from a written taskbar.conf, in the words of
+// SettingsWriter::want.
+std::string bar_reads_back(const std::string& text) {
+    const std::string e = text.find("\nedge=top\n") != std::string::npos ? "edge=top" : "edge=?";
+    const std::string h = text.find("\nheight=40\n") != std::string::npos   ? " height=40"
+                          : text.find("\nheight=30\n") != std::string::npos ? " height=30"
+                                                                            : " height=?";
+    const std::string p = text.find("\npins=mail,files\n") != std::string::npos ? " pins=mail,files" : "";
+    return e + h + p;
+}
+
+const SettingsWriter WRITERS[] = {
+    {"taskbar.conf", "height=40\nedge=left\npins=mail,files\n",
+     [] {
+         taskbar::config_defaults();
+         taskbar::config_read();
+         taskbar::config().edge = taskbar::EDGE_TOP;
+         return taskbar::config_write();
+     },
+     [] {
+         taskbar::g.config = taskbar::ConfigState{}; // as a new process has it
+         setfile::forget();
+         taskbar::config_defaults();
+         taskbar::config_read();
+         return taskbar::config().height == 40;
+     },
+     [](const std::string& old) {
+         // Every setting the old file held, and the new edge.
+         return std::string(old.empty() ? "edge=top height=30" : "edge=top height=40 pins=mail,files");
+     },
+     bar_reads_back, true},
+    {"theme.conf", "scheme=ocean\nmode=light\n",
+     [] {
+         fresh_theme();
+         return theme::conf_set_mode(theme::MODE_DARK);
+     },
+     [] {
+         return theme::conf_read("/etc/theme.conf") > 0 &&
+                std::string(theme::conf_buffer()).find("ocean") == 7;
+     },
+     [](const std::string& old) { return std::string(old.empty() ? "" : "scheme=ocean\n") + "mode=dark\n"; },
+     [](const std::string& written) { return written; }, true},
+};
+
+// A settings file kept elsewhere through a link: whatever the link, the
+// file a writer replaces is the file its reader opened, or nothing is
+// written and every file stays byte for byte as it was. A link out of the
+// system's root is read, never written, and said so.
+TEST_F(Conf, BothWritersWriteTheFileTheyReadOrNothingWhateverTheLink) {
+    namespace fs = std::filesystem;
+    struct Row {
+        const char* kind;
+        std::vector<std::pair<const char*, std::string>>
+            links;           // /etc name -> target; $F the file, $OUT out of the root
+        const char* written; // the file (under the root) that gets the new text, or null
+        bool read;           // the reader sees the user's text
+        const char* told;    // what the bar says on standard error, when refused
+    };
+    auto chain = [](int links) {
+        std::vector<std::pair<const char*, std::string>> l;
+        static const char* names[] = {"$F", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"};
+        for (int i = 0; i + 1 < links; ++i)
+            l.push_back({names[i], names[i + 1]});
+        l.push_back({names[links - 1], "../home/dot/$F"});
+        return l;
+    };
+    const Row rows[] = {
+        {"relative", {{"$F", "../home/dot/$F"}}, "/home/dot/$F", true, nullptr},
+        {"absolute inside the root", {{"$F", "/home/dot/$F"}}, "/home/dot/$F", true, nullptr},
+        {"absolute out of the root", {{"$F", "$OUT/$F"}}, nullptr, true, "out of the system's root"},
+        {"climbing out of the root",
+         {{"$F", "../../$OUTNAME/$F"}},
+         nullptr,
+         true,
+         "out of the system's root"},
+        {"to a folder", {{"$F", "/home/dot"}}, nullptr, false, "not a regular file"},
+        {"dangling", {{"$F", "/home/dot/none"}}, "/home/dot/none", false, nullptr},
+        {"a loop", {{"$F", "c1"}, {"c1", "$F"}}, nullptr, false, "loop"},
+        {"a chain of 8", chain(8), "/home/dot/$F", true, nullptr},
+        {"a chain of 9", chain(9), nullptr, false, "loop"},
+    };
+    for (const SettingsWriter& w : WRITERS)
+        for (const Row& r : rows) {
+            const std::string what = std::string(w.file) + ", " + r.kind;
+            testsupport::TempRoot root;
+            ASSERT_TRUE(root.make("taskbar-roots", {"/etc", "/home/dot"}));
+            const std::string out = root.dir() + "-out";
+            fs::create_directories(out);
+            auto fill = [&](std::string t) {
+                const std::pair<std::string, std::string> marks[] = {
+                    {"$F", w.file}, {"$OUTNAME", fs::path(out).filename().string()}, {"$OUT", out}};
+                for (const auto& [from, to] : marks)
+                    for (std::size_t at; (at = t.find(from)) != std::string::npos;)
+                        t.replace(at, from.size(), to);
+                return t;
+            };
+            root.put(fill("/home/dot/$F"), w.text);
+            std::ofstream(out + "/" + w.file) << w.text;
+            for (const auto& [name, target] : r.links)
+                fs::create_symlink(fill(target), root.dir() + "/etc/" + fill(name));
+            const auto before = tree({root.dir(), out});
+
+            EXPECT_EQ(r.read, w.read_it()) << what;
+            testing::internal::CaptureStderr();
+            const bool wrote = w.write();
+            const std::string told = testing::internal::GetCapturedStderr();
+            auto after = tree({root.dir(), out});
+            EXPECT_EQ(r.written != nullptr, wrote) << what;
+            if (r.written) {
+                const std::string file = root.dir() + fill(r.written);
+                const std::string old = before.count(file) ? before.at(file) : "";
+                const std::string now = after.count(file) ? after.at(file) : "";
+                EXPECT_EQ(w.want(old), w.says(now)) << what;
+                // The reader of the path now reads what was written.
+                char back[taskbar::CONF_BYTES] = {};
+                const long n = files::read_all((std::string("/etc/") + w.file).c_str(), back, sizeof back);
+                EXPECT_EQ(now, std::string(back, n > 0 ? std::size_t(n) : 0)) << what;
+                after.erase(file);
+                auto rest = before;
+                rest.erase(file);
+                EXPECT_EQ(rest, after) << what; // the links stay links, nothing else moved
+            } else {
+                EXPECT_EQ(before, after) << what;
+                if (w.tells && r.told) {
+                    EXPECT_NE(std::string::npos, told.find(r.told)) << what << ": " << told;
+                }
+            }
+            fs::remove_all(out);
+        }
+}
+
+// What the user may not write, or what a writer could not read whole, is
+// left byte for byte as it was, and the writer says why in exactly one
+// line on standard error; a file whose only byte past the read is its
+// final line end was read whole, and is written without a word. The
+// table runs for an ordinary user (the machine's user 1000, who owns what
+// this process makes, whatever user runs the test) and for the
+// administrator. A written file keeps its owner and group; what the kernel
+// would let the user do is done (a folder writable through one of the
+// user's other groups, a folder the user may write but not list).
+TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
+    namespace fs = std::filesystem;
+    struct Writer {
+        const char* file;
+        const char* text;  // what the user keeps in it
+        std::size_t limit; // the bytes its writer reads
+        void (*prepare)(); // the settings in force, read from the file
+        bool (*write)();   // the user's change, saved
+        const char* says;  // how its refusals begin
+    };
+    const Writer writers[] = {
+        {"taskbar.conf", "# mine\nheight=40\nedge=left\npins=mail,files\n", taskbar::CONF_BYTES - 1,
+         [] {
+             taskbar::g.config = taskbar::ConfigState{};
+             setfile::forget();
+             taskbar::config_defaults();
+             taskbar::config_read();
+         },
+         [] {
+             taskbar::config().edge = taskbar::EDGE_TOP;
+             return taskbar::config_write();
+         },
+         "taskbar: /etc/taskbar.conf: the change could not be saved, "},
+        {"theme.conf", "# mine\nscheme=ocean\nmode=light\n", theme::CONF_CAP - 1, fresh_theme,
+         [] { return theme::conf_set_mode(theme::MODE_DARK); },
+         "theme: /etc/theme.conf: the change could not be saved, "},
+    };
+    // A row shapes the machine: its root, the file's real path, the file's
+    // text as it stands and the writer's limit.
+    using Shape = std::function<void(const std::string& root, const std::string& file,
+                                     const std::string& text, std::size_t limit)>;
+    auto pad = [](const std::string& text, std::size_t limit, std::size_t extra) {
+        // The text, then a comment that ends `extra` bytes past the limit.
+        return text + "#" + std::string(limit + extra - text.size() - 2, 'x') + "\n";
+    };
+    const bool admin = ::geteuid() == 0; // only the administrator can give a file away
+    constexpr uid_t OTHER_USER = 4321;
+    constexpr gid_t OTHER_GROUP = 4322; // a group the user is in besides its own
+    std::vector<gid_t> groups(std::size_t(std::max(0, ::getgroups(0, nullptr))));
+    groups.resize(std::size_t(std::max(0, ::getgroups(int(groups.size()), groups.data()))));
+    const char* PERM = "it is another user's, and a new file could not stay theirs";
+    struct Row {
+        const char* kind;
+        Shape shape;
+        const char* why;      // the reason said to an ordinary user; null: written
+        const char* root_why; // the same for the administrator
+        bool needs_admin;     // the test gives files away or joins groups
+    };
+    const Row rows[] = {
+        {"mode 0444", [](auto&, auto& f, auto&, auto) { fs::permissions(f, fs::perms(0444)); },
+         "access denied", nullptr, false},
+        // An ordinary user running the test cannot even read it.
+        {"mode 000", [](auto&, auto& f, auto&, auto) { fs::permissions(f, fs::perms::none); },
+         admin ? "access denied" : "it cannot be read", admin ? nullptr : "it cannot be read", false},
+        {"another owner's file",
+         [&](auto&, auto& f, auto&, auto) { ASSERT_EQ(0, ::chown(f.c_str(), OTHER_USER, OTHER_USER)); },
+         "access denied", nullptr, true},
+        {"another owner's file of mode 0600",
+         [&](auto&, auto& f, auto&, auto) {
+             ASSERT_EQ(0, ::chown(f.c_str(), OTHER_USER, OTHER_USER));
+             fs::permissions(f, fs::perms(0600));
+         },
+         "access denied", nullptr, true},
+        // Shared with the user through the user's own group.
+        {"another owner's group-writable file",
+         [&](auto&, auto& f, auto&, auto) {
+             ASSERT_EQ(0, ::chown(f.c_str(), OTHER_USER, ::getegid()));
+             fs::permissions(f, fs::perms(0660));
+         },
+         PERM, nullptr, true},
+        {"a locked folder", [](auto& r, auto&, auto&, auto) { fs::permissions(r + "/etc", fs::perms(0555)); },
+         "access denied", nullptr, false},
+        {"another owner's folder",
+         [&](auto& r, auto&, auto&, auto) {
+             ASSERT_EQ(0, ::chown((r + "/etc").c_str(), OTHER_USER, OTHER_USER));
+         },
+         "access denied", nullptr, true},
+        {"a folder writable through another group of the user",
+         [&](auto& r, auto&, auto&, auto) {
+             ASSERT_EQ(0, ::chown((r + "/etc").c_str(), OTHER_USER, OTHER_GROUP));
+             fs::permissions(r + "/etc", fs::perms(0775));
+             const gid_t in[] = {OTHER_GROUP};
+             ASSERT_EQ(0, ::setgroups(1, in));
+         },
+         nullptr, nullptr, true},
+        // The rename is done; the folder cannot be opened for its sync.
+        {"a folder of mode 0333",
+         [](auto& r, auto&, auto&, auto) { fs::permissions(r + "/etc", fs::perms(0333)); }, nullptr, nullptr,
+         false},
+        {"a read-only file system",
+         [](auto&, auto&, auto&, auto) { lx::fail_next(lx::Op::Access, lx::E_ROFS); },
+         "the file system is read-only", "the file system is read-only", false},
+        {"a loop",
+         [](auto&, auto& f, auto&, auto) {
+             fs::remove(f);
+             fs::create_symlink("c1", f);
+             fs::create_symlink(fs::path(f).filename(), fs::path(f).parent_path() / "c1");
+         },
+         "its links run in a loop or are too many", "its links run in a loop or are too many", false},
+        {"a chain of 9",
+         [](auto& r, auto& f, auto& t, auto) {
+             fs::create_directories(r + "/home/dot");
+             std::ofstream(r + "/home/dot/x") << t;
+             fs::remove(f);
+             const fs::path etc = fs::path(f).parent_path();
+             fs::create_symlink("c1", f);
+             for (int i = 1; i < 8; ++i)
+                 fs::create_symlink("c" + std::to_string(i + 1), etc / ("c" + std::to_string(i)));
+             fs::create_symlink("../home/dot/x", etc / "c8");
+         },
+         "its links run in a loop or are too many", "its links run in a loop or are too many", false},
+        {"a link to a folder",
+         [](auto& r, auto& f, auto&, auto) {
+             fs::create_directories(r + "/home/dot");
+             fs::remove(f);
+             fs::create_symlink("/home/dot", f);
+         },
+         "it is not a regular file", "it is not a regular file", false},
+        {"a missing folder", [](auto& r, auto&, auto&, auto) { fs::remove_all(r + "/etc"); },
+         "its folder is missing", "its folder is missing", false},
+        {"longer than the writer reads",
+         [&](auto&, auto& f, auto& t, auto limit) { std::ofstream(f, std::ios::binary) << pad(t, limit, 2); },
+         "it is longer than the ", "it is longer than the ", false},
+        {"only the final line end past the limit",
+         [&](auto&, auto& f, auto& t, auto limit) { std::ofstream(f, std::ios::binary) << pad(t, limit, 1); },
+         nullptr, nullptr, false},
+    };
+    for (const long user : {1000L, 0L})
+        for (const Writer& w : writers)
+            for (const Row& r : rows) {
+                const std::string what = std::string(w.file) + ", " + r.kind +
+                                         (user ? ", an ordinary user" : ", the administrator");
+                if (!admin && (r.needs_admin || user == 0)) { // the kernel judges the real user
+                    std::printf("skipped (needs the test run by the administrator): %s\n", what.c_str());
+                    continue;
+                }
+                host::set_machine_uid(user);
+                testsupport::TempRoot root;
+                ASSERT_TRUE(root.make("taskbar-roots", {"/etc"}));
+                const std::string file = root.dir() + "/etc/" + w.file;
+                root.put(std::string("/etc/") + w.file, w.text);
+                r.shape(root.dir(), file, w.text, w.limit);
+                w.prepare();
+                struct ::stat owner_before {
+                }, owner_after{};
+                const bool had_file = ::stat(file.c_str(), &owner_before) == 0;
+                const auto before = tree({root.dir()});
+                testing::internal::CaptureStderr();
+                const bool wrote = w.write();
+                const std::string told = testing::internal::GetCapturedStderr();
+                // What the row changed of this process and the folder, undone.
+                lx::fail_next(lx::Op::Access, 0, 0);
+                if (admin) ::setgroups(groups.size(), groups.data());
+                std::error_code gone; // the row without /etc
+                fs::permissions(root.dir() + "/etc", fs::perms(0755), fs::perm_options::replace, gone);
+                const auto after = tree({root.dir()});
+                const char* why = user ? r.why : r.root_why;
+                EXPECT_EQ(why == nullptr, wrote) << what;
+                if (why) {
+                    EXPECT_EQ(before, after) << what; // byte for byte, and nothing new beside it
+                    EXPECT_EQ(0u, told.find(w.says)) << what << ": " << told;
+                    EXPECT_NE(std::string::npos, told.find(why)) << what << ": " << told;
+                    EXPECT_EQ(1, std::count(told.begin(), told.end(), '\n')) << what << ": " << told;
+                } else {
+                    EXPECT_NE(before, after) << what;
+                    EXPECT_EQ("", told) << what;
+                    EXPECT_EQ(0, ::stat(file.c_str(), &owner_after)) << what;
+                    if (had_file) {
+                        EXPECT_EQ(owner_before.st_uid, owner_after.st_uid) << what;
+                        EXPECT_EQ(owner_before.st_gid, owner_after.st_gid) << what;
+                    }
+                }
+            }
+    host::set_machine_uid(1000);
+}
+
+// Two bars (one on each screen) save one file at the same moment, each its
+// own change, both made to the file as both bars read it: the file ends
+// with both changes, whichever saves first, and the other keys as they
+// were.
+TEST_F(Conf, TwoBarsSavingOneFileAtOnceKeepBothChanges) {
+    constexpr int RUNS = 40;
+    const std::string start = "height=40\nedge=left\npins=mail,files,alpha\n";
+    for (int run = 0; run < RUNS; ++run) {
+        root_.put(CONF, start);
+        int go[2];
+        ASSERT_EQ(0, ::pipe(go));
+        pid_t bars[2];
+        for (int bar = 0; bar < 2; ++bar) {
+            bars[bar] = ::fork();
+            ASSERT_GE(bars[bar], 0);
+            if (bars[bar] > 0) continue;
+            ::close(go[1]);
+            taskbar::g.config = taskbar::ConfigState{};
+            setfile::forget();
+            taskbar::config_defaults();
+            const bool read = taskbar::config_read();
+            char byte;
+            (void)!::read(go[0], &byte, 1); // both start when the pipe closes
+            TaskbarConfig& c = taskbar::config();
+            if (bar == 0)
+                c.edge = taskbar::EDGE_TOP; // an edge drag
+            else
+                std::swap(c.pins[0], c.pins[2]); // a pin drag
+            ::_exit(read && taskbar::config_write() ? 0 : 1);
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (pid_t bar : bars) {
+            int status = 0;
+            ASSERT_EQ(bar, ::waitpid(bar, &status, 0));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run;
+        }
+        taskbar::config_defaults();
+        ASSERT_TRUE(taskbar::config_read());
+        EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge) << run << ": " << written();
+        EXPECT_EQ("alpha,files,mail", pins(taskbar::config())) << run << ": " << written();
+        EXPECT_EQ(40u, taskbar::config().height) << run;
+    }
+}
+
+// A writer stopped while it holds the turn stalls the bar a moment only:
+// the save goes on alone after the wait.
+TEST_F(Conf, AWriterHoldingTheTurnForGoodStallsTheSaveAMomentOnly) {
+    root_.put(CONF, "edge=left\npins=a,b\n");
+    ASSERT_TRUE(taskbar::config_read());
+    const int held = ::open((root_.dir() + "/etc").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, ::flock(held, LOCK_EX));
+    taskbar::config().edge = taskbar::EDGE_TOP;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(taskbar::config_write());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ::close(held);
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    taskbar::config_defaults();
+    ASSERT_TRUE(taskbar::config_read());
+    EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge);
+}
+
+} // namespace
