@@ -1,7 +1,8 @@
 // libFuzzer target: the settings writers' merge of another writer's file.
 // An input is three texts joined by fuzzsupport::SECTION: the text the
 // writer last saw, its new text and the file at its turn (another writer's
-// or a hand edit). Properties: the merge never writes past its buffer and
+// or a hand edit), split into lines as their readers split them (at LF
+// or a lone CR). Properties: the merge never writes past its buffer and
 // says so when the text does not fit; every line it makes is a line of the
 // new text or of the file; a key the writer changed reads (last line wins)
 // as the writer has it, or is gone when the writer dropped it; any other
@@ -19,12 +20,15 @@ namespace {
 
 constexpr std::size_t CAP = 512;
 
+// The text's lines, as the files' readers split them (a lone CR ends a
+// line too): a merge that split them otherwise would keep or drop a
+// setting the reader sees.
 std::vector<std::string_view> lines(std::string_view t) {
     std::vector<std::string_view> out;
-    while (!t.empty()) {
-        const std::size_t end = std::min(t.find('\n'), t.size());
-        out.push_back(t.substr(0, end));
-        t.remove_prefix(std::min(end + 1, t.size()));
+    for (std::size_t pos = 0; pos < t.size();) {
+        const setfile::LineEnd e = setfile::line_end(t.data(), t.size(), pos);
+        out.push_back(t.substr(pos, e.end - pos));
+        pos = e.next;
     }
     return out;
 }
@@ -56,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(out[CAP] == '\x5a'); // nothing past the buffer
     if (n > CAP) return 0;
     const std::string_view got(out.data(), n);
-    FUZZ_CHECK(n == 0 || got.back() == '\n');
+    FUZZ_CHECK(n == 0 || got.back() == '\n' || got.back() == '\r'); // its last line ends
     const auto mine_lines = lines(mine), now_lines = lines(now);
     for (std::string_view l : lines(got)) {
         bool known = false;
