@@ -548,17 +548,21 @@ std::size_t with_mode(const setfile::Now& now, char* out, std::size_t cap, void*
         // reader splits them, and keeps its line end: the lines after a
         // lone CR are other settings, not part of this one.
         const setfile::LineEnd e = setfile::line_end(in, n, i);
-        const std::size_t ends = (e.next < n ? e.next : n) - e.end;
+        std::size_t ends = (e.next < n ? e.next : n) - e.end;
+        const char* end_at = in + e.end;
         if (e.end - i >= MODE_KEY_LEN && key_is(in + i, MODE_KEY_LEN, MODE_KEY)) {
             at = conf_append(out, at, MODE_KEY, MODE_KEY_LEN, cap);
             at = conf_append(out, at, word, wn, cap);
             need += MODE_KEY_LEN + wn;
             replaced = true;
+            // The writer's own line ends with a LF, or the lone CR it had.
+            end_at += ends > 0 ? ends - 1 : 0;
+            ends = ends > 0 ? 1 : 0;
         } else {
             at = conf_append(out, at, in + i, e.end - i, cap);
             need += e.end - i;
         }
-        at = conf_append(out, at, ends > 0 ? in + e.end : "\n", ends > 0 ? ends : 1, cap);
+        at = conf_append(out, at, ends > 0 ? end_at : "\n", ends > 0 ? ends : 1, cap);
         need += ends > 0 ? ends : 1;
         i = e.next;
     }

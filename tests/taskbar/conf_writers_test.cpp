@@ -222,6 +222,19 @@ TEST_F(Conf, BothWritersWriteTheFileTheyReadOrNothingWhateverTheLink) {
         }
 }
 
+// The bar's settings as a new bar reads them from its file, and the user's
+// drag of the bar to the top, saved: one writer of the writers' tables.
+void bar_as_read() {
+    taskbar::g.config = taskbar::ConfigState{};
+    setfile::forget();
+    taskbar::config_defaults();
+    taskbar::config_read();
+}
+bool bar_to_top() {
+    taskbar::config().edge = taskbar::EDGE_TOP;
+    return taskbar::config_write();
+}
+
 // What the user may not write, or what a writer could not read whole, is
 // left byte for byte as it was, and the writer says why in exactly one
 // line on standard error; a file whose only byte past the read is its
@@ -243,17 +256,7 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
     };
     const Writer writers[] = {
         {"taskbar.conf", "# mine\nheight=40\nedge=left\npins=mail,files\n", taskbar::CONF_BYTES - 1,
-         [] {
-             taskbar::g.config = taskbar::ConfigState{};
-             setfile::forget();
-             taskbar::config_defaults();
-             taskbar::config_read();
-         },
-         [] {
-             taskbar::config().edge = taskbar::EDGE_TOP;
-             return taskbar::config_write();
-         },
-         "taskbar: /etc/taskbar.conf: the change could not be saved, "},
+         bar_as_read, bar_to_top, "taskbar: /etc/taskbar.conf: the change could not be saved, "},
         {"theme.conf", "# mine\nscheme=ocean\nmode=light\n", theme::CONF_CAP - 1, fresh_theme,
          [] { return theme::conf_set_mode(theme::MODE_DARK); },
          "theme: /etc/theme.conf: the change could not be saved, "},
@@ -499,17 +502,7 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
         const char* says;  // how its refusals begin
     };
     const Writer writers[] = {
-        {"taskbar.conf", "# mine\nheight=40\nedge=left\npins=mail,files\n",
-         [] {
-             taskbar::g.config = taskbar::ConfigState{};
-             setfile::forget();
-             taskbar::config_defaults();
-             taskbar::config_read();
-         },
-         [] {
-             taskbar::config().edge = taskbar::EDGE_TOP;
-             return taskbar::config_write();
-         },
+        {"taskbar.conf", "# mine\nheight=40\nedge=left\npins=mail,files\n", bar_as_read, bar_to_top,
          "\nedge=top\n", "taskbar: /etc/taskbar.conf: the change could not be saved, "},
         {"theme.conf", "# mine\nscheme=ocean\nmode=light\n", fresh_theme,
          [] { return theme::conf_set_mode(theme::MODE_DARK); }, "\nmode=dark\n",
