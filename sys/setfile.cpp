@@ -157,8 +157,11 @@ bool earlier(const char* t, std::size_t upto, const char* key, std::size_t kn) {
 
 LineEnd line_end(const char* t, std::size_t n, std::size_t pos) {
     std::size_t end = pos;
-    while (end < n && t[end] != '\n' && !(t[end] == '\r' && (end + 1 == n || t[end + 1] != '\n')))
-        ++end;
+    bool value = false; // past the line's first "="
+    for (; end < n && t[end] != '\n'; ++end) {
+        if (t[end] == '=') value = true;
+        if (value && t[end] == '\r' && (end + 1 == n || t[end + 1] != '\n')) break;
+    }
     const std::size_t next = end + 1;
     if (end < n && t[end] == '\n' && end > pos && t[end - 1] == '\r') --end;
     return {end, next};

@@ -39,9 +39,10 @@ struct Now {
 // more than cap when it does not fit.
 using Make = std::size_t (*)(const Now& now, char* out, std::size_t cap, void* ctx);
 
-// Where a line of a settings text ends, as every reader of the system's
-// settings files and the merge split them: at LF, or at a lone CR (an
-// old-style line end); the CR of a CR LF belongs to the line end. A line
+// Where a line of a settings text ends, as the bar's reader and the merge
+// split them: at LF, or, once past the line's first "=", at a CR too (a
+// value ends there; the CR of a CR LF belongs to the line end). A CR
+// before the "=" is part of the key, which no setting has. A line
 // starting at pos has its text up to end, and the next one starts at next.
 struct LineEnd {
     std::size_t end;

@@ -377,12 +377,17 @@ u64 apply_conf_text(const char* text, std::size_t n, int type) {
     std::size_t i = 0;
     while (i < n) {
         // A line ends at LF, or at a lone CR (old-style line ends), as the
-        // settings writers split them: a setting after a lone CR is a line
-        // of its own, not the tail of the one before.
-        const setfile::LineEnd e = setfile::line_end(text, n, i);
+        // mode writer splits them: a setting after a lone CR is a line of
+        // its own, not the tail of the one before.
+        std::size_t end = i;
+        while (end < n && text[end] != '\n' &&
+               !(text[end] == '\r' && (end + 1 == n || text[end + 1] != '\n')))
+            ++end;
+        std::size_t line_end = end;
+        if (end < n && text[end] == '\n' && line_end > i && text[line_end - 1] == '\r') --line_end;
         const char* line = text + i;
-        const std::size_t len = e.end - i;
-        i = e.next;
+        std::size_t len = line_end - i;
+        i = end + 1;
         if (len == 0 || line[0] == '#') continue;
         std::size_t eq = 0;
         while (eq < len && line[eq] != '=')
@@ -544,27 +549,24 @@ std::size_t with_mode(const setfile::Now& now, char* out, std::size_t cap, void*
     std::size_t at = 0, need = 0;
     bool replaced = false;
     for (std::size_t i = 0; i < n;) {
-        // A line ends at LF or at a lone CR (old-style line ends), as its
-        // reader splits them, and keeps its line end: the lines after a
-        // lone CR are other settings, not part of this one.
-        const setfile::LineEnd e = setfile::line_end(in, n, i);
-        std::size_t ends = (e.next < n ? e.next : n) - e.end;
-        const char* end_at = in + e.end;
-        if (e.end - i >= MODE_KEY_LEN && key_is(in + i, MODE_KEY_LEN, MODE_KEY)) {
+        // A line ends at LF or at a lone CR (old-style line ends), which it
+        // keeps: the lines after it are other settings, not part of this one.
+        std::size_t end = i;
+        while (end < n && in[end] != '\n' && !(in[end] == '\r' && (end + 1 == n || in[end + 1] != '\n')))
+            ++end;
+        const std::size_t next = end + 1;
+        if (end - i >= MODE_KEY_LEN && key_is(in + i, MODE_KEY_LEN, MODE_KEY)) {
             at = conf_append(out, at, MODE_KEY, MODE_KEY_LEN, cap);
             at = conf_append(out, at, word, wn, cap);
             need += MODE_KEY_LEN + wn;
             replaced = true;
-            // The writer's own line ends with a LF, or the lone CR it had.
-            end_at += ends > 0 ? ends - 1 : 0;
-            ends = ends > 0 ? 1 : 0;
         } else {
-            at = conf_append(out, at, in + i, e.end - i, cap);
-            need += e.end - i;
+            at = conf_append(out, at, in + i, end - i, cap);
+            need += end - i;
         }
-        at = conf_append(out, at, ends > 0 ? end_at : "\n", ends > 0 ? ends : 1, cap);
-        need += ends > 0 ? ends : 1;
-        i = e.next;
+        at = conf_append(out, at, end < n ? in + end : "\n", 1, cap);
+        need += 1;
+        i = next;
     }
     if (!replaced) {
         at = conf_append(out, at, MODE_KEY, MODE_KEY_LEN, cap);

@@ -264,8 +264,9 @@ namespace {
 void apply_text(char* text, std::size_t length, bool only_pins) {
     text[length] = 0;
     TaskbarConfig& c = g.config.conf;
-    // Lines end at LF or at a lone CR, as the settings writers' merge
-    // splits them: a key after a lone CR is a setting of its own.
+    // A line ends at LF, and its value at a CR too, as the settings
+    // writers' merge splits them: a key after a value's lone CR is a
+    // setting of its own.
     for (std::size_t pos = 0; pos < length;) {
         const setfile::LineEnd e = setfile::line_end(text, length, pos);
         std::size_t eq = pos;

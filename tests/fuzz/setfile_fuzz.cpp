@@ -1,8 +1,8 @@
 // libFuzzer target: the settings writers' merge of another writer's file.
 // An input is three texts joined by fuzzsupport::SECTION: the text the
 // writer last saw, its new text and the file at its turn (another writer's
-// or a hand edit), split into lines as their readers split them (at LF
-// or a lone CR). Properties: the merge never writes past its buffer and
+// or a hand edit), split into lines as the bar's reader splits them (at
+// LF, or at a CR that ends a value). Properties: the merge never writes past its buffer and
 // says so when the text does not fit; every line it makes is a line of the
 // new text or of the file; a key the writer changed reads (last line wins)
 // as the writer has it, or is gone when the writer dropped it; any other
@@ -20,8 +20,8 @@ namespace {
 
 constexpr std::size_t CAP = 512;
 
-// The text's lines, as the files' readers split them (a lone CR ends a
-// line too): a merge that split them otherwise would keep or drop a
+// The text's lines, as the bar's reader splits them (a CR after the "="
+// ends a line too): a merge that split them otherwise would keep or drop a
 // setting the reader sees.
 std::vector<std::string_view> lines(std::string_view t) {
     std::vector<std::string_view> out;

@@ -414,7 +414,8 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
 // The bar's merge splits lines as its reader does: whatever line ends
 // another writer's text has (LF, CR LF, a lone CR, none at the end), in
 // every order, the bar's saved edge is read back, and every other key
-// keeps the other writer's value.
+// keeps the other writer's value (a lone CR ending the comment, before
+// any "=", joins the next line to it, so its height is no setting).
 TEST_F(Conf, TheMergeSplitsLinesAsTheReaderDoesWhateverTheLineEnds) {
     const char* const ends[] = {"\n", "\r\n", "\r"};
     const std::string lines[] = {"edge=bottom", "clock_seconds=1", "# theirs", "height=40"};
@@ -441,7 +442,13 @@ TEST_F(Conf, TheMergeSplitsLinesAsTheReaderDoesWhateverTheLineEnds) {
             const std::string what = testing::PrintToString(now) + " -> " + testing::PrintToString(written());
             EXPECT_EQ(taskbar::EDGE_TOP, c.edge) << what;
             EXPECT_EQ(1u, c.clock_seconds) << what;
-            EXPECT_EQ(40u, c.height) << what;
+            const bool height_in_comment = (code / 9) % KINDS == 2;
+            const auto height = c.height;
+            if (height_in_comment) {
+                taskbar::g.config = taskbar::ConfigState{};
+                taskbar::config_defaults();
+            }
+            EXPECT_EQ(height_in_comment ? taskbar::config().height : 40u, height) << what;
         }
     }
 }
