@@ -64,10 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto mine_lines = lines(mine), now_lines = lines(now);
     for (std::string_view l : lines(got)) {
         bool known = false;
+        // A text's last line without its end gets a LF, which takes a CR
+        // it ended with (no line end: there was no "=" before it) as its
+        // own: the line without that CR, no setting either way.
+        auto same = [&](std::string_view src) {
+            return src == l || (src.size() == l.size() + 1 && src.back() == '\r' && src.substr(0, l.size()) == l);
+        };
         for (std::string_view m : mine_lines)
-            known = known || m == l;
+            known = known || same(m);
         for (std::string_view f : now_lines)
-            known = known || f == l;
+            known = known || same(f);
         FUZZ_CHECK(known);
     }
     auto check_key = [&](std::string_view key) {
