@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // it ended with (no line end: there was no "=" before it) as its
         // own: the line without that CR, no setting either way.
         auto same = [&](std::string_view src) {
-            return src == l || (src.size() == l.size() + 1 && src.back() == '\r' && src.substr(0, l.size()) == l);
+            return src == l ||
+                   (src.size() == l.size() + 1 && src.back() == '\r' && src.substr(0, l.size()) == l);
         };
         for (std::string_view m : mine_lines)
             known = known || same(m);
