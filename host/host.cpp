@@ -9,6 +9,7 @@
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "host/churn.h"
@@ -50,6 +51,7 @@ struct State {
     int user_checks = 0;                                        // depth of machine_user_checks(true)
     __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {}; // those given up meanwhile
     bool caps_dropped = false;
+    long disk_sync_ms = 0; // a slow disk's wait before each sync
 };
 State g;
 
@@ -86,6 +88,7 @@ void reset() {
     g.uid = DEFAULT_UID;
     g.finished = false;
     g.screenshot_failed = false;
+    g.disk_sync_ms = 0;
     gateway::log_enable(false);
     gateway::log_clear();
     gateway::clear_injections();
@@ -167,6 +170,17 @@ void machine_user_checks(bool on) {
     std::memcpy(less, g.caps, sizeof less);
     less[0].effective &= ~FILE_OVERRIDES;
     g.caps_dropped = set_caps(less);
+}
+
+void set_disk_sync_ms(long ms) {
+    g.disk_sync_ms = ms > 0 ? ms : 0;
+}
+
+void machine_disk_sync() {
+    if (g.disk_sync_ms == 0) return;
+    constexpr long NS_PER_MS = 1000000, MS_PER_S = 1000;
+    const timespec pause{g.disk_sync_ms / MS_PER_S, (g.disk_sync_ms % MS_PER_S) * NS_PER_MS};
+    ::nanosleep(&pause, nullptr);
 }
 
 const char* root() {

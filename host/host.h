@@ -51,6 +51,10 @@ long machine_file_group(long real_gid);
 // kernel applies the permission bits, the groups the process is in and the
 // rules of ownership; otherwise the process's own ids are the user's.
 void machine_user_checks(bool on);
+// A slow disk: every sync of a file's data waits this long in real time
+// first (tests of writers taking turns; 0, the default, waits not at all).
+void set_disk_sync_ms(long ms);
+void machine_disk_sync();
 
 // The machine's root, where the stand-in reads the system's files (the
 // font service's faces): TASKBAR_ROOT, else the build's default root, as

@@ -31,5 +31,8 @@ long file_group(long real_gid);
 // system's user's (on this build, a stand-in run by the administrator for an
 // ordinary user gives up the administrator's overrides meanwhile).
 void user_checks(bool on);
+// Before a file's data go to the disk: the machine's disk may take its time
+// (on this build the stand-in holds the call as long as a test asked).
+void disk_sync();
 
 } // namespace binding

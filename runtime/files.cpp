@@ -115,8 +115,57 @@ struct AsUser {
 
 } // namespace
 
-long replace(const char* link_path, const void* data, std::size_t n) {
+namespace {
+
+// The owner's permission bits: a new file is made with these alone and
+// opened to the old one's group and others only once it carries the old
+// one's owner, group and ACL.
+constexpr std::uint32_t OWNER_BITS = 0700;
+
+// Writes the file where it lies, as its own writer of old did: opened
+// without creating it, truncated, written whole and synced. Its owner,
+// group, permissions, ACL and other names stay.
+long write_in_place(const char* path, const void* data, std::size_t n, Replaced* was) {
+    if (was) was->n = read_head(path, was->text, was->cap, &was->more);
+    const long fd = lx::open(path, lx::o_wronly | lx::o_trunc | lx::o_nofollow | lx::o_nonblock);
+    if (lx::is_error(fd)) return fd;
+    long r = write_all(int(fd), data, n);
+    if (r == 0) r = lx::fsync(int(fd));
+    const long c = lx::close(int(fd));
+    return r == 0 && lx::is_error(c) ? c : r;
+}
+
+// Puts the new file at tmp in the old one's place. With was, the two trade
+// places and the old text is looked at before it goes; where no file was,
+// a new name is made only where none has appeared meanwhile.
+long rename_into(const char* tmp, const char* path, bool had_old, Replaced* was) {
+    if (!was) return lx::rename(tmp, path);
+    long r = lx::rename(tmp, path, had_old ? lx::rename_exchange : lx::rename_noreplace);
+    if (r == lx::E_EXIST) { // another writer made the file meanwhile
+        had_old = true;
+        r = lx::rename(tmp, path, lx::rename_exchange);
+    } else if (r == lx::E_NOENT && had_old) { // removed meanwhile
+        had_old = false;
+        r = lx::rename(tmp, path, lx::rename_noreplace);
+    }
+    if (r == lx::E_INVAL) { // a file system that trades no names
+        was->n = lx::E_INVAL;
+        return lx::rename(tmp, path);
+    }
+    if (r != 0 || !had_old) return r;
+    was->n = read_head(tmp, was->text, was->cap, &was->more);
+    lx::unlink(tmp);
+    return 0;
+}
+
+} // namespace
+
+long replace(const char* link_path, const void* data, std::size_t n, Replaced* was) {
     char tmp[PATH_BYTES], target[PATH_BYTES];
+    if (was) {
+        was->n = lx::E_NOENT;
+        was->more = false;
+    }
     if (!link_path || !*link_path) return lx::E_NAMETOOLONG;
     // A settings file kept elsewhere through a link (a dotfiles folder) is
     // replaced where it lies, so that the link stays a link: the file that
@@ -129,7 +178,7 @@ long replace(const char* link_path, const void* data, std::size_t n) {
     if (pn == 0 || pn + TEMP_SUFFIX_CAP > sizeof tmp) return lx::E_NAMETOOLONG;
     const AsUser as_user;
     // The new file takes the old one's permissions: a private file stays
-    // private. It is created with them, so it is never more open meanwhile.
+    // private.
     std::uint32_t mode = NEW_FILE_MODE;
     lx::Stat old{};
     long st = lx::stat(path, &old);
@@ -138,14 +187,23 @@ long replace(const char* link_path, const void* data, std::size_t n) {
         mode = old.mode & PERMISSION_BITS;
     else if (st != lx::E_NOENT)
         return st;
+    char dir[PATH_BYTES];
+    folder_of(path, pn, dir);
+    // The kernel refuses every step in a protected file or folder, with
+    // the number it gives a user who may not: told apart here, and nothing
+    // made in a folder that would keep it (an append-only folder lets a
+    // temporary in, but never out again).
+    if ((had_old && lx::protected_from_changes(path)) || lx::protected_from_changes(dir)) return E_PROTECTED;
     // The rename asks the folder alone: a file the user made read-only, or
     // another user's, would be replaced all the same. The kernel is asked
     // whether the user may write the file itself, as for a write in place,
     // and the folder whether it takes the new name.
-    char dir[PATH_BYTES];
-    folder_of(path, pn, dir);
     if (had_old)
-        if (long a = lx::access(path, lx::w_ok)) return a;
+        if (long a = lx::access(path, lx::w_ok))
+            return a == lx::E_ACCES && old.uid != lx::getuid() ? E_OTHERS : a;
+    const bool regular = had_old && (old.mode & lx::s_ifmt) == lx::s_ifreg;
+    // A file with other names (a hard link) keeps them only where it lies.
+    if (regular && old.links > 1) return write_in_place(path, data, n, was);
     if (long a = lx::access(dir, lx::w_ok | lx::x_ok)) return a;
     std::memcpy(tmp, path, pn);
     std::memcpy(tmp + pn, TEMP_MARK, sizeof TEMP_MARK - 1);
@@ -153,27 +211,33 @@ long replace(const char* link_path, const void* data, std::size_t n) {
     stem += trace::format_int(lx::getpid(), tmp + stem);
     tmp[stem++] = '-';
     long fd = lx::E_EXIST;
+    const std::uint32_t first_mode = had_old ? mode & OWNER_BITS : mode;
     for (int i = 0; i < TEMP_TRIES && fd == lx::E_EXIST; ++i) {
         tmp[stem + trace::format_int(g_temp_serial++, tmp + stem)] = 0;
-        fd = lx::open(tmp, lx::o_wronly | lx::o_creat | lx::o_excl | lx::o_nofollow, int(mode));
+        fd = lx::open(tmp, lx::o_wronly | lx::o_creat | lx::o_excl | lx::o_nofollow, int(first_mode));
     }
     if (lx::is_error(fd)) return fd;
     long r = write_all(int(fd), data, n);
-    // A file another user shares through its group stays that user's: the
-    // new file takes its owner and group, or nothing is replaced.
+    // A file another user shares through its group stays that user's, and
+    // one of a group the user is not in keeps its group: the new file
+    // takes its owner and group, and then its ACL, or the old file is
+    // written where it lies.
+    bool in_place = false;
     if (r == 0 && had_old) r = lx::keep_owner(int(fd), path);
-    // The creation mask may have taken bits the old file had (and a change
-    // of owner clears the set-id bits).
+    if (r == 0 && had_old) r = lx::keep_acl(int(fd), path);
+    if (r == lx::E_PERM && regular) in_place = true;
+    // The permissions last: the new file was made with the owner's alone,
+    // and a change of owner clears the set-id bits.
     if (r == 0 && had_old) r = lx::fchmod(int(fd), mode);
     // The data reach the disk before the name does: a crash after the
     // rename finds the new text, not an empty file.
     if (r == 0) r = lx::fsync(int(fd));
     long c = lx::close(int(fd));
     if (r == 0 && lx::is_error(c)) r = c;
-    if (r == 0) r = lx::rename(tmp, path);
+    if (r == 0) r = rename_into(tmp, path, had_old, was);
     if (r != 0) {
         lx::unlink(tmp);
-        return r;
+        return in_place ? write_in_place(path, data, n, was) : r;
     }
     // The new text is in place: the write is done. The folder's sync only
     // makes the rename survive a crash sooner, and a folder the user may
@@ -186,7 +250,9 @@ const char* reason(long err) {
     if (err == lx::E_XDEV) return "it is a link out of the system's root, read but never written";
     if (err == lx::E_LOOP) return "its links run in a loop or are too many";
     if (err == lx::E_ACCES) return "access denied";
-    if (err == lx::E_PERM) return "it is another user's, and a new file could not stay theirs";
+    if (err == E_PROTECTED) return "it is protected from changes";
+    if (err == E_OTHERS) return "it is another user's, and this user may not write it";
+    if (err == lx::E_PERM) return "the system does not permit it";
     if (err == lx::E_ROFS) return "the file system is read-only";
     if (err == lx::E_NOSPC) return "no room left";
     if (err == lx::E_NOENT) return "its folder is missing";

@@ -15,23 +15,46 @@ long read_all(const char* path, void* buf, std::size_t cap);
 long read_fd(int fd, void* buf, std::size_t cap);
 // Writes all n bytes to fd, retrying short writes; 0 or a negative error.
 long write_all(int fd, const void* data, std::size_t n);
+// What a replace found in the file's place as it wrote: the text its write
+// replaced (its first cap bytes), so that a writer tells another writer's
+// save, made between its own read and its write, from the text it read.
+struct Replaced {
+    char* text; // cap bytes
+    std::size_t cap;
+    long n;    // the bytes found; E_NOENT: no file was there; another error: not known
+    bool more; // text lay past cap
+};
+// Refusals of a replace that the kernel answers with a number saying less
+// (E_PERM, E_ACCES): the file or its folder is protected from changes
+// (immutable or append-only, for the administrator too), or the file is
+// another user's that the user may not write.
+inline constexpr long E_PROTECTED = -4001, E_OTHERS = -4002;
 // Replaces the file whole: writes a new file of its own beside it
 // ("<path>.new-<pid>-<serial>", created exclusively) and renames it over the
 // old one, so an interrupted write, or another writer at the same time,
 // leaves the old or a new file, never a part or a mix. The temporary is
-// never a link followed elsewhere; the new file keeps the old one's
-// permission bits, owner and group (E_PERM, nothing replaced, where the
-// user may not give it to the owner). The kernel judges every step as the
-// system's user's, and is asked first whether the user may write the
-// existing file (E_ACCES, as a write in place would be, although the folder
-// would let a rename through). The file is synced before the rename; once
-// the rename is done the write is done (the folder's sync after it is
-// tried, and a folder that will not open for it changes nothing).
+// never a link followed elsewhere; the new file carries what the old one
+// has: its permission bits, owner, group and access ACL. Where it cannot
+// (a group the user is not in, another owner's file the user may write,
+// a file with other names, which a new file would leave with the old
+// text), the file is written in place instead: truncated, all n bytes
+// written and synced, its owner, group, ACL and names untouched. The
+// kernel judges every step as the system's user's, and is asked first
+// whether the user may write the existing file (E_OTHERS for another
+// user's, E_ACCES for the user's own: as a write in place would be,
+// although the folder would let a rename through). A file or folder
+// protected from changes is left alone (E_PROTECTED), before anything is
+// made beside it: no temporary is left where it could not be removed.
+// The file is synced before the rename; once the rename is done the write
+// is done (the folder's sync after it is tried, and a folder that will not
+// open for it changes nothing). With was, the rename trades the new file
+// for the old one (or makes a new name only where none is) and was gets
+// the text it replaced.
 // A path that is a link is replaced at the file the link leads to (the
 // file a reader of the path opens; lx.h); one that leads out of the
 // root is left alone (E_XDEV), and so is a loop (E_LOOP). 0 or a negative
 // error.
-long replace(const char* path, const void* data, std::size_t n);
+long replace(const char* path, const void* data, std::size_t n, Replaced* was = nullptr);
 // Reads the first cap bytes of a regular file, as read_all, and tells in
 // *more whether anything lies past them but the file's final line end: a
 // rewrite from what was read would lose it (a final LF past them loses

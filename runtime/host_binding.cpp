@@ -53,5 +53,8 @@ long file_group(long real_gid) {
 void user_checks(bool on) {
     host::machine_user_checks(on);
 }
+void disk_sync() {
+    host::machine_disk_sync();
+}
 
 } // namespace binding

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "runtime/binding.h"
@@ -51,6 +54,7 @@ void fill_stat(const struct ::stat& st, Stat* out) {
     out->mode = st.st_mode;
     out->uid = binding::file_owner(long(st.st_uid));
     out->gid = binding::file_group(long(st.st_gid));
+    out->links = std::uint64_t(st.st_nlink);
 }
 
 } // namespace
@@ -308,6 +312,7 @@ long fchmod(int fd, std::uint32_t mode) {
 
 long fsync(int fd) {
     if (long e = injected(Op::Fsync)) return e;
+    binding::disk_sync();
     return ret(::fsync(fd));
 }
 
@@ -383,6 +388,44 @@ long keep_owner(int fd, const char* path) {
     return r;
 }
 
+namespace {
+
+// The extended attribute that holds a file's access ACL, and room for a
+// long one (each entry is 8 bytes).
+constexpr char ACL_ACCESS[] = "system.posix_acl_access";
+constexpr std::size_t ACL_BYTES = 8192;
+
+} // namespace
+
+long keep_acl(int fd, const char* path) {
+    char real[PATH_CAP];
+    bool outside = false;
+    if (long r = real_path(path, true, real, sizeof real, &outside)) return r;
+    static char acl[ACL_BYTES];
+    const ssize_t n = ::getxattr(real, ACL_ACCESS, acl, sizeof acl);
+    if (n < 0 && errno != ENODATA && errno != EOPNOTSUPP) return -errno;
+    binding::user_checks(true);
+    long r = 0;
+    if (n >= 0)
+        r = ret(::fsetxattr(fd, ACL_ACCESS, acl, std::size_t(n), 0));
+    else if (::fremovexattr(fd, ACL_ACCESS) != 0 && errno != ENODATA && errno != EOPNOTSUPP)
+        r = -errno; // one the folder's default ACL gave the new file
+    binding::user_checks(false);
+    return r;
+}
+
+bool protected_from_changes(const char* path) {
+    char real[PATH_CAP];
+    bool outside = false;
+    if (real_path(path, true, real, sizeof real, &outside) != 0) return false;
+    const int fd = ::open(real, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    int flags = 0;
+    const bool got = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return got && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
 // How long lock waits for another holder: 200 tries 1 ms apart.
 constexpr int LOCK_TRIES = 200;
 constexpr long LOCK_PAUSE_NS = 1000000;
@@ -438,14 +481,16 @@ long memfd_create(const char*, unsigned) {
     return ret(::memfd_create("", MFD_CLOEXEC));
 }
 
-long rename(const char* from, const char* to) {
+long rename(const char* from, const char* to, unsigned how) {
     if (long e = injected(Op::Rename)) return e;
     char a[PATH_CAP], b[PATH_CAP];
     bool out_a = false, out_b = false;
     if (long r = real_path(from, false, a, sizeof a, &out_a)) return r;
     if (long r = real_path(to, false, b, sizeof b, &out_b)) return r;
     if (out_a || out_b) return E_XDEV;
-    return ret(std::rename(a, b));
+    const unsigned flags =
+        (how & rename_noreplace ? RENAME_NOREPLACE : 0u) | (how & rename_exchange ? RENAME_EXCHANGE : 0u);
+    return ret(::renameat2(AT_FDCWD, a, AT_FDCWD, b, flags));
 }
 
 long unlink(const char* path) {

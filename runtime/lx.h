@@ -34,8 +34,9 @@ struct Stat {
     std::int64_t size;
     std::int64_t mtime_ns;
     std::uint32_t mode;
-    std::int64_t uid; // the owner, a user of the system
-    std::int64_t gid; // the group; a user's own group has the user's id
+    std::int64_t uid;    // the owner, a user of the system
+    std::int64_t gid;    // the group; a user's own group has the user's id
+    std::uint64_t links; // the names the file has (a hard link is one more)
 };
 // The kind of file in Stat::mode.
 inline constexpr std::uint32_t s_ifmt = 0170000, s_ifreg = 0100000, s_ifdir = 0040000;
@@ -48,6 +49,8 @@ long stat(const char* path, Stat* out);
 long fstat(int fd, Stat* out);
 long fchmod(int fd, std::uint32_t mode);
 // Waits until the file's data (or a directory's entries) reach the disk.
+// The machine's disk takes its time: on this build the stand-in may hold
+// the call a while (a slow disk under test).
 long fsync(int fd);
 long mmap(void* addr, std::size_t len, int prot, int flags, int fd, long off);
 long munmap(void* addr, std::size_t len);
@@ -68,6 +71,16 @@ long access(const char* path, int want);
 // names, where they differ (a replaced file stays its owner's): E_PERM when
 // the user may not give a file away.
 long keep_owner(int fd, const char* path);
+// Gives the new file open at fd the access ACL of the file a path names (a
+// named user's entry, the mask), or none where that file has none, so
+// that the new file opens to no one the old one did not. E_PERM when the
+// user may not; a file system without ACLs has none to give.
+long keep_acl(int fd, const char* path);
+// Whether the file or folder a path names is protected from changes
+// (immutable, or append-only: the kernel refuses every write, rename and
+// removal in it with E_PERM, the administrator's too). False when that
+// cannot be asked (a file the user may not open).
+bool protected_from_changes(const char* path);
 // Takes the exclusive lock on a file or folder, waiting while another
 // process holds it, for a fifth of a second at most: the open descriptor
 // that holds it, or a negative error (one held on past the wait too).
@@ -77,7 +90,12 @@ void unlock(long fd);
 long clock_gettime(int clock, std::int64_t* ns);
 long memfd_create(const char* name, unsigned flags);
 // Replacing a file whole: write a new file beside it, then rename over.
-long rename(const char* from, const char* to);
+// With rename_exchange both names must exist and trade their files (the
+// old file is then at `from`, to be looked at); with rename_noreplace an
+// existing `to` is left alone (E_EXIST). A file system that knows neither
+// answers E_INVAL.
+inline constexpr unsigned rename_noreplace = 1, rename_exchange = 2;
+long rename(const char* from, const char* to, unsigned how = 0);
 long unlink(const char* path);
 // The text of a symbolic link (not NUL-terminated): its length, or a
 // negative error (E_INVAL: the path is no link).

@@ -21,8 +21,13 @@ struct State {
     int count;
     char now[TEXT_CAP];    // the file at a writer's turn
     char out[TEXT_CAP];    // the new text
+    char was[TEXT_CAP];    // what the write replaced
+    char put[TEXT_CAP];    // the text the last write put in the file
     char longer[TEXT_CAP]; // "it is longer than <reader> reads"
 };
+// How often a save writes again over another writer's save that came
+// between its read and its write: each time another came between again.
+constexpr int SAVE_ROUNDS = 4;
 State g;
 
 bool valid(int h) {
@@ -83,17 +88,16 @@ const char* read_now(const File& f, std::size_t* n, const char** kept) {
 
 struct Line {
     const char* at;
-    std::size_t n;   // without its LF
-    std::size_t key; // the key's length, 0 for a line without one
+    std::size_t n;    // without its line end
+    std::size_t key;  // the key's length, 0 for a line without one
+    std::size_t ends; // its line end's bytes (LF, CR LF or a lone CR; none at the text's end)
 };
 
 // The line starting at pos, and where the next one starts.
 Line line_at(const char* t, std::size_t tn, std::size_t pos, std::size_t* next) {
-    std::size_t end = pos;
-    while (end < tn && t[end] != '\n')
-        ++end;
-    *next = end + 1;
-    Line l{t + pos, end - pos, 0};
+    const LineEnd e = line_end(t, tn, pos);
+    *next = e.next;
+    Line l{t + pos, e.end - pos, 0, (e.next < tn ? e.next : tn) - e.end};
     if (l.n > 0 && l.at[0] != '#')
         for (std::size_t i = 0; i < l.n; ++i)
             if (l.at[i] == '=') {
@@ -105,7 +109,10 @@ Line line_at(const char* t, std::size_t tn, std::size_t pos, std::size_t* next) 
 
 void put_line(char* out, std::size_t cap, std::size_t& n, const Line& l) {
     put(out, cap, n, l.at, l.n);
-    put(out, cap, n, "\n", 1);
+    if (l.ends > 0)
+        put(out, cap, n, l.at + l.n, l.ends);
+    else
+        put(out, cap, n, "\n", 1);
 }
 
 bool same_key(const Line& a, const char* key, std::size_t kn) {
@@ -148,6 +155,18 @@ bool earlier(const char* t, std::size_t upto, const char* key, std::size_t kn) {
 
 } // namespace
 
+LineEnd line_end(const char* t, std::size_t n, std::size_t pos) {
+    std::size_t end = pos;
+    bool value = false; // past the line's first "="
+    for (; end < n && t[end] != '\n'; ++end) {
+        if (t[end] == '=') value = true;
+        if (value && t[end] == '\r' && (end + 1 == n || t[end + 1] != '\n')) break;
+    }
+    const std::size_t next = end + 1;
+    if (end < n && t[end] == '\n' && end > pos && t[end - 1] == '\r') --end;
+    return {end, next};
+}
+
 int open(const File& f) {
     for (int h = 0; h < g.count; ++h)
         if (std::strcmp(g.files[h].file->path, f.path) == 0) return h;
@@ -181,6 +200,48 @@ const char* seen(int h, std::size_t* n) {
     return valid(h) ? g.files[h].seen : "";
 }
 
+namespace {
+
+bool same(const char* a, std::size_t an, const char* b, std::size_t bn) {
+    return an == bn && std::memcmp(a, b, an) == 0;
+}
+
+// Writes the new text (g.out, out_n bytes) over the file, and again, made
+// anew from what it replaced, while another writer's save came between
+// the text it was made from (g.now, n bytes) and its write. 0 or the
+// replace's error; out_n gets the length of the text left in the file.
+long write_over(Slot& s, Make make, void* ctx, std::size_t n, std::size_t* out_n) {
+    const File& f = *s.file;
+    files::Replaced was{g.was, f.limit, 0, false};
+    for (int round = 0; round < SAVE_ROUNDS; ++round) {
+        const long r = files::replace(f.path, g.out, *out_n, f.whole ? nullptr : &was);
+        if (r != 0 || f.whole) return r;
+        // What it replaced was this text, or no file where none was read;
+        // one that cannot be read whole is not merged into.
+        const bool none = was.n == lx::E_NOENT && n == 0;
+        if (none || lx::is_error(was.n) || was.more || same(g.was, std::size_t(was.n), g.now, n)) return 0;
+        // Another writer's text: this writer's change is made into it.
+        std::memcpy(g.put, g.out, *out_n);
+        const std::size_t put_n = *out_n;
+        n = std::size_t(was.n);
+        std::memcpy(g.now, g.was, n);
+        g.now[n] = 0;
+        const Now now{g.now, n, same(g.now, n, s.seen, s.seen_n)};
+        const std::size_t again = make(now, g.out, f.limit + 1, ctx);
+        if (again > f.limit + 1) { // it no longer fits: this writer's text stays
+            std::memcpy(g.out, g.put, put_n);
+            return 0;
+        }
+        *out_n = again;
+        // The next write is to replace the text this one put there.
+        std::memcpy(g.now, g.put, put_n);
+        n = put_n;
+    }
+    return 0;
+}
+
+} // namespace
+
 const char* save(int h, Make make, void* ctx, const char** kept) {
     const char* no_word = nullptr;
     if (!kept) kept = &no_word;
@@ -199,7 +260,7 @@ const char* save(int h, Make make, void* ctx, const char** kept) {
         if (out_n > f.limit + 1) why = "the settings do not fit";
     }
     if (!why)
-        if (const long r = files::replace(f.path, g.out, out_n); r != 0) why = files::reason(r);
+        if (const long r = write_over(s, make, ctx, n, &out_n); r != 0) why = files::reason(r);
     lx::unlock(folder);
     if (why) {
         files::tell_unsaved(&s.told, f.who, f.path, why);

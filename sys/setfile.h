@@ -39,6 +39,17 @@ struct Now {
 // more than cap when it does not fit.
 using Make = std::size_t (*)(const Now& now, char* out, std::size_t cap, void* ctx);
 
+// Where a line of a settings text ends, as the bar's reader and the merge
+// split them: at LF, or, once past the line's first "=", at a CR too (a
+// value ends there; the CR of a CR LF belongs to the line end). A CR
+// before the "=" is part of the key, which no setting has. A line
+// starting at pos has its text up to end, and the next one starts at next.
+struct LineEnd {
+    std::size_t end;
+    std::size_t next;
+};
+LineEnd line_end(const char* t, std::size_t n, std::size_t pos);
+
 // The handle of a file (one per path; the File must outlive it), or -1
 // when the table is full.
 int open(const File& f);
@@ -53,14 +64,20 @@ const char* seen(int h, std::size_t* n);
 // on standard error (once per reason, until a save succeeds) when the file
 // cannot be read whole, the text does not fit or the replace fails. The
 // reason, or null when written; *kept (when given) gets a short word for
-// a refusal the read found ("no-file", "unreadable", "too-long").
+// a refusal the read found ("no-file", "unreadable", "too-long"). A
+// writer that waited its turn in vain goes alone, and so may another: when
+// the text its write replaced is not the one it made its text from
+// (another writer's save came between), make is asked again with that
+// text, and the new text written over it, so that a save told written
+// stays.
 const char* save(int h, Make make, void* ctx, const char** kept = nullptr);
 // Forgets every file's seen text and told reason, as a fresh process has
 // none (tests).
 void forget();
-// A three-way merge of key=value lines: the file's text now with every
+// A three-way merge of key=value lines, split as line_end does: the file's text now with every
 // key whose line mine changed from base (added, altered or dropped) as
-// mine has it; the other lines as now has them. The length, or more than
+// mine has it; the other lines as now has them, their line ends too (a
+// last line without one gets a LF). The length, or more than
 // cap when it does not fit.
 std::size_t merge(const char* base, std::size_t bn, const char* mine, std::size_t mn, const char* now,
                   std::size_t nn, char* out, std::size_t cap);

@@ -264,25 +264,20 @@ namespace {
 void apply_text(char* text, std::size_t length, bool only_pins) {
     text[length] = 0;
     TaskbarConfig& c = g.config.conf;
-    std::size_t pos = 0;
-    while (pos < length) {
+    // A line ends at LF, and its value at a CR too, as the settings
+    // writers' merge splits them: a key after a value's lone CR is a
+    // setting of its own.
+    for (std::size_t pos = 0; pos < length;) {
+        const setfile::LineEnd e = setfile::line_end(text, length, pos);
         std::size_t eq = pos;
-        while (eq < length && text[eq] != '=' && text[eq] != '\n')
+        while (eq < e.end && text[eq] != '=')
             ++eq;
-        if (eq == length) break;
-        if (text[eq] == '\n') {
-            pos = eq + 1;
-            continue;
-        }
-        std::size_t end = eq + 1;
-        while (end < length && text[end] != '\n' && text[end] != '\r')
-            ++end;
-        if (!only_pins || key_is(text + pos, eq - pos, "pins")) {
+        if (eq < e.end && (!only_pins || key_is(text + pos, eq - pos, "pins"))) {
             Value v;
-            take_value(text + eq + 1, end - eq - 1, v);
+            take_value(text + eq + 1, e.end - eq - 1, v);
             apply(c, text + pos, eq - pos, v);
         }
-        pos = end + 1;
+        pos = e.next;
     }
 }
 

@@ -1,7 +1,8 @@
 // libFuzzer target: the settings writers' merge of another writer's file.
 // An input is three texts joined by fuzzsupport::SECTION: the text the
 // writer last saw, its new text and the file at its turn (another writer's
-// or a hand edit). Properties: the merge never writes past its buffer and
+// or a hand edit), split into lines as the bar's reader splits them (at
+// LF, or at a CR that ends a value). Properties: the merge never writes past its buffer and
 // says so when the text does not fit; every line it makes is a line of the
 // new text or of the file; a key the writer changed reads (last line wins)
 // as the writer has it, or is gone when the writer dropped it; any other
@@ -19,12 +20,15 @@ namespace {
 
 constexpr std::size_t CAP = 512;
 
+// The text's lines, as the bar's reader splits them (a CR after the "="
+// ends a line too): a merge that split them otherwise would keep or drop a
+// setting the reader sees.
 std::vector<std::string_view> lines(std::string_view t) {
     std::vector<std::string_view> out;
-    while (!t.empty()) {
-        const std::size_t end = std::min(t.find('\n'), t.size());
-        out.push_back(t.substr(0, end));
-        t.remove_prefix(std::min(end + 1, t.size()));
+    for (std::size_t pos = 0; pos < t.size();) {
+        const setfile::LineEnd e = setfile::line_end(t.data(), t.size(), pos);
+        out.push_back(t.substr(pos, e.end - pos));
+        pos = e.next;
     }
     return out;
 }
@@ -56,14 +60,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(out[CAP] == '\x5a'); // nothing past the buffer
     if (n > CAP) return 0;
     const std::string_view got(out.data(), n);
-    FUZZ_CHECK(n == 0 || got.back() == '\n');
+    FUZZ_CHECK(n == 0 || got.back() == '\n' || got.back() == '\r'); // its last line ends
     const auto mine_lines = lines(mine), now_lines = lines(now);
     for (std::string_view l : lines(got)) {
         bool known = false;
+        // A text's last line without its end gets a LF, which takes a CR
+        // it ended with (no line end: there was no "=" before it) as its
+        // own: the line without that CR, no setting either way.
+        auto same = [&](std::string_view src) {
+            return src == l ||
+                   (src.size() == l.size() + 1 && src.back() == '\r' && src.substr(0, l.size()) == l);
+        };
         for (std::string_view m : mine_lines)
-            known = known || m == l;
+            known = known || same(m);
         for (std::string_view f : now_lines)
-            known = known || f == l;
+            known = known || same(f);
         FUZZ_CHECK(known);
     }
     auto check_key = [&](std::string_view key) {

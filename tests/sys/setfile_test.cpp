@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sys/setfile.h"
 
@@ -39,10 +40,57 @@ TEST(SetfileMerge, KeysMineChangedTakeMineAndTheRestStaysAsTheFileHasIt) {
         {"a last line without its line end gets one", "a=1\n", "a=1\n", "a=5", "a=5\n"},
         {"a line without = is no key", "junk\n", "a=1\n", "junk\nb=2\n", "junk\nb=2\na=1\n"},
         {"nothing changed: the file as it is", "a=1\nb=2\n", "a=1\nb=2\n", "b=9\r\na=1\n", "b=9\r\na=1\n"},
+        // A lone CR ends a value's line, as the bar's reader takes it: the
+        // setting after it is a line of its own, kept, and the changed key
+        // before it is the writer's alone. Before the "=" it is part of the
+        // key, which the reader skips: the writer's key is added.
+        {"a lone CR ends the changed key's line", "edge=left\nclock_seconds=0\n",
+         "edge=top\nclock_seconds=0\n", "edge=bottom\rclock_seconds=1", "edge=top\nclock_seconds=1\n"},
+        {"a lone CR before another writer's key", "a=1\n", "a=2\n", "b=1\ra=1\rc=3\r", "b=1\ra=2\nc=3\r"},
+        {"a key after a lone CR is found, not added twice", "a=1\nb=1\n", "a=1\nb=2\n", "a=1\rb=5\n",
+         "a=1\rb=2\n"},
+        {"CR LF lines keep their ends; a changed one takes mine's", "a=1\nb=1\n", "a=1\nb=2\n",
+         "a=1\r\nb=1\r\n# c\r\n", "a=1\r\nb=2\n# c\r\n"},
+        {"a CR just before a CR LF is a lone one", "a=1\n", "a=2\n", "x=1\r\r\na=1\r\n", "x=1\r\r\na=2\n"},
+        {"a CR before the = is part of the key", "edge=left\n", "edge=top\n", "# x\redge=left\n",
+         "# x\redge=left\nedge=top\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.want, merged(c.base, c.mine, c.now)) << c.what;
     EXPECT_EQ("<does not fit>", merged("a=1\n", "a=2\n", "b=" + std::string(60, 'x') + "\na=1\n", 32));
+}
+
+// The one rule the bar's reader and the merge split lines by.
+TEST(SetfileLines, ALineEndsAtLfOrAtALoneCrAfterItsEqualsAndCrLfIsOneEnd) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines; // each line's text, its line end left out
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a=1", {"a=1"}},
+        {"a=1\nb=2\n", {"a=1", "b=2"}},
+        {"a=1\r\nb=2\r\n", {"a=1", "b=2"}},
+        {"a=1\rb=2\r", {"a=1", "b=2"}},
+        {"a=1\r", {"a=1"}},
+        {"\r\n\r\r\n", {"", "\r"}},
+        {"a=\r\r\nb", {"a=", "", "b"}},
+        {"a\r\r\nb", {"a\r", "b"}},
+        {"# c\rb=2\rc=3", {"# c\rb=2", "c=3"}},
+        {"\n\n", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        const std::string t = c.text;
+        std::vector<std::string> got;
+        for (std::size_t pos = 0; pos < t.size();) {
+            const setfile::LineEnd e = setfile::line_end(t.data(), t.size(), pos);
+            ASSERT_LE(pos, e.end);
+            ASSERT_LT(e.end, e.next);
+            got.push_back(t.substr(pos, e.end - pos));
+            pos = e.next;
+        }
+        EXPECT_EQ(c.lines, got) << testing::PrintToString(t);
+    }
 }
 
 } // namespace

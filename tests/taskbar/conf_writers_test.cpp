@@ -2,10 +2,12 @@
 // by side, since they share one rule: what they write through links, what
 // they keep that the user may not write (and the one line that says why),
 // and two writers of one file taking turns.
+#include "abi/services.h"
 #include "host/host.h"
 #include "host/screen.h"
 #include "runtime/files.h"
 #include "runtime/lx.h"
+#include "sys/net.h"
 #include "sys/screen.h"
 #include "sys/setfile.h"
 #include "sys/theme.h"
@@ -23,11 +25,14 @@
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <map>
 #include <string>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -217,6 +222,19 @@ TEST_F(Conf, BothWritersWriteTheFileTheyReadOrNothingWhateverTheLink) {
         }
 }
 
+// The bar's settings as a new bar reads them from its file, and the user's
+// drag of the bar to the top, saved: one writer of the writers' tables.
+void bar_as_read() {
+    taskbar::g.config = taskbar::ConfigState{};
+    setfile::forget();
+    taskbar::config_defaults();
+    taskbar::config_read();
+}
+bool bar_to_top() {
+    taskbar::config().edge = taskbar::EDGE_TOP;
+    return taskbar::config_write();
+}
+
 // What the user may not write, or what a writer could not read whole, is
 // left byte for byte as it was, and the writer says why in exactly one
 // line on standard error; a file whose only byte past the read is its
@@ -238,17 +256,7 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
     };
     const Writer writers[] = {
         {"taskbar.conf", "# mine\nheight=40\nedge=left\npins=mail,files\n", taskbar::CONF_BYTES - 1,
-         [] {
-             taskbar::g.config = taskbar::ConfigState{};
-             setfile::forget();
-             taskbar::config_defaults();
-             taskbar::config_read();
-         },
-         [] {
-             taskbar::config().edge = taskbar::EDGE_TOP;
-             return taskbar::config_write();
-         },
-         "taskbar: /etc/taskbar.conf: the change could not be saved, "},
+         bar_as_read, bar_to_top, "taskbar: /etc/taskbar.conf: the change could not be saved, "},
         {"theme.conf", "# mine\nscheme=ocean\nmode=light\n", theme::CONF_CAP - 1, fresh_theme,
          [] { return theme::conf_set_mode(theme::MODE_DARK); },
          "theme: /etc/theme.conf: the change could not be saved, "},
@@ -266,7 +274,7 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
     constexpr gid_t OTHER_GROUP = 4322; // a group the user is in besides its own
     std::vector<gid_t> groups(std::size_t(std::max(0, ::getgroups(0, nullptr))));
     groups.resize(std::size_t(std::max(0, ::getgroups(int(groups.size()), groups.data()))));
-    const char* PERM = "it is another user's, and a new file could not stay theirs";
+    const char* OTHERS = "it is another user's, and this user may not write it";
     struct Row {
         const char* kind;
         Shape shape;
@@ -282,20 +290,21 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
          admin ? "access denied" : "it cannot be read", admin ? nullptr : "it cannot be read", false},
         {"another owner's file",
          [&](auto&, auto& f, auto&, auto) { ASSERT_EQ(0, ::chown(f.c_str(), OTHER_USER, OTHER_USER)); },
-         "access denied", nullptr, true},
+         OTHERS, nullptr, true},
         {"another owner's file of mode 0600",
          [&](auto&, auto& f, auto&, auto) {
              ASSERT_EQ(0, ::chown(f.c_str(), OTHER_USER, OTHER_USER));
              fs::permissions(f, fs::perms(0600));
          },
-         "access denied", nullptr, true},
-        // Shared with the user through the user's own group.
+         OTHERS, nullptr, true},
+        // Shared with the user through the user's own group: written where
+        // it lies, since a new file could not be that owner's.
         {"another owner's group-writable file",
          [&](auto&, auto& f, auto&, auto) {
              ASSERT_EQ(0, ::chown(f.c_str(), OTHER_USER, ::getegid()));
              fs::permissions(f, fs::perms(0660));
          },
-         PERM, nullptr, true},
+         nullptr, nullptr, true},
         {"a locked folder", [](auto& r, auto&, auto&, auto) { fs::permissions(r + "/etc", fs::perms(0555)); },
          "access denied", nullptr, false},
         {"another owner's folder",
@@ -402,6 +411,236 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
     host::set_machine_uid(1000);
 }
 
+// The bar's merge splits lines as its reader does: whatever line ends
+// another writer's text has (LF, CR LF, a lone CR, none at the end), in
+// every order, the bar's saved edge is read back, and every other key
+// keeps the other writer's value (a lone CR ending the comment, before
+// any "=", joins the next line to it, so its height is no setting).
+TEST_F(Conf, TheMergeSplitsLinesAsTheReaderDoesWhateverTheLineEnds) {
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    const std::string lines[] = {"edge=bottom", "clock_seconds=1", "# theirs", "height=40"};
+    constexpr int LINES = 4, KINDS = 3;
+    for (int code = 0; code < 81; ++code) { // 3^4: each line's end
+        std::string text;
+        for (int i = 0, c = code; i < LINES; ++i, c /= KINDS)
+            text += lines[i] + ends[c % KINDS];
+        for (const bool last_cut : {false, true}) { // the last line without its end
+            const std::string now = last_cut ? text.substr(0, text.size() - (code / 27 == 1 ? 2 : 1)) : text;
+            taskbar::g.config = taskbar::ConfigState{};
+            setfile::forget();
+            root_.put(CONF, "edge=left\nclock_seconds=0\nheight=30\n");
+            taskbar::config_defaults();
+            ASSERT_TRUE(taskbar::config_read());
+            root_.put(CONF, now); // another writer's save
+            taskbar::config().edge = taskbar::EDGE_TOP;
+            ASSERT_TRUE(taskbar::config_write());
+            taskbar::g.config = taskbar::ConfigState{};
+            setfile::forget();
+            taskbar::config_defaults();
+            ASSERT_TRUE(taskbar::config_read());
+            const TaskbarConfig& c = taskbar::config();
+            const std::string what = testing::PrintToString(now) + " -> " + testing::PrintToString(written());
+            EXPECT_EQ(taskbar::EDGE_TOP, c.edge) << what;
+            EXPECT_EQ(1u, c.clock_seconds) << what;
+            const bool height_in_comment = (code / 9) % KINDS == 2;
+            const auto height = c.height;
+            if (height_in_comment) {
+                taskbar::g.config = taskbar::ConfigState{};
+                taskbar::config_defaults();
+            }
+            EXPECT_EQ(height_in_comment ? taskbar::config().height : 40u, height) << what;
+        }
+    }
+}
+
+// The flags that protect a file or folder from changes (chattr +i, +a),
+// set for one row and taken off again before its root is removed.
+class Protect {
+  public:
+    // Sets the flag; false when the file system or the user cannot.
+    bool set(const std::string& path, int flag) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags |= flag;
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        if (ok) paths_.push_back(path);
+        return ok;
+    }
+    ~Protect() {
+        for (const std::string& p : paths_) {
+            const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0) ::close(fd);
+        }
+    }
+
+  private:
+    std::vector<std::string> paths_;
+};
+
+// A file's access ACL as its extended attribute holds it ("" for none).
+std::string acl_of(const std::string& path) {
+    char buf[4096];
+    const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", buf, sizeof buf);
+    return n > 0 ? std::string(buf, std::size_t(n)) : "";
+}
+
+// Every writer of the system's settings files, netview's among them, keeps
+// what the old file had: its owner, group, permissions, ACL and other
+// names, writing the file where it lies where a new file could not carry
+// them. A file or folder protected from changes is refused with that
+// reason in one line, and nothing is left beside it. For an ordinary user
+// and for the administrator.
+TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
+    namespace fs = std::filesystem;
+    struct Writer {
+        const char* file;
+        const char* text;  // what the user keeps in it
+        void (*prepare)(); // the settings in force, read from the file
+        bool (*write)();   // the user's change, saved
+        const char* wrote; // a line the new text has
+        const char* says;  // how its refusals begin
+    };
+    const Writer writers[] = {
+        {"taskbar.conf", "# mine\nheight=40\nedge=left\npins=mail,files\n", bar_as_read, bar_to_top,
+         "\nedge=top\n", "taskbar: /etc/taskbar.conf: the change could not be saved, "},
+        {"theme.conf", "# mine\nscheme=ocean\nmode=light\n", fresh_theme,
+         [] { return theme::conf_set_mode(theme::MODE_DARK); }, "\nmode=dark\n",
+         "theme: /etc/theme.conf: the change could not be saved, "},
+        {"netview.conf", "# mine\nfallback=off\n", [] { setfile::forget(); },
+         [] { return net::write_fallback_conf(kabi::net::FALLBACK_ALWAYS); }, "\nfallback=always\n",
+         "net: /etc/netview.conf: the change could not be saved, "},
+    };
+    const bool admin = ::geteuid() == 0;
+    constexpr uid_t OTHER_USER = 4321;
+    constexpr gid_t FOREIGN_GROUP = 4323; // a group the user is not in
+    const bool has_setfacl = std::system("setfacl --version >/dev/null 2>&1") == 0;
+    const char* PROTECTED = "it is protected from changes";
+    // A row shapes the file (f) and its folder (d), or says why it cannot
+    // here; p protects what it must.
+    using Shape = std::function<std::string(const std::string& f, const std::string& d, Protect& p)>;
+    auto protect = [](const char* which, int flag) -> Shape {
+        return [which, flag](auto& f, auto& d, Protect& p) {
+            return p.set(which[0] == 'f' ? f : d, flag)
+                       ? ""
+                       : "the file system here or this user cannot protect a " + std::string(which);
+        };
+    };
+    struct Row {
+        const char* kind;
+        Shape shape;
+        const char* why;  // the reason said; null: written
+        bool needs_admin; // the test gives files away or protects them
+    };
+    const Row rows[] = {
+        // What `chown user file` leaves: the user's own, its group one the
+        // user is not in. The new file could not keep that group.
+        {"the user's own file of a foreign group",
+         [&](auto& f, auto&, auto&) {
+             EXPECT_EQ(0, ::chown(f.c_str(), ::geteuid(), FOREIGN_GROUP));
+             return std::string();
+         },
+         nullptr, true},
+        {"another owner's group-writable file",
+         [&](auto& f, auto&, auto&) {
+             EXPECT_EQ(0, ::chown(f.c_str(), OTHER_USER, ::getegid()));
+             fs::permissions(f, fs::perms(0660));
+             return std::string();
+         },
+         nullptr, true},
+        // 0600 with a named user's entry: the mode shows the ACL's mask.
+        {"a named user's ACL",
+         [&](auto& f, auto&, auto&) {
+             fs::permissions(f, fs::perms(0600));
+             if (!has_setfacl) return std::string("setfacl is missing (Debian package acl)");
+             if (std::system(("setfacl -m u:1234:rw '" + f + "' 2>/dev/null").c_str()) != 0)
+                 return std::string("the file system here has no ACLs");
+             return std::string();
+         },
+         nullptr, false},
+        {"a hard link",
+         [&](auto& f, auto& d, auto&) {
+             fs::create_directories(d + "/../home");
+             fs::create_hard_link(f, d + "/../home/other-name");
+             return std::string();
+         },
+         nullptr, false},
+        {"an immutable file", protect("file", FS_IMMUTABLE_FL), PROTECTED, true},
+        {"an append-only file", protect("file", FS_APPEND_FL), PROTECTED, true},
+        {"an immutable folder", protect("folder", FS_IMMUTABLE_FL), PROTECTED, true},
+        {"an append-only folder", protect("folder", FS_APPEND_FL), PROTECTED, true},
+        {"a full disk",
+         [](auto&, auto&, auto&) {
+             lx::fail_next(lx::Op::Write, lx::E_NOSPC);
+             return std::string();
+         },
+         "no room left", false},
+    };
+    for (const long user : {1000L, 0L})
+        for (const Writer& w : writers)
+            for (const Row& r : rows) {
+                const std::string what = std::string(w.file) + ", " + r.kind +
+                                         (user ? ", an ordinary user" : ", the administrator");
+                if (!admin && (r.needs_admin || user == 0)) {
+                    std::printf("skipped (needs the test run by the administrator): %s\n", what.c_str());
+                    continue;
+                }
+                host::set_machine_uid(user);
+                testsupport::TempRoot root;
+                ASSERT_TRUE(root.make("taskbar-roots", {"/etc"}));
+                const std::string file = root.dir() + "/etc/" + w.file, dir = root.dir() + "/etc";
+                root.put(std::string("/etc/") + w.file, w.text);
+                Protect guard; // after the root: taken off before the root goes
+                const std::string cannot = r.shape(file, dir, guard);
+                if (!cannot.empty()) {
+                    std::printf("skipped (%s): %s\n", cannot.c_str(), what.c_str());
+                    continue;
+                }
+                w.prepare();
+                struct ::stat before_st {
+                }, after_st{};
+                ASSERT_EQ(0, ::stat(file.c_str(), &before_st)) << what;
+                const std::string acl_before = acl_of(file);
+                const auto before = tree({root.dir()});
+                testing::internal::CaptureStderr();
+                const bool wrote = w.write();
+                const std::string told = testing::internal::GetCapturedStderr();
+                lx::fail_next(lx::Op::Write, 0, 0);
+                const auto after = tree({root.dir()});
+                EXPECT_EQ(r.why == nullptr, wrote) << what << ": " << told;
+                for (const auto& [path, text] : after)
+                    EXPECT_EQ(std::string::npos, path.find(".new-")) << what << ": " << path;
+                if (r.why) {
+                    EXPECT_EQ(before, after) << what; // byte for byte, and nothing new beside it
+                    EXPECT_EQ(0u, told.find(w.says)) << what << ": " << told;
+                    EXPECT_NE(std::string::npos, told.find(r.why)) << what << ": " << told;
+                    EXPECT_EQ(1, std::count(told.begin(), told.end(), '\n')) << what << ": " << told;
+                    continue;
+                }
+                EXPECT_EQ("", told) << what;
+                const std::string now = root.get(std::string("/etc/") + w.file);
+                EXPECT_NE(std::string::npos, ("\n" + now).find(w.wrote)) << what << ": " << now;
+                ASSERT_EQ(0, ::stat(file.c_str(), &after_st)) << what;
+                EXPECT_EQ(before_st.st_uid, after_st.st_uid) << what;
+                EXPECT_EQ(before_st.st_gid, after_st.st_gid) << what;
+                EXPECT_EQ(before_st.st_mode, after_st.st_mode) << what;
+                EXPECT_EQ(before_st.st_nlink, after_st.st_nlink) << what;
+                EXPECT_EQ(acl_before, acl_of(file)) << what;
+                if (before_st.st_nlink > 1) {
+                    EXPECT_EQ(before_st.st_ino, after_st.st_ino) << what;
+                    EXPECT_EQ(now, root.get("/home/other-name")) << what; // both names see the new text
+                }
+            }
+    host::set_machine_uid(1000);
+}
+
 // Two bars (one on each screen) save one file at the same moment, each its
 // own change, both made to the file as both bars read it: the file ends
 // with both changes, whichever saves first, and the other keys as they
@@ -444,6 +683,68 @@ TEST_F(Conf, TwoBarsSavingOneFileAtOnceKeepBothChanges) {
         EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge) << run << ": " << written();
         EXPECT_EQ("alpha,files,mail", pins(taskbar::config())) << run << ": " << written();
         EXPECT_EQ(40u, taskbar::config().height) << run;
+    }
+}
+
+// A save told written stays in the file, though the other bar's save takes
+// longer than the turn is waited for: bar 0 takes the turn and its disk
+// syncs slowly (a few tenths of a second), bar 1 waits its while and goes
+// alone, is told written, and bar 0's late write then finds the text it
+// replaced is bar 1's and makes its change into it. At the end the file
+// has both bars' changes and the other keys as they were.
+TEST_F(Conf, ASaveToldWrittenStaysThoughTheOtherBarsSyncIsSlow) {
+    const long sync_ms[] = {300, 450};
+    const std::string start = "height=40\nedge=left\npins=mail,files,alpha\n";
+    const std::string etc = root_.dir() + "/etc";
+    for (const long slow : sync_ms) {
+        root_.put(CONF, start);
+        int go[2][2];
+        pid_t bars[2];
+        for (int bar = 0; bar < 2; ++bar) {
+            ASSERT_EQ(0, ::pipe(go[bar]));
+            bars[bar] = ::fork();
+            ASSERT_GE(bars[bar], 0);
+            if (bars[bar] > 0) {
+                ::close(go[bar][0]);
+                continue;
+            }
+            for (int b = 0; b <= bar; ++b) // only the parent may end a wait
+                ::close(go[b][1]);
+            host::set_disk_sync_ms(bar == 0 ? slow : 0);
+            taskbar::g.config = taskbar::ConfigState{};
+            setfile::forget();
+            taskbar::config_defaults();
+            const bool read = taskbar::config_read();
+            char byte;
+            (void)!::read(go[bar][0], &byte, 1); // starts when its pipe closes
+            TaskbarConfig& c = taskbar::config();
+            if (bar == 0)
+                std::swap(c.pins[0], c.pins[2]); // a pin drag
+            else
+                c.edge = taskbar::EDGE_TOP; // an edge drag
+            ::_exit(read && taskbar::config_write() ? 0 : 1);
+        }
+        // Bar 1 starts once bar 0 holds the turn (through its slow sync).
+        ::close(go[0][1]);
+        const int probe = ::open(etc.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(probe, 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (::flock(probe, LOCK_EX | LOCK_NB) == 0 && std::chrono::steady_clock::now() < until) {
+            ::flock(probe, LOCK_UN);
+            ::usleep(500);
+        }
+        ::close(probe);
+        ::close(go[1][1]);
+        for (pid_t bar : bars) {
+            int status = 0;
+            ASSERT_EQ(bar, ::waitpid(bar, &status, 0));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slow; // both told written
+        }
+        taskbar::config_defaults();
+        ASSERT_TRUE(taskbar::config_read());
+        EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge) << slow << " ms: " << written();
+        EXPECT_EQ("alpha,files,mail", pins(taskbar::config())) << slow << " ms: " << written();
+        EXPECT_EQ(40u, taskbar::config().height) << slow;
     }
 }
 
