@@ -9,6 +9,7 @@
 #include <string>
 
 #include "button_rows.h"
+#include "host/wserver.h"
 #include "paint_fixture.h"
 #include "sys/utf8.h"
 #include "zel/text/text.h"
@@ -287,6 +288,47 @@ TEST_F(BarPicture, FullSideBars) {
         expect_buttons_painted_inside(p.file);
         fresh();
     }
+}
+
+// Eighteen apps on a left bar at 1920x1080, read from the window list, the
+// newest focused: sixteen buttons, the focused app's among them in place of
+// the sixteenth, and the task view under the start button for the two left
+// without one.
+TEST_F(BarPicture, LeftBarPastTheButtonCap) {
+    start(1920, 1080, 1);
+    host::wserver::reset();
+    const char* apps[] = {"files", "editor", "browser", "terminal", "viewer", "music",
+                          "mail",  "maps",   "calc",    "photos",   "notes",  "chat",
+                          "paint", "clock",  "books",   "video",    "games",  "weather"};
+    constexpr u64 APPS = sizeof apps / sizeof apps[0];
+    for (u64 i = 0; i < APPS; ++i) {
+        host::wserver::Other o;
+        o.app = apps[i];
+        o.title = std::string(apps[i]) + " - window";
+        o.w = o.h = 1;
+        o.focus = i + 1 == APPS;
+        host::wserver::open_other(o);
+    }
+    taskbar::windows_update();
+    ASSERT_EQ(taskbar::MAX_BUTTONS, taskbar::task_count());
+    ASSERT_EQ(2u, taskbar::windows_without_button());
+    usual_tray();
+    taskbar::config().edge = taskbar::EDGE_LEFT;
+    taskbar::set_shown(true);
+    paint_bar();
+    write_png("bar-left-1920x1080-18-apps.png");
+
+    const taskbar::Box tv = taskbar::taskview_rect();
+    ASSERT_NE(0u, tv.w) << "the task view stands on the bar";
+    const taskbar::Box st = taskbar::start_rect();
+    EXPECT_EQ(st.y + st.h + taskbar::gap(), tv.y);
+    EXPECT_GT(count_not(tv.x, tv.y, tv.w, tv.h, slot(taskbar::SLOT_BAR)), 0u) << "the task view is drawn";
+    const taskbar::TaskButton& last = button(taskbar::MAX_BUTTONS - 1);
+    EXPECT_STREQ("weather", last.app);
+    EXPECT_NE(0u, last.w);
+    for (u64 i = 0; i < taskbar::task_count(); ++i)
+        EXPECT_NE(0u, button(i).w) << i;
+    expect_buttons_painted_inside("18 apps");
 }
 
 // Arabic: a catalogue of our own and Arabic window titles. Every label is
