@@ -4,6 +4,7 @@
 // contrast, and a 1366-wide screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -259,17 +260,23 @@ TEST_F(BarPicture, EveryButtonsInkStaysInsideIt) {
     }
 }
 
+// Ink darker than this in every channel is a glyph's or a symbol's.
+constexpr u32 DARK = 0x90;
+
 // Side bars full of windows, for people to look at: a left bar at 1366x768
-// scale 2 with ten windows and a right one at 1600x900 scale 2 with
-// fifteen, every window's button in the column.
+// scale 2 with ten windows, a right one at 1600x900 scale 2 with fifteen,
+// and the left one again with thirteen (buttons lower than their initials'
+// line), every window's button in the column.
 TEST_F(BarPicture, FullSideBars) {
     struct Picture {
         int w, h;
         u64 edge, windows;
         const char* file;
     };
-    for (const Picture& p : {Picture{1366, 768, taskbar::EDGE_LEFT, 10, "bar-left-1366x768-scale2.png"},
-                             Picture{1600, 900, taskbar::EDGE_RIGHT, 15, "bar-right-1600x900-scale2.png"}}) {
+    for (const Picture& p :
+         {Picture{1366, 768, taskbar::EDGE_LEFT, 10, "bar-left-1366x768-scale2.png"},
+          Picture{1600, 900, taskbar::EDGE_RIGHT, 15, "bar-right-1600x900-scale2.png"},
+          Picture{1366, 768, taskbar::EDGE_LEFT, 13, "bar-left-1366x768-scale2-short.png"}}) {
         SCOPED_TRACE(p.file);
         start(p.w, p.h, 2);
         taskbar::g.tasks.count = 0;
@@ -286,6 +293,22 @@ TEST_F(BarPicture, FullSideBars) {
         for (u64 i = 0; i < p.windows; ++i)
             EXPECT_NE(0u, button(i).w) << i;
         expect_buttons_painted_inside(p.file);
+        // The row over each running pill holds no dark ink across the
+        // button's middle: no initial or symbol runs into the pill, however
+        // short the button (the light chip behind an initial may).
+        const u64 foot = taskbar::running_foot();
+        ASSERT_NE(0u, foot);
+        for (u64 i = 0; i < p.windows; ++i) {
+            const taskbar::TaskButton& b = button(i);
+            if (b.fitted[0] != '\0') continue; // a label's descenders may pass over an idle pill
+            const u64 row = b.y + b.h - foot;
+            u64 dark = 0;
+            for (u64 x = b.x + b.w / 4; x < b.x + 3 * b.w / 4; ++x) {
+                const u32 c = px(x, row);
+                dark += std::max({c >> 16, (c >> 8) & 0xFF, c & 0xFF}) < DARK;
+            }
+            EXPECT_EQ(0u, dark) << "button " << i;
+        }
         fresh();
     }
 }
