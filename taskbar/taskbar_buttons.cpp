@@ -127,7 +127,9 @@ u64 symbol_height(Image symbol, u64 h) {
 // ---- buttons ---------------------------------------------------------------
 
 u64 running_foot() {
-    return rounded_style() && config().edge != EDGE_TOP ? PILL_H + PILL_CLEAR : 0;
+    // A side bar's buttons grow short with many windows; a row's keep their
+    // height, their content above the pill as it is.
+    return rounded_style() && vertical() ? PILL_H + PILL_CLEAR : 0;
 }
 
 u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool hidden, Image mark,

@@ -52,7 +52,8 @@ u64 empty_bands();
 
 // Button painters. draw_button answers the label's x << 32 | baseline; its
 // label and symbol keep clear of the foot's rows at the button's bottom
-// (running_foot: those of the running pill a running app's button gets).
+// (running_foot: those of the running pill a running app's button gets on
+// a side bar).
 u64 running_foot();
 u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool hidden, Image mark,
                 Image symbol, u64 foot = 0);
