@@ -39,6 +39,8 @@ constexpr u64 LOGO_BOX_MIN = 8, LOGO_MARGIN = 4, GREY_SPREAD = 24;
 // The running pill: its least button, height, idle length, the share of
 // the button when active without a label, and the room it keeps.
 constexpr u64 PILL_MIN_W = 12, PILL_MIN_H = 6, PILL_H = 3, PILL_IDLE = 10, PILL_SHARE = 45, PILL_ROOM = 4;
+// The rows between a button's content and its pill.
+constexpr u64 PILL_CLEAR = 1;
 // Group dots: size, distance left of the pill and the least pill x, gap right.
 constexpr u64 DOT_W = 4, DOT_LEFT = 7, DOT_LEFT_MIN = 8, DOT_GAP = 3;
 // The badge: counts above this show "9+"; its margin and text room.
@@ -124,8 +126,14 @@ u64 symbol_height(Image symbol, u64 h) {
 
 // ---- buttons ---------------------------------------------------------------
 
+u64 running_foot() {
+    // A side bar's buttons grow short with many windows; a row's keep their
+    // height, their content above the pill as it is.
+    return rounded_style() && vertical() ? PILL_H + PILL_CLEAR : 0;
+}
+
 u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool hidden, Image mark,
-                Image symbol) {
+                Image symbol, u64 foot) {
     const bool over = pointer_over(x, y, w, h);
     const bool pressed = over && (screen::pointer_buttons() & 1) != 0;
     u32 ink = slot(SLOT_TEXT), under = slot(SLOT_BAR);
@@ -173,7 +181,11 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
     if (mark) cw += mark_w + gap;
     u64 x0 = w > cw + CONTENT_SLACK ? x + ((w - cw) >> 1) : x + CONTENT_MARGIN;
     const u64 label_x = x0 + cw - tw;
-    const u64 baseline = y + ((h + bar_ascent()) >> 1) - 1;
+    // Centred, but on a button too short for it the content rises clear of
+    // the foot's rows (the running pill's), up to the button's top.
+    const u64 clear = h > foot + 1 ? y + h - foot - 1 : y + h;
+    u64 baseline = y + ((h + bar_ascent()) >> 1) - 1;
+    if (baseline > clear) baseline = clear;
     ButtonRecords& r = g.paint.rec;
     r.label_x = label_x;
     r.label_w = len ? tw : 0;
@@ -182,7 +194,8 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
 
     if (symbol) {
         const u64 sh = symbol_height(symbol, h);
-        const u64 sy = h > sh ? y + ((h - sh) >> 1) : y;
+        u64 sy = h > sh ? y + ((h - sh) >> 1) : y;
+        if (sy + sh > clear) sy = clear > y + sh ? clear - sh : y;
         if (icon::symbol_drawable(symbol.bytes, symbol.len))
             icon::symbol_draw_smooth(symbol.bytes, symbol.len, x0, sy, sw);
         else

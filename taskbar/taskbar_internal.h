@@ -2,6 +2,7 @@
 // into by concern (taskbar_*.cpp). Each concern keeps its part of the state
 // in a record of its own below; nothing outside the module includes this.
 #pragma once
+#include "abi/wserver.h"
 #include "taskbar/taskbar.h"
 
 namespace taskbar {
@@ -111,10 +112,16 @@ struct SymbolSlot {
 };
 inline constexpr u64 SYM_READY = 1, SYM_LOADING = 2;
 
+// Apps told apart while the window list is read: one per listed window.
+inline constexpr std::size_t APPS_READ = kabi::LIST_SLOTS;
+
 struct TasksState {
-    TaskButton button[MAX_BUTTONS];
-    u64 count; // buttons in use
-    u64 hash;  // change hash of the last reading
+    // The first MAX_BUTTONS are the buttons; the rest hold the apps past
+    // the cap while the list is read (one per listed window at most).
+    TaskButton button[APPS_READ];
+    u64 count;          // buttons in use
+    u64 without_button; // listed windows whose app has no button (past the cap)
+    u64 hash;           // change hash of the last reading
     SymbolSlot sym[SYMBOL_SLOTS];
     u64 sym_count;              // cache slots in use
     u64 sym_misses;             // "sym miss" calls so far
@@ -138,9 +145,10 @@ struct LayoutState {
     Pin pin[MAX_PINS];
     u64 pin_count;
     bool chevron_open;
-    // The row or column cannot hold every window's button even at the
-    // narrowest: the task view stands on the bar, whatever the settings
-    // say, so that the windows without one stay reachable.
+    // Some window has no button (its app past the cap, too many for the
+    // narrowest button, its pin cut off): the task view stands on the bar,
+    // on every edge and whatever the settings say, so that the windows
+    // without one stay reachable.
     bool taskview_needed;
     ImageFn net_state_image, faking_image; // null: none
     // The automation elements of the last scene build, and their reading order.

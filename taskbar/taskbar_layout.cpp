@@ -2,12 +2,15 @@
 // horizontal bar (start button, task view, pins and task buttons from the
 // left; tray fields, plugs and chevron from the right) or a vertical one
 // (start button and task buttons from the top, tray fields from the
-// bottom; the task view under the start button when the column cannot hold
-// every window's button). All arithmetic is unsigned and every subtraction
-// saturates, so a bar too small for its elements leaves some out rather
-// than wrapping: tray
-// fields stop being placed once one would pass the start button, and the
-// row's own elements stop where the tray begins or the bar ends.
+// bottom). Whenever some window has no button (its app past the cap, too
+// many for the narrowest button, its pin cut off), the task view stands
+// after the start button on every edge, before the tray, chevron and pins
+// take the room, and the focused window's button is among those shown.
+// All arithmetic is unsigned and every subtraction saturates, so a bar too
+// small for its elements leaves some out rather than wrapping: tray fields
+// stop being placed once one would pass the start button (and the task
+// view), and the row's own elements stop where the tray begins or the bar
+// ends.
 #include <cstring>
 #include <initializer_list>
 
@@ -109,11 +112,9 @@ struct Run {
     u64 n; // task buttons
 };
 
-// Places the tray fields leftwards from r; answers the new r. tray_left
-// becomes the leftmost placed field's x.
-u64 fields_h(const Run& run, u64 y, u64 r, u64& tray_left) {
-    const Box& start = g.layout.start;
-    const u64 start_end = start.x + start.w;
+// Places the tray fields leftwards from r, none passing front; answers the
+// new r. tray_left becomes the leftmost placed field's x.
+u64 fields_h(const Run& run, u64 y, u64 r, u64 front, u64& tray_left) {
     bool stopped = false;
     for (std::size_t i : FIELD_ORDER) {
         TrayField& f = *tray_field(i);
@@ -129,7 +130,7 @@ u64 fields_h(const Run& run, u64 y, u64 r, u64& tray_left) {
         } else {
             w = field_width_h(i, run.bar_w, s);
         }
-        stopped = stopped || w > r || r - w < start_end;
+        stopped = stopped || w > r || r - w < front;
         if (stopped) {
             field_hide(f, r, y);
             continue;
@@ -163,7 +164,9 @@ u64 plugs_h(const Run& run, u64 y, u64 r, u64& tray_left) {
         any = any || !empty(tray_plug(i)->name);
     const u64 space = max_of(run.g, PLUG_SPACE_MIN);
     if (any && space - run.g < r) r -= space - run.g;
-    const u64 least = g.layout.start.x + g.layout.start.w + 2 * run.g;
+    // While windows need it, the task view keeps its place before the plugs.
+    const u64 least =
+        g.layout.start.x + g.layout.start.w + 2 * run.g + (g.layout.taskview_needed ? taskview_size() : 0);
     for (std::size_t i = 0; i < PLUG_SLOTS; ++i) {
         TrayPlug& p = *tray_plug(i);
         if (empty(p.name)) continue;
@@ -194,12 +197,21 @@ u64 button_width(const Run& run, u64 n, u64 a) {
     return n == 0 ? slot : min_of(share, slot);
 }
 
-// The first pin whose app button i is, or null: the pin stands for it.
-const Pin* merged_into(u64 i) {
+// No place in the row, or no element.
+constexpr u64 NOT_KEPT = ~u64(0);
+
+// The first pin whose app button i is (the pin stands for it), or NOT_KEPT.
+u64 pin_of(u64 i) {
     const LayoutState& s = g.layout;
     for (u64 p = 0; p < s.pin_count; ++p)
-        if (s.pin[p].running == i) return &s.pin[p];
-    return nullptr;
+        if (s.pin[p].running == i) return p;
+    return NOT_KEPT;
+}
+
+// The pin that stands for button i, or null.
+const Pin* merged_into(u64 i) {
+    const u64 p = pin_of(i);
+    return p == NOT_KEPT ? nullptr : &g.layout.pin[p];
 }
 
 u64 merged_count(u64 n) {
@@ -207,6 +219,23 @@ u64 merged_count(u64 n) {
     for (u64 i = 0; i < n; ++i)
         k += merged_into(i) ? 1 : 0;
     return k;
+}
+
+// The button of the focused window, or NOT_KEPT when none is focused.
+u64 focused_button(u64 n) {
+    for (u64 i = 0; i < n; ++i)
+        if (task_button(i)->focused != 0) return i;
+    return NOT_KEPT;
+}
+
+// Where the element of this rank goes when only the first `kept` of a run
+// are shown: its own place, or none (NOT_KEPT). The focused one (of
+// focus_rank, NOT_KEPT for none) is always among them: past the kept ones,
+// it stands in place of the last.
+u64 kept_place(u64 rank, u64 kept, u64 focus_rank) {
+    if (focus_rank < kept || focus_rank == NOT_KEPT || kept == 0) return rank < kept ? rank : NOT_KEPT;
+    if (rank + 1 < kept) return rank;
+    return rank == focus_rank ? kept - 1 : NOT_KEPT;
 }
 
 // The row's width from the start button's left edge to the end of its last
@@ -243,8 +272,21 @@ void clip(u64 x, u64& w, u64 limit) {
     if (x + w > limit) w = 0;
 }
 
-// The row: task view, the pins, then the buttons of their own, the first
-// shown of them w wide and the rest not shown.
+// The pins that fit the row before the limit, the start button at its
+// left margin (centring moves it only as far as the row still fits).
+u64 pins_fitting(const Run& run, u64 limit) {
+    const LayoutState& s = g.layout;
+    u64 x = s.start.x + s.start.w + run.g + taskview_size(), k = 0;
+    while (k < s.pin_count && x + run.bs <= limit) {
+        ++k;
+        x += run.bs + run.g;
+    }
+    return k;
+}
+
+// The row: task view, the pins that fit, then the buttons of their own,
+// `shown` of them w wide and the rest not shown. The focused app's pin and
+// button are among those shown.
 void row_h(const Run& run, u64 y, u64 w, u64 shown, u64 limit) {
     LayoutState& s = g.layout;
     const TaskbarConfig& c = config();
@@ -254,18 +296,32 @@ void row_h(const Run& run, u64 y, u64 w, u64 shown, u64 limit) {
         clip(x, s.taskview.w, limit);
         x += run.bs + BUTTON_PAD + run.g;
     }
+    const u64 focus = focused_button(run.n);
+    u64 pins = pins_fitting(run, limit);
+    const u64 focus_pin = focus == NOT_KEPT ? NOT_KEPT : pin_of(focus);
+    // Pins that leave no room for a button of its own: the focused app's
+    // button takes the place of the last pin kept.
+    u64 focus_x = NOT_KEPT;
+    if (focus != NOT_KEPT && focus_pin == NOT_KEPT && shown == 0 && pins > 0) {
+        --pins;
+        focus_x = x + pins * (run.bs + run.g);
+    }
     for (u64 p = 0; p < s.pin_count; ++p) {
         Pin& pin = s.pin[p];
-        pin.x = x;
+        const u64 place = kept_place(p, pins, focus_pin);
+        pin.x = x + (place == NOT_KEPT ? p : place) * (run.bs + run.g);
         pin.y = y;
-        pin.w = run.bs;
+        pin.w = place == NOT_KEPT ? 0 : run.bs;
         pin.h = run.bs;
-        clip(x, pin.w, limit);
-        x += run.bs + run.g;
     }
-    const u64 row = x;
-    u64 k = 0;
-    for (u64 i = 0; i < run.n; ++i) {
+    const u64 row = x + s.pin_count * (run.bs + run.g);
+    u64 focus_rank = NOT_KEPT;
+    for (u64 i = 0, k = 0; i < run.n; ++i) {
+        if (merged_into(i)) continue;
+        if (i == focus) focus_rank = k;
+        ++k;
+    }
+    for (u64 i = 0, k = 0; i < run.n; ++i) {
         TaskButton& b = *task_button(i);
         if (const Pin* merged = merged_into(i)) { // the pin stands for the app's button
             b.x = merged->x;
@@ -274,10 +330,16 @@ void row_h(const Run& run, u64 y, u64 w, u64 shown, u64 limit) {
             b.w = 0;
             continue;
         }
-        b.x = row + k * (w + run.g);
+        const u64 place = kept_place(k, shown, focus_rank);
+        b.x = row + (place == NOT_KEPT ? k : place) * (w + run.g);
         b.y = y;
         b.h = run.bs;
-        if (k++ >= shown) {
+        ++k;
+        if (i == focus && focus_x != NOT_KEPT) {
+            b.x = focus_x;
+            b.w = run.bs;
+            b.fitted[0] = '\0';
+        } else if (place == NOT_KEPT) {
             b.w = 0;
             b.fitted[0] = '\0';
         } else if (c.labels == LABELS_NEVER || w < LABEL_MIN) {
@@ -304,50 +366,79 @@ void running_buttons(u64 n) {
     }
 }
 
+// The tray from the bar's end leftwards: fields, quick area, plugs and
+// chevron. While windows need the task view, none of them takes its place
+// after the start button. Answers the row's right limit R; tray_left
+// becomes the tray's left edge.
+u64 tray_h(const Run& run, u64 y, u64& tray_left) {
+    LayoutState& s = g.layout;
+    const TaskbarConfig& c = config();
+    s.chevron.w = 0;
+    s.quick.w = 0;
+    for (std::size_t i = 0; i < PLUG_SLOTS; ++i)
+        tray_plug(i)->w = 0;
+    u64 r = sub_sat(run.bar_w, run.gs);
+    if (thickness() >= THICK_BAR_UNITS * scale() && 2 * run.gs < r) r -= 2 * run.gs;
+    tray_left = run.bar_w;
+    const u64 start_end = s.start.x + s.start.w;
+    const u64 front = s.taskview_needed ? start_end + run.g + run.bs + BUTTON_PAD : start_end;
+    r = fields_h(run, y, r, front, tray_left);
+    if (c.tray_group) quick_area_h(y, run.bs);
+    r = plugs_h(run, y, r, tray_left);
+    if (c.tray_chevron) {
+        const u64 cw = min_of(icon_box(), run.bs);
+        if (start_end + 2 * run.g + cw + taskview_size() < r) {
+            s.chevron = {r - cw, y, cw, run.bs};
+            tray_left = s.chevron.x;
+            r = s.chevron.x - run.g;
+        }
+    }
+    return r;
+}
+
+// Some pin that stands for a running app does not fit the row.
+bool running_pin_cut(const Run& run, u64 limit) {
+    const LayoutState& s = g.layout;
+    const u64 fit = pins_fitting(run, limit);
+    for (u64 p = fit; p < s.pin_count; ++p)
+        if (s.pin[p].running < run.n) return true;
+    return false;
+}
+
 void horizontal(const Run& run) {
     LayoutState& s = g.layout;
     const TaskbarConfig& c = config();
     const u64 y = sub_sat(run.bar_h, run.bs) / 2;
     const u64 start_w = c.labels == LABELS_NEVER ? run.bs + BUTTON_PAD : start_width();
     s.start = {run.gs, y, min_of(start_w, sub_sat(run.bar_w, run.gs)), run.bs};
-
-    u64 r = sub_sat(run.bar_w, run.gs);
-    if (thickness() >= THICK_BAR_UNITS * scale() && 2 * run.gs < r) r -= 2 * run.gs;
-    u64 tray_left = run.bar_w;
-    r = fields_h(run, y, r, tray_left);
-    if (c.tray_group) quick_area_h(y, run.bs);
-    r = plugs_h(run, y, r, tray_left);
-
-    u64 tvs = taskview_size();
     const u64 start_end = s.start.x + s.start.w;
-    if (c.tray_chevron) {
-        const u64 cw = min_of(icon_box(), run.bs);
-        if (start_end + 2 * run.g + cw + tvs < r) {
-            s.chevron = {r - cw, y, cw, run.bs};
-            tray_left = s.chevron.x;
-            r = s.chevron.x - run.g;
-        }
-    }
-    // The buttons share what the pins leave; a button merged into its pin
-    // takes no room of its own. So every window keeps a button as long as
-    // the narrowest one fits.
     running_buttons(run.n);
     const u64 pins = s.pin_count * (run.bs + run.g);
     const u64 own = run.n - merged_count(run.n);
-    u64 a = 0, shown = own, w = 0;
+
+    // The buttons share what the pins leave; a button merged into its pin
+    // takes no room of its own. When some window is left without a button
+    // (past the cap, or too many for the narrowest button, or its app's pin
+    // cut off), the task view stands after the start button, before the
+    // tray, the chevron and the pins take the room, and the tray is laid
+    // out again around it.
+    s.taskview_needed = windows_without_button() > 0;
+    u64 r = 0, tray_left = 0, shown = own, w = 0;
     for (;;) {
-        const u64 used = start_end + run.g + tvs + pins;
-        a = used < r ? r - used : 0;
+        r = tray_h(run, y, tray_left);
+        const u64 used = start_end + run.g + taskview_size() + pins;
+        const u64 a = used < r ? r - used : 0;
         shown = own;
         w = button_width(run, own, a);
-        if (own == 0 || w >= button_min()) break;
-        // Too many for the narrowest button: as many as fit at it share the
-        // room, and only the rest go; the task view lists them.
-        shown = (a + run.g) / (button_min() + run.g);
-        if (shown > 0) w = button_width(run, shown, a);
-        if (tvs != 0) break;
+        if (own != 0 && w < button_min()) {
+            // Too many for the narrowest button: as many as fit at it share
+            // the room, and only the rest go.
+            shown = (a + run.g) / (button_min() + run.g);
+            if (shown > 0) w = button_width(run, shown, a);
+        }
+        const bool missing = shown < own || running_pin_cut(run, min_of(tray_left, run.bar_w));
+        if (s.taskview_needed || !missing) break;
         s.taskview_needed = true;
-        tvs = taskview_size();
     }
     const u64 limit = min_of(tray_left, run.bar_w);
     if (c.align == ALIGN_CENTER) centre_h(run, r, limit, pins, shown, w);
@@ -363,12 +454,9 @@ u64 column_share(const Run& run, u64 n, u64 bottom, u64 top) {
     return min_of(run.bs, room > gaps ? (room - gaps) / n : 0);
 }
 
-void vertical_path(const Run& run) {
-    LayoutState& s = g.layout;
-    const u64 inner = sub_sat(thickness(), 2 * run.gs);
-    s.start = {run.gs, run.gs, inner, run.bs};
-    const u64 start_end = s.start.y + s.start.h;
-
+// The tray fields from the bar's bottom upwards, none passing front;
+// answers the lowest limit of the column above them.
+u64 tray_v(const Run& run, u64 inner, u64 front) {
     u64 b = sub_sat(run.bar_h, run.gs);
     bool stopped = false;
     for (std::size_t i : FIELD_ORDER) {
@@ -384,7 +472,7 @@ void vertical_path(const Run& run) {
         u64 content = f.line_count * font_ascent();
         if (sym != 0) content = max_of(content, size16());
         const u64 h = content + FIELD_V_PAD;
-        stopped = stopped || h > b || b - h < start_end;
+        stopped = stopped || h > b || b - h < front;
         if (stopped) {
             field_hide(f, run.gs, b);
             continue;
@@ -395,24 +483,44 @@ void vertical_path(const Run& run) {
         f.h = i64(h);
         b = sub_sat(b - h, run.g);
     }
+    return b;
+}
+
+void vertical_path(const Run& run) {
+    LayoutState& s = g.layout;
+    const u64 inner = sub_sat(thickness(), 2 * run.gs);
+    s.start = {run.gs, run.gs, inner, run.bs};
+    const u64 start_end = s.start.y + s.start.h;
 
     // The buttons share the column between the start button and the tray,
     // each at most a button high and no lower than the narrowest button.
-    // When even that cannot hold every window, the task view stands under
-    // the start button, so that the windows whose buttons go stay reachable.
+    // When that cannot hold every window (or some are past the cap), the
+    // task view stands under the start button, a button high or as high as
+    // the column lets it be down to the narrowest, the tray fields leaving
+    // it that room, so that the windows whose buttons go stay reachable.
     const u64 least = button_min();
+    s.taskview_needed = windows_without_button() > 0;
+    u64 b = 0;
+    for (;;) {
+        b = tray_v(run, inner, s.taskview_needed ? start_end + run.g + least : start_end);
+        if (s.taskview_needed || run.n == 0 || column_share(run, run.n, b, start_end + run.g) >= least) break;
+        s.taskview_needed = true;
+    }
     u64 top = start_end + run.g;
     u64 shown = run.n;
     u64 h = column_share(run, run.n, b, top);
-    if (run.n > 0 && h < least) {
-        s.taskview_needed = true;
-        if (top + run.bs <= b) {
-            s.taskview = {run.gs, top, inner, run.bs};
-            top += run.bs + run.g;
-        }
+    if (s.taskview_needed) {
         const u64 room = b > top ? b - top : 0;
-        shown = (room + run.g) / (least + run.g);
-        h = column_share(run, shown, b, top);
+        if (room >= least) {
+            s.taskview = {run.gs, top, inner, min_of(run.bs, room)};
+            top += s.taskview.h + run.g;
+        }
+        h = column_share(run, run.n, b, top);
+        if (h < least) {
+            const u64 left = b > top ? b - top : 0;
+            shown = (left + run.g) / (least + run.g);
+            h = column_share(run, shown, b, top);
+        }
     }
     if (config().align == ALIGN_CENTER && s.taskview.w == 0) {
         u64 t = s.start.h;
@@ -427,14 +535,16 @@ void vertical_path(const Run& run) {
     }
     // A label stays while the button holds its line.
     const bool labelled = config().labels != LABELS_NEVER && h >= font_ascent();
+    const u64 focus = focused_button(run.n);
     for (u64 i = 0; i < run.n; ++i) {
         TaskButton& btn = *task_button(i);
+        const u64 place = kept_place(i, shown, focus);
         btn.x = run.gs;
-        btn.y = top + i * (h + run.g);
+        btn.y = top + (place == NOT_KEPT ? i : place) * (h + run.g);
         btn.h = h;
         btn.w = 0;
         btn.fitted[0] = '\0';
-        if (i >= shown || h < least) continue;
+        if (place == NOT_KEPT || h < least) continue;
         btn.w = inner;
         if (labelled) fit_title(i, inner);
     }

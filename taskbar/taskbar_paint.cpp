@@ -143,7 +143,7 @@ void initial_of(const char* first, std::size_t first_cap, const char* second, st
 // the initial, or the generic symbol when the names have none.
 void draw_app_button(u64 x, u64 y, u64 w, u64 h, const char* label, bool focused, bool hidden, Image mark,
                      Image symbol, const char* name, std::size_t name_cap, const char* title,
-                     std::size_t title_cap, u64* at) {
+                     std::size_t title_cap, bool running, u64* at) {
     char initial[text::INITIAL_BYTES] = {};
     const char* text = label;
     if (label[0] == '\0' && !symbol) {
@@ -156,7 +156,7 @@ void draw_app_button(u64 x, u64 y, u64 w, u64 h, const char* label, bool focused
     const i64 cx0 = std::max(x0, i64(x)), cy0 = std::max(y0, i64(y));
     screen::set_clip(cx0, cy0, std::max(cx0, std::min(x1, i64(x + w))),
                      std::max(cy0, std::min(y1, i64(y + h))));
-    *at = draw_button(x, y, w, h, text, focused, hidden, mark, symbol);
+    *at = draw_button(x, y, w, h, text, focused, hidden, mark, symbol, running ? running_foot() : 0);
     if (text[0] == '\0' && !symbol) draw_generic_symbol(x, y, w, h);
     screen::set_clip(x0, y0, x1, y1);
 }
@@ -172,7 +172,7 @@ void paint_pins(bool traced) {
         // A pin takes the fallback of a task button.
         u64 at = 0;
         draw_app_button(pn.x, pn.y, pn.w, pn.h, "", b && b->focused, false, Image{}, symbol, pn.name,
-                        sizeof pn.name, nullptr, 0, &at);
+                        sizeof pn.name, nullptr, 0, b != nullptr, &at);
         if (b) {
             draw_running(pn.x, pn.y, pn.w, pn.h, b->focused != 0);
             draw_group_dots(b->window_count);
@@ -236,7 +236,7 @@ void paint_task_buttons(bool traced, bool first_band) {
         const Image mark = mark_image(b.net_mark), symbol = app_symbol(b.app);
         u64 at = 0;
         draw_app_button(b.x, b.y, b.w, b.h, b.fitted, b.focused != 0, b.minimised != 0, mark, symbol, b.app,
-                        sizeof b.app, b.title, sizeof b.title, &at);
+                        sizeof b.app, b.title, sizeof b.title, true, &at);
         draw_running(b.x, b.y, b.w, b.h, b.focused != 0);
         draw_group_dots(b.window_count);
         // The window server learns where the window's button is once per paint.

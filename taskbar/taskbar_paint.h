@@ -50,9 +50,13 @@ u64 copied_pixels();
 u64 expected_pixels();
 u64 empty_bands();
 
-// Button painters. draw_button answers the label's x << 32 | baseline.
+// Button painters. draw_button answers the label's x << 32 | baseline; its
+// label and symbol keep clear of the foot's rows at the button's bottom
+// (running_foot: those of the running pill a running app's button gets on
+// a side bar).
+u64 running_foot();
 u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool hidden, Image mark,
-                Image symbol);
+                Image symbol, u64 foot = 0);
 void draw_symbol_button(u64 x, u64 y, u64 w, u64 h, std::uint32_t code, u64 size);
 // The generic app symbol, a window's frame in the text colour, centred in
 // the box: an app button that has neither symbol, label nor initial.

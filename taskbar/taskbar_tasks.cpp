@@ -36,6 +36,24 @@ u64 group_of(u64 j) {
     return j;
 }
 
+// Of the apps read, the first MAX_BUTTONS keep their buttons; when the
+// focused window's app is not among them, it takes the last one kept, so
+// that the bar always shows the window the user is in. Answers the count
+// kept.
+u64 keep_focused_app(u64 apps) {
+    if (apps <= MAX_BUTTONS) return apps;
+    TaskButton* b = g.tasks.button;
+    for (u64 k = 0; k < MAX_BUTTONS; ++k)
+        if (b[k].focused != 0) return MAX_BUTTONS;
+    for (u64 k = MAX_BUTTONS; k < apps; ++k) {
+        if (b[k].focused != 0) {
+            b[MAX_BUTTONS - 1] = b[k];
+            break;
+        }
+    }
+    return MAX_BUTTONS;
+}
+
 } // namespace
 
 bool bar_window(u64 kind, u64 id) {
@@ -45,13 +63,18 @@ bool bar_window(u64 kind, u64 id) {
 bool windows_update() {
     TasksState& t = g.tasks;
     u64 hash = CHANGE_HASH_START;
-    u64 j = 0;
-    for (u64 slot = 0; slot < wm::LIST_SLOTS && j < MAX_BUTTONS; ++slot) {
+    u64 j = 0, listed = 0;
+    // Every app is told apart first, the cap applied after: a later window
+    // of a kept app still joins its button, and the focused window's app is
+    // known wherever it is listed.
+    static_assert(APPS_READ >= wm::LIST_SLOTS);
+    for (u64 slot = 0; slot < wm::LIST_SLOTS; ++slot) {
         wm::WindowListEntry e{};
         const i64 r = wm::window_entry(slot, &e);
         if (kcall::is_error(r)) break;
         if (r != 1) continue; // an empty slot
         if (!bar_window(e.kind, e.id)) continue;
+        ++listed;
 
         // The window as a candidate in the first free slot.
         TaskButton& c = t.button[j];
@@ -86,8 +109,11 @@ bool windows_update() {
             std::memcpy(b.title, c.title, sizeof b.title);
         }
     }
-    t.count = j;
-    hash ^= j * HASH_BUTTONS;
+    t.count = keep_focused_app(j);
+    t.without_button = listed;
+    for (u64 k = 0; k < t.count; ++k)
+        t.without_button -= t.button[k].window_count;
+    hash ^= t.count * HASH_BUTTONS;
     const bool changed = hash != t.hash;
     t.hash = hash;
     return changed;
@@ -95,6 +121,10 @@ bool windows_update() {
 
 u64 task_count() {
     return g.tasks.count;
+}
+
+u64 windows_without_button() {
+    return g.tasks.without_button;
 }
 
 TaskButton* task_button(std::size_t i) {

@@ -6,7 +6,10 @@
 // server's 32 list slots, groups the application windows by app name into
 // at most 16 buttons of at most 8 remembered windows each, picks the window
 // a button stands for (the app's first, or its first focused one) and says
-// whether anything the bar shows changed. App symbols come from
+// whether anything the bar shows changed. The first 16 apps listed get the
+// buttons, but the app of the focused window always has one: listed later,
+// it takes the 16th. The windows of the apps left out are counted, so that
+// the layout shows the task view, which reaches every window. App symbols come from
 // /apps/<app>.apb/symbol, read once per app into a cache of 28 slots.
 //
 //     if (taskbar::windows_update()) { /* lay out and repaint the bar */ }
@@ -56,13 +59,15 @@ struct TaskButton {
 };
 
 // Re-reads the window list and rebuilds every button but its rectangle and
-// fitted title; true when the change hash (each window's id, minimised
-// bit, focused flag and mark, and the number of buttons) changed.
+// fitted title; true when the change hash (each listed window's id,
+// minimised bit, focused flag and mark, and the number of buttons) changed.
 bool windows_update();
 // A listed window the bar stands for: an ordinary app window, but not the
-// quick-settings panel. Only the first MAX_BUTTONS apps get a button.
+// quick-settings panel. Only MAX_BUTTONS apps get a button.
 bool bar_window(u64 kind, u64 id);
 u64 task_count();
+// Listed windows of the apps past the cap, which have no button.
+u64 windows_without_button();
 TaskButton* task_button(std::size_t i); // null at or past MAX_BUTTONS
 // App names compared over at most APP_BYTES bytes, up to the first NUL.
 bool app_eq(const char* a, const char* b);

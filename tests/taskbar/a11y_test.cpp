@@ -79,6 +79,23 @@ TEST_F(A11y, VerticalBarIsARowPerElement) {
     expect_areas_on_elements();
 }
 
+// Past the button cap the task view stands on a side bar whatever its
+// setting, and the scene the keys walk holds it next after the start
+// button, where it is drawn.
+TEST_F(A11y, TheTaskViewPastTheCapIsInTheKeysOrder) {
+    ASSERT_TRUE(open_bar());
+    bar_at(taskbar::EDGE_LEFT);
+    buttons({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p"});
+    taskbar::g.tasks.without_button = 1;
+    build();
+    const std::vector<u64> ids = ids_in_order();
+    ASSERT_GE(ids.size(), 3u);
+    EXPECT_EQ(taskbar::A11Y_START, ids[0]);
+    EXPECT_EQ(taskbar::A11Y_TASKVIEW, ids[1]);
+    EXPECT_EQ(taskbar::A11Y_BUTTON, ids[2]);
+    expect_areas_on_elements();
+}
+
 TEST_F(A11y, NamesAndAutomationTexts) {
     ASSERT_TRUE(open_bar());
     taskbar::config().taskview = 1;

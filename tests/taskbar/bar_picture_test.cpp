@@ -4,11 +4,13 @@
 // contrast, and a 1366-wide screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include "button_rows.h"
+#include "host/wserver.h"
 #include "paint_fixture.h"
 #include "sys/utf8.h"
 #include "zel/text/text.h"
@@ -258,17 +260,23 @@ TEST_F(BarPicture, EveryButtonsInkStaysInsideIt) {
     }
 }
 
+// Ink darker than this in every channel is a glyph's or a symbol's.
+constexpr u32 DARK = 0x90;
+
 // Side bars full of windows, for people to look at: a left bar at 1366x768
-// scale 2 with ten windows and a right one at 1600x900 scale 2 with
-// fifteen, every window's button in the column.
+// scale 2 with ten windows, a right one at 1600x900 scale 2 with fifteen,
+// and the left one again with thirteen (buttons lower than their initials'
+// line), every window's button in the column.
 TEST_F(BarPicture, FullSideBars) {
     struct Picture {
         int w, h;
         u64 edge, windows;
         const char* file;
     };
-    for (const Picture& p : {Picture{1366, 768, taskbar::EDGE_LEFT, 10, "bar-left-1366x768-scale2.png"},
-                             Picture{1600, 900, taskbar::EDGE_RIGHT, 15, "bar-right-1600x900-scale2.png"}}) {
+    for (const Picture& p :
+         {Picture{1366, 768, taskbar::EDGE_LEFT, 10, "bar-left-1366x768-scale2.png"},
+          Picture{1600, 900, taskbar::EDGE_RIGHT, 15, "bar-right-1600x900-scale2.png"},
+          Picture{1366, 768, taskbar::EDGE_LEFT, 13, "bar-left-1366x768-scale2-short.png"}}) {
         SCOPED_TRACE(p.file);
         start(p.w, p.h, 2);
         taskbar::g.tasks.count = 0;
@@ -285,8 +293,65 @@ TEST_F(BarPicture, FullSideBars) {
         for (u64 i = 0; i < p.windows; ++i)
             EXPECT_NE(0u, button(i).w) << i;
         expect_buttons_painted_inside(p.file);
+        // The row over each running pill holds no dark ink across the
+        // button's middle: no initial or symbol runs into the pill, however
+        // short the button (the light chip behind an initial may).
+        const u64 foot = taskbar::running_foot();
+        ASSERT_NE(0u, foot);
+        for (u64 i = 0; i < p.windows; ++i) {
+            const taskbar::TaskButton& b = button(i);
+            if (b.fitted[0] != '\0') continue; // a label's descenders may pass over an idle pill
+            const u64 row = b.y + b.h - foot;
+            u64 dark = 0;
+            for (u64 x = b.x + b.w / 4; x < b.x + 3 * b.w / 4; ++x) {
+                const u32 c = px(x, row);
+                dark += std::max({c >> 16, (c >> 8) & 0xFF, c & 0xFF}) < DARK;
+            }
+            EXPECT_EQ(0u, dark) << "button " << i;
+        }
         fresh();
     }
+}
+
+// Eighteen apps on a left bar at 1920x1080, read from the window list, the
+// newest focused: sixteen buttons, the focused app's among them in place of
+// the sixteenth, and the task view under the start button for the two left
+// without one.
+TEST_F(BarPicture, LeftBarPastTheButtonCap) {
+    start(1920, 1080, 1);
+    host::wserver::reset();
+    const char* apps[] = {"files", "editor", "browser", "terminal", "viewer", "music",
+                          "mail",  "maps",   "calc",    "photos",   "notes",  "chat",
+                          "paint", "clock",  "books",   "video",    "games",  "weather"};
+    constexpr u64 APPS = sizeof apps / sizeof apps[0];
+    for (u64 i = 0; i < APPS; ++i) {
+        host::wserver::Other o;
+        o.app = apps[i];
+        o.title = std::string(apps[i]) + " - window";
+        o.w = o.h = 1;
+        o.focus = i + 1 == APPS;
+        host::wserver::open_other(o);
+    }
+    taskbar::windows_update();
+    ASSERT_EQ(taskbar::MAX_BUTTONS, taskbar::task_count());
+    ASSERT_EQ(2u, taskbar::windows_without_button());
+    usual_tray();
+    taskbar::config().edge = taskbar::EDGE_LEFT;
+    taskbar::set_shown(true);
+    paint_bar();
+    write_png("bar-left-1920x1080-18-apps.png");
+
+    const taskbar::Box tv = taskbar::taskview_rect();
+    ASSERT_NE(0u, tv.w) << "the task view stands on the bar";
+    const taskbar::Box st = taskbar::start_rect();
+    EXPECT_EQ(st.y + st.h + taskbar::gap(), tv.y);
+    EXPECT_GT(count_not(tv.x, tv.y, tv.w, tv.h, slot(taskbar::SLOT_BAR)), 0u) << "the task view is drawn";
+    const taskbar::TaskButton& last = button(taskbar::MAX_BUTTONS - 1);
+    EXPECT_STREQ("weather", last.app);
+    EXPECT_NE(0u, last.w);
+    for (u64 i = 0; i < taskbar::task_count(); ++i)
+        EXPECT_NE(0u, button(i).w) << i;
+    expect_buttons_painted_inside("18 apps");
 }
 
 // Arabic: a catalogue of our own and Arabic window titles. Every label is

@@ -3,13 +3,17 @@
 // layout's table and the painted one. The last window is the focused one.
 // Rows marked `beyond` hold more windows than even the narrowest buttons
 // can: there the task view must stand on the bar so that the rest stay
-// reachable.
+// reachable. Below the rows, a generated grid of bars whose windows come
+// through the window list.
 #pragma once
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "host/wserver.h"
 #include "taskbar/taskbar.h"
 #include "taskbar/taskbar_internal.h"
 
@@ -112,6 +116,110 @@ inline std::int64_t tray_start() {
         if (fl.w != 0) tray = std::min(tray, vert ? fl.y : fl.x);
     }
     return tray;
+}
+
+} // namespace buttonrows
+
+// ---- A generated grid of bars ----------------------------------------------
+//
+// Bars over screens from 800x480 to 3840x2160, scales 1-4, the four edges,
+// 0-5 pins, 0-40 windows of 1-24 apps in the stand-in's window list (which
+// lists the first 32), any or no window focused, the task view and the
+// chevron settings on and off, either alignment and every labels setting. Each screen, scale and edge gets
+// the same number of cases, drawn from a fixed seed, and the neighbours of the button cap among them.
+
+namespace buttonrows {
+
+struct Grid {
+    int w, h, scale;
+    u64 edge, pins, windows, apps;
+    u64 focus; // the focused window's index; `windows` for none
+    bool taskview, chevron;
+    u64 align, labels;
+};
+
+inline constexpr int GRID_SCREENS[][2] = {{800, 480},  {1024, 600},  {1280, 720},  {1366, 768},
+                                          {1600, 900}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
+inline constexpr int GRID_SCALES = 4;
+inline constexpr u64 GRID_PINS = 5, GRID_WINDOWS = 40, GRID_APPS = 24;
+
+// The app of window i: the apps take turns, so that each of the first
+// `apps` windows opens an app of its own.
+inline std::string grid_app(u64 i, u64 apps) {
+    return "app" + std::to_string(i % apps);
+}
+
+// Pin p: an app among the running ones or past them (never running).
+inline std::string grid_pin(u64 p, u64 apps) {
+    return "app" + std::to_string((p * 5 + apps / 2) % (apps + 3));
+}
+
+// `per` cases for each screen, scale and edge, the first few of them one
+// app either side of the cap with the last window focused.
+inline std::vector<Grid> grid(u64 per, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<Grid> out;
+    const u64 edges[] = {B, T, L, R};
+    for (const auto& sc : GRID_SCREENS) {
+        for (int scale = 1; scale <= GRID_SCALES; ++scale) {
+            for (u64 edge : edges) {
+                for (u64 k = 0; k < per; ++k) {
+                    Grid c{sc[0], sc[1], scale, edge, 0, 0, 1, 0, false, false, LEFT, ROOM};
+                    c.pins = rng() % (GRID_PINS + 1);
+                    c.taskview = rng() % 2;
+                    c.chevron = rng() % 2;
+                    c.align = rng() % 2 ? LEFT : MID;
+                    c.labels = rng() % 3;
+                    if (k < 2) { // 16 or 17 apps of a window each, the last focused
+                        c.apps = c.windows = taskbar::MAX_BUTTONS + k;
+                        c.focus = c.windows - 1;
+                    } else {
+                        c.windows = rng() % (GRID_WINDOWS + 1);
+                        c.apps = 1 + rng() % GRID_APPS;
+                        c.focus = rng() % (c.windows + 1);
+                    }
+                    out.push_back(c);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+inline std::string name(const Grid& c) {
+    return std::to_string(c.w) + "x" + std::to_string(c.h) + " scale " + std::to_string(c.scale) + " edge " +
+           std::to_string(c.edge) + ", " + std::to_string(c.pins) + " pins, " + std::to_string(c.windows) +
+           " windows of " + std::to_string(c.apps) + " apps, focused " +
+           (c.focus < c.windows ? std::to_string(c.focus) : std::string("none")) + ", taskview " +
+           std::to_string(c.taskview) + " chevron " + std::to_string(c.chevron) + " align " +
+           std::to_string(c.align) + " labels " + std::to_string(c.labels);
+}
+
+// The case's settings and pins, its windows opened in the stand-in's list
+// and read by the bar, and a usual tray.
+inline void load(const Grid& c) {
+    taskbar::TaskbarConfig& cfg = taskbar::config();
+    cfg.taskview = c.taskview;
+    cfg.tray_chevron = c.chevron;
+    cfg.align = c.align;
+    cfg.labels = c.labels;
+    cfg.pin_count = c.pins;
+    for (u64 p = 0; p < c.pins; ++p)
+        std::strcpy(cfg.pins[p], grid_pin(p, c.apps).c_str());
+    host::wserver::reset();
+    for (u64 i = 0; i < c.windows; ++i) {
+        host::wserver::Other o;
+        o.app = grid_app(i, c.apps);
+        o.title = "Window " + std::to_string(i);
+        o.w = o.h = 1;
+        o.focus = i == c.focus;
+        host::wserver::open_other(o);
+    }
+    taskbar::windows_update();
+    std::strcpy(taskbar::field_text(taskbar::FIELD_NETWORK), "Online");
+    std::strcpy(taskbar::field_text(taskbar::FIELD_VOLUME), "40%");
+    std::strcpy(taskbar::field_text(taskbar::FIELD_BATTERY), "80%");
+    std::strcpy(taskbar::field_text(taskbar::FIELD_CLOCK), "14:30");
 }
 
 } // namespace buttonrows

@@ -13,6 +13,7 @@
 
 #include "bar_fixture.h"
 #include "button_rows.h"
+#include "sys/wm.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ TEST_F(Layout, ButtonWidthsByLabelsSetting) {
         bool titled;
         bool tv = false;        // the task view shows before the buttons
         bool tv_setting = true; // the task view's setting, when it shows
+        bool clock = true;      // the clock keeps its place
     };
     // Below the narrowest button (12) the task view shows (26 + 8 and its
     // gap), and as many as fit at the narrowest share the rest of the room.
@@ -104,7 +106,8 @@ TEST_F(Layout, ButtonWidthsByLabelsSetting) {
         {"always, share 10: two of 18", taskbar::LABELS_ALWAYS, TV + 3 * 10 + 2 * 6, 3, 84, 18, 2, false,
          true},
         {"always, share 3: one of 12", taskbar::LABELS_ALWAYS, TV + 12, 3, 84, 12, 1, false, true},
-        {"always, no room", taskbar::LABELS_ALWAYS, 11, 3, 84, 0, 0, false, true},
+        // No room even for the task view: the clock gives way to it.
+        {"always, no room", taskbar::LABELS_ALWAYS, 11, 3, 84, 0, 0, false, true, true, false},
         {"room, share 40", taskbar::LABELS_ROOM, 3 * 40 + 2 * 6, 3, 84, 34, 3, false},
         {"room, share 10: two of 18", taskbar::LABELS_ROOM, TV + 3 * 10 + 2 * 6, 3, 84, 18, 2, false, true},
         // The task view off: six in 100 would be below 12, so it shows
@@ -123,10 +126,10 @@ TEST_F(Layout, ButtonWidthsByLabelsSetting) {
         field(taskbar::FIELD_CLOCK, "xx");
         taskbar::layout();
         const taskbar::TrayField& clock = *taskbar::tray_field(taskbar::FIELD_CLOCK);
-        ASSERT_EQ(32, clock.w);
+        ASSERT_EQ(c.clock ? 32 : 0, clock.w);
         EXPECT_EQ(c.start_w, taskbar::start_rect().w);
         const u64 first = 2 + c.start_w + 6 + (c.tv ? TV : 0);
-        EXPECT_EQ(c.tv && c.shown > 0, taskbar::taskview_rect().w != 0);
+        EXPECT_EQ(c.tv, taskbar::taskview_rect().w != 0);
         for (u64 i = 0; i < c.n; ++i) {
             const taskbar::TaskButton& b = *taskbar::task_button(i);
             EXPECT_EQ(i < c.shown ? c.w : 0, b.w) << i;
@@ -134,7 +137,7 @@ TEST_F(Layout, ButtonWidthsByLabelsSetting) {
                 EXPECT_EQ(first + i * (c.w + 6), b.x) << i;
             }
             EXPECT_EQ(c.titled && i < c.shown, b.fitted[0] != '\0') << i;
-            if (b.w) {
+            if (b.w && c.clock) {
                 EXPECT_LE(b.x + b.w, u64(clock.x)) << i;
             }
         }
@@ -322,10 +325,12 @@ TEST_F(Layout, ABar200PixelsWide) {
     EXPECT_TRUE(field_at({138, 2, 60, 26}, taskbar::FIELD_CLOCK));
     for (std::size_t i : {0, 1, 2, 4, 5, 6})
         EXPECT_EQ(0, taskbar::tray_field(i)->w) << i;
-    // No room for the plug (40) and then none for the button beside the
-    // chevron.
+    // No room for the plug (40), and none for the button beside the
+    // chevron: the window is reached through the task view, which comes
+    // before the chevron.
     EXPECT_EQ(0u, taskbar::tray_plug(0)->w);
-    EXPECT_TRUE(at({106, 2, 24, 26}, taskbar::chevron_rect()));
+    EXPECT_TRUE(at({92, 2, 34, 26}, taskbar::taskview_rect()));
+    EXPECT_EQ(0u, taskbar::chevron_rect().w);
     EXPECT_EQ(0u, taskbar::task_button(0)->w);
     // Without the chevron the button gets the room, too little for a label.
     taskbar::config().tray_chevron = 0;
@@ -608,6 +613,112 @@ TEST_F(Layout, OracleOverRandomBars) {
     for (const char* kind : {"taskview", "pin", "button", "chevron", "plug", "field", "vertical bar",
                              "horizontal bar", "merged"})
         EXPECT_GT(seen[kind], 100) << kind;
+}
+
+// ---- Every window reachable, over a generated grid ------------------------
+
+// A listed window the bar shows: its id, app and focus.
+struct Listed {
+    u64 id;
+    std::string app;
+    bool focused;
+};
+
+std::vector<Listed> listed_windows() {
+    std::vector<Listed> out;
+    for (u64 slot = 0; slot < wm::LIST_SLOTS; ++slot) {
+        wm::WindowListEntry e{};
+        if (wm::window_entry(slot, &e) != 1 || !taskbar::bar_window(e.kind, e.id)) continue;
+        out.push_back({e.id, std::string(e.app, strnlen(e.app, sizeof e.app)), e.focused != 0});
+    }
+    return out;
+}
+
+// The element that stands for a window on the bar, when it is shown: its
+// app's task button, or the pin the button is merged into.
+bool window_shown(const Listed& win) {
+    for (u64 i = 0; i < taskbar::task_count(); ++i) {
+        const taskbar::TaskButton& b = *taskbar::task_button(i);
+        if (!taskbar::app_eq(b.app, win.app.c_str())) continue;
+        if (b.w != 0) return true;
+        for (u64 p = 0; p < taskbar::pin_count(); ++p)
+            if (taskbar::pin(p)->running == i && taskbar::pin(p)->w != 0) return true;
+        return false;
+    }
+    return false;
+}
+
+// The rules of a bar, each failure counted by its kind: every window has a
+// button (or its running pin) or the task view is shown; the focused
+// window's button is shown whenever any window's is; the shown elements lie
+// inside the bar, in their order, none over another or past the tray; and
+// the keys mode reaches the task view where it is shown.
+TEST_F(Layout, EveryWindowIsReachedOverAGrid) {
+    constexpr u64 PER_EDGE = 48; // cases for each screen, scale and edge
+    const std::vector<buttonrows::Grid> cases = buttonrows::grid(PER_EDGE, 20260920);
+    std::map<std::string, int> fails;
+    std::map<std::string, std::string> first;
+    auto fail = [&](const std::string& kind, const buttonrows::Grid& c) {
+        if (fails[kind]++ == 0) first[kind] = buttonrows::name(c);
+    };
+    int prev_w = 0, prev_h = 0, prev_scale = 0;
+    u64 with_taskview = 0, past_cap = 0;
+    for (const buttonrows::Grid& c : cases) {
+        if (c.w != prev_w || c.h != prev_h || c.scale != prev_scale) {
+            machine(c.w, c.h, c.scale);
+            prev_w = c.w, prev_h = c.h, prev_scale = c.scale;
+        }
+        buttonrows::load(c);
+        bar_at(c.edge);
+        taskbar::layout();
+        const bool vert = taskbar::vertical();
+        const Box tv = taskbar::taskview_rect();
+        with_taskview += tv.w != 0;
+        past_cap += c.apps > taskbar::MAX_BUTTONS && c.windows > taskbar::MAX_BUTTONS;
+
+        const std::vector<Listed> wins = listed_windows();
+        bool any_missing = false, any_shown = false, focus_shown = true;
+        for (const Listed& win : wins) {
+            const bool shown = window_shown(win);
+            any_missing = any_missing || !shown;
+            any_shown = any_shown || shown;
+            if (win.focused) focus_shown = shown;
+        }
+        // Logical screens of at most 512 x 300 are the small ones.
+        const bool small = c.w / c.scale <= 512 || c.h / c.scale <= 300;
+        if (any_missing && tv.w == 0) {
+            fail(small                           ? "task view missing, small screen"
+                 : c.apps > taskbar::MAX_BUTTONS ? "task view missing, past the cap"
+                                                 : "task view missing",
+                 c);
+        }
+        if (any_shown && !focus_shown) fail("focused window's button not shown", c);
+
+        const taskbar::Rect bar = taskbar::window_rect();
+        const std::vector<Elem> e = shown_in_order(vert);
+        for (std::size_t k = 0; k < e.size(); ++k) {
+            if (e[k].x + e[k].w > u64(bar.w) || e[k].y + e[k].h > u64(bar.h)) fail("outside the bar", c);
+            if (k == 0) continue;
+            const Elem& a = e[k - 1];
+            if (vert ? a.y + a.h > e[k].y : a.x + a.w > e[k].x) fail("overlap or past the tray", c);
+        }
+        if (tv.w != 0) {
+            taskbar::a11y_collect();
+            bool reached = false;
+            for (u64 k = 0; k < taskbar::a11y_count(); ++k) {
+                const taskbar::A11yElement& el = *taskbar::a11y_at(k);
+                if (el.id != taskbar::A11Y_TASKVIEW) continue;
+                // Next after the start button in the keys' order, where it stands.
+                reached = k == 1 && el.x == tv.x && el.y == tv.y && el.w == tv.w && el.h == tv.h;
+            }
+            if (!reached) fail("keys mode misses the task view", c);
+        }
+    }
+    for (const auto& [kind, n] : fails)
+        ADD_FAILURE() << n << " of " << cases.size() << " cases: " << kind << ", first " << first[kind];
+    // The grid reaches the cases it is for.
+    EXPECT_GT(with_taskview, cases.size() / 4);
+    EXPECT_GT(past_cap, cases.size() / 10);
 }
 
 } // namespace

@@ -48,7 +48,8 @@ struct GroupCase {
     std::string what;
     std::vector<Win> wins;
     std::vector<Want> want;
-    int qs = -1; // index of the window that is the quick-settings window
+    int qs = -1;     // index of the window that is the quick-settings window
+    u64 without = 0; // listed windows of the apps left without a button
 };
 
 u64 g_qs_id;
@@ -60,13 +61,29 @@ std::vector<GroupCase> group_cases() {
     std::vector<GroupCase> cases;
     cases.push_back({"an empty list", {}, {}});
 
-    GroupCase many{"17 apps, then a second window of the first", {}, {}};
-    for (int i = 0; i < 17; ++i)
-        many.wins.push_back({"app" + std::to_string(i), "t" + std::to_string(i)});
-    many.wins.push_back({"app0", "late"});
-    for (int i = 0; i < 16; ++i) // the scan ends with the 16th button
-        many.want.push_back({"app" + std::to_string(i), 1, {i}, i, "t" + std::to_string(i)});
-    cases.push_back(many);
+    // Past the cap: the first 16 apps have the buttons, a later window of
+    // one of them joins its button, and the windows of the apps left out
+    // are counted. The focused window's app, listed past the 16th, takes
+    // the last button in place of the 16th app.
+    for (int focus : {-1, 16, 18, 17}) {
+        GroupCase many{
+            "18 apps, a late second window of the first, focused " + std::to_string(focus), {}, {}};
+        for (int i = 0; i < 17; ++i)
+            many.wins.push_back({"app" + std::to_string(i), "t" + std::to_string(i), i == focus});
+        many.wins.push_back({"app0", "late", focus == 17});
+        many.wins.push_back({"app17", "t17", focus == 18});
+        many.want.push_back({"app0", 2, {0, 17}, focus == 17 ? 17 : 0, focus == 17 ? "late" : "t0"});
+        for (int i = 1; i < 15; ++i)
+            many.want.push_back({"app" + std::to_string(i), 1, {i}, i, "t" + std::to_string(i)});
+        const int last = focus == 16 ? 16 : focus == 18 ? 18 : 15;
+        many.want.push_back({"app" + std::to_string(last == 18 ? 17 : last),
+                             1,
+                             {last},
+                             last,
+                             "t" + std::to_string(last == 18 ? 17 : last)});
+        many.without = 2;
+        cases.push_back(many);
+    }
 
     GroupCase ten{"10 windows of one app", {}, {}};
     for (int i = 0; i < 10; ++i)
@@ -136,6 +153,7 @@ TEST(TaskButtons, GroupingTable) {
 
         EXPECT_TRUE(taskbar::windows_update()); // the first reading after start
         ASSERT_EQ(c.want.size(), taskbar::task_count());
+        EXPECT_EQ(c.without, taskbar::windows_without_button());
         for (std::size_t i = 0; i < c.want.size(); ++i) {
             const Want& w = c.want[i];
             const taskbar::TaskButton& b = *taskbar::task_button(i);
