@@ -218,6 +218,7 @@ class PopupRoom : public bartest::Bar {
     // A secondary press on the bar's pin or task button opens its menu on
     // the bar's monitor beside the bar, at the pointer along the bar.
     static void menu_at_the_pointer(Popup menu) {
+        SCOPED_TRACE(popup_name(menu));
         taskbar::TaskbarConfig& cfg = taskbar::config();
         cfg.pin_count = 1;
         std::strcpy(cfg.pins[0], "files");
