@@ -281,14 +281,18 @@ void toast_show(const char* text, u64 level) {
     const u64 hw = u64(hr.w > 0 ? hr.w : 0);
     u64 w = text_w(text) + TOAST_PAD_W * sc;
     if (w < TOAST_MIN_W * sc) w = TOAST_MIN_W * sc;
-    if (w > hw / 2) w = hw / 2;
-    const u64 h = line_h() + TOAST_PAD_H * sc;
-    const u64 m = TOAST_MARGIN * sc;
-    // The top-right corner of the bar's screen, off the bar on every edge.
-    const Rect free = head_less_bar();
-    const u64 fw = u64(free.w);
-    const i64 x = fw > w + m ? free.x + i64(fw - w - m) : free.x;
-    const i64 y = free.y + i64(m);
+    // At most half the screen, in whole logical units as the window is
+    // sized, so that it keeps its margin from the screen's right edge.
+    if (w > hw / 2) w = hw / 2 / sc * sc;
+    const i64 m = i64(TOAST_MARGIN * sc);
+    // In the top-right corner of the room beside the bar, as every popup
+    // stands within it: off the bar on every edge and on the bar's monitor.
+    const popcard::Area room = popcard::room();
+    const popcard::Fitted f = popcard::fit(i64(w), i64(line_h() + TOAST_PAD_H * sc), room);
+    w = u64(f.w);
+    const u64 h = u64(f.h);
+    const i64 x = room.w > f.w + m ? room.x + room.w - f.w - m : room.x;
+    const i64 y = room.h > f.h + m ? room.y + m : room.y;
     if (tooltip::show_toast(x, y, w, h, text, level) != tooltip::SHOWN) {
         trace("taskbar: toast kein Platz");
         trace_end();

@@ -42,26 +42,6 @@ void damage_menu() {
     invalidate_window(g.window);
 }
 
-// Pulls the window up into the work area when it would reach into a strip
-// at the work area's bottom: above the caller's point when it fits there,
-// else against the work area's bottom, else at its top.
-void fit_work_area(u64 slot, i64 asked_y) {
-    const u64 id = window_server_id(slot);
-    if (id == 0) return;
-    i64 wy = wm::work_y(id), wh = wm::work_h(id);
-    if (kcall::is_error(wy) || kcall::is_error(wh) || wy < 0 || wh <= 0) return;
-    const i64 bottom = wy + wh;
-    // A work area reaching past the screen is no work area to fit into.
-    if (bottom > screen::height()) return;
-    const i64 y = i64(win_get(slot, W_Y)), need = i64(win_get(slot, W_HEIGHT) + MENU_WORK_GAP);
-    if (y + need <= bottom) return;
-    i64 ny = asked_y > need ? asked_y - need : 0;
-    if (ny + need > bottom) ny = bottom > need ? bottom - need : wy;
-    if (ny == y) return;
-    win_set(slot, W_Y, u64(ny));
-    wm::move(id, i64(win_get(slot, W_X)), ny);
-}
-
 // A window's position travels to the server as a signed 16-bit half of a
 // packed word; a monitor's side is read as a plain number.
 constexpr i64 POS_MIN = -32768, POS_MAX = 32767, SIDE_MAX = 65535;
@@ -93,6 +73,31 @@ Area monitor_at(i64 x, i64 y) {
         if (x >= mx && x < mx + mw && y >= my && y < my + mh) return {mx, my, mw, mh};
     }
     return {0, 0, i64(screen_size(screen::width())), i64(screen_size(screen::height()))};
+}
+
+// Pulls the window up into the work area when it would reach into a strip
+// at the work area's bottom: above the caller's point when it fits there,
+// else against the work area's bottom, else at its top. The server reports
+// one work area, on the monitor whose strips it leaves out: a strip counts
+// only there, so a menu on another monitor (m) stays beside its point.
+void fit_work_area(u64 slot, i64 asked_y, const Area& m) {
+    const u64 id = window_server_id(slot);
+    if (id == 0) return;
+    i64 wx = wm::work_x(id), wy = wm::work_y(id), ww = wm::work_w(id), wh = wm::work_h(id);
+    if (kcall::is_error(wx) || kcall::is_error(wy) || kcall::is_error(ww) || kcall::is_error(wh)) return;
+    if (wy < 0 || wh <= 0 || ww <= 0) return;
+    // Not on the menu's monitor: none of its strips is there.
+    if (wx >= m.x + m.w || wx + ww <= m.x || wy >= m.y + m.h || wy + wh <= m.y) return;
+    const i64 bottom = wy + wh;
+    // A work area reaching past the monitor is no work area to fit into.
+    if (bottom > m.y + m.h) return;
+    const i64 y = i64(win_get(slot, W_Y)), need = i64(win_get(slot, W_HEIGHT) + MENU_WORK_GAP);
+    if (y + need <= bottom) return;
+    i64 ny = asked_y > need ? asked_y - need : 0;
+    if (ny + need > bottom) ny = bottom > need ? bottom - need : wy;
+    if (ny == y) return;
+    win_set(slot, W_Y, u64(ny));
+    wm::move(id, i64(win_get(slot, W_X)), ny);
 }
 
 } // namespace
@@ -146,7 +151,7 @@ u64 menu_open(u64 owner, i64 x, i64 y, const char* items, u64 count) {
     wm::set_attr(id, wm::ATTR_FRAME, 0);
     wm::set_attr(id, wm::ATTR_LAYER, wm::LAYER_MENU);
     wm::set_attr(id, wm::ATTR_TAKES_KEYS, 1);
-    fit_work_area(slot, asked_y);
+    fit_work_area(slot, asked_y, a);
     trace_window(slot);
     anim_start(ANIM_MENU_OPEN, slot, MAXWD, 0, 1);
     win_set(slot, W_MENU_ITEMS, reinterpret_cast<u64>(items));

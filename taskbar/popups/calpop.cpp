@@ -448,6 +448,7 @@ bool poll() {
     wlib::run_frame();
     const u64 r = zel::run_window(s.slot);
     if ((r && on_click(r)) || !s.open) return true;
+    popcard::drop_hover_outside(s.slot, {s.x, s.y, s.w, s.h});
     zel::select_window(s.slot);
     const u64 key = zel::take_key(), count = zel::key_count();
     zel::select_window(0);

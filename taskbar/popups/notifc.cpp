@@ -183,6 +183,7 @@ bool poll() {
         return true;
     }
     if (!s.card.open) return true;
+    popcard::drop_hover_outside(s.card.slot, {s.card.x, s.card.y, s.w, s.h});
     const u64 key = popcard::new_key(&s.card);
     if (key == KEY_ESC) {
         shut("esc");

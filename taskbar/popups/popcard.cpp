@@ -2,6 +2,7 @@
 #include "taskbar/popups/popcard.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "runtime/kcall.h"
 #include "runtime/trace.h"
@@ -31,17 +32,34 @@ Area room() {
     return {r.x, r.y, r.w, r.h};
 }
 
+namespace {
+// want_w x want_h cut to a room of room_w x room_h. Cut in height, the
+// content scrolls up and down with the scroll box's bar beside it: the
+// window asks for the bar's width more, so that it scrolls sideways only
+// where the room is narrower than the content and its bar.
+Fitted cut(i64 want_w, i64 want_h, i64 room_w, i64 room_h) {
+    const i64 asked_w = want_h > room_h ? want_w + zel::SCROLL_BOX_BAR * ui_scale() : want_w;
+    Fitted f;
+    f.w = std::min(asked_w, room_w);
+    f.h = std::min(want_h, room_h);
+    f.scrolled = f.w < want_w || f.h < want_h;
+    return f;
+}
+} // namespace
+
 Fitted fit(i64 want_w, i64 want_h) {
     return fit(want_w, want_h, room());
 }
 
 Fitted fit(i64 want_w, i64 want_h, const Area& within) {
-    Fitted f{want_w, want_h, false};
-    if (within.w <= 0 || within.h <= 0) return f; // not known yet
-    f.w = std::min(want_w, within.w);
-    f.h = std::min(want_h, within.h);
-    f.scrolled = f.w < want_w || f.h < want_h;
-    return f;
+    if (within.w <= 0 || within.h <= 0) return {want_w, want_h, false}; // not known yet
+    return cut(want_w, want_h, within.w, within.h);
+}
+
+Fitted fit_below(i64 want_w, i64 want_h, i64 most_h) {
+    const Area r = room();
+    if (r.w <= 0 || r.h <= 0) return cut(want_w, want_h, std::numeric_limits<i64>::max(), most_h);
+    return cut(want_w, want_h, r.w, std::min(r.h, most_h));
 }
 
 u64 column(scroll::ScrollState* st, bool scrolled, i64 w, i64 h, i64 gap, i64 pad) {
@@ -137,6 +155,13 @@ u64 new_key(Card* c) {
 
 bool primary_down() {
     return (screen::pointer_buttons() & PRIMARY_BUTTON) != 0;
+}
+
+void drop_hover_outside(u64 slot, const Area& box) {
+    if (slot == zel::NONE || primary_down() || inside(box, screen::pointer_x(), screen::pointer_y())) return;
+    zel::select_window(slot);
+    zel::pointer_left();
+    zel::select_window(BAR_SLOT);
 }
 
 bool fresh_press(Card* c, i64* x, i64* y) {

@@ -57,7 +57,9 @@ bool inside(const Area& a, i64 x, i64 y);
 // The room beside the bar, screen pixels.
 Area room();
 // A popup's size, device pixels: what it asks for cut to the room; a cut
-// popup scrolls.
+// popup scrolls. One cut in height is wider by its scroll bar (the toolkit's
+// zel::SCROLL_BOX_BAR) where the room has that width, so that its content
+// keeps its whole width beside the bar and never scrolls sideways there.
 struct Fitted {
     i64 w = 0, h = 0;
     bool scrolled = false;
@@ -65,6 +67,9 @@ struct Fitted {
 // want_w x want_h cut to `within` (the room beside the bar unless given).
 Fitted fit(i64 want_w, i64 want_h);
 Fitted fit(i64 want_w, i64 want_h, const Area& within);
+// The same in the room beside the bar, and no higher than most_h (a
+// popup's own greatest height), known room or not.
+Fitted fit_below(i64 want_w, i64 want_h, i64 most_h);
 // The column a popup's builder fills, with the gap and padding given
 // (logical units): the window's content root, or, when the window was cut
 // (`scrolled`), a scroll box over the w x h device pixels of the window (in
@@ -102,6 +107,13 @@ u64 new_key(Card* c);
 bool fresh_press(Card* c, i64* x, i64* y);
 
 bool primary_down();
+
+// The window's hover dropped while the pointer is off its box (screen
+// pixels) and no button is held, which would be a drag the window follows:
+// the server sends a window no motion once the pointer is elsewhere, and a
+// popup shows no hovered control the pointer has left. Each turn after the
+// window's frame.
+void drop_hover_outside(u64 slot, const Area& box);
 
 // Log pieces, one write each.
 void log(const char* text);

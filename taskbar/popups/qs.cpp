@@ -194,15 +194,10 @@ void fit() {
         while (g.squeeze < SQUEEZE_ONE_LINE && panel_height() + MARGIN > g.work_h)
             ++g.squeeze;
     }
-    const popcard::Area area{g.work_x, g.work_y, g.work_w, g.work_h};
-    popcard::Fitted f = popcard::fit(panel_width(), panel_height(), area);
-    if (f.h < panel_height()) {
-        g.cut_h = f.h;
-        // Cut in height, the panel is wider by its scroll bar: the width
-        // is fitted again for it.
-        f = popcard::fit(panel_width(), panel_height(), area);
-    }
-    if (f.w < panel_width()) g.cut_w = f.w;
+    const popcard::Fitted f =
+        popcard::fit(panel_width(), panel_height(), {g.work_x, g.work_y, g.work_w, g.work_h});
+    if (f.h < panel_height()) g.cut_h = f.h;
+    if (f.w != panel_width()) g.cut_w = f.w;
     if (!made() || (g.squeeze == was && panel_width() == g.win_w && panel_height() == g.win_h)) return;
     g.win_w = panel_width();
     g.win_h = panel_height();
@@ -356,6 +351,7 @@ bool poll() {
         acted = true;
         if (!g.open) return true;
     }
+    popcard::drop_hover_outside(g.slot, {g.x, g.y, panel_width(), panel_height()});
 
     select_window();
     const u64 nav = zel::take_key();

@@ -24,7 +24,7 @@ struct State {
     u64 edge = 0;
     i64 work_x = 0, work_y = 0, work_w = 0, work_h = 0;
     u64 squeeze = SQUEEZE_NONE;
-    i64 cut_w = 0, cut_h = 0;   // the window's size where the work area cuts the panel, else 0
+    i64 cut_w = 0, cut_h = 0;   // the window's size where the fit gives another than the panel's, else 0
     scroll::ScrollState view{}; // the cut panel scrolls in its window
     i64 win_w = 0, win_h = 0;   // the window's size as last made
     i64 request_ns = 0;

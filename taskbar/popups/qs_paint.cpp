@@ -279,11 +279,9 @@ i64 panel_width_logical() {
     return PANEL_W;
 }
 i64 panel_width() {
-    // A panel cut in height scrolls, its bar beside the tiles: the bar
-    // takes no width from them, and the panel scrolls sideways only where
-    // the work area is narrower than both.
-    const i64 w = (PANEL_W + (g.cut_h > 0 ? zel::SCROLL_BOX_BAR : 0)) * scale();
-    return g.cut_w > 0 && g.cut_w < w ? g.cut_w : w;
+    // The window's width where the fit gave another: cut to the work area,
+    // or, cut in height, wider by its scroll bar beside the tiles.
+    return g.cut_w > 0 ? g.cut_w : PANEL_W * scale();
 }
 i64 panel_height_logical() {
     const i64 media = g.squeeze >= SQUEEZE_NO_MEDIA ? MEDIA_H + GAP : 0;

@@ -182,6 +182,7 @@ bool poll() {
         return true;
     }
     if (!s.card.open) return true;
+    popcard::drop_hover_outside(s.card.slot, {s.card.x, s.card.y, s.w, s.h});
     if (popcard::new_key(&s.card) == KEY_ESC) {
         shut("esc");
         return true;

@@ -284,9 +284,9 @@ void layout() {
     const i64 want_h = i64(content_height()) * s;
     // At most its greatest height and the room beside the bar; what does
     // not fit scrolls.
-    const popcard::Fitted f = popcard::fit(i64(POPUP_W) * s, std::min(want_h, i64(POPUP_H_MAX) * s));
+    const popcard::Fitted f = popcard::fit_below(i64(POPUP_W) * s, want_h, i64(POPUP_H_MAX) * s);
     const i64 w = f.w, h = f.h;
-    g.scrolled = f.scrolled || h < want_h;
+    g.scrolled = f.scrolled;
     // Beside the bar on its screen side, as the calendar stands: its right
     // edge at the chevron's on a bottom or top bar, its bottom at the
     // chevron's on a side bar.
@@ -450,6 +450,7 @@ bool poll() {
     const u64 r = zel::run_window(g.slot);
     if (r != 0 && on_click(r)) return true;
     if (!g.open) return true;
+    popcard::drop_hover_outside(g.slot, {g.x, g.y, g.w, g.h});
 
     zel::select_window(g.slot);
     const u64 key = zel::take_key();

@@ -33,7 +33,8 @@ class PopupPicture : public Bar {
         Bar::TearDown();
     }
 
-    void boot(int w, int h, int scale) {
+    // The machine with `windows` windows open and a sheet of `cols` columns.
+    void boot(int w, int h, int scale, int windows = WINDOWS, int cols = popuptest::POPUPS) {
         start(w, h, scale);
         // The light scheme, whatever a test before this one left.
         theme::set_scheme(theme::MODE_LIGHT);
@@ -50,7 +51,7 @@ class PopupPicture : public Bar {
         for (int i = 0; i < ITEMS; ++i)
             items += "app" + std::to_string(i) + "|1|Tray item " + std::to_string(i + 1) + "\n";
         root_.put(traypop::ITEMS_PATH, items);
-        for (int i = 0; i < WINDOWS; ++i) {
+        for (int i = 0; i < windows; ++i) {
             host::wserver::Other o;
             o.app = "app";
             o.title = "Window " + std::to_string(i + 1);
@@ -59,7 +60,7 @@ class PopupPicture : public Bar {
         for (int i = 0; i < NOTES; ++i)
             host::notify::post(i == 2 ? 2 : 1, "Notification " + std::to_string(i + 1));
         ASSERT_TRUE(popuptest::make_all());
-        sheet_w_ = popuptest::POPUPS * (w + GAP) + GAP;
+        sheet_w_ = cols * (w + GAP) + GAP;
         sheet_h_ = ROWS * (h + GAP) + GAP;
         sheet_.assign(std::size_t(sheet_w_) * std::size_t(sheet_h_), 0x202020);
     }
@@ -227,6 +228,38 @@ class ScrolledPicture : public PopupPicture {
         EXPECT_TRUE(host::png::write(path.c_str(), sheet_.data(), sheet_w_, sheet_h_, sheet_w_));
     }
 };
+
+// The task view with 20 windows on a 1366 x 768 screen at scale 1, cut in
+// height: its rows scroll up and down beside the scroll bar and keep their
+// whole width, so it has no sideways bar, and a sideways turn of the wheel
+// leaves every pixel as it was.
+// build/taskview-1366x768-scale1.png: as opened (top) and turned to its
+// end (bottom).
+TEST_F(ScrolledPicture, TheTaskViewCutInHeightHasNoSidewaysBar) {
+    constexpr int MANY = 20, TURNS = 40;
+    const Popup p = popuptest::TASKVIEW;
+    boot(1366, 768, 1, MANY, 1);
+    if (HasFatalFailure()) return;
+    popuptest::toggle(p);
+    const taskbar::Rect room = taskbar::head_less_bar();
+    const host::wserver::Info in = popuptest::window(p);
+    ASSERT_EQ(room.h, in.h) << "cut in height";
+    turn(p, 0);
+    int w = 0, h = 0;
+    const std::vector<u32> before = grab(p, &w, &h);
+    take(p, 0, 0);
+    popuptest::wheel(p, 1, true);
+    turn(p, 0);
+    int w1 = 0, h1 = 0;
+    EXPECT_TRUE(before == grab(p, &w1, &h1)) << "a sideways turn moved the card";
+    for (int t = 0; t < TURNS; ++t)
+        popuptest::wheel(p, -1, false);
+    turn(p, 0);
+    take(p, 0, 1);
+    popuptest::toggle(p);
+    const std::string path = std::string(TEST_BINARY_DIR) + "/taskview-1366x768-scale1.png";
+    EXPECT_TRUE(host::png::write(path.c_str(), sheet_.data(), sheet_w_, sheet_h_, sheet_w_));
+}
 
 TEST_F(ScrolledPicture, EveryTurnMovesTheContentAt800x600Scale2) {
     shifted(800, 600, 2, "scrolled-800x600-scale2.png");

@@ -17,6 +17,10 @@
 #include "taskbar/popups/tooltip.h"
 #include "wlib/menu.h"
 #include "wlib/window.h"
+#include "zel/scene/runner.h"
+#include "zel/scene/scene.h"
+#include "zel/scene/scroll.h"
+#include "zel/scene/widget_input.h"
 
 namespace {
 
@@ -32,6 +36,33 @@ std::string show(const Box& b) {
 bool within(const Box& b, const Box& room) {
     return b.w > 0 && b.h > 0 && b.x >= room.x && b.y >= room.y && b.x + b.w <= room.x + room.w &&
            b.y + b.h <= room.y + room.h;
+}
+
+Box box(const taskbar::Rect& r) {
+    return {r.x, r.y, r.w, r.h};
+}
+
+// On the bar's screen side, no farther from it than the popups' gap
+// (8 logical pixels): beside the bar, not somewhere else on the monitor.
+bool against_the_bar(const Box& b) {
+    const taskbar::Rect bar = taskbar::bar_rect();
+    const i64 reach = 8 * screen::ui_scale();
+    i64 d = 0;
+    switch (taskbar::config().edge) {
+    case taskbar::EDGE_TOP:
+        d = b.y - (bar.y + bar.h);
+        break;
+    case taskbar::EDGE_LEFT:
+        d = b.x - (bar.x + bar.w);
+        break;
+    case taskbar::EDGE_RIGHT:
+        d = bar.x - (b.x + b.w);
+        break;
+    default:
+        d = bar.y - (b.y + b.h);
+        break;
+    }
+    return d >= 0 && d <= reach;
 }
 
 // A node the user can see and reach in a view: wholly inside it, or, for a
@@ -142,6 +173,8 @@ class PopupRoom : public bartest::Bar {
     void TearDown() override {
         reset_all();
         if (monitors_) host::screen::reset();
+        taskbar::g.screens = {};
+        screen::set_override(0, 0, 0, 0);
         Bar::TearDown();
     }
     bool monitors_ = false; // monitors added to the machine
@@ -184,7 +217,8 @@ class PopupRoom : public bartest::Bar {
 
     // A secondary press on the bar's pin or task button opens its menu on
     // the bar's monitor beside the bar, at the pointer along the bar.
-    static void menu_at_the_pointer(const Case& c) {
+    static void menu_at_the_pointer(Popup menu) {
+        SCOPED_TRACE(popup_name(menu));
         taskbar::TaskbarConfig& cfg = taskbar::config();
         cfg.pin_count = 1;
         std::strcpy(cfg.pins[0], "files");
@@ -195,7 +229,7 @@ class PopupRoom : public bartest::Bar {
         std::strcpy(b.title, "notes.txt");
         taskbar::layout();
         const taskbar::Rect bar = taskbar::bar_rect();
-        const bool on_pin = c.popup == PIN_MENU;
+        const bool on_pin = menu == PIN_MENU;
         const taskbar::Pin& pin = *taskbar::pin(0);
         const u64 ex = on_pin ? pin.x : b.x, ey = on_pin ? pin.y : b.y, ew = on_pin ? pin.w : b.w,
                   eh = on_pin ? pin.h : b.h;
@@ -212,11 +246,15 @@ class PopupRoom : public bartest::Bar {
         const Box win{in.x, in.y, in.w, in.h};
         const taskbar::Rect r = taskbar::head_less_bar();
         EXPECT_TRUE(within(win, {r.x, r.y, r.w, r.h}))
-            << show(win) << " outside the room " << show({r.x, r.y, r.w, r.h});
+            << "[menu] " << show(win) << " outside the room " << show({r.x, r.y, r.w, r.h});
+        EXPECT_TRUE(against_the_bar(win))
+            << "[menu] " << show(win) << " not beside the bar " << show(box(bar));
         if (taskbar::vertical())
-            EXPECT_TRUE(py >= win.y && py < win.y + win.h) << "pointer y " << py << ", menu " << show(win);
+            EXPECT_TRUE(py >= win.y && py < win.y + win.h)
+                << "[menu] pointer y " << py << ", menu " << show(win);
         else
-            EXPECT_TRUE(px >= win.x && px < win.x + win.w) << "pointer x " << px << ", menu " << show(win);
+            EXPECT_TRUE(px >= win.x && px < win.x + win.w)
+                << "[menu] pointer x " << px << ", menu " << show(win);
         taskbar::menu_dismiss();
     }
 
@@ -271,7 +309,7 @@ TEST_P(EveryPopup, FitsBesideTheBarAndItsEndStaysReachable) {
     boot(c);
     if (HasFatalFailure()) return;
     if (c.popup >= POPUPS) {
-        menu_at_the_pointer(c);
+        menu_at_the_pointer(c.popup);
         return;
     }
     toggle(c.popup);
@@ -384,6 +422,40 @@ TEST_F(PopupRoom, TheCalendarScrollsBothWays) {
     EXPECT_TRUE(within(node(CALENDAR, calpop::KEY_PREV), view));
 }
 
+// A control under the pointer shows its hover in every popup, and drops
+// it once the pointer has left the popup, which then gets no motion.
+TEST_F(PopupRoom, APopupDropsItsHoverWhenThePointerLeaves) {
+    boot({1920, 1080, 1, B, TASKVIEW, 3});
+    if (HasFatalFailure()) return;
+    host::notify::post(1, "a notification");
+    const u64 keys[POPUPS] = {calpop::KEY_TODAY, traypop::KEY_MUTE, taskview::ROW_KEY, notifc::CLEAR_KEY,
+                              qs::KEY_SETTINGS};
+    const auto hovered = [](Popup p) {
+        zel::select_window(ops(p).slot());
+        const bool on = zel::runner()->controller.hovered != widget::NO_ELEMENT;
+        zel::select_window(0);
+        return on;
+    };
+    const taskbar::Rect r = taskbar::head_less_bar();
+    for (int i = 0; i < POPUPS; ++i) {
+        const Popup p = Popup(i);
+        SCOPED_TRACE(ops(p).name);
+        toggle(p);
+        const Box win = window_box(p), n = node(p, keys[p]);
+        ASSERT_LT(0, n.w) << "no control to hover";
+        host::wserver::pointer_move(int(win.x + n.x + n.w / 2), int(win.y + n.y + n.h / 2));
+        poll(p);
+        poll(p);
+        EXPECT_TRUE(hovered(p)) << "the pointer over a control";
+        ASSERT_FALSE(within({r.x, r.y, 1, 1}, win)) << "the room's corner is off the popup";
+        host::wserver::pointer_move(int(r.x), int(r.y));
+        poll(p);
+        poll(p);
+        EXPECT_FALSE(hovered(p)) << "the pointer left the popup";
+        toggle(p);
+    }
+}
+
 // Quick settings cut in height scrolls up and down, its bar beside the
 // tiles: it scrolls sideways only where the room beside the bar is
 // narrower than the panel and its bar.
@@ -452,5 +524,205 @@ TEST_P(CutPanel, TabKeepsTheFocusInView) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, CutPanel, ::testing::Values(B, R));
+
+// Every popup, menu, tooltip and toast on two monitors however they are
+// arranged: the second left of, right of, above or below the primary,
+// taller or shorter than it, or offset along its side; the bar on either
+// one (the primary instance, or "--head 1"), on every edge, at UI scales
+// 1 to 3. Each lies within the bar's monitor less the bar, beside its
+// anchor (the calendar and the tray popup at their bar element, a menu at
+// the pointer, a tooltip against the bar, the toast in the room's top-right
+// corner), and a card whose content and scroll bar fit the room's width
+// neither shows a sideways bar nor moves on a sideways turn of the wheel.
+// The menus, tooltips and toasts are checked on the whole grid; the cards,
+// whose windows are large to make and paint, on a stride of it that still
+// meets every arrangement, monitor, edge and scale (each edge two cards in
+// turn). Each failure names its class first: [place], [menu], [toast],
+// [sideways].
+struct Arrangement {
+    const char* name;
+    int w, h;   // the primary monitor, at the origin
+    Box second; // the other monitor
+};
+
+const Arrangement ARRANGEMENTS[] = {
+    {"left", 1920, 1080, {-1280, 0, 1280, 1024}},        {"right", 1366, 768, {1366, 0, 1920, 1080}},
+    {"above", 1920, 1080, {0, -768, 1366, 768}},         {"below", 1920, 1080, {0, 1080, 1366, 768}},
+    {"below, 5:4", 1920, 1080, {0, 1080, 1280, 1024}},   {"taller", 1920, 1080, {1920, 0, 1920, 1200}},
+    {"shorter", 1920, 1080, {1920, 0, 1024, 600}},       {"right, offset", 1366, 768, {1366, 300, 1280, 720}},
+    {"below, offset", 1280, 720, {400, 720, 1024, 600}},
+};
+constexpr int SCALES = 3;
+
+struct Arranged {
+    std::size_t arrangement;
+    u64 head; // the monitor the bar serves
+    int scale;
+    // The cards are checked at this arrangement, monitor and scale: one
+    // scale of the three for each arrangement and monitor, in turn.
+    bool cards() const { return std::size_t(scale - 1) == (arrangement + head) % SCALES; }
+};
+
+void PrintTo(const Arranged& a, std::ostream* os);
+void PrintTo(const Arranged& a, std::ostream* os) {
+    *os << ARRANGEMENTS[a.arrangement].name << ", bar on monitor " << a.head << ", scale " << a.scale;
+}
+
+std::vector<Arranged> arranged() {
+    std::vector<Arranged> out;
+    for (std::size_t a = 0; a < std::size(ARRANGEMENTS); ++a)
+        for (u64 head = 0; head < 2; ++head)
+            for (int scale = 1; scale <= SCALES; ++scale)
+                out.push_back({a, head, scale});
+    return out;
+}
+
+class EveryArrangement : public PopupRoom, public ::testing::WithParamInterface<Arranged> {
+  protected:
+    static constexpr int WINDOWS = 20, NOTES = 8, ITEMS = 8, CARDS_PER_EDGE = 2;
+
+    // Both monitors, the bar's chosen as a "--head" instance chooses it,
+    // the tooltip and toast windows, and, where the cards are checked,
+    // every card with rows enough to be cut on a small monitor.
+    void boot(const Arranged& a) {
+        const Arrangement& m = ARRANGEMENTS[a.arrangement];
+        machine(m.w, m.h, a.scale);
+        monitors_ = true;
+        ASSERT_TRUE(host::screen::add_monitor(0, 0, m.w, m.h));
+        ASSERT_TRUE(
+            host::screen::add_monitor(int(m.second.x), int(m.second.y), int(m.second.w), int(m.second.h)));
+        if (a.head != 0) taskbar::set_head(a.head);
+        taskbar::head_select();
+        bar_at(B);
+        ASSERT_TRUE(open_bar());
+        ASSERT_TRUE(tooltip::init());
+        if (!a.cards()) return;
+        std::string items = "stats\nmic|1|0\n";
+        for (int i = 0; i < ITEMS; ++i)
+            items += "app" + std::to_string(i) + "|1|Item " + std::to_string(i) + "\n";
+        root_.put(traypop::ITEMS_PATH, items);
+        ASSERT_TRUE(make_all());
+        for (int i = 0; i < WINDOWS; ++i) {
+            host::wserver::Other o;
+            o.app = "app";
+            o.title = "window " + std::to_string(i);
+            host::wserver::open_other(o);
+        }
+        for (int i = 0; i < NOTES; ++i)
+            host::notify::post(1, "notification " + std::to_string(i));
+    }
+
+    // The bar moved to an edge, as a new setting moves it.
+    static void edge(u64 e) {
+        bar_at(e);
+        testing::internal::CaptureStdout();
+        taskbar::geometry_apply();
+        testing::internal::GetCapturedStdout();
+    }
+
+    static Box room() { return box(taskbar::head_less_bar()); }
+
+    // The scroll boxes of a popup's window.
+    static std::vector<scroll::ScrollState*> scroll_boxes(Popup p) {
+        std::vector<scroll::ScrollState*> out;
+        zel::select_window(ops(p).slot());
+        const scene::Scene* sc = zel::scene();
+        for (u64 id = 0; id < scene::node_count(sc); ++id)
+            if (scene::kind(sc, id) == scene::kind_scroll && scene::scroll_state(sc, id))
+                out.push_back(scene::scroll_state(sc, id));
+        zel::select_window(0);
+        return out;
+    }
+
+    // A card: within the room, beside its anchor where it has one, and,
+    // where its content and its scroll bar fit the room's width, no
+    // sideways bar and nothing moved by a sideways turn.
+    static void card(Popup p) {
+        SCOPED_TRACE(ops(p).name);
+        toggle(p);
+        const Box win = window_box(p), r = room();
+        EXPECT_TRUE(within(win, r)) << "[place] " << show(win) << " outside the room " << show(r);
+        if (p == CALENDAR || p == TRAY) {
+            EXPECT_TRUE(against_the_bar(win)) << "[place] " << show(win) << " not beside the bar";
+            const Box at = anchor();
+            const bool over = taskbar::vertical() ? win.y < at.y + at.h && win.y + win.h > at.y
+                                                  : win.x < at.x + at.w && win.x + win.w > at.x;
+            EXPECT_TRUE(over) << "[place] " << show(win) << " not along its anchor " << show(at);
+        }
+        bool fits = false;
+        for (scroll::ScrollState* st : scroll_boxes(p)) {
+            if (scroll::content_w(st) + scroll::bar_thickness(st) > double(r.w)) continue;
+            fits = true;
+            EXPECT_FALSE(scroll::has_h_bar(st))
+                << "[sideways] a sideways bar: content " << scroll::content_w(st) << " wide in a view "
+                << scroll::viewport_w(st) << " wide, room " << r.w;
+        }
+        if (fits) {
+            for (int delta : {1, -1, -1}) {
+                wheel(p, delta, true);
+                for (scroll::ScrollState* st : scroll_boxes(p))
+                    EXPECT_EQ(0.0, scroll::offset_x(st))
+                        << "[sideways] a sideways turn of " << delta << " moved it";
+            }
+        }
+        toggle(p);
+    }
+
+    // A tooltip at either end of the bar and a short toast.
+    static void bubbles() {
+        const Box r = room();
+        const taskbar::Rect bar = taskbar::bar_rect();
+        const auto shown = [](u64 slot) {
+            zel::select_window(slot);
+            const host::wserver::Info in = host::wserver::info(zel::window_handle());
+            zel::select_window(0);
+            return Box{in.x, in.y, in.w, in.h};
+        };
+        const Box ends[] = {{bar.x + 2, bar.y + 2, 0, 0}, {bar.x + bar.w - 3, bar.y + bar.h - 3, 0, 0}};
+        for (const Box& p : ends) {
+            testing::internal::CaptureStdout();
+            taskbar::tip_show("A window title", u64(p.x), u64(p.y));
+            testing::internal::GetCapturedStdout();
+            const Box win = shown(tooltip::tip_slot());
+            EXPECT_TRUE(within(win, r) && against_the_bar(win))
+                << "[place] tip at " << p.x << "," << p.y << ": " << show(win) << " in the room " << show(r);
+            taskbar::tip_hide();
+        }
+        testing::internal::CaptureStdout();
+        taskbar::toast_show("Saved", 1);
+        testing::internal::GetCapturedStdout();
+        const Box win = shown(tooltip::toast_slot());
+        const i64 m = 12 * screen::ui_scale();
+        EXPECT_TRUE(within(win, r) && win.x + win.w == r.x + r.w - m && win.y == r.y + m)
+            << "[toast] " << show(win) << " not in the top-right corner of the room " << show(r);
+        testing::internal::CaptureStdout();
+        taskbar::toast_hide();
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_P(EveryArrangement, EachPopupStaysBesideItsBarAndScrollsSidewaysOnlyWhenTooNarrow) {
+    const Arranged& a = GetParam();
+    boot(a);
+    if (HasFatalFailure()) return;
+    u64 turn = a.arrangement + a.head;
+    for (u64 e : {B, T, L, R}) {
+        SCOPED_TRACE(EDGES[e]);
+        edge(e);
+        bubbles();
+        if (a.cards())
+            for (int i = 0; i < CARDS_PER_EDGE; ++i)
+                card(Popup(turn++ % POPUPS));
+        menu_at_the_pointer(BUTTON_MENU);
+        if (!taskbar::vertical()) menu_at_the_pointer(PIN_MENU); // a side bar has no pins
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, EveryArrangement, ::testing::ValuesIn(arranged()),
+                         [](const ::testing::TestParamInfo<Arranged>& info) {
+                             const Arranged& a = info.param;
+                             return std::to_string(a.arrangement) + "_head" + std::to_string(a.head) + "_s" +
+                                    std::to_string(a.scale);
+                         });
 
 } // namespace

@@ -32,17 +32,18 @@ struct Placement {
     int screen_w, screen_h, scale, windows, rows;
     i64 override_x, override_w; // a working screen beside the first when override_w > 0
     i64 x, y, h;                // device pixels
+    bool cut = false;           // cut in height: wider by its scroll bar
 };
 
 TEST_F(TaskView, SizeAndPlaceOnTheWorkingScreen) {
     const Placement cases[] = {
-        {1920, 1080, 1, 3, 3, 0, 0, 780, 438, 164},       // 40 pixels above the centre
-        {1920, 1080, 1, 0, 0, 0, 0, 780, 478, 84},        // sized for one row
-        {1920, 1080, 1, 15, 15, 0, 0, 780, 198, 644},     // a row for each window
-        {1920, 1080, 2, 0, 0, 0, 0, 600, 436, 168},       // scale 2
-        {1920, 1080, 2, 40, 29, 0, 0, 600, 0, 1048},      // the list's slots less the bar's own; cut
-        {320, 600, 1, 1, 1, 0, 0, 0, 238, 84},            // narrower than the card: cut to it
-        {3200, 1080, 1, 1, 1, 1920, 1280, 2380, 478, 84}, // the bar's own screen
+        {1920, 1080, 1, 3, 3, 0, 0, 780, 438, 164},        // 40 pixels above the centre
+        {1920, 1080, 1, 0, 0, 0, 0, 780, 478, 84},         // sized for one row
+        {1920, 1080, 1, 15, 15, 0, 0, 780, 198, 644},      // a row for each window
+        {1920, 1080, 2, 0, 0, 0, 0, 600, 436, 168},        // scale 2
+        {1920, 1080, 2, 40, 29, 0, 0, 594, 0, 1048, true}, // the list's slots less the bar's own; cut
+        {320, 600, 1, 1, 1, 0, 0, 0, 238, 84},             // narrower than the card: cut to it
+        {3200, 1080, 1, 1, 1, 1920, 1280, 2380, 478, 84},  // the bar's own screen
     };
     boot();
     for (const Placement& c : cases) {
@@ -55,8 +56,9 @@ TEST_F(TaskView, SizeAndPlaceOnTheWorkingScreen) {
         if (c.override_w > 0) screen::set_override(c.override_x, 0, c.override_w, c.screen_h);
         const std::vector<u64> ids = windows(c.windows);
         const std::string out = open();
-        // A card wider than the screen is cut to it (and scrolls).
-        const i64 w = std::min<i64>(360 * c.scale, c.screen_w);
+        // A card wider than the screen is cut to it (and scrolls); one cut
+        // in height has its scroll bar beside its rows.
+        const i64 w = std::min<i64>((360 + (c.cut ? zel::SCROLL_BOX_BAR : 0)) * c.scale, c.screen_w);
         EXPECT_EQ(c.x, taskview::card_x());
         EXPECT_EQ(c.y, taskview::card_y());
         const host::wserver::Info win = window(taskview::slot());

@@ -233,7 +233,8 @@ TEST_F(TrayPopup, NineItemsShowEightAndTheHeightIsCapped) {
     items_file(file);
     make_popup();
     const std::string out = open_popup();
-    EXPECT_NE(std::string::npos, out.find("traypop: open n=8 x=1444 y=472 w=380 h=560\n")) << out;
+    // Capped, it scrolls up and down, its scroll bar beside the items.
+    EXPECT_NE(std::string::npos, out.find("traypop: open n=8 x=1438 y=472 w=386 h=560\n")) << out;
     EXPECT_NE(std::string::npos, out.find("traypop: item 7 id=11 owner=i7")) << out;
     EXPECT_EQ(std::string::npos, out.find("owner=i8")) << out;
     zel::select_window(g.slot);

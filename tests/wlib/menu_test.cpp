@@ -80,6 +80,37 @@ TEST_F(Menu, MovesUpOutOfABottomStrip) {
     EXPECT_EQ(500, server(slot).y);
 }
 
+// The server's one work area leaves out the strips of the monitor that
+// holds it: a menu on another monitor, below the primary or beside it and
+// taller, stays at its point and is not pulled onto the primary.
+TEST_F(Menu, AStripCountsOnlyOnItsMonitor) {
+    start();
+    ASSERT_TRUE(host::screen::add_monitor(0, 0, SCREEN_W, SCREEN_H));
+    ASSERT_TRUE(host::screen::add_monitor(0, SCREEN_H, 1366, 768));
+    ASSERT_TRUE(host::screen::add_monitor(SCREEN_W, 0, 1920, SCREEN_H + 120));
+    wlib::set_shared_surfaces(true);
+    const u64 bar = wlib::window_open_layered(0, SCREEN_H - 40, SCREEN_W, 40, "bar", wm::LAYER_TOP);
+    wlib::set_shared_surfaces(false);
+    ASSERT_LT(bar, wlib::MAXWIN);
+    ASSERT_FALSE(kcall::is_error(wm::set_strut(wlib::window_server_id(bar), wm::EDGE_BOTTOM, 40)));
+    const int h = int(wlib::menu_height_for(3));
+    struct Case {
+        i64 x, y;
+        int want_y;
+    } cases[] = {
+        {300, SCREEN_H + 500, SCREEN_H + 500},          // below the primary
+        {SCREEN_W + 300, SCREEN_H + 20, SCREEN_H + 20}, // beside it, past its bottom
+        {300, SCREEN_H - 80, SCREEN_H - 80 - (h + 8)},  // on the primary: above its strip
+    };
+    for (const Case& c : cases) {
+        const u64 slot = wlib::menu_open(0, c.x, c.y, ITEMS, 3);
+        ASSERT_LT(slot, wlib::MAXWIN) << c.x << "," << c.y;
+        EXPECT_EQ(c.want_y, server(slot).y) << c.x << "," << c.y;
+        wlib::menu_close();
+    }
+    host::screen::reset();
+}
+
 // A monitor left of and above the primary one: the menu opens at the
 // point asked for, negative as it is, and is kept on that monitor, not on
 // the primary; a point past what the server takes opens none.

@@ -126,6 +126,10 @@ void set_present_hook(PresentHook hook);
 // One frame of the live window (run_window calls it).
 u64 frame();
 void wheel(i64 kind, i64 x, i64 y, i64 delta);
+// The pointer left the live window: nothing in it stays hovered. The
+// server sends a window no motion once the pointer is elsewhere, so a
+// window that must not keep its last hover says so itself.
+void pointer_left();
 bool blink_off();
 
 // ---- paint ----

@@ -321,6 +321,20 @@ void wheel(i64 kind, i64 x, i64 y, i64 delta) {
         runner::button_down(&w.runner, double(x), double(y), button);
 }
 
+void pointer_left() {
+    WindowState& w = live();
+    // Once nothing is hovered there is nothing to do: a motion of its own
+    // each turn would use up the runner's motions of a frame.
+    if (w.runner.controller.hovered == widget::NO_ELEMENT && w.lists.hovered_list == 0) return;
+    // A point no node holds: whatever was hovered is no longer.
+    constexpr i64 AWAY = -1;
+    runner::pointer_move(&w.runner, double(AWAY), double(AWAY));
+    w.pointer_x = AWAY;
+    w.pointer_y = AWAY;
+    list::update_hover(AWAY, AWAY);
+    scenetip::pointer_moved(AWAY, AWAY);
+}
+
 bool blink_off() {
     return !wlib::caret_blink_enabled();
 }
