@@ -316,6 +316,7 @@ bool config_read() {
     g.config.refused = whole.refused;
     g.config.pins_pending = whole.pins_waiting;
     g.config.applied = true;
+    g.config.read_while_acting = true;
     tell_user(n, r.cut);
     return true;
 }
@@ -343,6 +344,23 @@ u64 config_reread() {
 }
 
 namespace {
+
+// The settings the text the bar last read or wrote gives, read as a fresh
+// bar reads it: whole (a pin held now does not hold its pins back) and
+// untraced (the text was traced when it was read). Written the bar's way,
+// they tell what the bar changed since.
+TaskbarConfig seen_settings() {
+    char seen[CONF_BYTES];
+    std::size_t sn = 0;
+    const char* text = setfile::seen(setfile::open(CONF_FILE), &sn);
+    sn = sn < sizeof seen - 1 ? sn : sizeof seen - 1;
+    std::memcpy(seen, text, sn);
+    TaskbarConfig c{};
+    c.height = default_thickness();
+    Reading fresh{false, false, false, false};
+    apply_text(c, seen, sn, false, fresh);
+    return c;
+}
 
 // The settings as the file holds them: every key the bar knows, in one
 // order, after the header. Its length, or more than cap when it does not
@@ -386,37 +404,85 @@ std::size_t config_text(const TaskbarConfig& c, char* buf, std::size_t cap) {
 // base's, which the file as it is now decides. A file gone, or one the
 // bar never read, takes them all. *ctx: whether another writer's changes
 // were joined.
+struct Save {
+    const TaskbarConfig* mine; // the settings to save
+    const TaskbarConfig* base; // those the file last seen gave; null: read them now
+    u64 keys;                  // an action's own keys (SAVE_EDGE, SAVE_PINS)
+    bool whole_ok;             // the file as last seen may be written whole
+    bool merged;               // out: another writer's changes were joined
+};
+
+// The text without the lines of the key: its new length.
+std::size_t without_key(char* text, std::size_t n, const char* key) {
+    std::size_t out = 0;
+    for (std::size_t pos = 0; pos < n;) {
+        std::size_t end = pos;
+        while (end < n && text[end] != '\n')
+            ++end;
+        const std::size_t next = end < n ? end + 1 : end;
+        const std::size_t kn = str_len(key);
+        if (!(end - pos > kn && std::memcmp(text + pos, key, kn) == 0 && text[pos + kn] == '=')) {
+            std::memmove(text + out, text + pos, next - pos);
+            out += next - pos;
+        }
+        pos = next;
+    }
+    return out;
+}
+
 std::size_t make_text(const setfile::Now& now, char* out, std::size_t cap, void* ctx) {
-    char mine[CONF_BYTES + 1], base[CONF_BYTES + 1], seen[CONF_BYTES];
-    const std::size_t mn = config_text(g.config.conf, mine, sizeof mine);
+    Save& s = *static_cast<Save*>(ctx);
+    char mine[CONF_BYTES + 1], base[CONF_BYTES + 1];
+    const std::size_t mn = config_text(*s.mine, mine, sizeof mine);
     std::size_t sn = 0;
-    const char* text = setfile::seen(setfile::open(CONF_FILE), &sn);
-    if (now.as_seen || now.n == 0 || sn == 0 || mn > sizeof mine) {
+    setfile::seen(setfile::open(CONF_FILE), &sn);
+    if ((now.as_seen && s.whole_ok) || now.n == 0 || sn == 0 || mn > sizeof mine) {
         if (mn <= cap) std::memcpy(out, mine, mn);
         return mn;
     }
-    // The settings the seen text gives, read as a fresh bar reads it:
-    // whole (a pin held now does not hold its pins back) and untraced (the
-    // text was traced when it was read); written the bar's way, they tell
-    // what the bar changed since.
-    sn = sn < sizeof seen - 1 ? sn : sizeof seen - 1;
-    std::memcpy(seen, text, sn);
-    TaskbarConfig seen_conf{};
-    seen_conf.height = default_thickness();
-    Reading fresh{false, false, false, false};
-    apply_text(seen_conf, seen, sn, false, fresh);
-    const std::size_t bn = config_text(seen_conf, base, sizeof base);
-    *static_cast<bool*>(ctx) = true;
+    const TaskbarConfig seen_conf = s.base ? *s.base : seen_settings();
+    std::size_t bn = config_text(seen_conf, base, sizeof base);
+    // An action's own keys are what the user set, even where that is what
+    // the file held at the action's start: left out of the base, they are
+    // the action's changes, whatever the file says now.
+    if (bn <= sizeof base) {
+        if (s.keys & SAVE_EDGE) bn = without_key(base, bn, "edge");
+        if (s.keys & SAVE_PINS) bn = without_key(base, bn, "pins");
+    }
+    s.merged = true;
     return setfile::merge(base, bn <= sizeof base ? bn : 0, mine, mn, now.text, now.n, out, cap);
 }
 
 } // namespace
 
-bool config_write(u64* found) {
+void config_action_begin() {
+    ConfigState& s = g.config;
+    s.pressed = s.conf;
+    std::size_t n = 0;
+    setfile::seen(setfile::open(CONF_FILE), &n);
+    s.base = n > 0 ? seen_settings() : s.conf;
+    s.acting = true;
+    s.read_while_acting = false;
+}
+
+bool config_write(u64* found, u64 keys) {
     const char* kept = nullptr;
-    bool merged = false;
+    ConfigState& cs = g.config;
+    TaskbarConfig mine = cs.conf;
+    Save save{&mine, nullptr, 0, true, false};
+    if (keys != 0 && cs.acting) {
+        // The action's start, with its own keys as they are now.
+        mine = cs.pressed;
+        if (keys & SAVE_EDGE) mine.edge = cs.conf.edge;
+        if (keys & SAVE_PINS) {
+            std::memcpy(mine.pins, cs.conf.pins, sizeof mine.pins);
+            mine.pin_count = cs.conf.pin_count;
+        }
+        save = Save{&mine, &cs.base, keys, !cs.read_while_acting, false};
+        cs.acting = false;
+    }
     if (found) *found = 0;
-    if (setfile::save(setfile::open(CONF_FILE), make_text, &merged, &kept)) {
+    if (setfile::save(setfile::open(CONF_FILE), make_text, &save, &kept)) {
         if (kept) {
             trace("taskbar: conf kept why=");
             trace(kept);
@@ -429,7 +495,7 @@ bool config_write(u64* found) {
     // edit. Another writer's changes joined to the bar's are applied now,
     // so that the bar shows what the file says.
     g.config.pins_pending = false;
-    if (!merged) return true;
+    if (!save.merged) return true;
     std::size_t n = 0;
     const char* text = setfile::seen(setfile::open(CONF_FILE), &n);
     n = n < CONF_BYTES - 1 ? n : CONF_BYTES - 1;

@@ -102,6 +102,7 @@ void edge_drag_arm() {
     DragState& s = ds();
     s.edge_drag_on = true;
     s.edge_after_release = s.release_taken;
+    config_action_begin();
     s.preview_edge = EDGE_NONE;
     s.edge_press_x = screen::pointer_x();
     s.edge_press_y = screen::pointer_y();
@@ -135,7 +136,7 @@ void edge_step(i64 px, i64 py, bool up) {
         // periodic re-read has not reached yet keeps its keys, and the bar
         // takes them with the text written.
         config().edge = to;
-        written = config_write();
+        written = config_write(nullptr, SAVE_EDGE);
         geometry_update();
         geometry_apply(); // the popups at the bar's elements close
         windows_update();
@@ -226,6 +227,7 @@ void pin_press_arm(u64 i, u64 x, u64 y) {
     s.pin_press_x = x;
     s.pin_press_y = y;
     s.pin_after_release = s.release_taken;
+    config_action_begin();
     set_pins_held(pins_held); // re-reads of the settings leave the pins alone meanwhile
 }
 
@@ -306,7 +308,7 @@ void pin_step(u64 px, bool up) {
     // takes them with the text written. No read comes first: the pins it
     // gave would stand in for the ones the user just laid down.
     u64 found = 0;
-    const bool written = config_write(&found);
+    const bool written = config_write(&found, SAVE_PINS);
     if (found & REREAD_PLACES_BAR) geometry_follow_settings();
     trace("taskbar: pin folge ");
     const TaskbarConfig& c = config();
