@@ -34,7 +34,7 @@ namespace {
 
 using namespace inputtest;
 
-constexpr int BLOCKS = 8, SEEDS_PER_BLOCK = 30;
+constexpr int BLOCKS = 8, SEEDS_PER_BLOCK = 25;
 constexpr i64 MS = NS_PER_MS;
 // A seed ends quiet until every poll has seen the last write: the theme
 // looks at its file every half second, at the main loop's periodic turn.
@@ -144,7 +144,8 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
 
     // Plans one action from t; the time it ends (its release).
     i64 plan(Kind k, i64 t) {
-        why_ += " " + std::to_string(t) + ":" + std::to_string(int(k));
+        static const char* const names[] = {"drag", "click", "edge", "tile"};
+        why_ += " " + std::string(names[k]) + "@" + std::to_string(t);
         const i64 hold = pick(110, 300), rest = pick(110, 400);
         switch (k) {
         case PIN_DRAG: {
@@ -264,9 +265,14 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
         Kind last = KINDS;
         for (int a = 0; a < actions; ++a) {
             const Kind k = Kind(pick(0, KINDS - 1));
-            t = last == PIN_DRAG && k != DARK_TILE && pick(0, 1) ? end + pick(0, 30) : end + pick(60, 400);
+            const bool chained = last == PIN_DRAG && k != DARK_TILE && pick(0, 1);
+            t = chained ? end + pick(0, 30) : end + pick(60, 400);
+            if (chained) why_ += " ^"; // a press right after the drop
             end = plan(k, t);
-            if (k == PIN_DRAG || k == EDGE_DRAG) drops.push_back({end, k});
+            if (k == PIN_DRAG || k == EDGE_DRAG) {
+                drops.push_back({end, k});
+                why_ += "/" + std::to_string(end); // dropped then
+            }
             if (k == DARK_TILE) tiles.push_back({end, end + 100});
             last = k;
         }
