@@ -495,6 +495,7 @@ bool config_write(u64* found, u64 keys) {
     // edit. Another writer's changes joined to the bar's are applied now,
     // so that the bar shows what the file says.
     g.config.pins_pending = false;
+    g.config.applied = true; // the settings in force are the file's text
     if (!save.merged) return true;
     std::size_t n = 0;
     const char* text = setfile::seen(setfile::open(CONF_FILE), &n);
@@ -504,7 +505,6 @@ bool config_write(u64* found, u64 keys) {
     Reading joined{true, true, false, false};
     apply_text(g.config.conf, g.config.text, n, false, joined);
     g.config.pins_pending = joined.pins_waiting;
-    g.config.applied = true;
     if (found) *found = changes_since(before) | REREAD_NEW_TEXT;
     return true;
 }
