@@ -13,8 +13,8 @@ struct Slot {
     const File* file;
     char seen[TEXT_CAP]; // the text last read or written
     std::size_t seen_n;
-    long seen_got; // what the last read answered (or the length written)
-    bool seen_any; // a read or a save was made since the start
+    long seen_got;    // what the last read answered (or the length written)
+    bool seen_any;    // a read or a save was made since the start
     const char* told; // the reason last said on standard error; null after a save
 };
 

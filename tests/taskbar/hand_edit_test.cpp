@@ -341,8 +341,8 @@ TEST_P(PinEdit, IsShownAndKept) {
                           third = at("taskbar: pin gamma ");
         const std::string out =
             play("at 900ms press " + first + "\nat 950ms move " + at("taskbar: pin alpha ", step) +
-                 "\nat 1000ms move " + second + "\nat 1160ms release " + second + "\nat 1171ms press " + second +
-                 "\nat 1250ms move " + at("taskbar: pin beta ", step) + "\nat 1300ms move " + third +
+                 "\nat 1000ms move " + second + "\nat 1160ms release " + second + "\nat 1171ms press " +
+                 second + "\nat 1250ms move " + at("taskbar: pin beta ", step) + "\nat 1300ms move " + third +
                  "\nat 1400ms release " + third + "\nat 1700ms quit\n");
         EXPECT_EQ(std::vector<std::string>({"taskbar: pin folge beta,alpha,gamma written=1",
                                             "taskbar: pin folge beta,gamma,alpha written=1"}),

@@ -281,9 +281,9 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
         const int writes = int(pick(1, 4));
         for (int w = 0; w < writes; ++w) {
             const auto when = [&] {
-                const i64 at = drops.empty() || pick(0, 1) ? pick(0, end + 200)
-                                                           : drops[std::size_t(pick(0, i64(drops.size()) - 1))].first -
-                                                                 pick(1, 250);
+                const i64 at = drops.empty() || pick(0, 1)
+                                   ? pick(0, end + 200)
+                                   : drops[std::size_t(pick(0, i64(drops.size()) - 1))].first - pick(1, 250);
                 return at < 0 ? 0 : at;
             };
             const auto clash = [&](const std::string& key, i64 at) {
@@ -327,10 +327,11 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
 
 TEST_P(Interleave, EveryActionAndEveryOtherWriteIsKept) {
     // A small screen: every turn's paint is copied to the window server.
-    std::string machine = "screen 1024 600\nbattery 80\nvolume 40\nnetwork up 10.0.2.15 255.255.255.0 10.0.2.2\n"
-                          "write-file /etc/taskbar.conf edge=bottom\\npins=alpha,beta,gamma,delta\\nclock_seconds=0\\n"
-                          "clock_weekday=0\\nbadges=0\n"
-                          "write-file /etc/theme.conf mode=light\\nradius=4\n";
+    std::string machine =
+        "screen 1024 600\nbattery 80\nvolume 40\nnetwork up 10.0.2.15 255.255.255.0 10.0.2.2\n"
+        "write-file /etc/taskbar.conf edge=bottom\\npins=alpha,beta,gamma,delta\\nclock_seconds=0\\n"
+        "clock_weekday=0\\nbadges=0\n"
+        "write-file /etc/theme.conf mode=light\\nradius=4\n";
     for (const std::string& n : NAMES)
         machine += "program /apps/" + n + ".apb/start none\n";
     boot(machine);
