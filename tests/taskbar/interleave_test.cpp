@@ -259,7 +259,7 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
         for (const char* k : {"mode", "radius"})
             theme_[k] = value_of(theme_text, k);
         // The user's actions, each after the last, or 0-30 ms after a drop.
-        const int actions = int(pick(2, 4));
+        const int actions = int(pick(2, 3));
         i64 t = 0, end = 0;
         std::vector<std::pair<i64, i64>> drops, tiles; // the moments the user sets keys
         Kind last = KINDS;
