@@ -13,6 +13,8 @@ struct Slot {
     const File* file;
     char seen[TEXT_CAP]; // the text last read or written
     std::size_t seen_n;
+    long seen_got;    // what the last read answered (or the length written)
+    bool seen_any;    // a read or a save was made since the start
     const char* told; // the reason last said on standard error; null after a save
 };
 
@@ -176,12 +178,17 @@ int open(const File& f) {
     return g.count++;
 }
 
-long read(int h, char* buf, bool* more) {
+long read(int h, char* buf, bool* more, bool* same) {
     *more = false;
+    if (same) *same = false;
     if (!valid(h)) return lx::E_INVAL;
     Slot& s = g.files[h];
     const long got = files::read_head(s.file->path, buf, s.file->limit, more);
-    s.seen_n = got > 0 ? std::size_t(got) : 0;
+    const std::size_t n = got > 0 ? std::size_t(got) : 0;
+    if (same) *same = s.seen_any && got == s.seen_got && n == s.seen_n && std::memcmp(buf, s.seen, n) == 0;
+    s.seen_any = true;
+    s.seen_got = got;
+    s.seen_n = n;
     std::memcpy(s.seen, buf, s.seen_n);
     s.seen[s.seen_n] = 0;
     buf[s.seen_n] = 0;
@@ -191,6 +198,7 @@ long read(int h, char* buf, bool* more) {
 void forget() {
     for (int h = 0; h < g.count; ++h) {
         g.files[h].seen_n = 0;
+        g.files[h].seen_any = false;
         g.files[h].told = nullptr;
     }
 }
@@ -269,6 +277,8 @@ const char* save(int h, Make make, void* ctx, const char** kept) {
     s.told = nullptr;
     std::memcpy(s.seen, g.out, out_n);
     s.seen_n = out_n;
+    s.seen_got = long(out_n);
+    s.seen_any = true;
     s.seen[out_n] = 0;
     return nullptr;
 }

@@ -56,9 +56,12 @@ int open(const File& f);
 // Reads the first limit bytes as the file's reader does (files::read_head)
 // into buf (limit + 1 bytes, NUL-terminated): the byte count or a negative
 // error; *more tells that settings lie past them. The text read is the one
-// this process has now seen.
-long read(int h, char* buf, bool* more);
-// The file's text as this process last read or wrote it (n bytes).
+// this process has now seen; *same (when given) tells whether it was so
+// before: the read found the text (or the failure) last read, or the text
+// last written.
+long read(int h, char* buf, bool* more, bool* same = nullptr);
+// The file's text as this process last read or wrote it (n bytes): the
+// one record of what was seen, which a writer's merge takes for its base.
 const char* seen(int h, std::size_t* n);
 // Saves the text make gives, at the writer's turn: refused with one line
 // on standard error (once per reason, until a save succeeds) when the file

@@ -34,7 +34,7 @@ constexpr char CONTRAST_SCHEME[] = "contrast";
 bool conf_changed() {
     rt::mem_fill(g.poll_scratch, 0, sizeof g.poll_scratch);
     std::size_t n = read_theme_conf(g.poll_scratch);
-    if (n == g.copy_len) {
+    if (n == g.copy_len && !g.copy_stale) {
         bool same = true;
         for (std::size_t i = 0; i < n && same; ++i)
             same = g.poll_scratch[i] == g.copy[i];
@@ -42,6 +42,7 @@ bool conf_changed() {
     }
     rt::mem_move(g.copy, g.poll_scratch, n);
     g.copy_len = n;
+    g.copy_stale = false;
     return true;
 }
 
@@ -120,7 +121,7 @@ u64 load(bool reload) {
     g.dark_scheme[0] = 0;
 
     u64 k = 0;
-    if (reload && g.copy_len > 0)
+    if (reload && g.copy_len > 0 && !g.copy_stale)
         k = apply_conf_text(g.copy, g.copy_len, FILE_STYLE);
     else if (read_theme_conf_retry() > 0)
         k = apply_conf_text(g.copy, g.copy_len, FILE_STYLE);

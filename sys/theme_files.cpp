@@ -92,6 +92,7 @@ std::size_t read_theme_conf_retry() {
         if (n > 0) break;
     }
     g.copy_len = n;
+    g.copy_stale = false;
     return n;
 }
 
@@ -586,6 +587,10 @@ bool conf_set_mode(u64 m) {
     // tail), is left alone and the user told why.
     const int h = setfile::open(THEME_FILE);
     if (setfile::save(h, with_mode, const_cast<char*>(word))) return false;
+    // The poll's copy is the text the theme last loaded, which the file no
+    // longer holds: another program's write that puts that text back must
+    // still be loaded. So the next poll loads the file, whatever it holds.
+    g.copy_stale = true;
     // The module buffer holds the text written.
     std::size_t n = 0;
     const char* text = setfile::seen(h, &n);

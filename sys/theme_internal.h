@@ -102,6 +102,7 @@ struct State {
     // Loader.
     char copy[CONF_CAP]; // the style file as last read, compared by the poll
     std::size_t copy_len;
+    bool copy_stale;             // the mode writer changed the file since: load it again
     char poll_scratch[CONF_CAP]; // the style file as the poll reads it now
     bool hc_at_load;
     bool loaded;

@@ -100,6 +100,12 @@ void pin_move(u64 a, u64 b);
 void edge_drag_arm();
 bool edge_drag_on();
 void edge_drag();
+// The bar window's input is taken in order: a release among its events
+// ends the pin press or bar drag it belongs to there, at the release's
+// place (bar pixels), its save made, before a press that follows it.
+// input_turn starts a turn's events.
+void drags_release(i64 x, i64 y);
+void input_turn();
 u64 nearest_edge(i64 x, i64 y);
 void preview_show(u64 edge);
 void preview_close();

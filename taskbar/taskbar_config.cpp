@@ -61,10 +61,19 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// How a text is applied: by the bar's own read, or as a fresh bar reads it
+// (the merge's base), which holds no pins back and traces nothing.
+struct Reading {
+    bool hold_pins;    // a pin press holds the pins: the file's wait
+    bool tell;         // a refused pin name is traced
+    bool refused;      // out: a pin name was refused
+    bool pins_waiting; // out: held pins differ from the press's
+};
+
 // Takes the pins list of one value: items split at ",", blanks dropped,
 // each cut at 23 characters, empty items skipped, at most MAX_PINS; a name
 // that could not safely be part of a path is dropped and traced.
-void take_pins(TaskbarConfig& c, const char* s, std::size_t n) {
+void take_pins(TaskbarConfig& c, const char* s, std::size_t n, Reading& r) {
     c.pin_count = 0;
     std::size_t i = 0;
     while (i < n && c.pin_count < MAX_PINS) {
@@ -79,8 +88,8 @@ void take_pins(TaskbarConfig& c, const char* s, std::size_t n) {
             ++c.pin_count;
             continue;
         }
-        g.config.refused = true;
-        if (!g.config.quiet) { // said at the first read of this text only
+        r.refused = true;
+        if (r.tell) { // said at the first read of this text only
             trace("taskbar: pin refused name=");
             trace_outside(slot, len);
             trace_end();
@@ -128,6 +137,10 @@ bool pins_held_now() {
     return g.config.pins_held && g.config.pins_held();
 }
 
+bool pins_held_by(const Reading& r) {
+    return r.hold_pins && pins_held_now();
+}
+
 bool same_pins(const TaskbarConfig& a, const TaskbarConfig& b) {
     if (a.pin_count != b.pin_count) return false;
     for (u64 i = 0; i < a.pin_count && i < MAX_PINS; ++i)
@@ -138,11 +151,12 @@ bool same_pins(const TaskbarConfig& a, const TaskbarConfig& b) {
 // The pins of a value are those in force when the pin press began.
 bool same_as_pressed(const Value& v) {
     TaskbarConfig read{};
-    take_pins(read, v.start, v.length);
+    Reading quiet{false, false, false, false};
+    take_pins(read, v.start, v.length, quiet);
     return same_pins(read, g.config.pressed);
 }
 
-void apply(TaskbarConfig& c, const char* key, std::size_t kn, const Value& v) {
+void apply(TaskbarConfig& c, const char* key, std::size_t kn, const Value& v, Reading& r) {
     for (const KeyField& f : FLAG_KEYS)
         if (key_is(key, kn, f.key)) return take_flag(c.*f.field, v);
     if (key_is(key, kn, "edge")) {
@@ -170,10 +184,10 @@ void apply(TaskbarConfig& c, const char* key, std::size_t kn, const Value& v) {
         // file's pins wait for the press to end, and only when they are not
         // the ones the press began with: another program that rewrote the
         // file for a setting of its own leaves the drag's new order alone.
-        if (pins_held_now())
-            g.config.pins_pending = !same_as_pressed(v);
+        if (pins_held_by(r))
+            r.pins_waiting = !same_as_pressed(v);
         else
-            take_pins(c, v.start, v.length);
+            take_pins(c, v.start, v.length, r);
     }
 }
 
@@ -181,8 +195,9 @@ void apply(TaskbarConfig& c, const char* key, std::size_t kn, const Value& v) {
 // whether that was all of it. A last byte past them that is the final LF
 // loses nothing: the line it ends was read whole.
 struct Read {
-    long n;   // bytes read, or a negative error
-    bool cut; // settings lie past the bytes read
+    long n;    // bytes read, or a negative error
+    bool cut;  // settings lie past the bytes read
+    bool same; // the text (or failure) the bar last read, or its last write
 };
 
 // The file's writer, shared with the other writers of the system's
@@ -190,8 +205,8 @@ struct Read {
 const setfile::File CONF_FILE{CONF_PATH, "taskbar: ", "the bar", CONF_BYTES - 1, false};
 
 Read read_text(char* text) {
-    Read r{0, false};
-    r.n = setfile::read(setfile::open(CONF_FILE), text, &r.cut);
+    Read r{0, false, false};
+    r.n = setfile::read(setfile::open(CONF_FILE), text, &r.cut, &r.same);
     return r;
 }
 
@@ -204,29 +219,18 @@ TaskbarConfig& config() {
 void config_defaults() {
     g.config.conf = TaskbarConfig{};
     g.config.conf.height = default_thickness();
-    g.config.seen = false; // the next read applies the file over them
-    g.config.applied = false;
+    g.config.applied = false; // the next read applies the file over them
     g.config.pins_pending = false;
 }
 
 namespace {
 
-// The change hash of a text of n bytes, or of a failure (n negative).
-u64 text_hash(long n, const char* text) {
-    u64 hash = (CHANGE_HASH_START ^ u64(n)) * CHANGE_HASH_PRIME;
-    for (long i = 0; i < n; ++i)
-        hash = (hash ^ u64(std::uint8_t(text[i]))) * CHANGE_HASH_PRIME;
-    return hash;
-}
-
-// Notes whether this read found what the last one did, by the text read
-// or the failure met.
-void note_read(long n, const char* text) {
+// Notes whether this read found what the bar last read or wrote, by the
+// text or the failure the settings file's record holds. After the
+// defaults, a text is new again: it is applied over them.
+void note_read(long n, bool same) {
     ConfigState& s = g.config;
-    const u64 hash = text_hash(n, text);
-    s.quiet = s.seen && hash == s.seen_hash;
-    s.seen = true;
-    s.seen_hash = hash;
+    s.quiet = same && (n <= 0 || s.applied);
     s.refused = false;
 }
 
@@ -259,11 +263,10 @@ void tell_user(long n, bool cut) {
 
 namespace {
 
-// Applies every line of the text that the reader knows; with only_pins,
-// its pins lines alone (pins that waited for a press to end).
-void apply_text(char* text, std::size_t length, bool only_pins) {
+// Applies every line of the text that the reader knows to c; with
+// only_pins, its pins lines alone (pins that waited for a press to end).
+void apply_text(TaskbarConfig& c, char* text, std::size_t length, bool only_pins, Reading& r) {
     text[length] = 0;
-    TaskbarConfig& c = g.config.conf;
     // A line ends at LF, and its value at a CR too, as the settings
     // writers' merge splits them: a key after a value's lone CR is a
     // setting of its own.
@@ -275,7 +278,7 @@ void apply_text(char* text, std::size_t length, bool only_pins) {
         if (eq < e.end && (!only_pins || key_is(text + pos, eq - pos, "pins"))) {
             Value v;
             take_value(text + eq + 1, e.end - eq - 1, v);
-            apply(c, text + pos, eq - pos, v);
+            apply(c, text + pos, eq - pos, v, r);
         }
         pos = e.next;
     }
@@ -287,7 +290,7 @@ bool config_read() {
     char* text = g.config.text;
     const Read r = read_text(text);
     const long n = r.n;
-    note_read(n, text);
+    note_read(n, r.same);
     if (n <= 0) {
         if (!g.config.quiet) tell_user(n, false);
         return false;
@@ -298,20 +301,25 @@ bool config_read() {
     if (g.config.quiet) {
         if (g.config.pins_pending && !pins_held_now()) {
             g.config.pins_pending = false;
-            apply_text(text, std::size_t(n), true);
+            Reading pins{false, false, false, false};
+            apply_text(g.config.conf, text, std::size_t(n), true, pins);
         }
         return true;
     }
-    g.config.pins_pending = false;
-    apply_text(text, std::size_t(n), false);
+    Reading whole{true, true, false, false};
+    apply_text(g.config.conf, text, std::size_t(n), false, whole);
+    g.config.refused = whole.refused;
+    g.config.pins_pending = whole.pins_waiting;
     g.config.applied = true;
+    g.config.read_while_acting = true;
     tell_user(n, r.cut);
     return true;
 }
 
-u64 config_reread() {
-    const TaskbarConfig before = config();
-    if (!config_read()) return 0;
+namespace {
+
+// What changed from the settings before to those in force now.
+u64 changes_since(const TaskbarConfig& before) {
     const TaskbarConfig& c = config();
     u64 found = 0;
     if (c.edge != before.edge || c.height != before.height || c.width != before.width ||
@@ -319,11 +327,35 @@ u64 config_reread() {
         found |= REREAD_PLACES_BAR;
     if (c.pin_count != before.pin_count || std::memcmp(c.pins, before.pins, sizeof c.pins) != 0)
         found |= REREAD_PINS;
-    if (!g.config.quiet) found |= REREAD_NEW_TEXT;
     return found;
 }
 
+} // namespace
+
+u64 config_reread() {
+    const TaskbarConfig before = config();
+    if (!config_read()) return 0;
+    return changes_since(before) | (g.config.quiet ? 0 : REREAD_NEW_TEXT);
+}
+
 namespace {
+
+// The settings the text the bar last read or wrote gives, read as a fresh
+// bar reads it: whole (a pin held now does not hold its pins back) and
+// untraced (the text was traced when it was read). Written the bar's way,
+// they tell what the bar changed since.
+TaskbarConfig seen_settings() {
+    char seen[CONF_BYTES];
+    std::size_t sn = 0;
+    const char* text = setfile::seen(setfile::open(CONF_FILE), &sn);
+    sn = sn < sizeof seen - 1 ? sn : sizeof seen - 1;
+    std::memcpy(seen, text, sn);
+    TaskbarConfig c{};
+    c.height = default_thickness();
+    Reading fresh{false, false, false, false};
+    apply_text(c, seen, sn, false, fresh);
+    return c;
+}
 
 // The settings as the file holds them: every key the bar knows, in one
 // order, after the header. Its length, or more than cap when it does not
@@ -360,43 +392,92 @@ std::size_t config_text(const TaskbarConfig& c, char* buf, std::size_t cap) {
 // The settings in force, as the text to save. When another writer (a bar
 // on another screen, the settings program) changed the file since the bar
 // read or wrote it, its changes are kept: only the keys the bar changed
-// since then take the bar's values. A file gone, or one the bar never
-// read, takes them all.
-std::size_t make_text(const setfile::Now& now, char* out, std::size_t cap, void*) {
-    char mine[CONF_BYTES + 1], base[CONF_BYTES + 1], seen[CONF_BYTES];
-    const std::size_t mn = config_text(g.config.conf, mine, sizeof mine);
+// since then take the bar's values. The text the bar last read or wrote
+// (the settings file's record) is the base they are told by: a read during
+// a user's action leaves that action's keys alone, so what the action set
+// differs from the base and wins, while the keys the read gave are the
+// base's, which the file as it is now decides. A file gone, or one the
+// bar never read, takes them all. *ctx: whether another writer's changes
+// were joined.
+struct Save {
+    const TaskbarConfig* mine; // the settings to save
+    const TaskbarConfig* base; // those the file last seen gave; null: read them now
+    u64 keys;                  // an action's own keys (SAVE_EDGE, SAVE_PINS)
+    bool whole_ok;             // the file as last seen may be written whole
+    bool merged;               // out: another writer's changes were joined
+};
+
+// The text without the lines of the key: its new length.
+std::size_t without_key(char* text, std::size_t n, const char* key) {
+    std::size_t out = 0;
+    for (std::size_t pos = 0; pos < n;) {
+        std::size_t end = pos;
+        while (end < n && text[end] != '\n')
+            ++end;
+        const std::size_t next = end < n ? end + 1 : end;
+        const std::size_t kn = str_len(key);
+        if (!(end - pos > kn && std::memcmp(text + pos, key, kn) == 0 && text[pos + kn] == '=')) {
+            std::memmove(text + out, text + pos, next - pos);
+            out += next - pos;
+        }
+        pos = next;
+    }
+    return out;
+}
+
+std::size_t make_text(const setfile::Now& now, char* out, std::size_t cap, void* ctx) {
+    Save& s = *static_cast<Save*>(ctx);
+    char mine[CONF_BYTES + 1], base[CONF_BYTES + 1];
+    const std::size_t mn = config_text(*s.mine, mine, sizeof mine);
     std::size_t sn = 0;
-    const char* text = setfile::seen(setfile::open(CONF_FILE), &sn);
-    if (now.as_seen || now.n == 0 || sn == 0 || mn > sizeof mine) {
+    setfile::seen(setfile::open(CONF_FILE), &sn);
+    if ((now.as_seen && s.whole_ok) || now.n == 0 || sn == 0 || mn > sizeof mine) {
         if (mn <= cap) std::memcpy(out, mine, mn);
         return mn;
     }
-    // The settings the seen text gave, written the bar's way, tell what
-    // the bar changed since.
-    // Read as a fresh bar reads it: whole (a pin held now does not hold
-    // its pins back) and untraced (the text was traced when it was read).
-    sn = sn < sizeof seen - 1 ? sn : sizeof seen - 1;
-    std::memcpy(seen, text, sn);
-    const ConfigState kept = g.config;
-    const bool tracing = g.trace.on;
-    g.trace.on = false;
-    g.config.pins_held = nullptr;
-    g.config.conf = TaskbarConfig{};
-    g.config.conf.height = default_thickness();
-    apply_text(seen, sn, false);
-    const std::size_t bn = config_text(g.config.conf, base, sizeof base);
-    g.config = kept;
-    g.trace.on = tracing;
-    g.config.merged = true;
+    const TaskbarConfig seen_conf = s.base ? *s.base : seen_settings();
+    std::size_t bn = config_text(seen_conf, base, sizeof base);
+    // An action's own keys are what the user set, even where that is what
+    // the file held at the action's start: left out of the base, they are
+    // the action's changes, whatever the file says now.
+    if (bn <= sizeof base) {
+        if (s.keys & SAVE_EDGE) bn = without_key(base, bn, "edge");
+        if (s.keys & SAVE_PINS) bn = without_key(base, bn, "pins");
+    }
+    s.merged = true;
     return setfile::merge(base, bn <= sizeof base ? bn : 0, mine, mn, now.text, now.n, out, cap);
 }
 
 } // namespace
 
-bool config_write() {
+void config_action_begin() {
+    ConfigState& s = g.config;
+    s.pressed = s.conf;
+    std::size_t n = 0;
+    setfile::seen(setfile::open(CONF_FILE), &n);
+    s.base = n > 0 ? seen_settings() : s.conf;
+    s.acting = true;
+    s.read_while_acting = false;
+}
+
+bool config_write(u64* found, u64 keys) {
     const char* kept = nullptr;
-    g.config.merged = false;
-    if (setfile::save(setfile::open(CONF_FILE), make_text, nullptr, &kept)) {
+    ConfigState& cs = g.config;
+    TaskbarConfig mine = cs.conf;
+    Save save{&mine, nullptr, 0, true, false};
+    if (keys != 0 && cs.acting) {
+        // The action's start, with its own keys as they are now.
+        mine = cs.pressed;
+        if (keys & SAVE_EDGE) mine.edge = cs.conf.edge;
+        if (keys & SAVE_PINS) {
+            std::memcpy(mine.pins, cs.conf.pins, sizeof mine.pins);
+            mine.pin_count = cs.conf.pin_count;
+        }
+        save = Save{&mine, &cs.base, keys, !cs.read_while_acting, false};
+        cs.acting = false;
+    }
+    if (found) *found = 0;
+    if (setfile::save(setfile::open(CONF_FILE), make_text, &save, &kept)) {
         if (kept) {
             trace("taskbar: conf kept why=");
             trace(kept);
@@ -406,12 +487,20 @@ bool config_write() {
     }
     ++g.config.writes;
     // What the bar wrote it has seen: the next re-read takes it for no
-    // edit. Another writer's changes joined to the bar's are not yet
-    // applied: the next read applies the file's text whole.
+    // edit. Another writer's changes joined to the bar's are applied now,
+    // so that the bar shows what the file says.
+    g.config.pins_pending = false;
+    g.config.applied = true; // the settings in force are the file's text
+    if (!save.merged) return true;
     std::size_t n = 0;
     const char* text = setfile::seen(setfile::open(CONF_FILE), &n);
-    g.config.seen_hash = text_hash(long(n), text);
-    g.config.seen = !g.config.merged;
+    n = n < CONF_BYTES - 1 ? n : CONF_BYTES - 1;
+    std::memcpy(g.config.text, text, n);
+    const TaskbarConfig before = config();
+    Reading joined{true, true, false, false};
+    apply_text(g.config.conf, g.config.text, n, false, joined);
+    g.config.pins_pending = joined.pins_waiting;
+    if (found) *found = changes_since(before) | REREAD_NEW_TEXT;
     return true;
 }
 

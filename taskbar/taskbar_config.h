@@ -79,16 +79,28 @@ bool config_read();
 // changed: REREAD_PLACES_BAR when the edge, height, width, auto-hide or
 // on-top setting did (the bar goes elsewhere), REREAD_PINS when the pins
 // did, REREAD_NEW_TEXT when the file held a text not applied before (the
-// bar is laid out again); 0 for none or a failed read. A writer calls it
-// before it changes a setting, so that a hand edit not yet re-read is not
-// written over.
+// bar is laid out again); 0 for none or a failed read.
 inline constexpr u64 REREAD_PLACES_BAR = 1, REREAD_PINS = 2, REREAD_NEW_TEXT = 4;
 u64 config_reread();
-// Writes the whole file (through a new file renamed over the old one).
-// True when written; counts the writes. A refused write (a file the bar
-// cannot read whole, a link out of the system's root, a failure) leaves
-// the file as it was and says why on standard error, once per reason.
-bool config_write();
+// A user's action that may save begins: its save is made from the
+// settings in force now, whatever a read meanwhile gives.
+void config_action_begin();
+// What an action saves: its own keys.
+inline constexpr u64 SAVE_EDGE = 1, SAVE_PINS = 2;
+// Writes the whole file (through a new file renamed over the old one),
+// merged into the file as it is at the writer's turn: the keys the bar
+// changed since it last read or wrote the file take its values, the others
+// keep the file's. With keys, the save of the action begun last: the
+// settings at its start with those keys as they are in force now, merged
+// over what the file held at its start, so that nothing read during the
+// action overrides the action's own keys and another writer's keys stay.
+// True when written; counts the writes. A write that kept another
+// writer's changes applies the text written, and *found (when given) gets
+// what that changed, as config_reread tells it. A refused write (a file
+// the bar cannot read whole, a link out of the system's root, a failure)
+// leaves the file as it was and says why on standard error, once per
+// reason.
+bool config_write(u64* found = nullptr, u64 keys = 0);
 u64 config_writes();
 // The trace line "taskbar: conf edge=... src=...".
 void trace_conf();

@@ -30,6 +30,18 @@ bool released() {
     return (screen::pointer_buttons() & PRIMARY_BUTTON) == 0;
 }
 
+// The turn's poll of the button judges a press only when the bar window's
+// events of this turn brought no release before it: a button released and
+// pressed again between two turns polls as up once, and that is the
+// release the events already gave.
+bool released_now(bool& after_release) {
+    if (after_release) {
+        after_release = false;
+        return false;
+    }
+    return released();
+}
+
 bool in_rect(const Rect& r, i64 x, i64 y) {
     return x >= r.x && y >= r.y && x - r.x < r.w && y - r.y < r.h;
 }
@@ -89,6 +101,8 @@ u64 nearest_edge(i64 px, i64 py) {
 void edge_drag_arm() {
     DragState& s = ds();
     s.edge_drag_on = true;
+    s.edge_after_release = s.release_taken;
+    config_action_begin();
     s.preview_edge = EDGE_NONE;
     s.edge_press_x = screen::pointer_x();
     s.edge_press_y = screen::pointer_y();
@@ -99,9 +113,11 @@ bool edge_drag_on() {
     return ds().edge_drag_on;
 }
 
-void edge_drag() {
+namespace {
+
+// One look at the bar drag with the pointer at (px, py), screen pixels.
+void edge_step(i64 px, i64 py, bool up) {
     DragState& s = ds();
-    const i64 px = screen::pointer_x(), py = screen::pointer_y();
     // A press released in place is no drag: the bar keeps its edge until the
     // pointer has gone as far from the press as a pin drag needs.
     const i64 dx = px > s.edge_press_x ? px - s.edge_press_x : s.edge_press_x - px;
@@ -109,18 +125,18 @@ void edge_drag() {
     if (dx >= i64(size6()) || dy >= i64(size6())) s.edge_moved = true;
     const u64 e = s.edge_moved ? nearest_edge(px, py) : config().edge;
     preview_show(e);
-    if (!released()) return;
+    if (!up) return;
     s.edge_drag_on = false;
     preview_close();
-    // A hand edit of the file that the periodic re-read has not reached yet
-    // is applied first: the write then keeps it, with the new edge.
-    const u64 found = config_reread();
-    // A press released in place keeps the edge in force, the edit's too.
+    // A press released in place keeps the edge in force.
     const u64 to = s.edge_moved ? e : config().edge;
     bool written = false;
     if (to != config().edge) {
+        // The save joins the new edge to the file as it is now: an edit the
+        // periodic re-read has not reached yet keeps its keys, and the bar
+        // takes them with the text written.
         config().edge = to;
-        written = config_write();
+        written = config_write(nullptr, SAVE_EDGE);
         geometry_update();
         geometry_apply(); // the popups at the bar's elements close
         windows_update();
@@ -128,12 +144,20 @@ void edge_drag() {
         paint(true);
         trace_geom();
     } else {
-        follow_reread(found);
+        // A hand edit the periodic re-read has not reached yet is followed.
+        follow_reread(config_reread());
     }
     trace("taskbar: drag done ");
     trace_pair("edge=", i64(to));
     trace_pair(" written=", written ? 1 : 0);
     trace_end();
+}
+
+} // namespace
+
+void edge_drag() {
+    DragState& s = ds();
+    edge_step(screen::pointer_x(), screen::pointer_y(), released_now(s.edge_after_release));
 }
 
 u64 preview_window(i64 x, i64 y, i64 w, i64 h) {
@@ -202,6 +226,8 @@ void pin_press_arm(u64 i, u64 x, u64 y) {
     s.pin_dragged = i;
     s.pin_press_x = x;
     s.pin_press_y = y;
+    s.pin_after_release = s.release_taken;
+    config_action_begin();
     set_pins_held(pins_held); // re-reads of the settings leave the pins alone meanwhile
 }
 
@@ -239,10 +265,11 @@ void pin_move(u64 a, u64 b) {
     std::memcpy(c.pins[b], taken, PIN_BYTES);
 }
 
-void pin_drag() {
+namespace {
+
+// One look at the pin press with the pointer at px, bar pixels.
+void pin_step(u64 px, bool up) {
     DragState& s = ds();
-    const u64 px = pointer_bar_x();
-    const bool up = released();
     if (s.pin_press == PIN_PRESSED) {
         const u64 dx = px > s.pin_press_x ? px - s.pin_press_x : s.pin_press_x - px;
         if (up) {
@@ -276,10 +303,13 @@ void pin_drag() {
     }
     if (!up) return;
     s.pin_press = PIN_IDLE;
-    // A hand edit not yet applied (or pins it gave while the drag held
-    // them) comes first, so that the write does not put the old text back.
-    if (config_reread() & REREAD_PLACES_BAR) geometry_follow_settings();
-    const bool written = config_write();
+    // The new order is joined to the file as it is now: another writer's
+    // keys, also those written since the last re-read, stay, and the bar
+    // takes them with the text written. No read comes first: the pins it
+    // gave would stand in for the ones the user just laid down.
+    u64 found = 0;
+    const bool written = config_write(&found, SAVE_PINS);
+    if (found & REREAD_PLACES_BAR) geometry_follow_settings();
     trace("taskbar: pin folge ");
     const TaskbarConfig& c = config();
     for (u64 i = 0; i < c.pin_count && i < MAX_PINS; ++i) {
@@ -289,6 +319,33 @@ void pin_drag() {
     trace_pair(" written=", written ? 1 : 0);
     trace_end();
     refresh_bar();
+}
+
+} // namespace
+
+void pin_drag() {
+    DragState& s = ds();
+    pin_step(pointer_bar_x(), released_now(s.pin_after_release));
+}
+
+void input_turn() {
+    ds().release_taken = false;
+}
+
+void drags_release(i64 x, i64 y) {
+    DragState& s = ds();
+    const Rect b = window_rect(); // where the event's place is counted from
+    if (s.pin_press != PIN_IDLE) {
+        pin_step(x < 0 ? 0 : u64(x), true);
+        s.release_taken = true;
+    }
+    if (s.edge_drag_on) {
+        // An event's place is held to the window: one on its border may
+        // stand for a release beyond it, which the pointer tells.
+        const bool inside = x > 0 && y > 0 && x < b.w - 1 && y < b.h - 1;
+        edge_step(inside ? b.x + x : screen::pointer_x(), inside ? b.y + y : screen::pointer_y(), true);
+        s.release_taken = true;
+    }
 }
 
 // ---- auto-hide ---------------------------------------------------------------

@@ -32,6 +32,7 @@ u64 bar_px(i64 v) {
 
 void input_poll() {
     if (!g.main.pixels_ready) return;
+    input_turn();
     wlib::run_frame();
     const u64 r = zel::run_window(BAR_SLOT);
     if (r != 0) {
@@ -49,6 +50,9 @@ void on_event(u64 kind, i64 x, i64 y, i64 flags, u64 key) {
             context_menu(bx, by);
             return;
         }
+        // A primary press while one is still held ends that one first: its
+        // release went unseen.
+        drags_release(x, y);
         const u64 i = pin_at(bx, by);
         if (i < pin_count())
             pin_press_arm(i, bx, by); // the pin drag decides between click and drag
@@ -58,6 +62,9 @@ void on_event(u64 kind, i64 x, i64 y, i64 flags, u64 key) {
     }
     if (kind == EV_UP || kind == EV_MOTION) {
         zel::consume_event();
+        // A release ends the press it belongs to now, before any press
+        // after it in this turn's events is taken.
+        if (kind == EV_UP) drags_release(x, y);
         return;
     }
     if (kind != EV_KEY) return;

@@ -15,19 +15,22 @@ struct ConfigState {
     u64 writes;         // successful writes of the file
     PinsHeldFn pins_held;
     char text[CONF_BYTES]; // the file's text, read or to be written
-    // What the last read found (its text or its failure, hashed): notes on
-    // the file are written once per change of it, not at every re-read.
-    u64 seen_hash;
-    bool seen;
+    // Notes on the file are written once per change of it, not at every
+    // re-read: the settings file's record tells what was seen last.
     bool quiet;   // this read found what the last one did
     bool refused; // this read refused a value
     bool applied; // a read applied a text since the defaults were set
     // A read skipped the file's pins while a pin press held them: they are
     // applied once the press is over, though the text is not new then.
     bool pins_pending;
-    // The last write joined another writer's changes to the bar's.
-    bool merged;
-    TaskbarConfig pressed; // the settings in force when the pin press began
+    // A user's action (a pin press, a bar drag) is saved from the settings
+    // at its start: those in force, and those the file last seen gave,
+    // which the merge takes for its base; a read of a new text meanwhile
+    // means the file can no longer be written whole.
+    TaskbarConfig pressed; // the settings in force when the action began
+    TaskbarConfig base;    // those the file the bar last saw gave then
+    bool acting;           // pressed and base hold an action's start
+    bool read_while_acting;
 };
 
 // ---- Metrics and trace ---------------------------------------------------
@@ -212,6 +215,9 @@ struct DragState {
     // pointer has since gone far enough from it to be a drag at all.
     i64 edge_press_x, edge_press_y;
     bool edge_moved;
+    // The bar window's events of this turn brought a release that ended a
+    // press; a press armed after it is not judged by this turn's poll.
+    bool release_taken, pin_after_release, edge_after_release;
     u64 preview[PREVIEW_LINES]; // top, bottom, left, right line; 0 none
     bool preview_shown;
     u64 preview_edge = EDGE_NONE;

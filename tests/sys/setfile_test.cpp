@@ -3,10 +3,13 @@
 // writers, tests/taskbar/config_test.cpp).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "runtime/files.h"
 #include "sys/setfile.h"
+#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -91,6 +94,41 @@ TEST(SetfileLines, ALineEndsAtLfOrAtALoneCrAfterItsEqualsAndCrLfIsOneEnd) {
         }
         EXPECT_EQ(c.lines, got) << testing::PrintToString(t);
     }
+}
+
+// A read tells whether it found what this process last read or wrote: the
+// same text again, the text just saved, the same failure again; a change
+// by another writer, or a first read, is new.
+TEST(SetfileSeen, AReadTellsWhetherItFoundTheTextLastReadOrWritten) {
+    testsupport::TempRoot root;
+    ASSERT_TRUE(root.make("setfile-seen", {"/etc"}));
+    setfile::forget();
+    static const setfile::File f{"/etc/seen.conf", "test: ", "the test", 255, false};
+    const int h = setfile::open(f);
+    char buf[256];
+    bool more = false, same = true;
+    auto read = [&] {
+        setfile::read(h, buf, &more, &same);
+        return same;
+    };
+    EXPECT_FALSE(read()) << "first read of a missing file";
+    EXPECT_TRUE(read()) << "the same failure again";
+    root.put("/etc/seen.conf", "a=1\n");
+    EXPECT_FALSE(read());
+    EXPECT_TRUE(read());
+    const auto make = [](const setfile::Now&, char* out, std::size_t, void*) -> std::size_t {
+        std::memcpy(out, "a=2\n", 4);
+        return 4;
+    };
+    ASSERT_EQ(nullptr, setfile::save(h, make, nullptr));
+    std::size_t n = 0;
+    const char* seen = setfile::seen(h, &n);
+    EXPECT_EQ("a=2\n", std::string(seen, n));
+    EXPECT_TRUE(read()) << "the text just written";
+    root.put("/etc/seen.conf", "a=2\nb=1\n");
+    EXPECT_FALSE(read()) << "another writer's text";
+    setfile::forget();
+    EXPECT_FALSE(read()) << "a fresh process has seen nothing";
 }
 
 } // namespace

@@ -137,7 +137,10 @@ INSTANTIATE_TEST_SUITE_P(Input, HandEdit, ::testing::ValuesIn(hand_edit_rows()),
 // them keeps the drag's order and gives the program's other settings; an
 // edit of the pins alone, or of the alignment alone, is laid out at the next
 // re-read; a pin pressed while an edit shrinks the bar is the pin clicked,
-// though the press point now lies over another pin.
+// though the press point now lies over another pin; a write that leaves the
+// pins as they were lands 10 ms before the drop, after the last re-read,
+// and the drop is kept with the write's other key; a press 11 ms after a
+// drop, within one turn, starts a second drag that keeps the first.
 enum class PinCase {
     TwoDrags,
     SamePinsWritten,
@@ -145,7 +148,9 @@ enum class PinCase {
     AlignEdited,
     ShrunkUnderPress,
     EditAtPinClick,
-    EditAtBarPress
+    EditAtBarPress,
+    WrittenJustBeforeTheDrop,
+    PressedRightAfterTheDrop
 };
 
 struct PinEditRow {
@@ -161,7 +166,8 @@ std::vector<PinEditRow> pin_edit_rows() {
     rows.push_back({1024, 600, 2, PinCase::TwoDrags, 150});
     rows.push_back({1920, 1080, 2, PinCase::TwoDrags, 100});
     for (PinCase c : {PinCase::SamePinsWritten, PinCase::PinsEdited, PinCase::AlignEdited,
-                      PinCase::ShrunkUnderPress, PinCase::EditAtPinClick, PinCase::EditAtBarPress}) {
+                      PinCase::ShrunkUnderPress, PinCase::EditAtPinClick, PinCase::EditAtBarPress,
+                      PinCase::WrittenJustBeforeTheDrop, PinCase::PressedRightAfterTheDrop}) {
         rows.push_back({1366, 768, 1, c, 0});
         rows.push_back({1024, 600, 2, c, 0});
     }
@@ -176,7 +182,9 @@ const char* pin_case_name(PinCase c) {
                                         "AlignAloneEdited",
                                         "PinPressedWhileAnEditShrinksTheBar",
                                         "EditLandsAsAPinClickEnds",
-                                        "EditLandsAsABarPressEndsInPlace"};
+                                        "EditLandsAsABarPressEndsInPlace",
+                                        "WrittenJustBeforeTheDrop",
+                                        "PressedRightAfterTheDrop"};
     return names[static_cast<int>(c)];
 }
 
@@ -306,6 +314,43 @@ TEST_P(PinEdit, IsShownAndKept) {
                                                     : std::vector<std::string>(),
                   start_paths());
         EXPECT_EQ(edited + "\n", conf()); // nothing moved by the user: nothing written
+        break;
+    }
+    case PinCase::WrittenJustBeforeTheDrop: {
+        boot(screen + write_conf("pins=alpha,beta,gamma"));
+        const std::string out =
+            play("at 100ms press " + at("taskbar: pin alpha ") + "\nat 150ms move " +
+                 at("taskbar: pin alpha ", step) + "\nat 200ms move " + at("taskbar: pin beta ") +
+                 "\nat 430ms " + write_conf("edge=bottom\nclock_seconds=1\npins=alpha,beta,gamma") +
+                 "at 440ms release " + at("taskbar: pin beta ") + "\nat 900ms quit\n");
+        EXPECT_EQ(std::vector<std::string>({"taskbar: pin folge beta,alpha,gamma written=1"}),
+                  traced(out, "taskbar: pin folge "))
+            << out;
+        EXPECT_EQ("beta,alpha,gamma", shown_pins()) << out;
+        EXPECT_EQ("beta,alpha,gamma", file_pins()) << conf();
+        EXPECT_NE(std::string::npos, conf().find("\nclock_seconds=1\n")) << conf();
+        EXPECT_EQ(1u, taskbar::config().clock_seconds);
+        break;
+    }
+    case PinCase::PressedRightAfterTheDrop: {
+        boot(screen + write_conf("pins=alpha,beta,gamma"));
+        // alpha onto beta's place, dropped at 1160 ms; at 1171 ms, in the
+        // same turn, a press on that place (alpha now) drags it on to
+        // gamma's.
+        const std::string first = at("taskbar: pin alpha "), second = at("taskbar: pin beta "),
+                          third = at("taskbar: pin gamma ");
+        const std::string out =
+            play("at 900ms press " + first + "\nat 950ms move " + at("taskbar: pin alpha ", step) +
+                 "\nat 1000ms move " + second + "\nat 1160ms release " + second + "\nat 1171ms press " +
+                 second + "\nat 1250ms move " + at("taskbar: pin beta ", step) + "\nat 1300ms move " + third +
+                 "\nat 1400ms release " + third + "\nat 1700ms quit\n");
+        EXPECT_EQ(std::vector<std::string>({"taskbar: pin folge beta,alpha,gamma written=1",
+                                            "taskbar: pin folge beta,gamma,alpha written=1"}),
+                  traced(out, "taskbar: pin folge "))
+            << out;
+        EXPECT_EQ("beta,gamma,alpha", shown_pins()) << out;
+        EXPECT_EQ("beta,gamma,alpha", file_pins()) << conf();
+        EXPECT_TRUE(start_paths().empty()) << out; // no press here was a click
         break;
     }
     }

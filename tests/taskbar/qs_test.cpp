@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bar_fixture.h"
+#include "host/clock.h"
 #include "host/services.h"
 #include "runtime/kcall.h"
 #include "sys/i18n.h"
@@ -162,6 +163,27 @@ TEST_F(Qs, DarkTileRewritesOnlyTheModeLine) {
     EXPECT_EQ(0, qs::tile_action(qs::TILE_DARK));
     EXPECT_FALSE(theme::dark_active());
     EXPECT_EQ(before, root_.get("/etc/theme.conf"));
+}
+
+// Another program's write after a dark-tile click that puts back the text
+// the theme last loaded is loaded too: the theme shows what the file says,
+// wherever in the half second between two looks at the file it lands.
+TEST_F(Qs, AWriteAfterTheDarkTileThatRestoresTheOldTextIsLoaded) {
+    const std::string light = "mode=light\nradius=4\n";
+    root_.put("/etc/theme.conf", light);
+    theme::load(true);
+    constexpr std::int64_t MS = 1'000'000, LOOK_MS = 600; // the theme looks at most every 500 ms
+    for (std::int64_t after : {0, 10, 120, 250, 490, 510}) {
+        theme::poll(); // the last look before the click
+        ASSERT_FALSE(theme::dark_active()) << after;
+        ASSERT_EQ(0, qs::tile_action(qs::TILE_DARK));
+        ASSERT_TRUE(theme::dark_active());
+        host::clock::advance_ns(after * MS);
+        root_.put("/etc/theme.conf", light);
+        host::clock::advance_ns(LOOK_MS * MS);
+        theme::poll();
+        EXPECT_FALSE(theme::dark_active()) << "a write " << after << " ms after the click";
+    }
 }
 
 // ---- sliders and icons ----
