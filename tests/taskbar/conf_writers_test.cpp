@@ -641,6 +641,20 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
     host::set_machine_uid(1000);
 }
 
+// One user's action of a bar, saved as its release saves it: begun with the
+// settings in force, its own key changed, the save made for that key.
+enum Drop { DROP_EDGE, DROP_PINS };
+bool drop(Drop what) {
+    taskbar::config_action_begin();
+    TaskbarConfig& c = taskbar::config();
+    if (what == DROP_EDGE) {
+        c.edge = taskbar::EDGE_TOP; // an edge drag
+        return taskbar::config_write(nullptr, taskbar::SAVE_EDGE);
+    }
+    std::swap(c.pins[0], c.pins[2]); // a pin drag
+    return taskbar::config_write(nullptr, taskbar::SAVE_PINS);
+}
+
 // Two bars (one on each screen) save one file at the same moment, each its
 // own change, both made to the file as both bars read it: the file ends
 // with both changes, whichever saves first, and the other keys as they
@@ -664,12 +678,7 @@ TEST_F(Conf, TwoBarsSavingOneFileAtOnceKeepBothChanges) {
             const bool read = taskbar::config_read();
             char byte;
             (void)!::read(go[0], &byte, 1); // both start when the pipe closes
-            TaskbarConfig& c = taskbar::config();
-            if (bar == 0)
-                c.edge = taskbar::EDGE_TOP; // an edge drag
-            else
-                std::swap(c.pins[0], c.pins[2]); // a pin drag
-            ::_exit(read && taskbar::config_write() ? 0 : 1);
+            ::_exit(read && drop(bar == 0 ? DROP_EDGE : DROP_PINS) ? 0 : 1);
         }
         ::close(go[0]);
         ::close(go[1]);
@@ -717,12 +726,7 @@ TEST_F(Conf, ASaveToldWrittenStaysThoughTheOtherBarsSyncIsSlow) {
             const bool read = taskbar::config_read();
             char byte;
             (void)!::read(go[bar][0], &byte, 1); // starts when its pipe closes
-            TaskbarConfig& c = taskbar::config();
-            if (bar == 0)
-                std::swap(c.pins[0], c.pins[2]); // a pin drag
-            else
-                c.edge = taskbar::EDGE_TOP; // an edge drag
-            ::_exit(read && taskbar::config_write() ? 0 : 1);
+            ::_exit(read && drop(bar == 0 ? DROP_PINS : DROP_EDGE) ? 0 : 1);
         }
         // Bar 1 starts once bar 0 holds the turn (through its slow sync).
         ::close(go[0][1]);
