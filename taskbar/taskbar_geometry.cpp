@@ -126,8 +126,19 @@ WorkArea popup_area() {
     i64 x0 = room.x, y0 = room.y, x1 = room.x + room.w, y1 = room.y + room.h;
     const WorkArea w = work_area();
     if (reads_well(w.x) && reads_well(w.y) && reads_well(w.w) && reads_well(w.h) && w.w > 0 && w.h > 0) {
-        const i64 ax0 = std::max(x0, w.x), ay0 = std::max(y0, w.y);
-        const i64 ax1 = std::min(x1, w.x + w.w), ay1 = std::min(y1, w.y + w.h);
+        // The work area is the screen from its origin less the strips
+        // reserved along its edges, each across the screen's whole side. A
+        // strip keeps the room off only where it lies beside the room and
+        // reaches the room's side from outside: a monitor across the origin
+        // or past the screen's far side has the screen's edge, and its
+        // strip, running through it, not along its side.
+        const i64 sw = screen::width(), sh = screen::height();
+        const i64 wx1 = w.x + w.w, wy1 = w.y + w.h;
+        const bool rows = y0 < sh && y1 > 0, columns = x0 < sw && x1 > 0; // beside the screen's sides
+        const i64 ax0 = rows && w.x > 0 && x0 >= 0 ? std::max(x0, w.x) : x0;
+        const i64 ay0 = columns && w.y > 0 && y0 >= 0 ? std::max(y0, w.y) : y0;
+        const i64 ax1 = rows && wx1 < sw && x1 <= sw ? std::min(x1, wx1) : x1;
+        const i64 ay1 = columns && wy1 < sh && y1 <= sh ? std::min(y1, wy1) : y1;
         if (ax0 < ax1 && ay0 < ay1) x0 = ax0, y0 = ay0, x1 = ax1, y1 = ay1;
     }
     return {config().edge, x0, y0, x1 - x0, y1 - y0};

@@ -71,8 +71,11 @@ Rect head_less_bar();
 // The room the bar's popups have: the work area cut to the bar's own
 // monitor and clear of the bar. The server reports one work area for all
 // monitors together and reserves only a strip for an auto-hidden bar, so
-// neither alone keeps a popup on the bar's monitor and off the bar; with
-// nothing of the work area left on the monitor, the monitor less the bar.
+// neither alone keeps a popup on the bar's monitor and off the bar; a
+// strip of the work area counts only where it lies along the monitor's
+// side (not where the screen's edge runs through a monitor across the
+// origin); with nothing of the work area left on the monitor, the monitor
+// less the bar.
 WorkArea popup_area();
 // A popup's top-left corner, screen pixels.
 struct Spot {

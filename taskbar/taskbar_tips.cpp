@@ -65,20 +65,25 @@ bool shows(const char* text) {
     return shown && std::strcmp(shown, kept) == 0;
 }
 
+// v - origin, or 0 left of or above it: a point relative to the bar's
+// screen, whose origin is negative on a monitor left of or above the
+// primary one.
+i64 from(i64 v, i64 origin) {
+    return v > origin ? v - origin : 0;
+}
+
 // The tip over or under a bottom or top bar: centred on the pointer's x,
 // off the clock, on the bar's screen.
-void place_on_band(u64 px, u64 py, u64 w, u64 h, u64 gap, i64* x, i64* y) {
+void place_on_band(i64 px, i64 py, u64 w, u64 h, u64 gap, i64* x, i64* y) {
     const Rect hr = head_rect(), bar = bar_rect();
-    const u64 hx = u64(hr.x), hy = u64(hr.y), bx = u64(bar.x), by = u64(bar.y);
-    u64 e0 = 0, e1 = 0;
+    i64 e0 = 0, e1 = 0;
     const TrayField* clock = tray_field(FIELD_CLOCK);
     if (clock && clock->w > 0) {
-        e0 = sub_sat(bx + u64(clock->x), hx);
-        e1 = sub_sat(bx + u64(clock->x) + u64(clock->w), hx);
+        e0 = from(bar.x + clock->x, hr.x);
+        e1 = from(bar.x + clock->x + clock->w, hr.x);
     }
-    bridge::place_tooltip(i64(sub_sat(px, hx)), i64(sub_sat(py, hy)), i64(w), i64(h), hr.w, hr.h,
-                          i64(sub_sat(by, hy)), i64(sub_sat(by + u64(bar.h), hy)), i64(e0), i64(e1), i64(gap),
-                          x, y);
+    bridge::place_tooltip(from(px, hr.x), from(py, hr.y), i64(w), i64(h), hr.w, hr.h, from(bar.y, hr.y),
+                          from(bar.y + bar.h, hr.y), e0, e1, i64(gap), x, y);
     *x += hr.x;
     *y += hr.y;
 }
@@ -188,7 +193,7 @@ void tip_show(const char* text, u64 px, u64 py) {
         x = p.x;
         y = p.y;
     } else {
-        place_on_band(px, py, w, h, gap, &x, &y);
+        place_on_band(i64(px), i64(py), w, h, gap, &x, &y);
     }
     // The window as sized (whole logical units) kept inside the room.
     const i64 win_w = i64((w + sc - 1) / sc * sc), win_h = i64((h + sc - 1) / sc * sc);
@@ -279,20 +284,25 @@ void toast_show(const char* text, u64 level) {
     const u64 sc = ui_scale();
     const Rect hr = head_rect();
     const u64 hw = u64(hr.w > 0 ? hr.w : 0);
-    u64 w = text_w(text) + TOAST_PAD_W * sc;
+    // Sizes in whole logical units, as the window is sized, so that the
+    // toast is placed with the width it is shown with.
+    const auto whole = [sc](u64 v) { return (v + sc - 1) / sc * sc; };
+    u64 w = whole(text_w(text) + TOAST_PAD_W * sc);
     if (w < TOAST_MIN_W * sc) w = TOAST_MIN_W * sc;
-    // At most half the screen, in whole logical units as the window is
-    // sized, so that it keeps its margin from the screen's right edge.
-    if (w > hw / 2) w = hw / 2 / sc * sc;
+    // At most half the screen, and no wider than the toast's window can be.
+    if (w > hw / 2 / sc * sc) w = hw / 2 / sc * sc;
+    if (w > tooltip::TOAST_W * sc) w = tooltip::TOAST_W * sc;
+    u64 h = whole(line_h() + TOAST_PAD_H * sc);
+    if (h > tooltip::TOAST_H * sc) h = tooltip::TOAST_H * sc;
     const i64 m = i64(TOAST_MARGIN * sc);
     // In the top-right corner of the room beside the bar, as every popup
     // stands within it: off the bar on every edge and on the bar's monitor.
     const popcard::Area room = popcard::room();
-    const popcard::Fitted f = popcard::fit(i64(w), i64(line_h() + TOAST_PAD_H * sc), room);
-    w = u64(f.w);
-    const u64 h = u64(f.h);
-    const i64 x = room.w > f.w + m ? room.x + room.w - f.w - m : room.x;
-    const i64 y = room.h > f.h + m ? room.y + m : room.y;
+    const popcard::Fitted f = popcard::fit(i64(w), i64(h), room);
+    w = u64(f.w) / sc * sc;
+    h = u64(f.h) / sc * sc;
+    const i64 x = room.w > i64(w) + m ? room.x + room.w - i64(w) - m : room.x;
+    const i64 y = room.h > i64(h) + m ? room.y + m : room.y;
     if (tooltip::show_toast(x, y, w, h, text, level) != tooltip::SHOWN) {
         trace("taskbar: toast kein Platz");
         trace_end();

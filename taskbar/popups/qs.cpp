@@ -232,7 +232,9 @@ void place() {
     const i64 pw = panel_width(), ph = panel_height();
     const i64 X = g.work_x, Y = g.work_y, W = g.work_w, H = g.work_h;
     g.x = pw + 2 * MARGIN < W ? X + W - pw - MARGIN : X;
-    g.y = Y + H >= ph + MARGIN ? Y + H - ph - MARGIN : Y;
+    // The room's own height decides, not its bottom's distance from the
+    // origin: a monitor above the primary one has a negative bottom.
+    g.y = H >= ph + MARGIN ? Y + H - ph - MARGIN : Y;
     if (g.edge == taskbar::EDGE_TOP) g.y = Y + MARGIN;
     if (g.edge == taskbar::EDGE_LEFT) g.x = X + MARGIN;
     // Never past the work area's edges: the panel is cut to it.
