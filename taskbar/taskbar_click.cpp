@@ -274,6 +274,7 @@ bool popup_open() {
 
 void popups_follow_move() {
     const PopupCalls& pc = popups();
+    menu_dismiss();
     pc.calpop_shut_toggle();
     if (!pc.traypop_is_open()) return;
     pc.traypop_shut_toggle();

@@ -29,7 +29,8 @@ void click(u64 x, u64 y);
 void pin_click(u64 p, u64 x, u64 y);
 // The bar moved (another edge or thickness, the screen's size, another
 // monitor; geometry_apply sees it): the popups placed at its elements (the
-// calendar, the tray popup) close, as they would stand where it was.
+// calendar, the tray popup) and its context menu close, as they would
+// stand where it was.
 void popups_follow_move();
 // The bar's popups (quick settings, the tray popup, the calendar, the task
 // view, the notification centre) and its context menu show one at a time:
@@ -126,7 +127,8 @@ void context_menu(u64 x, u64 y);
 void context_result();
 void menu_key(u64 key);
 bool menu_waiting();
-// Closes an open menu unanswered (another popup of the bar opened).
+// Closes an open menu unanswered (another popup of the bar opened, or the
+// bar moved away from where the menu stands).
 void menu_dismiss();
 
 // Tooltips and toasts. Element ids of the bar (tooltips and context

@@ -99,6 +99,9 @@ void context_result() {
     MenuState& s = ms();
     if (!s.open) return;
     wlib::run_frame();
+    // The pointer gone to the desktop or back to the bar: no row stays lit
+    // under it.
+    wlib::menu_pointer_at(screen::pointer_x(), screen::pointer_y());
     const u64 r = wlib::menu_result();
     if (r == wlib::MENU_PENDING) return;
     s.open = false;

@@ -16,12 +16,13 @@ namespace wlib {
 namespace {
 
 struct State {
-    u64 window; // MAXWIN = no menu
-    u64 result; // MENU_PENDING, MENU_CANCELLED or the chosen row
+    u64 window;   // MAXWIN = no menu
+    u64 result;   // MENU_PENDING, MENU_CANCELLED or the chosen row
+    bool hovered; // the highlighted row is the pointer's, not the keys'
 };
 
 constexpr State fresh() {
-    return State{MAXWIN, MENU_PENDING};
+    return State{MAXWIN, MENU_PENDING, false};
 }
 
 constinit State g = fresh();
@@ -191,12 +192,14 @@ bool menu_key(u64 key) {
     const u64 owner = win_get(slot, W_OWNER);
     switch (key) {
     case KEY_DOWN:
+        g.hovered = false;
         if (row < count) {
             win_set(slot, W_MENU_ROW, row + 1);
             damage_menu();
         }
         break;
     case KEY_UP:
+        g.hovered = false;
         if (row > 1) {
             win_set(slot, W_MENU_ROW, row - 1);
             damage_menu();
@@ -228,8 +231,24 @@ void menu_motion(u64 x, u64 y) {
     (void)x;
     if (g.window >= MAXWIN || y < MENU_TOP) return;
     const u64 slot = g.window, row = (y - MENU_TOP) / menu_row_pitch();
-    if (row >= win_get(slot, W_MENU_COUNT) || win_get(slot, W_MENU_ROW) == row + 1) return;
+    if (row >= win_get(slot, W_MENU_COUNT)) return;
+    g.hovered = true;
+    if (win_get(slot, W_MENU_ROW) == row + 1) return;
     win_set(slot, W_MENU_ROW, row + 1);
+    damage_menu();
+}
+
+void menu_pointer_at(i64 x, i64 y) {
+    if (g.window >= MAXWIN || !g.hovered) return;
+    const u64 slot = g.window;
+    // Stored as the bits of a signed position: left of or above the
+    // primary monitor it is negative.
+    const i64 wx = i64(win_get(slot, W_X)), wy = i64(win_get(slot, W_Y));
+    const i64 ww = i64(window_width(slot)), wh = i64(window_height(slot));
+    if (x >= wx && x < wx + ww && y >= wy && y < wy + wh) return;
+    g.hovered = false;
+    if (win_get(slot, W_MENU_ROW) == 0) return;
+    win_set(slot, W_MENU_ROW, 0);
     damage_menu();
 }
 

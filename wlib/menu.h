@@ -65,6 +65,11 @@ bool menu_key(u64 key);
 // motion highlights the row under the pointer.
 void menu_press(u64 x, u64 y);
 void menu_motion(u64 x, u64 y);
+// The pointer at screen point (x, y), looked at once a turn by the menu's
+// owner: the server sends the menu's window no motion once the pointer has
+// left it, so a highlight the pointer put there is dropped here when the
+// pointer is off the window; one the keys moved stays.
+void menu_pointer_at(i64 x, i64 y);
 
 // Paints the menu window of a slot into the current band (the repaint has
 // set the strip's origin and the clip).
