@@ -181,14 +181,26 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
     if (mark) cw += mark_w + gap;
     u64 x0 = w > cw + CONTENT_SLACK ? x + ((w - cw) >> 1) : x + CONTENT_MARGIN;
     const u64 label_x = x0 + cw - tw;
+    // Content wider than the button runs past its end: a label that would
+    // start there has no room and is not drawn.
+    const bool labelled = tw > 0 && label_x < x + w;
     // Centred, but on a button too short for it the content rises clear of
     // the foot's rows (the running pill's), up to the button's top.
     const u64 clear = h > foot + 1 ? y + h - foot - 1 : y + h;
     u64 baseline = y + ((h + bar_ascent()) >> 1) - 1;
     if (baseline > clear) baseline = clear;
+    // A label's descenders reach below its baseline: over a foot they
+    // rise clear of it too, as far as the label's ascent stays on the
+    // button.
+    if (foot != 0 && labelled) {
+        const u64 below = wlib::text_descent(wlib::FONT_UI, theme::font_px(theme::TEXT_BODY), text, len);
+        const u64 top = y + bar_ascent();
+        const u64 lift = clear > top + below ? clear - below : top;
+        if (baseline > lift) baseline = lift;
+    }
     ButtonRecords& r = g.paint.rec;
     r.label_x = label_x;
-    r.label_w = len ? tw : 0;
+    r.label_w = labelled ? tw : 0;
     r.label_ink = ink;
     r.label_under = under;
 
@@ -205,7 +217,9 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
     r.mark_x = x0;
     r.mark_y = centred(y, h, mark_w);
     if (mark) icon::symbol_draw(mark.bytes, mark.len, r.mark_x, r.mark_y);
-    if (len) draw_text(label_x, baseline, text, len, ink, theme::TEXT_BODY, under);
+    // A label with no room beside the symbol and the mark is not drawn, nor
+    // the plate behind it, which would stand over the symbol.
+    if (len && labelled) draw_text(label_x, baseline, text, len, ink, theme::TEXT_BODY, under);
     return label_x << 32 | (baseline & 0xFFFFFFFFu);
 }
 

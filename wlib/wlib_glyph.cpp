@@ -309,6 +309,20 @@ u64 text_ascent(u64 font, u64 size) {
     return g_slots[slot].top > 0 ? u64(g_slots[slot].top) : 0;
 }
 
+u64 text_descent(u64 font, u64 size, const char* text, u64 n) {
+    u64 deepest = 0;
+    for (u64 at = 0, len = 1; text && at < n; at += len) {
+        const u32 cp = utf8_decode(text, n, at, &len);
+        if (cp == 0) break;
+        if (len == 0) len = 1;
+        const i64 slot = glyph_lookup(font, size, cp);
+        if (slot < 0) continue;
+        const i64 below = i64(g_slots[slot].height) - g_slots[slot].top;
+        if (below > i64(deepest)) deepest = u64(below);
+    }
+    return deepest;
+}
+
 u64 line_height(u64 size) {
     return size + size / 4;
 }
