@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "button_rows.h"
 #include "host/wserver.h"
 #include "paint_fixture.h"
+#include "sys/theme_internal.h"
 #include "sys/utf8.h"
 #include "zel/text/text.h"
 
@@ -352,6 +356,95 @@ TEST_F(BarPicture, LeftBarPastTheButtonCap) {
     for (u64 i = 0; i < taskbar::task_count(); ++i)
         EXPECT_NE(0u, button(i).w) << i;
     expect_buttons_painted_inside("18 apps");
+}
+
+// Over the generated grid of bars, on a translucent bar, the first four
+// apps with their symbols and every title reaching below the line: each
+// legibility plate lies behind a label drawn on its button (none where the
+// label has no room and would stand past the content, over the symbol),
+// and no label's ink, descenders included, reaches the running pill's rows
+// or the clear row above them on a side bar, unless the button is lower
+// than the label and the pill. A label's ink is what changes when the text
+// colour changes. Each failure is counted by its class.
+TEST_F(BarPicture, PlatesStayBehindLabelsAndLabelsClearThePill) {
+    constexpr u64 PER_EDGE = 3;
+    // The pill's rows and the clear row above it.
+    constexpr u64 FOOT_ROWS = 4, PLATE_REACH = 10;
+    constexpr u32 INK_TEST = 0xFF00FF;
+    const char* const SYMBOLED[] = {"files", "editor", "browser", "terminal"};
+    const std::vector<buttonrows::Grid> cases = buttonrows::grid(PER_EDGE, 20261217);
+    std::map<std::string, int> fails;
+    std::map<std::string, std::string> first;
+    const auto fail = [&](const char* kind, const std::string& what) {
+        if (fails[kind]++ == 0) first[kind] = what;
+    };
+    u64 labels = 0, plates = 0, footed = 0;
+    for (const buttonrows::Grid& c : cases) {
+        start(c.w, c.h, c.scale);
+        theme::apply_style_key("transparency", 12, "strong", 6);
+        theme::apply_style_key("taskbar_alpha", 13, "74", 2);
+        buttonrows::load(c);
+        for (u64 i = 0; i < taskbar::task_count(); ++i) {
+            taskbar::TaskButton& b = taskbar::g.tasks.button[i];
+            for (std::size_t k = 0; k < std::size(SYMBOLED); ++k)
+                if (std::string(b.app) == "app" + std::to_string(k)) std::strcpy(b.app, SYMBOLED[k]);
+            std::snprintf(b.title, sizeof b.title, "Typing query page %llu",
+                          static_cast<unsigned long long>(i));
+        }
+        taskbar::config().edge = c.edge;
+        taskbar::set_shown(true);
+        paint_bar();
+        const std::vector<u32> before(taskbar::pixels(), taskbar::pixels() + bar_w() * bar_h());
+        theme::detail::State& th = theme::detail::g;
+        const u64 text = th.bank[th.read_bank][taskbar::SLOT_TEXT];
+        th.bank[th.read_bank][taskbar::SLOT_TEXT] = INK_TEST;
+        paint_bar();
+        th.bank[th.read_bank][taskbar::SLOT_TEXT] = text;
+        const u32 plate = taskbar::contrast_colour(slot(taskbar::SLOT_BAR));
+        // A plate reaches past its label's ink by its margin, the glyphs'
+        // bearings and, after a cut at a blank, the blank's width.
+        const u64 reach = PLATE_REACH * u64(c.scale), foot = taskbar::vertical() ? FOOT_ROWS : 0;
+        for (u64 i = 0; i < taskbar::task_count(); ++i) {
+            const taskbar::TaskButton& b = button(i);
+            if (b.w == 0) continue;
+            const std::string what = buttonrows::name(c) + ", button " + std::to_string(i);
+            labels += b.fitted[0] != '\0';
+            std::vector<bool> ink_col(b.w, false), plate_col(b.w, false);
+            u64 ink_in_foot = 0, ink_top = b.y + b.h;
+            for (u64 y = b.y; y < b.y + b.h; ++y)
+                for (u64 x = b.x; x < b.x + b.w; ++x) {
+                    const u32 was = before[y * bar_w() + x] & 0xFFFFFF;
+                    const bool ink = was != px(x, y);
+                    ink_col[x - b.x] = ink_col[x - b.x] || ink;
+                    plate_col[x - b.x] = plate_col[x - b.x] || was == plate;
+                    ink_in_foot += ink && y + foot >= b.y + b.h;
+                    if (ink && y < ink_top) ink_top = y;
+                }
+            bool plated = false, lone = false;
+            for (u64 x = 0; x < b.w; ++x) {
+                if (!plate_col[x]) continue;
+                plated = true;
+                bool near = false;
+                for (u64 k = x > reach ? x - reach : 0; k <= x + reach && k < b.w; ++k)
+                    near = near || ink_col[k];
+                lone = lone || !near;
+            }
+            plates += plated;
+            if (lone) fail("[plate] a plate where no label is drawn", what);
+            if (foot == 0) continue;
+            ++footed;
+            // Unless the button is lower than the label and the pill: its
+            // ink already at the button's top.
+            if (ink_in_foot != 0 && ink_top > b.y) fail("[pill] a label's ink in the pill's rows", what);
+        }
+        fresh();
+    }
+    for (const auto& [kind, n] : fails)
+        ADD_FAILURE() << n << " buttons: " << kind << ", first " << first[kind];
+    // The grid reaches what it is for: labels, plates, side bars' buttons.
+    EXPECT_GT(labels, 200u);
+    EXPECT_GT(plates, 200u);
+    EXPECT_GT(footed, 200u);
 }
 
 // Arabic: a catalogue of our own and Arabic window titles. Every label is

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "paint_fixture.h"
 #include "popups_fixture.h"
 #include "sys/wm.h"
+#include "taskbar/popups/tooltip.h"
 
 namespace {
 
@@ -275,6 +277,119 @@ TEST_F(PopupPicture, ShortScreenAtScale2) {
 
 TEST_F(PopupPicture, WideScreenAtScale3) {
     picture(1280, 720, 3, "popups-1280x720-scale3.png");
+}
+
+// Pictures of the toast and of quick settings as the window server shows
+// them over the desktop and the bar. build/toasts-1920x1080-scale1.png:
+// the screen's top-right corner with a short toast (top) and a long one
+// (bottom), each 12 pixels from the corner, the long one's text cut inside
+// its inset. build/qs-monitor-above.png: the first monitor, which lies
+// above the second, with its bar and quick settings standing on the bar.
+class PlacedPicture : public Bar {
+  protected:
+    void TearDown() override {
+        popuptest::reset_all();
+        host::screen::reset();
+        taskbar::g.screens = {};
+        screen::set_override(0, 0, 0, 0);
+        Bar::TearDown();
+    }
+
+    // The light scheme, the bar painted on its monitor (the whole screen
+    // unless monitors are given; the first serves the bar) and its window
+    // opened.
+    void boot(int w, int h, std::initializer_list<popuptest::Box> monitors = {}) {
+        start(w, h, 1);
+        for (const popuptest::Box& m : monitors)
+            ASSERT_TRUE(host::screen::add_monitor(int(m.x), int(m.y), int(m.w), int(m.h)));
+        taskbar::head_select();
+        theme::set_scheme(theme::MODE_LIGHT);
+        bridge::load_palette();
+        usual_tray();
+        add_button("editor", "notes.txt - Editor", true);
+        paint_bar();
+        const taskbar::Rect r = taskbar::window_rect();
+        ASSERT_TRUE(zel::open_layer_window(0, 0, u64(r.w), u64(r.h), "Taskbar", wm::LAYER_TOP,
+                                           {[](void*) {}, nullptr}));
+        taskbar::set_window_id(zel::window_handle());
+    }
+
+    // The screen rectangle m as shown: the desktop, the bar and a window.
+    std::vector<u32> shown(const popuptest::Box& m, u64 handle) {
+        std::vector<u32> out(std::size_t(m.w) * std::size_t(m.h), BACKDROP);
+        const auto put = [&](i64 sx, i64 sy, u32 c) {
+            if (sx >= m.x && sy >= m.y && sx < m.x + m.w && sy < m.y + m.h)
+                out[std::size_t((sy - m.y) * m.w + (sx - m.x))] = c;
+        };
+        const taskbar::Rect b = taskbar::bar_rect();
+        for (i64 y = 0; y < b.h; ++y)
+            for (i64 x = 0; x < b.w; ++x)
+                put(b.x + x, b.y + y, px(u64(x), u64(y)));
+        const host::wserver::Info in = host::wserver::info(handle);
+        for (int y = 0; y < in.h; ++y)
+            for (int x = 0; x < in.w; ++x)
+                put(in.x + x, in.y + y, host::wserver::pixel(handle, x, y) & 0xFFFFFF);
+        return out;
+    }
+};
+
+TEST_F(PlacedPicture, ToastsShortAndLongAtTheirCorner) {
+    boot(1920, 1080);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tooltip::init());
+    testing::internal::CaptureStdout();
+    taskbar::geometry_apply();
+    testing::internal::GetCapturedStdout();
+    constexpr int CROP_W = 900, CROP_H = 80, MARGIN = 12, INSET = 10;
+    const popuptest::Box crop{1920 - CROP_W, 0, CROP_W, CROP_H};
+    const std::string long_text = "Backup finished: 1,204 files were copied to the network drive; "
+                                  "3 were skipped as they are open";
+    ASSERT_EQ(94u, long_text.size());
+    std::vector<u32> sheet;
+    for (const std::string& text : {std::string("Backup finished"), long_text}) {
+        SCOPED_TRACE(text);
+        testing::internal::CaptureStdout();
+        taskbar::toast_show(text.c_str(), 1);
+        testing::internal::GetCapturedStdout();
+        zel::select_window(tooltip::toast_slot());
+        const u64 handle = zel::window_handle();
+        zel::select_window(0);
+        const host::wserver::Info in = host::wserver::info(handle);
+        EXPECT_EQ(1920 - MARGIN, in.x + in.w) << "12 pixels from the right edge";
+        EXPECT_EQ(MARGIN, in.y);
+        // No text in the inset at the toast's right: the bubble's ground
+        // alone across the text's rows.
+        const u32 ground = host::wserver::pixel(handle, in.w - INSET, in.h / 2) & 0xFFFFFF;
+        u64 ink = 0;
+        for (int y = in.h / 4; y < in.h - in.h / 4; ++y)
+            for (int x = in.w - INSET; x < in.w - 1; ++x)
+                ink += (host::wserver::pixel(handle, x, y) & 0xFFFFFF) != ground;
+        EXPECT_EQ(0u, ink) << "text in the toast's right inset";
+        const std::vector<u32> scr = shown(crop, handle);
+        sheet.insert(sheet.end(), scr.begin(), scr.end());
+        testing::internal::CaptureStdout();
+        taskbar::toast_hide();
+        testing::internal::GetCapturedStdout();
+    }
+    const std::string path = std::string(TEST_BINARY_DIR) + "/toasts-1920x1080-scale1.png";
+    EXPECT_TRUE(host::png::write(path.c_str(), sheet.data(), CROP_W, 2 * CROP_H, CROP_W));
+}
+
+TEST_F(PlacedPicture, QuickSettingsOnAMonitorAboveThePrimary) {
+    const popuptest::Box above{0, -1080, 1920, 1080};
+    boot(1920, 1080, {above, {0, 0, 1920, 1080}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(popuptest::make_all());
+    popuptest::toggle(popuptest::QUICK);
+    const host::wserver::Info in = popuptest::window(popuptest::QUICK);
+    const taskbar::Rect bar = taskbar::bar_rect();
+    ASSERT_EQ(above.y + above.h, bar.y + bar.h) << "the bar at the first monitor's bottom";
+    constexpr int MARGIN = 4;
+    EXPECT_EQ(bar.y - MARGIN, in.y + in.h) << "standing on the bar";
+    EXPECT_EQ(above.x + above.w - MARGIN, in.x + in.w);
+    const std::vector<u32> scr = shown(above, popuptest::handle(popuptest::QUICK));
+    const std::string path = std::string(TEST_BINARY_DIR) + "/qs-monitor-above.png";
+    EXPECT_TRUE(host::png::write(path.c_str(), scr.data(), int(above.w), int(above.h), int(above.w)));
 }
 
 } // namespace

@@ -215,10 +215,9 @@ class PopupRoom : public bartest::Bar {
     }
     u64 listed_ = 0; // the task view's rows the case expects
 
-    // A secondary press on the bar's pin or task button opens its menu on
-    // the bar's monitor beside the bar, at the pointer along the bar.
-    static void menu_at_the_pointer(Popup menu) {
-        SCOPED_TRACE(popup_name(menu));
+    // A secondary press on the bar's pin or task button, the pointer at its
+    // middle: its menu opens.
+    static void open_menu(Popup menu) {
         taskbar::TaskbarConfig& cfg = taskbar::config();
         cfg.pin_count = 1;
         std::strcpy(cfg.pins[0], "files");
@@ -235,20 +234,32 @@ class PopupRoom : public bartest::Bar {
                   eh = on_pin ? pin.h : b.h;
         ASSERT_NE(0u, ew) << "no element to press";
         const u64 x = ex + ew / 2, y = ey + eh / 2;
-        const i64 px = bar.x + i64(x), py = bar.y + i64(y);
-        host::wserver::pointer_move(int(px), int(py));
+        host::wserver::pointer_move(int(bar.x + i64(x)), int(bar.y + i64(y)));
         testing::internal::CaptureStdout();
         taskbar::context_menu(x, y);
         testing::internal::GetCapturedStdout();
+    }
+
+    // A secondary press on the bar's pin or task button opens its menu in
+    // the room beside the bar, at the pointer along the bar; a menu larger
+    // than the room (a narrow monitor beside a side bar) on the bar's
+    // monitor, over the bar.
+    static void menu_at_the_pointer(Popup menu, const Box& room, const Box& monitor) {
+        SCOPED_TRACE(popup_name(menu));
+        open_menu(menu);
+        const i64 px = screen::pointer_x(), py = screen::pointer_y();
         const u64 slot = wlib::menu_window();
         ASSERT_LT(slot, wlib::MAXWIN) << "no menu";
         const host::wserver::Info in = host::wserver::info(wlib::window_server_id(slot));
         const Box win{in.x, in.y, in.w, in.h};
-        const taskbar::Rect r = taskbar::head_less_bar();
-        EXPECT_TRUE(within(win, {r.x, r.y, r.w, r.h}))
-            << "[menu] " << show(win) << " outside the room " << show({r.x, r.y, r.w, r.h});
-        EXPECT_TRUE(against_the_bar(win))
-            << "[menu] " << show(win) << " not beside the bar " << show(box(bar));
+        if (win.w > room.w || win.h > room.h) {
+            EXPECT_TRUE(within(win, monitor))
+                << "[menu] " << show(win) << " off its monitor " << show(monitor);
+        } else {
+            EXPECT_TRUE(within(win, room)) << "[menu] " << show(win) << " outside the room " << show(room);
+            EXPECT_TRUE(against_the_bar(win))
+                << "[menu] " << show(win) << " not beside the bar " << show(box(taskbar::bar_rect()));
+        }
         if (taskbar::vertical())
             EXPECT_TRUE(py >= win.y && py < win.y + win.h)
                 << "[menu] pointer y " << py << ", menu " << show(win);
@@ -256,6 +267,9 @@ class PopupRoom : public bartest::Bar {
             EXPECT_TRUE(px >= win.x && px < win.x + win.w)
                 << "[menu] pointer x " << px << ", menu " << show(win);
         taskbar::menu_dismiss();
+    }
+    static void menu_at_the_pointer(Popup menu) {
+        menu_at_the_pointer(menu, box(taskbar::head_less_bar()), box(taskbar::head_rect()));
     }
 
     static Box window_box(Popup p) {
@@ -422,39 +436,147 @@ TEST_F(PopupRoom, TheCalendarScrollsBothWays) {
     EXPECT_TRUE(within(node(CALENDAR, calpop::KEY_PREV), view));
 }
 
-// A control under the pointer shows its hover in every popup, and drops
-// it once the pointer has left the popup, which then gets no motion.
-TEST_F(PopupRoom, APopupDropsItsHoverWhenThePointerLeaves) {
-    boot({1920, 1080, 1, B, TASKVIEW, 3});
-    if (HasFatalFailure()) return;
-    host::notify::post(1, "a notification");
-    const u64 keys[POPUPS] = {calpop::KEY_TODAY, traypop::KEY_MUTE, taskview::ROW_KEY, notifc::CLEAR_KEY,
-                              qs::KEY_SETTINGS};
-    const auto hovered = [](Popup p) {
+// A control under the pointer shows its hover in every popup and both
+// context menus, and drops it once the pointer has left for the desktop or
+// the bar: the server then sends the popup no motion. A menu's row that the
+// keys moved to stays lit wherever the pointer is. Each popup a case of its
+// own, from a fresh bar.
+class PopupHover : public PopupRoom, public ::testing::WithParamInterface<Popup> {
+  protected:
+    // The open menu's highlighted row (0 none), after the bar's turn.
+    static u64 menu_row() {
+        testing::internal::CaptureStdout();
+        taskbar::context_result();
+        testing::internal::GetCapturedStdout();
+        const u64 slot = wlib::menu_window();
+        return slot < wlib::MAXWIN ? wlib::win_get(slot, wlib::W_MENU_ROW) : 0;
+    }
+    // Whether the popup shows a hovered control, after its turn.
+    static bool hovered(Popup p) {
+        if (p >= POPUPS) return menu_row() != 0;
+        poll(p);
+        poll(p);
         zel::select_window(ops(p).slot());
         const bool on = zel::runner()->controller.hovered != widget::NO_ELEMENT;
         zel::select_window(0);
         return on;
-    };
-    const taskbar::Rect r = taskbar::head_less_bar();
-    for (int i = 0; i < POPUPS; ++i) {
-        const Popup p = Popup(i);
-        SCOPED_TRACE(ops(p).name);
+    }
+    // The popup opened, and the middle of a control of it (a row of a menu).
+    Box open(Popup p) {
+        if (p >= POPUPS) {
+            open_menu(p);
+            const u64 slot = wlib::menu_window();
+            if (slot >= wlib::MAXWIN) return {};
+            const host::wserver::Info in = host::wserver::info(wlib::window_server_id(slot));
+            const i64 row = i64(wlib::MENU_TOP + wlib::menu_row_pitch() / 2);
+            return {in.x + in.w / 2, in.y + row, 1, 1};
+        }
         toggle(p);
+        const u64 keys[POPUPS] = {calpop::KEY_TODAY, traypop::KEY_MUTE, taskview::ROW_KEY, notifc::CLEAR_KEY,
+                                  qs::KEY_SETTINGS};
         const Box win = window_box(p), n = node(p, keys[p]);
-        ASSERT_LT(0, n.w) << "no control to hover";
-        host::wserver::pointer_move(int(win.x + n.x + n.w / 2), int(win.y + n.y + n.h / 2));
-        poll(p);
-        poll(p);
+        if (n.w == 0) return {};
+        return {win.x + n.x + n.w / 2, win.y + n.y + n.h / 2, 1, 1};
+    }
+};
+
+TEST_P(PopupHover, DroppedWhenThePointerLeavesForTheDesktopOrTheBar) {
+    const Popup p = GetParam();
+    boot({1920, 1080, 1, B, TASKVIEW, 3});
+    if (HasFatalFailure()) return;
+    host::notify::post(1, "a notification");
+    const Box at = open(p);
+    ASSERT_LT(0, at.w) << "no control to hover";
+    const taskbar::Rect r = taskbar::head_less_bar(), bar = taskbar::bar_rect();
+    const Box away[] = {{r.x, r.y, 1, 1}, {bar.x + 2, bar.y + bar.h / 2, 1, 1}};
+    for (const Box& to : away) {
+        SCOPED_TRACE(to.y < bar.y ? "the desktop" : "the bar");
+        host::wserver::pointer_move(int(at.x), int(at.y));
         EXPECT_TRUE(hovered(p)) << "the pointer over a control";
-        ASSERT_FALSE(within({r.x, r.y, 1, 1}, win)) << "the room's corner is off the popup";
-        host::wserver::pointer_move(int(r.x), int(r.y));
-        poll(p);
-        poll(p);
-        EXPECT_FALSE(hovered(p)) << "the pointer left the popup";
-        toggle(p);
+        host::wserver::pointer_move(int(to.x), int(to.y));
+        EXPECT_FALSE(hovered(p)) << "the pointer left it";
+    }
+    if (p >= POPUPS) { // a row the keys lit stays with the pointer away
+        testing::internal::CaptureStdout();
+        taskbar::menu_key(wlib::KEY_DOWN);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(1u, menu_row()) << "the keys' row";
+        taskbar::menu_dismiss();
     }
 }
+
+std::string popup_case(const ::testing::TestParamInfo<Popup>& info) {
+    const char* const names[] = {"Calendar", "Tray", "TaskView", "Centre", "Quick", "ButtonMenu", "PinMenu"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Popups, PopupHover,
+                         ::testing::Values(CALENDAR, TRAY, TASKVIEW, CENTRE, QUICK, BUTTON_MENU, PIN_MENU),
+                         popup_case);
+
+// The bar's monitor unplugged while a popup or a menu is open: the bar
+// moves to the monitor left, and every popup closes or follows it into the
+// room beside it there, none left where the unplugged monitor was.
+class PopupUnplug : public PopupRoom, public ::testing::WithParamInterface<Popup> {};
+
+TEST_P(PopupUnplug, ClosesOrFollowsTheBar) {
+    const Popup p = GetParam();
+    const Box gone{0, 0, 1920, 1080}, left{-1280, 0, 1280, 1024};
+    machine(1920, 1080, 1);
+    monitors_ = true;
+    ASSERT_TRUE(host::screen::add_monitor(int(gone.x), int(gone.y), int(gone.w), int(gone.h)));
+    ASSERT_TRUE(host::screen::add_monitor(int(left.x), int(left.y), int(left.w), int(left.h)));
+    taskbar::head_select();
+    bar_at(B);
+    ASSERT_TRUE(open_bar());
+    ASSERT_TRUE(make_all());
+    for (int i = 0; i < 3; ++i) {
+        host::wserver::Other o;
+        o.app = "app";
+        o.title = "window " + std::to_string(i);
+        host::wserver::open_other(o);
+    }
+    host::notify::post(1, "a notification");
+    testing::internal::CaptureStdout();
+    taskbar::follow_screen(); // the monitors as they are, seen
+    testing::internal::GetCapturedStdout();
+    u64 menu_slot = wlib::MAXWIN;
+    if (p >= POPUPS) {
+        open_menu(p);
+        menu_slot = wlib::menu_window();
+        ASSERT_LT(menu_slot, wlib::MAXWIN) << "no menu";
+    } else {
+        toggle(p);
+    }
+    ASSERT_TRUE(host::screen::set_monitor_connected(0, false));
+    testing::internal::CaptureStdout();
+    taskbar::follow_screen(); // a change is taken at the second look
+    taskbar::follow_screen();
+    if (p >= POPUPS) // the turn that follows
+        taskbar::context_result();
+    else
+        ops(p).poll();
+    testing::internal::GetCapturedStdout();
+    const i64 t = i64(taskbar::config().height);
+    const Box room{left.x, left.y, left.w, left.h - t};
+    ASSERT_EQ(show(room), show(box(taskbar::head_less_bar()))) << "the bar went to the monitor left";
+    if (p >= POPUPS) {
+        if (wlib::menu_window() == wlib::MAXWIN && !taskbar::menu_waiting()) return; // closed
+        const host::wserver::Info in = host::wserver::info(wlib::window_server_id(menu_slot));
+        EXPECT_TRUE(within({in.x, in.y, in.w, in.h}, room))
+            << "the menu stays at " << show({in.x, in.y, in.w, in.h}) << ", off the bar's room "
+            << show(room);
+        return;
+    }
+    const host::wserver::Info in = window(p);
+    if (in.hidden) return; // closed
+    EXPECT_TRUE(within(window_box(p), room))
+        << ops(p).name << " stays at " << show(window_box(p)) << ", off the bar's room " << show(room);
+}
+
+INSTANTIATE_TEST_SUITE_P(Popups, PopupUnplug,
+                         ::testing::Values(CALENDAR, TRAY, TASKVIEW, CENTRE, QUICK, BUTTON_MENU, PIN_MENU),
+                         popup_case);
 
 // Quick settings cut in height scrolls up and down, its bar beside the
 // tiles: it scrolls sideways only where the room beside the bar is
@@ -525,32 +647,56 @@ TEST_P(CutPanel, TabKeepsTheFocusInView) {
 
 INSTANTIATE_TEST_SUITE_P(Edges, CutPanel, ::testing::Values(B, R));
 
-// Every popup, menu, tooltip and toast on two monitors however they are
-// arranged: the second left of, right of, above or below the primary,
-// taller or shorter than it, or offset along its side; the bar on either
-// one (the primary instance, or "--head 1"), on every edge, at UI scales
-// 1 to 3. Each lies within the bar's monitor less the bar, beside its
-// anchor (the calendar and the tray popup at their bar element, a menu at
-// the pointer, a tooltip against the bar, the toast in the room's top-right
-// corner), and a card whose content and scroll bar fit the room's width
+// Every popup, menu, tooltip and toast on two or three monitors however
+// they are arranged: one left of, right of, above or below another (the
+// first monitor above the second too), across x = 0 or y = 0, wholly at
+// negative positions, taller, shorter, narrower or larger than another,
+// offset along its side, or three side by side; the bar on each of them
+// (the primary instance serves the first, "--head n" the others), on every
+// edge, at UI scales 1 to 3. The room each is checked against is the bar's
+// monitor less the bar's band, both taken from the arrangement and the
+// bar's settings. Each lies within it, beside its anchor (the calendar and
+// the tray popup at their bar element, a menu at the pointer, a tooltip
+// against the bar, the toast 12 x scale from the room's top-right corner,
+// or at its left where the room has no width for the toast and its
+// margin), and a card whose content and scroll bar fit the room's width
 // neither shows a sideways bar nor moves on a sideways turn of the wheel.
-// The menus, tooltips and toasts are checked on the whole grid; the cards,
-// whose windows are large to make and paint, on a stride of it that still
-// meets every arrangement, monitor, edge and scale (each edge two cards in
-// turn). Each failure names its class first: [place], [menu], [toast],
+// The menus, tooltips and toasts (short and long texts) are checked on the
+// whole grid; the cards, whose windows are large to make and paint, on a
+// stride of it that still meets every arrangement, monitor, edge and scale
+// (each edge two cards in turn), quick settings on every edge. Each
+// failure names its class first: [bar], [place], [menu], [tip], [toast],
 // [sideways].
+constexpr std::size_t MONITORS_MAX = 3;
 struct Arrangement {
     const char* name;
-    int w, h;   // the primary monitor, at the origin
-    Box second; // the other monitor
+    int w, h;                  // the server's screen, from the origin
+    Box monitor[MONITORS_MAX]; // in the server's order; none past the first 0 wide
+    u64 count() const {
+        u64 n = 0;
+        while (n < MONITORS_MAX && monitor[n].w != 0)
+            ++n;
+        return n;
+    }
 };
 
 const Arrangement ARRANGEMENTS[] = {
-    {"left", 1920, 1080, {-1280, 0, 1280, 1024}},        {"right", 1366, 768, {1366, 0, 1920, 1080}},
-    {"above", 1920, 1080, {0, -768, 1366, 768}},         {"below", 1920, 1080, {0, 1080, 1366, 768}},
-    {"below, 5:4", 1920, 1080, {0, 1080, 1280, 1024}},   {"taller", 1920, 1080, {1920, 0, 1920, 1200}},
-    {"shorter", 1920, 1080, {1920, 0, 1024, 600}},       {"right, offset", 1366, 768, {1366, 300, 1280, 720}},
-    {"below, offset", 1280, 720, {400, 720, 1024, 600}},
+    {"left", 1920, 1080, {{0, 0, 1920, 1080}, {-1280, 0, 1280, 1024}}},
+    {"right", 1366, 768, {{0, 0, 1366, 768}, {1366, 0, 1920, 1080}}},
+    {"above", 1920, 1080, {{0, 0, 1920, 1080}, {0, -768, 1366, 768}}},
+    {"below", 1920, 1080, {{0, 0, 1920, 1080}, {0, 1080, 1366, 768}}},
+    {"below, 5:4", 1920, 1080, {{0, 0, 1920, 1080}, {0, 1080, 1280, 1024}}},
+    {"taller", 1920, 1080, {{0, 0, 1920, 1080}, {1920, 0, 1920, 1200}}},
+    {"shorter", 1920, 1080, {{0, 0, 1920, 1080}, {1920, 0, 1024, 600}}},
+    {"right, offset", 1366, 768, {{0, 0, 1366, 768}, {1366, 300, 1280, 720}}},
+    {"below, offset", 1280, 720, {{0, 0, 1280, 720}, {400, 720, 1024, 600}}},
+    {"first above", 1920, 1080, {{0, -1080, 1920, 1080}, {0, 0, 1920, 1080}}},
+    {"across x = 0", 1920, 2160, {{0, 0, 1920, 1080}, {-600, 1080, 1920, 1080}}},
+    {"across y = 0", 1920, 1080, {{0, 0, 1920, 1080}, {-1920, -300, 1920, 1080}}},
+    {"negative", 1366, 768, {{-1280, -1024, 1280, 1024}, {0, 0, 1366, 768}}},
+    {"unequal", 3840, 1440, {{0, 0, 2560, 1440}, {2560, 200, 1280, 1024}}},
+    {"three", 4566, 1080, {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}, {3200, 0, 1366, 768}}},
+    {"portrait", 2520, 1080, {{0, 0, 1920, 1080}, {1920, 0, 600, 1024}}},
 };
 constexpr int SCALES = 3;
 
@@ -571,37 +717,43 @@ void PrintTo(const Arranged& a, std::ostream* os) {
 std::vector<Arranged> arranged() {
     std::vector<Arranged> out;
     for (std::size_t a = 0; a < std::size(ARRANGEMENTS); ++a)
-        for (u64 head = 0; head < 2; ++head)
+        for (u64 head = 0; head < ARRANGEMENTS[a].count(); ++head)
             for (int scale = 1; scale <= SCALES; ++scale)
                 out.push_back({a, head, scale});
     return out;
 }
 
+// A notification text of the most a toast keeps, and a long window title.
+const std::string LONG_NOTE(taskbar::TOAST_TEXT_KEEP, 'w');
+const char* const LONG_TITLE = "A long window title that says a lot, and more, and more still";
+
 class EveryArrangement : public PopupRoom, public ::testing::WithParamInterface<Arranged> {
   protected:
     static constexpr int WINDOWS = 20, NOTES = 8, ITEMS = 8, CARDS_PER_EDGE = 2;
 
-    // Both monitors, the bar's chosen as a "--head" instance chooses it,
+    // Every monitor, the bar's chosen as a "--head" instance chooses it,
     // the tooltip and toast windows, and, where the cards are checked,
     // every card with rows enough to be cut on a small monitor.
     void boot(const Arranged& a) {
         const Arrangement& m = ARRANGEMENTS[a.arrangement];
         machine(m.w, m.h, a.scale);
         monitors_ = true;
-        ASSERT_TRUE(host::screen::add_monitor(0, 0, m.w, m.h));
-        ASSERT_TRUE(
-            host::screen::add_monitor(int(m.second.x), int(m.second.y), int(m.second.w), int(m.second.h)));
+        for (u64 i = 0; i < m.count(); ++i) {
+            const Box& r = m.monitor[i];
+            ASSERT_TRUE(host::screen::add_monitor(int(r.x), int(r.y), int(r.w), int(r.h)));
+        }
+        monitor_ = m.monitor[a.head];
         if (a.head != 0) taskbar::set_head(a.head);
         taskbar::head_select();
         bar_at(B);
         ASSERT_TRUE(open_bar());
         ASSERT_TRUE(tooltip::init());
-        if (!a.cards()) return;
         std::string items = "stats\nmic|1|0\n";
         for (int i = 0; i < ITEMS; ++i)
             items += "app" + std::to_string(i) + "|1|Item " + std::to_string(i) + "\n";
         root_.put(traypop::ITEMS_PATH, items);
         ASSERT_TRUE(make_all());
+        if (!a.cards()) return;
         for (int i = 0; i < WINDOWS; ++i) {
             host::wserver::Other o;
             o.app = "app";
@@ -611,6 +763,7 @@ class EveryArrangement : public PopupRoom, public ::testing::WithParamInterface<
         for (int i = 0; i < NOTES; ++i)
             host::notify::post(1, "notification " + std::to_string(i));
     }
+    Box monitor_;
 
     // The bar moved to an edge, as a new setting moves it.
     static void edge(u64 e) {
@@ -620,7 +773,38 @@ class EveryArrangement : public PopupRoom, public ::testing::WithParamInterface<
         testing::internal::GetCapturedStdout();
     }
 
-    static Box room() { return box(taskbar::head_less_bar()); }
+    // The bar's band along an edge of its monitor, its thickness the
+    // settings' (a side bar's in logical pixels), and the room beside it.
+    Box band(u64 e) const {
+        const Box& m = monitor_;
+        const bool side = e == L || e == R;
+        const i64 t =
+            side ? i64(taskbar::config().width) * screen::ui_scale() : i64(taskbar::config().height);
+        switch (e) {
+        case T:
+            return {m.x, m.y, m.w, t};
+        case L:
+            return {m.x, m.y, t, m.h};
+        case R:
+            return {m.x + m.w - t, m.y, t, m.h};
+        default:
+            return {m.x, m.y + m.h - t, m.w, t};
+        }
+    }
+    Box room(u64 e) const {
+        const Box& m = monitor_;
+        const Box b = band(e);
+        switch (e) {
+        case T:
+            return {m.x, m.y + b.h, m.w, m.h - b.h};
+        case L:
+            return {m.x + b.w, m.y, m.w - b.w, m.h};
+        case R:
+            return {m.x, m.y, m.w - b.w, m.h};
+        default:
+            return {m.x, m.y, m.w, m.h - b.h};
+        }
+    }
 
     // The scroll boxes of a popup's window.
     static std::vector<scroll::ScrollState*> scroll_boxes(Popup p) {
@@ -637,10 +821,10 @@ class EveryArrangement : public PopupRoom, public ::testing::WithParamInterface<
     // A card: within the room, beside its anchor where it has one, and,
     // where its content and its scroll bar fit the room's width, no
     // sideways bar and nothing moved by a sideways turn.
-    static void card(Popup p) {
+    static void card(Popup p, const Box& r) {
         SCOPED_TRACE(ops(p).name);
         toggle(p);
-        const Box win = window_box(p), r = room();
+        const Box win = window_box(p);
         EXPECT_TRUE(within(win, r)) << "[place] " << show(win) << " outside the room " << show(r);
         if (p == CALENDAR || p == TRAY) {
             EXPECT_TRUE(against_the_bar(win)) << "[place] " << show(win) << " not beside the bar";
@@ -668,9 +852,9 @@ class EveryArrangement : public PopupRoom, public ::testing::WithParamInterface<
         toggle(p);
     }
 
-    // A tooltip at either end of the bar and a short toast.
-    static void bubbles() {
-        const Box r = room();
+    // Tooltips with a short and a long text at either end of the bar, and
+    // toasts with a short and a long text.
+    static void bubbles(const Box& r) {
         const taskbar::Rect bar = taskbar::bar_rect();
         const auto shown = [](u64 slot) {
             zel::select_window(slot);
@@ -679,25 +863,33 @@ class EveryArrangement : public PopupRoom, public ::testing::WithParamInterface<
             return Box{in.x, in.y, in.w, in.h};
         };
         const Box ends[] = {{bar.x + 2, bar.y + 2, 0, 0}, {bar.x + bar.w - 3, bar.y + bar.h - 3, 0, 0}};
-        for (const Box& p : ends) {
-            testing::internal::CaptureStdout();
-            taskbar::tip_show("A window title", u64(p.x), u64(p.y));
-            testing::internal::GetCapturedStdout();
-            const Box win = shown(tooltip::tip_slot());
-            EXPECT_TRUE(within(win, r) && against_the_bar(win))
-                << "[place] tip at " << p.x << "," << p.y << ": " << show(win) << " in the room " << show(r);
-            taskbar::tip_hide();
+        for (const char* text : {"A window title", LONG_TITLE}) {
+            for (const Box& p : ends) {
+                testing::internal::CaptureStdout();
+                taskbar::tip_show(text, u64(p.x), u64(p.y));
+                testing::internal::GetCapturedStdout();
+                const Box win = shown(tooltip::tip_slot());
+                EXPECT_TRUE(within(win, r) && against_the_bar(win))
+                    << "[tip] at " << p.x << "," << p.y << ": " << show(win) << " in the room " << show(r);
+                taskbar::tip_hide();
+            }
         }
-        testing::internal::CaptureStdout();
-        taskbar::toast_show("Saved", 1);
-        testing::internal::GetCapturedStdout();
-        const Box win = shown(tooltip::toast_slot());
         const i64 m = 12 * screen::ui_scale();
-        EXPECT_TRUE(within(win, r) && win.x + win.w == r.x + r.w - m && win.y == r.y + m)
-            << "[toast] " << show(win) << " not in the top-right corner of the room " << show(r);
-        testing::internal::CaptureStdout();
-        taskbar::toast_hide();
-        testing::internal::GetCapturedStdout();
+        for (const std::string& text : {std::string("Saved"), LONG_NOTE}) {
+            testing::internal::CaptureStdout();
+            taskbar::toast_show(text.c_str(), 1);
+            testing::internal::GetCapturedStdout();
+            const Box win = shown(tooltip::toast_slot());
+            // Its margin from the room's corner, by the width it is shown with.
+            const i64 x = r.w > win.w + m ? r.x + r.w - m - win.w : r.x;
+            const i64 y = r.h > win.h + m ? r.y + m : r.y;
+            EXPECT_TRUE(within(win, r) && win.x == x && win.y == y)
+                << "[toast] " << text.size() << " bytes: " << show(win) << ", not at " << x << "," << y
+                << " in the room " << show(r);
+            testing::internal::CaptureStdout();
+            taskbar::toast_hide();
+            testing::internal::GetCapturedStdout();
+        }
     }
 };
 
@@ -709,12 +901,15 @@ TEST_P(EveryArrangement, EachPopupStaysBesideItsBarAndScrollsSidewaysOnlyWhenToo
     for (u64 e : {B, T, L, R}) {
         SCOPED_TRACE(EDGES[e]);
         edge(e);
-        bubbles();
+        const Box r = room(e), b = band(e);
+        EXPECT_EQ(show(b), show(box(taskbar::bar_rect()))) << "[bar] not along its monitor's edge";
+        bubbles(r);
+        card(QUICK, r);
         if (a.cards())
             for (int i = 0; i < CARDS_PER_EDGE; ++i)
-                card(Popup(turn++ % POPUPS));
-        menu_at_the_pointer(BUTTON_MENU);
-        if (!taskbar::vertical()) menu_at_the_pointer(PIN_MENU); // a side bar has no pins
+                card(Popup(turn++ % QUICK), r);
+        menu_at_the_pointer(BUTTON_MENU, r, monitor_);
+        if (!taskbar::vertical()) menu_at_the_pointer(PIN_MENU, r, monitor_); // a side bar has no pins
     }
 }
 
