@@ -656,7 +656,8 @@ INSTANTIATE_TEST_SUITE_P(Edges, CutPanel, ::testing::Values(B, R));
 // edge, at UI scales 1 to 3. The room each is checked against is the bar's
 // monitor less the bar's band, both taken from the arrangement and the
 // bar's settings. Each lies within it, beside its anchor (the calendar and
-// the tray popup at their bar element, a menu at the pointer, a tooltip
+// the tray popup at their bar element, quick settings against the bar, a
+// menu at the pointer, a tooltip
 // against the bar, the toast 12 x scale from the room's top-right corner,
 // or at its left where the room has no width for the toast and its
 // margin), and a card whose content and scroll bar fit the room's width
@@ -826,6 +827,9 @@ class EveryArrangement : public PopupRoom, public ::testing::WithParamInterface<
         toggle(p);
         const Box win = window_box(p);
         EXPECT_TRUE(within(win, r)) << "[place] " << show(win) << " outside the room " << show(r);
+        if (p == QUICK) {
+            EXPECT_TRUE(against_the_bar(win)) << "[place] " << show(win) << " not beside the bar";
+        }
         if (p == CALENDAR || p == TRAY) {
             EXPECT_TRUE(against_the_bar(win)) << "[place] " << show(win) << " not beside the bar";
             const Box at = anchor();
