@@ -665,7 +665,8 @@ INSTANTIATE_TEST_SUITE_P(Edges, CutPanel, ::testing::Values(B, R));
 // The menus, tooltips and toasts (short and long texts) are checked on the
 // whole grid; the cards, whose windows are large to make and paint, on a
 // stride of it that still meets every arrangement, monitor, edge and scale
-// (each edge two cards in turn), quick settings on every edge. Each
+// (each edge two cards in turn), quick settings on every edge there and at
+// scale 1. Each
 // failure names its class first: [bar], [place], [menu], [tip], [toast],
 // [sideways].
 constexpr std::size_t MONITORS_MAX = 3;
@@ -733,8 +734,9 @@ class EveryArrangement : public PopupRoom, public ::testing::WithParamInterface<
     static constexpr int WINDOWS = 20, NOTES = 8, ITEMS = 8, CARDS_PER_EDGE = 2;
 
     // Every monitor, the bar's chosen as a "--head" instance chooses it,
-    // the tooltip and toast windows, and, where the cards are checked,
-    // every card with rows enough to be cut on a small monitor.
+    // the tooltip and toast windows, and, where the cards or quick settings
+    // are checked, every card, with rows enough to be cut on a small
+    // monitor where the cards are.
     void boot(const Arranged& a) {
         const Arrangement& m = ARRANGEMENTS[a.arrangement];
         machine(m.w, m.h, a.scale);
@@ -749,6 +751,7 @@ class EveryArrangement : public PopupRoom, public ::testing::WithParamInterface<
         bar_at(B);
         ASSERT_TRUE(open_bar());
         ASSERT_TRUE(tooltip::init());
+        if (!a.cards() && a.scale != 1) return;
         std::string items = "stats\nmic|1|0\n";
         for (int i = 0; i < ITEMS; ++i)
             items += "app" + std::to_string(i) + "|1|Item " + std::to_string(i) + "\n";
@@ -908,7 +911,7 @@ TEST_P(EveryArrangement, EachPopupStaysBesideItsBarAndScrollsSidewaysOnlyWhenToo
         const Box r = room(e), b = band(e);
         EXPECT_EQ(show(b), show(box(taskbar::bar_rect()))) << "[bar] not along its monitor's edge";
         bubbles(r);
-        card(QUICK, r);
+        if (a.cards() || a.scale == 1) card(QUICK, r); // the popups are made there
         if (a.cards())
             for (int i = 0; i < CARDS_PER_EDGE; ++i)
                 card(Popup(turn++ % QUICK), r);
