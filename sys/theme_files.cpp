@@ -537,7 +537,7 @@ namespace {
 
 // The mode writer's file, shared with the other writers of the system's
 // settings files.
-const setfile::File THEME_FILE{THEME_CONF, "theme: ", "the theme", CONF_CAP - 1, false};
+const setfile::File THEME_FILE{THEME_CONF, "theme: ", "the theme", CONF_CAP - 1};
 
 // The file's text as it is now, with every "mode=" line saying the word
 // (ctx), or one appended when none does; more than cap when it no longer
