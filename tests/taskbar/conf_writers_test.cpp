@@ -53,7 +53,7 @@ TEST_F(Conf, WriterWritesThroughALink) {
         taskbar::config().edge = taskbar::EDGE_RIGHT;
         ASSERT_TRUE(taskbar::config_write()) << link;
         EXPECT_TRUE(std::filesystem::is_symlink(root_.dir() + CONF)) << link;
-        EXPECT_NE(std::string::npos, root_.get("/home/dot/taskbar.conf").find("\nedge=right\n")) << link;
+        EXPECT_EQ("edge=right\n", root_.get("/home/dot/taskbar.conf")) << link;
         root_.put("/home/dot/taskbar.conf", "edge=left\n");
         setfile::forget(); // a new bar: the hand edit is not one made while this bar ran
     }
@@ -93,7 +93,8 @@ struct SettingsWriter {
 
 // What the bar now reads from a written taskbar.conf, in the words of
 // SettingsWriter::want.
-std::string bar_reads_back(const std::string& text) {
+std::string bar_reads_back(const std::string& written) {
+    const std::string text = "\n" + written;
     const std::string e = text.find("\nedge=top\n") != std::string::npos ? "edge=top" : "edge=?";
     const std::string h = text.find("\nheight=40\n") != std::string::npos   ? " height=40"
                           : text.find("\nheight=30\n") != std::string::npos ? " height=30"
@@ -305,13 +306,14 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
              fs::permissions(f, fs::perms(0660));
          },
          nullptr, nullptr, true},
+        // The user's own writable file: written where it lies.
         {"a locked folder", [](auto& r, auto&, auto&, auto) { fs::permissions(r + "/etc", fs::perms(0555)); },
-         "access denied", nullptr, false},
+         nullptr, nullptr, false},
         {"another owner's folder",
          [&](auto& r, auto&, auto&, auto) {
              ASSERT_EQ(0, ::chown((r + "/etc").c_str(), OTHER_USER, OTHER_USER));
          },
-         "access denied", nullptr, true},
+         nullptr, nullptr, true},
         {"a folder writable through another group of the user",
          [&](auto& r, auto&, auto&, auto) {
              ASSERT_EQ(0, ::chown((r + "/etc").c_str(), OTHER_USER, OTHER_GROUP));
@@ -576,6 +578,22 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
         {"an append-only file", protect("file", FS_APPEND_FL), PROTECTED, true},
         {"an immutable folder", protect("folder", FS_IMMUTABLE_FL), PROTECTED, true},
         {"an append-only folder", protect("folder", FS_APPEND_FL), PROTECTED, true},
+        // The user's own writable file in a folder that takes no new name:
+        // written where it lies.
+        {"a folder the user may not write",
+         [](auto&, auto& d, auto&) {
+             fs::permissions(d, fs::perms(0555));
+             return std::string();
+         },
+         nullptr, false},
+        // A folder the user may write but not read still shows its flag.
+        {"an append-only folder of mode 0333",
+         [&](auto& f, auto& d, Protect& p) {
+             const std::string cannot = protect("folder", FS_APPEND_FL)(f, d, p);
+             fs::permissions(d, fs::perms(0333));
+             return cannot;
+         },
+         PROTECTED, true},
         {"a full disk",
          [](auto&, auto&, auto&) {
              lx::fail_next(lx::Op::Write, lx::E_NOSPC);
@@ -613,6 +631,7 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
                 const bool wrote = w.write();
                 const std::string told = testing::internal::GetCapturedStderr();
                 lx::fail_next(lx::Op::Write, 0, 0);
+                fs::permissions(dir, fs::perms(0755));
                 const auto after = tree({root.dir()});
                 EXPECT_EQ(r.why == nullptr, wrote) << what << ": " << told;
                 for (const auto& [path, text] : after)
@@ -653,6 +672,75 @@ bool drop(Drop what) {
     }
     std::swap(c.pins[0], c.pins[2]); // a pin drag
     return taskbar::config_write(nullptr, taskbar::SAVE_PINS);
+}
+
+// Every save onto an existing file changes only the lines of its own key:
+// the user's comments, blank lines, another program's key, a key the bar
+// reads but never writes, duplicate lines and CR LF ends stay byte for
+// byte, whether the writer read the file before (the usual case), never
+// saw it, or saw it before a hand edit deleted a line (which stays
+// deleted). A missing file is written whole.
+TEST_F(Conf, EverySaveChangesOnlyItsOwnKeysLinesOfAnExistingFile) {
+    const std::string bar = "# mine\r\n\nweather_city=Lisbon\nedge=left\ntray_demo=7\nheight=40\nheight=40\n"
+                            "pins=mail,files,alpha\n# end";
+    const std::string theme = "# colours\nscheme=sea\nmode=light # mine\n\nweather_city=Lisbon";
+    const std::string net = "# mine\nproxy=none\n\nfallback=off\n";
+    struct Writer {
+        const char* what;
+        const char* path;
+        std::string before, after;
+        std::function<bool()> save;
+    };
+    const std::vector<Writer> writers = {
+        {"bar drag", CONF, bar,
+         "# mine\r\n\nweather_city=Lisbon\nedge=top\ntray_demo=7\nheight=40\nheight=40\n"
+         "pins=mail,files,alpha\n# end\n",
+         [] { return drop(DROP_EDGE); }},
+        {"pin drag", CONF, bar,
+         "# mine\r\n\nweather_city=Lisbon\nedge=left\ntray_demo=7\nheight=40\nheight=40\n"
+         "pins=alpha,files,mail\n# end\n",
+         [] { return drop(DROP_PINS); }},
+        {"dark tile", "/etc/theme.conf", theme, "# colours\nscheme=sea\nmode=dark\n\nweather_city=Lisbon\n",
+         [] { return theme::conf_set_mode(theme::MODE_DARK); }},
+        {"netview", net::CONF_PATH, net, "# mine\nproxy=none\n\nfallback=when-offline\n",
+         [] { return net::write_fallback_conf(1); }},
+    };
+    enum Seen { READ, NEVER, READ_THEN_EDITED };
+    for (const Writer& w : writers)
+        for (const Seen seen : {READ, NEVER, READ_THEN_EDITED}) {
+            const std::string what = std::string(w.what) + " seen=" + std::to_string(int(seen));
+            at_scale(1);
+            std::string before = w.before, after = w.after;
+            if (seen != NEVER) root_.put(w.path, before);
+            if (seen != NEVER && std::string(w.path) == CONF) {
+                ASSERT_TRUE(taskbar::config_read()) << what;
+            }
+            if (seen == NEVER) {
+                taskbar::config().pin_count = 0;
+                std::strcpy(taskbar::config().pins[taskbar::config().pin_count++], "mail");
+                std::strcpy(taskbar::config().pins[taskbar::config().pin_count++], "files");
+                std::strcpy(taskbar::config().pins[taskbar::config().pin_count++], "alpha");
+                taskbar::config().edge = taskbar::EDGE_LEFT;
+                root_.put(w.path, before); // another program made it meanwhile
+            }
+            if (seen == READ_THEN_EDITED) { // the user deletes a line while the bar runs
+                for (const char* line : {"weather_city=Lisbon\n", "proxy=none\n"})
+                    if (const auto at = before.find(line); at != std::string::npos) {
+                        before.erase(at, std::strlen(line));
+                        after.erase(after.find(line), std::strlen(line));
+                    }
+                root_.put(w.path, before);
+            }
+            ASSERT_TRUE(w.save()) << what;
+            EXPECT_EQ(after, root_.get(w.path)) << what;
+        }
+    // A missing file is written whole.
+    std::filesystem::remove(root_.dir() + CONF);
+    at_scale(1);
+    ASSERT_TRUE(drop(DROP_EDGE));
+    EXPECT_EQ(0u, written().find("# taskbar.conf")) << written();
+    EXPECT_NE(std::string::npos, written().find("\nedge=top\nheight=")) << written();
+    EXPECT_NE(std::string::npos, written().find("\nbadges=0\n")) << written();
 }
 
 // Two bars (one on each screen) save one file at the same moment, each its
