@@ -530,7 +530,7 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
     using Shape = std::function<std::string(const std::string& f, const std::string& d, Protect& p)>;
     auto protect = [](const char* which, int flag) -> Shape {
         return [which, flag](auto& f, auto& d, Protect& p) {
-            return p.set(which[0] == 'f' ? f : d, flag)
+            return p.set(std::string(which) == "file" ? f : d, flag)
                        ? ""
                        : "the file system here or this user cannot protect a " + std::string(which);
         };
@@ -589,9 +589,8 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
         // A folder the user may write but not read still shows its flag.
         {"an append-only folder of mode 0333",
          [&](auto& f, auto& d, Protect& p) {
-             const std::string cannot = protect("folder", FS_APPEND_FL)(f, d, p);
-             fs::permissions(d, fs::perms(0333));
-             return cannot;
+             fs::permissions(d, fs::perms(0333)); // a protected folder's mode cannot change
+             return protect("folder", FS_APPEND_FL)(f, d, p);
          },
          PROTECTED, true},
         {"a full disk",
@@ -631,7 +630,8 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
                 const bool wrote = w.write();
                 const std::string told = testing::internal::GetCapturedStderr();
                 lx::fail_next(lx::Op::Write, 0, 0);
-                fs::permissions(dir, fs::perms(0755));
+                std::error_code kept_mode; // a protected folder keeps its mode
+                fs::permissions(dir, fs::perms(0755), kept_mode);
                 const auto after = tree({root.dir()});
                 EXPECT_EQ(r.why == nullptr, wrote) << what << ": " << told;
                 for (const auto& [path, text] : after)
@@ -741,6 +741,41 @@ TEST_F(Conf, EverySaveChangesOnlyItsOwnKeysLinesOfAnExistingFile) {
     EXPECT_EQ(0u, written().find("# taskbar.conf")) << written();
     EXPECT_NE(std::string::npos, written().find("\nedge=top\nheight=")) << written();
     EXPECT_NE(std::string::npos, written().find("\nbadges=0\n")) << written();
+}
+
+// A drop whose save other writers keep out of the file (each write of
+// theirs landing right after the bar's rename, made from an older text) is
+// not told written: it stays pending, the bar keeps showing it, and the
+// next re-read writes it, the other writer's key kept. Traced both times.
+TEST_F(Conf, ADropOtherWritersKeepOutStaysPendingAndIsWrittenAtTheNextTurn) {
+    root_.put(CONF, "edge=left\npins=mail,files,alpha\n");
+    ASSERT_TRUE(taskbar::config_read());
+    struct Other {
+        std::string path;
+        int syncs = 0;
+    } other{root_.dir() + CONF};
+    host::set_disk_sync_hook(
+        [](void* ctx) {
+            Other& o = *static_cast<Other*>(ctx);
+            if (++o.syncs % 2 == 1) return; // after the rename, at the folder's sync
+            std::ofstream(o.path + ".other")
+                << "edge=left\npins=mail,files,alpha\nbadges=" << o.syncs / 2 << "\n";
+            std::rename((o.path + ".other").c_str(), o.path.c_str());
+        },
+        &other);
+    taskbar::g.trace.on = true;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(drop(DROP_EDGE));
+    host::set_disk_sync_hook(nullptr, nullptr);
+    EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge); // the bar still shows the drop
+    EXPECT_NE(std::string::npos, written().find("edge=left")) << written();
+    taskbar::config_reread();
+    const std::string traced = testing::internal::GetCapturedStdout();
+    taskbar::g.trace.on = false;
+    EXPECT_EQ("edge=top\npins=mail,files,alpha\nbadges=" + std::to_string(other.syncs / 2) + "\n", written());
+    EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge);
+    EXPECT_NE(std::string::npos, traced.find("taskbar: conf pending keys=edge\n")) << traced;
+    EXPECT_NE(std::string::npos, traced.find("taskbar: conf pending keys=edge written=1\n")) << traced;
 }
 
 // Two bars (one on each screen) save one file at the same moment, each its
