@@ -251,6 +251,7 @@ long write_over(Slot& s, Make make, void* ctx, std::size_t& n, bool missing, std
             n = std::size_t(was.n);
             std::memcpy(g.now, g.was, n);
             g.now[n] = 0;
+            missing = false; // a file another writer made meanwhile
         } else {
             // The file as it is after the write.
             const char* no_word = nullptr;

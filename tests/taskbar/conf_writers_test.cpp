@@ -778,6 +778,28 @@ TEST_F(Conf, ADropOtherWritersKeepOutStaysPendingAndIsWrittenAtTheNextTurn) {
     EXPECT_NE(std::string::npos, traced.find("taskbar: conf pending keys=edge written=1\n")) << traced;
 }
 
+// A fresh machine: no file when the bar read, and another program makes
+// one while the drop's save syncs, before its rename. The save changes its
+// own line of that file; the program's keys stay.
+TEST_F(Conf, ASaveIntoAFileAnotherWriterMadeMeanwhileKeepsItsKeys) {
+    ASSERT_FALSE(taskbar::config_read());
+    std::string path = root_.dir() + CONF;
+    host::set_disk_sync_hook(
+        [](void* ctx) {
+            const std::string& p = *static_cast<std::string*>(ctx);
+            if (std::filesystem::exists(p)) return;
+            std::ofstream(p + ".other") << "clock_seconds=1\nbadges=2\n";
+            std::rename((p + ".other").c_str(), p.c_str());
+        },
+        &path);
+    const bool saved = drop(DROP_EDGE);
+    host::set_disk_sync_hook(nullptr, nullptr);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ("clock_seconds=1\nbadges=2\nedge=top\n", written());
+    EXPECT_EQ(1u, taskbar::config().clock_seconds); // the bar shows the file
+    EXPECT_EQ(2u, taskbar::config().badges);
+}
+
 // Two bars (one on each screen) save one file at the same moment, each its
 // own change, both made to the file as both bars read it: the file ends
 // with both changes, whichever saves first, and the other keys as they
