@@ -567,6 +567,16 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
              return std::string();
          },
          nullptr, false},
+        // The folder's default ACL: a new file made there takes it, the old
+        // file has none, and neither has the file written.
+        {"a folder's default ACL",
+         [&](auto&, auto& d, auto&) {
+             if (!has_setfacl) return std::string("setfacl is missing (Debian package acl)");
+             if (std::system(("setfacl -d -m u:1234:rwx '" + d + "' 2>/dev/null").c_str()) != 0)
+                 return std::string("the file system here has no ACLs");
+             return std::string();
+         },
+         nullptr, false},
         {"a hard link",
          [&](auto& f, auto& d, auto&) {
              fs::create_directories(d + "/../home");
