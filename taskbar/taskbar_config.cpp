@@ -447,9 +447,10 @@ bool config_write(u64* found, u64 keys) {
     Save save{&cs.conf, keys};
     if (found) *found = 0;
     if (const char* why = setfile::save(setfile::open(CONF_FILE), make_text, &save, &kept)) {
+        // Not in the file yet: tried again at a later turn. A refusal ends
+        // it, as for any save the file did not take.
+        cs.save_pending = why != setfile::PENDING ? 0 : keys != 0 ? keys : pending;
         if (why == setfile::PENDING && keys != 0) {
-            // Not in the file yet: tried again at a later turn.
-            cs.save_pending = keys;
             trace("taskbar: conf pending");
             trace_keys(keys);
             trace_end();
