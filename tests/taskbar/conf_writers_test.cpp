@@ -907,6 +907,64 @@ TEST_F(Conf, ASaveToldWrittenStaysThoughTheOtherBarsSyncIsSlow) {
     }
 }
 
+// Three bars, each on a slow disk (every sync a few tenths of a second,
+// longer than the turn is waited for), save at once: the edge, the pins
+// and (a setting changed without an action) the badges. Each save is in
+// the file when the bar is told written; one that other writers kept out
+// goes at the bar's next turns. At the end the file has all three changes
+// and the other keys as they were.
+TEST_F(Conf, ThreeBarsOnASlowDiskEachGetTheirSaveIntoTheFile) {
+    constexpr int RUNS = 2, BARS = 3, TURNS = 20;
+    constexpr long SYNC_MS = 150;
+    const std::string start = "# mine\nheight=40\nedge=left\npins=mail,files,alpha\nbadges=0\n";
+    for (int run = 0; run < RUNS; ++run) {
+        root_.put(CONF, start);
+        int go[2];
+        ASSERT_EQ(0, ::pipe(go));
+        pid_t bars[BARS];
+        for (int bar = 0; bar < BARS; ++bar) {
+            bars[bar] = ::fork();
+            ASSERT_GE(bars[bar], 0);
+            if (bars[bar] > 0) continue;
+            ::close(go[1]);
+            host::set_disk_sync_ms(SYNC_MS);
+            taskbar::g.config = taskbar::ConfigState{};
+            setfile::forget();
+            taskbar::config_defaults();
+            const bool read = taskbar::config_read();
+            char byte;
+            (void)!::read(go[0], &byte, 1); // all start when the pipe closes
+            bool saved = false;
+            if (bar < 2) {
+                saved = drop(bar == 0 ? DROP_EDGE : DROP_PINS);
+            } else {
+                taskbar::config().badges = 2;
+                saved = taskbar::config_write();
+            }
+            // A pending save goes at the bar's next turns.
+            for (int turn = 0; !saved && bar < 2 && turn < TURNS && taskbar::g.config.save_pending; ++turn) {
+                taskbar::config_reread();
+                saved = taskbar::g.config.save_pending == 0;
+            }
+            ::_exit(read && saved ? 0 : 1);
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (pid_t bar : bars) {
+            int status = 0;
+            ASSERT_EQ(bar, ::waitpid(bar, &status, 0));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run;
+        }
+        taskbar::config_defaults();
+        ASSERT_TRUE(taskbar::config_read());
+        EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge) << run << ": " << written();
+        EXPECT_EQ("alpha,files,mail", pins(taskbar::config())) << run << ": " << written();
+        EXPECT_EQ(2u, taskbar::config().badges) << run << ": " << written();
+        EXPECT_EQ(40u, taskbar::config().height) << run;
+        EXPECT_EQ(0u, written().find("# mine\n")) << run << ": " << written();
+    }
+}
+
 // A writer stopped while it holds the turn stalls the bar a moment only:
 // the save goes on alone after the wait.
 TEST_F(Conf, AWriterHoldingTheTurnForGoodStallsTheSaveAMomentOnly) {
