@@ -123,7 +123,7 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
     std::map<std::string, std::string> conf_, theme_;
     std::vector<std::string> clicked_; // apps whose pins were clicked
     std::vector<std::string> dropped_; // the pins as the last drop leaves them
-    u64 drop_turn_ = ~u64(0);          // the schedule count at that drop
+    bool pins_by_user_ = false;        // the user set the pins last
     int tiles_ = 0, tiles_seen_ = 0, tiles_planned_ = 0;
     std::vector<std::string> comments_; // comment lines other programs added
     int notes_ = 0;
@@ -160,11 +160,10 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
         EXPECT_EQ(taskbar::pin_count(), taskbar::pin_at(u64(x), u64(y)));
         return std::to_string(b.x + x) + " " + std::to_string(b.y + y);
     }
-    // The pins the user sees: the bar's, or the last drop's while the bar
-    // has not had a turn since it.
-    std::vector<std::string> seen_pins() const {
-        return taskbar::schedule_count() == drop_turn_ ? dropped_ : shown_pins();
-    }
+    // The pins the user sees, from what the user did: the last drop's,
+    // until another program writes the pins, and then the bar's (which
+    // shows that write once it read it, and until then what it showed).
+    std::vector<std::string> seen_pins() const { return pins_by_user_ ? dropped_ : shown_pins(); }
 
     // Plans one action from t; the time it ends (its release).
     i64 plan(Kind k, i64 t) {
@@ -188,7 +187,7 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
                 p.erase(p.begin() + i64(from));
                 p.insert(p.begin() + i64(to), taken);
                 dropped_ = p;
-                drop_turn_ = taskbar::schedule_count();
+                pins_by_user_ = true;
                 conf_["pins"] = joined(p);
                 input("release " + pin_point(to));
             });
@@ -270,6 +269,7 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
         why_ += std::string(inside ? " s" : " w") + std::to_string(t) + ":" + key + "=" + value;
         const std::string path = theme_file ? theme_path() : conf_path();
         auto write = [this, theme_file, path, key, value] {
+            if (key == "pins") pins_by_user_ = false;
             if (key[0] == '#')
                 comments_.push_back(key);
             else
@@ -307,7 +307,7 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
         inside_.clear();
         syncs_ = 0;
         parity_ = int(pick(0, 1));
-        drop_turn_ = ~u64(0);
+        pins_by_user_ = false;
         const std::size_t starts_before = host::programs::starts().size();
         const i64 t0 = host::clock::monotonic_ns();
         const std::string conf = file_of(conf_path()), theme_text = file_of(theme_path());
