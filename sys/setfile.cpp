@@ -324,9 +324,17 @@ std::size_t take_keys(const char* mine, std::size_t mn, const char* now, std::si
             continue;
         }
         Line m{};
-        if (!earlier(now, pos, l.at, l.key) && last_line(mine, mn, l.at, l.key, &m)) put_line(out, cap, n, m);
+        if (!earlier(now, pos, l.at, l.key) && last_line(mine, mn, l.at, l.key, &m)) {
+            // In the file line's place, with its line end: a CR of mine's
+            // before the file's next line could join a LF there into one end.
+            put(out, cap, n, m.at, m.n);
+            if (l.ends > 0)
+                put(out, cap, n, l.at + l.n, l.ends);
+            else
+                put(out, cap, n, "\n", 1);
+        }
     }
-    // Then the keys of mine that the file does not have.
+    // Then the keys of mine that the file does not have, each ending in a LF.
     for (std::size_t pos = 0, next = 0; pos < mn; pos = next) {
         const Line l = line_at(mine, mn, pos, &next);
         Line m{};
@@ -334,7 +342,8 @@ std::size_t take_keys(const char* mine, std::size_t mn, const char* now, std::si
             !is_mine(l.at, l.key))
             continue;
         last_line(mine, mn, l.at, l.key, &m);
-        put_line(out, cap, n, m);
+        put(out, cap, n, m.at, m.n);
+        put(out, cap, n, "\n", 1);
     }
     return n;
 }

@@ -102,8 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the file has it, and setting them again into the result changes
     // nothing (a save reads the file back and asks just that).
     std::vector<std::string> own;
-    for (std::string_view l : mine_lines)
-        if (!key_of(l).empty() && l.size() % 2 == 1) own.emplace_back(key_of(l));
+    for (std::string_view l : mine_lines) // a key is named by a C string: none with a NUL
+        if (!key_of(l).empty() && key_of(l).find('\0') == std::string_view::npos && l.size() % 2 == 1)
+            own.emplace_back(key_of(l));
     std::vector<const char*> keys;
     for (const std::string& k : own)
         keys.push_back(k.c_str());

@@ -49,16 +49,18 @@ TEST(SetfileMerge, KeysMineChangedTakeMineAndTheRestStaysAsTheFileHasIt) {
         {"nothing changed: the file as it is", "a=1\nb=2\n", "a=1\nb=2\n", "b=9\r\na=1\n", "b=9\r\na=1\n"},
         // A lone CR ends a value's line, as the bar's reader takes it: the
         // setting after it is a line of its own, kept, and the changed key
-        // before it is the writer's alone. Before the "=" it is part of the
+        // before it is the writer's alone. A changed line keeps the file's
+        // line end: mine's lone CR before a blank line would join its LF. Before the "=" it is part of the
         // key, which the reader skips: the writer's key is added.
         {"a lone CR ends the changed key's line", "edge=left\nclock_seconds=0\n",
-         "edge=top\nclock_seconds=0\n", "edge=bottom\rclock_seconds=1", "edge=top\nclock_seconds=1\n"},
-        {"a lone CR before another writer's key", "a=1\n", "a=2\n", "b=1\ra=1\rc=3\r", "b=1\ra=2\nc=3\r"},
+         "edge=top\nclock_seconds=0\n", "edge=bottom\rclock_seconds=1", "edge=top\rclock_seconds=1\n"},
+        {"a lone CR before another writer's key", "a=1\n", "a=2\n", "b=1\ra=1\rc=3\r", "b=1\ra=2\rc=3\r"},
         {"a key after a lone CR is found, not added twice", "a=1\nb=1\n", "a=1\nb=2\n", "a=1\rb=5\n",
          "a=1\rb=2\n"},
-        {"CR LF lines keep their ends; a changed one takes mine's", "a=1\nb=1\n", "a=1\nb=2\n",
-         "a=1\r\nb=1\r\n# c\r\n", "a=1\r\nb=2\n# c\r\n"},
-        {"a CR just before a CR LF is a lone one", "a=1\n", "a=2\n", "x=1\r\r\na=1\r\n", "x=1\r\r\na=2\n"},
+        {"CR LF lines keep their ends, a changed one too", "a=1\nb=1\n", "a=1\nb=2\n",
+         "a=1\r\nb=1\r\n# c\r\n", "a=1\r\nb=2\r\n# c\r\n"},
+        {"a CR just before a CR LF is a lone one", "a=1\n", "a=2\n", "x=1\r\r\na=1\r\n", "x=1\r\r\na=2\r\n"},
+        {"mine's lone CR stays out of the file", "a=1\n", "a=2\r", "a=1\r\n\nb=1", "a=2\r\n\nb=1\n"},
         {"a CR before the = is part of the key", "edge=left\n", "edge=top\n", "# x\redge=left\n",
          "# x\redge=left\nedge=top\n"},
     };
