@@ -15,6 +15,7 @@ struct Slot {
     std::size_t seen_n;
     long seen_got;    // what the last read answered (or the length written)
     bool seen_any;    // a read or a save was made since the start
+    bool written;     // the text seen is the one this process wrote, not read since
     const char* told; // the reason last said on standard error; null after a save
 };
 
@@ -190,6 +191,7 @@ long read(int h, char* buf, bool* more, bool* same) {
     const std::size_t n = got > 0 ? std::size_t(got) : 0;
     if (same) *same = s.seen_any && got == s.seen_got && n == s.seen_n && std::memcmp(buf, s.seen, n) == 0;
     s.seen_any = true;
+    s.written = false;
     s.seen_got = got;
     s.seen_n = n;
     std::memcpy(s.seen, buf, s.seen_n);
@@ -202,6 +204,7 @@ void forget() {
     for (int h = 0; h < g.count; ++h) {
         g.files[h].seen_n = 0;
         g.files[h].seen_any = false;
+        g.files[h].written = false;
         g.files[h].told = nullptr;
     }
 }
@@ -209,6 +212,24 @@ void forget() {
 const char* seen(int h, std::size_t* n) {
     *n = valid(h) ? g.files[h].seen_n : 0;
     return valid(h) ? g.files[h].seen : "";
+}
+
+bool note_read(int h, const char* text, std::size_t n) {
+    if (!valid(h)) return false;
+    Slot& s = g.files[h];
+    if (n > s.file->limit) n = s.file->limit;
+    const bool same = s.seen_any && !s.written && n == s.seen_n && std::memcmp(text, s.seen, n) == 0;
+    std::memcpy(s.seen, text, n);
+    s.seen[n] = 0;
+    s.seen_n = n;
+    s.seen_got = long(n);
+    s.seen_any = true;
+    s.written = false;
+    return same;
+}
+
+bool written_since_read(int h) {
+    return valid(h) && g.files[h].written;
 }
 
 namespace {
@@ -303,6 +324,7 @@ const char* save(int h, Make make, void* ctx, const char** kept) {
     s.seen_n = n;
     s.seen_got = long(n);
     s.seen_any = true;
+    s.written = true;
     s.seen[n] = 0;
     return nullptr;
 }

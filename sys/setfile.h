@@ -64,6 +64,13 @@ long read(int h, char* buf, bool* more, bool* same = nullptr);
 // The file's text as this process last read or wrote it (n bytes): the
 // one record of what was seen, which a writer's merge takes for its base.
 const char* seen(int h, std::size_t* n);
+// For a reader that reads the file its own way (the theme's style file):
+// the n bytes it read become the text seen. True when they are the text
+// last read: a text this process wrote since is new to the reader, which
+// has not loaded it yet.
+bool note_read(int h, const char* text, std::size_t n);
+// Whether this process wrote the file since it last read it.
+bool written_since_read(int h);
 // Saves the text make gives, at the writer's turn: refused with one line
 // on standard error (once per reason, until a save succeeds) when the file
 // cannot be read whole, the text does not fit or the replace fails. The
