@@ -21,11 +21,13 @@ inline constexpr std::int64_t E_FAULT = -14;       // no buffer where one was ne
 inline constexpr std::int64_t E_EXIST = -17;       // already there
 inline constexpr std::int64_t E_XDEV = -18;        // out of the system's root (a link leading out)
 inline constexpr std::int64_t E_INVAL = -22;       // a bad argument
+inline constexpr std::int64_t E_FBIG = -27;        // larger than the system allows the file
 inline constexpr std::int64_t E_NOSPC = -28;       // no room left
 inline constexpr std::int64_t E_ROFS = -30;        // a read-only file system
 inline constexpr std::int64_t E_NAMETOOLONG = -36; // a path too long
 inline constexpr std::int64_t E_NOSYS = -38;       // no such call
 inline constexpr std::int64_t E_LOOP = -40;        // a loop of links, or more than are followed
+inline constexpr std::int64_t E_DQUOT = -122;      // the user's disk quota is used up
 
 // The lowest error answer; every answer from here to -1 is an error.
 inline constexpr std::int64_t ERROR_LOWEST = -4095;

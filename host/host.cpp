@@ -52,6 +52,8 @@ struct State {
     __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {}; // those given up meanwhile
     bool caps_dropped = false;
     long disk_sync_ms = 0; // a slow disk's wait before each sync
+    SyncHook sync_hook = nullptr;
+    void* sync_ctx = nullptr;
 };
 State g;
 
@@ -89,6 +91,7 @@ void reset() {
     g.finished = false;
     g.screenshot_failed = false;
     g.disk_sync_ms = 0;
+    g.sync_hook = nullptr;
     gateway::log_enable(false);
     gateway::log_clear();
     gateway::clear_injections();
@@ -176,7 +179,13 @@ void set_disk_sync_ms(long ms) {
     g.disk_sync_ms = ms > 0 ? ms : 0;
 }
 
+void set_disk_sync_hook(SyncHook hook, void* ctx) {
+    g.sync_hook = hook;
+    g.sync_ctx = ctx;
+}
+
 void machine_disk_sync() {
+    if (g.sync_hook) g.sync_hook(g.sync_ctx);
     if (g.disk_sync_ms == 0) return;
     constexpr long NS_PER_MS = 1000000, MS_PER_S = 1000;
     const timespec pause{g.disk_sync_ms / MS_PER_S, (g.disk_sync_ms % MS_PER_S) * NS_PER_MS};

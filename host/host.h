@@ -54,6 +54,10 @@ void machine_user_checks(bool on);
 // A slow disk: every sync of a file's data waits this long in real time
 // first (tests of writers taking turns; 0, the default, waits not at all).
 void set_disk_sync_ms(long ms);
+// Something else that happens while a sync waits (another program's write
+// landing inside a save; null for none): called at every sync, first.
+using SyncHook = void (*)(void* ctx);
+void set_disk_sync_hook(SyncHook hook, void* ctx);
 void machine_disk_sync();
 
 // The machine's root, where the stand-in reads the system's files (the

@@ -122,15 +122,59 @@ namespace {
 // one's owner, group and ACL.
 constexpr std::uint32_t OWNER_BITS = 0700;
 
-// Writes the file where it lies, as its own writer of old did: opened
-// without creating it, truncated, written whole and synced. Its owner,
-// group, permissions, ACL and other names stay.
+// The longest old text a write in place holds to put back should a step
+// after the first overwrite fail (settings files are far shorter).
+constexpr std::size_t IN_PLACE_KEEP = 16384;
+
+long pwrite_all(int fd, const char* p, std::size_t n, long off) {
+    while (n > 0) {
+        const long r = lx::pwrite(fd, p, n, off);
+        if (lx::is_error(r)) return r;
+        if (r == 0) return lx::E_IO;
+        p += r;
+        off += r;
+        n -= std::size_t(r);
+    }
+    return 0;
+}
+
+// Writes the file where it lies: opened without creating it, its owner,
+// group, permissions, ACL and other names stay. The old text stays whole
+// until the new one is: the new text's part past the old end is written
+// first (a full disk or a size limit refuses it while the old text is
+// untouched, and what got there is cut off again), then the old text is
+// written over and cut to the new length, and a step that fails after the
+// overwrite began puts the old text back.
 long write_in_place(const char* path, const void* data, std::size_t n, Replaced* was) {
     if (was) was->n = read_head(path, was->text, was->cap, &was->more);
-    const long fd = lx::open(path, lx::o_wronly | lx::o_trunc | lx::o_nofollow | lx::o_nonblock);
+    const char* text = static_cast<const char*>(data);
+    long fd = lx::open(path, lx::o_rdwr | lx::o_nofollow | lx::o_nonblock);
+    const bool readable = !lx::is_error(fd);
+    if (!readable) fd = lx::open(path, lx::o_wronly | lx::o_nofollow | lx::o_nonblock);
     if (lx::is_error(fd)) return fd;
-    long r = write_all(int(fd), data, n);
+    static char old[IN_PLACE_KEEP];
+    lx::Stat st{};
+    long r = lx::fstat(int(fd), &st);
+    const std::size_t on = r == 0 && st.size > 0 ? std::size_t(st.size) : 0;
+    // The old text, held to be put back (one that cannot be read, or is
+    // longer, is written over all the same).
+    const bool kept = r == 0 && readable && on <= sizeof old && read_fd(int(fd), old, on) == long(on);
+    if (r == 0 && n > on) {
+        r = pwrite_all(int(fd), text + on, n - on, long(on));
+        if (r != 0) {
+            lx::ftruncate(int(fd), long(on));
+            lx::close(int(fd));
+            return r;
+        }
+    }
+    if (r == 0) r = pwrite_all(int(fd), text, n < on ? n : on, 0);
+    if (r == 0 && n < on) r = lx::ftruncate(int(fd), long(n));
     if (r == 0) r = lx::fsync(int(fd));
+    if (r != 0 && kept) {
+        // The old text back, whole and at its length.
+        pwrite_all(int(fd), old, on, 0);
+        lx::ftruncate(int(fd), long(on));
+    }
     const long c = lx::close(int(fd));
     return r == 0 && lx::is_error(c) ? c : r;
 }
@@ -148,7 +192,7 @@ long rename_into(const char* tmp, const char* path, bool had_old, Replaced* was)
         had_old = false;
         r = lx::rename(tmp, path, lx::rename_noreplace);
     }
-    if (r == lx::E_INVAL) { // a file system that trades no names
+    if (r == lx::E_INVAL || r == lx::E_NOSYS) { // a file system (or kernel) that trades no names
         was->n = lx::E_INVAL;
         return lx::rename(tmp, path);
     }
@@ -204,7 +248,10 @@ long replace(const char* link_path, const void* data, std::size_t n, Replaced* w
     const bool regular = had_old && (old.mode & lx::s_ifmt) == lx::s_ifreg;
     // A file with other names (a hard link) keeps them only where it lies.
     if (regular && old.links > 1) return write_in_place(path, data, n, was);
-    if (long a = lx::access(dir, lx::w_ok | lx::x_ok)) return a;
+    // The user's own writable file in a folder that takes no new name is
+    // written where it lies.
+    if (long a = lx::access(dir, lx::w_ok | lx::x_ok))
+        return a == lx::E_ACCES && regular ? write_in_place(path, data, n, was) : a;
     std::memcpy(tmp, path, pn);
     std::memcpy(tmp + pn, TEMP_MARK, sizeof TEMP_MARK - 1);
     std::size_t stem = pn + sizeof TEMP_MARK - 1;
@@ -255,6 +302,9 @@ const char* reason(long err) {
     if (err == lx::E_PERM) return "the system does not permit it";
     if (err == lx::E_ROFS) return "the file system is read-only";
     if (err == lx::E_NOSPC) return "no room left";
+    if (err == lx::E_FBIG) return "it would be larger than the system allows a file";
+    if (err == lx::E_DQUOT) return "the user's disk quota is used up";
+    if (err == lx::E_IO) return "the disk failed";
     if (err == lx::E_NOENT) return "its folder is missing";
     if (err == lx::E_NAMETOOLONG) return "its path is too long";
     return "the write failed";

@@ -37,19 +37,24 @@ inline constexpr long E_PROTECTED = -4001, E_OTHERS = -4002;
 // has: its permission bits, owner, group and access ACL. Where it cannot
 // (a group the user is not in, another owner's file the user may write,
 // a file with other names, which a new file would leave with the old
-// text), the file is written in place instead: truncated, all n bytes
-// written and synced, its owner, group, ACL and names untouched. The
-// kernel judges every step as the system's user's, and is asked first
-// whether the user may write the existing file (E_OTHERS for another
-// user's, E_ACCES for the user's own: as a write in place would be,
-// although the folder would let a rename through). A file or folder
+// text, or the user's own file in a folder that takes no new name), the
+// file is written in place instead, its owner, group, ACL and names
+// untouched, and the old text whole until the new one is: the part past
+// the old end is written first (no room, or a size limit, refuses it with
+// the old text as it was), then the old text is written over, cut to the
+// new length and synced; a step that fails after the overwrite began puts
+// the old text back. The kernel judges every step as the system's user's,
+// and is asked first whether the user may write the existing file
+// (E_OTHERS for another user's, E_ACCES for the user's own: as a write in
+// place would be, although the folder would let a rename through). A file or folder
 // protected from changes is left alone (E_PROTECTED), before anything is
 // made beside it: no temporary is left where it could not be removed.
 // The file is synced before the rename; once the rename is done the write
 // is done (the folder's sync after it is tried, and a folder that will not
 // open for it changes nothing). With was, the rename trades the new file
 // for the old one (or makes a new name only where none is) and was gets
-// the text it replaced.
+// the text it replaced (E_INVAL where the file system, or the kernel, trades
+// no names: the rename then replaces the old file unseen).
 // A path that is a link is replaced at the file the link leads to (the
 // file a reader of the path opens; lx.h); one that leads out of the
 // root is left alone (E_XDEV), and so is a loop (E_LOOP). 0 or a negative

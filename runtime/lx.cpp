@@ -32,6 +32,7 @@ bool g_root_set = false;
 struct Injection {
     long err;
     int times;
+    int skip; // calls that go through first
 };
 Injection g_inject[static_cast<int>(Op::Count)];
 std::size_t g_short_write = 0;
@@ -40,6 +41,10 @@ bool g_short_write_armed = false;
 long injected(Op op) {
     Injection& in = g_inject[static_cast<int>(op)];
     if (in.times <= 0) return 0;
+    if (in.skip > 0) {
+        --in.skip;
+        return 0;
+    }
     --in.times;
     return in.err;
 }
@@ -245,9 +250,9 @@ long follow(const char* path, char* out, std::size_t cap, bool follow_last, bool
     return walk(path, follow_last, hops, out, cap, outside);
 }
 
-void fail_next(Op op, long err, int times) {
+void fail_next(Op op, long err, int times, int skip) {
     if (op >= Op::Count) return;
-    g_inject[static_cast<int>(op)] = {err, times};
+    g_inject[static_cast<int>(op)] = {err, times, skip};
 }
 
 void short_write_next(std::size_t n) {
@@ -267,6 +272,15 @@ long write(int fd, const void* buf, std::size_t n) {
         if (n > g_short_write) n = g_short_write;
     }
     return ret(::write(fd, buf, n));
+}
+
+long pwrite(int fd, const void* buf, std::size_t n, long off) {
+    if (long e = injected(Op::Write)) return e;
+    if (g_short_write_armed) {
+        g_short_write_armed = false;
+        if (n > g_short_write) n = g_short_write;
+    }
+    return ret(::pwrite(fd, buf, n, off));
 }
 
 long open(const char* path, int flags, int mode) {
@@ -419,7 +433,13 @@ bool protected_from_changes(const char* path) {
     bool outside = false;
     if (real_path(path, true, real, sizeof real, &outside) != 0) return false;
     const int fd = ::open(real, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        // A folder the user may write but not read (mode 0333) does not
+        // open: its attributes are asked by name.
+        struct ::statx sx {};
+        if (::statx(AT_FDCWD, real, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) != 0) return false;
+        return (sx.stx_attributes & sx.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0;
+    }
     int flags = 0;
     const bool got = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     ::close(fd);

@@ -24,7 +24,8 @@ inline constexpr long E_PERM = kabi::E_PERM, E_NOENT = kabi::E_NOENT, E_IO = kab
                       E_BADF = kabi::E_BADF, E_NOMEM = kabi::E_NOMEM, E_ACCES = kabi::E_ACCES,
                       E_EXIST = kabi::E_EXIST, E_INVAL = kabi::E_INVAL, E_NOSPC = kabi::E_NOSPC,
                       E_NAMETOOLONG = kabi::E_NAMETOOLONG, E_NOSYS = kabi::E_NOSYS, E_XDEV = kabi::E_XDEV,
-                      E_LOOP = kabi::E_LOOP, E_ROFS = kabi::E_ROFS;
+                      E_LOOP = kabi::E_LOOP, E_ROFS = kabi::E_ROFS, E_FBIG = kabi::E_FBIG,
+                      E_DQUOT = kabi::E_DQUOT;
 
 inline bool is_error(long r) {
     return kabi::is_error(r);
@@ -43,6 +44,9 @@ inline constexpr std::uint32_t s_ifmt = 0170000, s_ifreg = 0100000, s_ifdir = 00
 
 long read(int fd, void* buf, std::size_t n);
 long write(int fd, const void* buf, std::size_t n);
+// Writes at the offset off, the file's position untouched (as write for
+// failures and short writes).
+long pwrite(int fd, const void* buf, std::size_t n, long off);
 long open(const char* path, int flags, int mode = 0);
 long close(int fd);
 long stat(const char* path, Stat* out);
@@ -126,7 +130,8 @@ inline constexpr int LINK_HOPS = 8;
 // the real path of a file out of the root. 0 or a negative error.
 long follow(const char* path, char* out, std::size_t cap, bool follow_last, bool* outside);
 
-// Failure injection for tests: the next `times` calls of `op` answer err.
+// Failure injection for tests: the next `times` calls of `op` answer err,
+// after `skip` calls that go through.
 enum class Op {
     Read,
     Write,
@@ -142,7 +147,7 @@ enum class Op {
     Access,
     Count
 };
-void fail_next(Op op, long err, int times = 1);
+void fail_next(Op op, long err, int times = 1, int skip = 0);
 // The next write writes at most n bytes (a write cut short).
 void short_write_next(std::size_t n);
 

@@ -51,27 +51,37 @@ std::int64_t fallback_enable(bool on) {
 
 namespace {
 
-// The file stands alone: the mode, after its header, whatever it held.
-const setfile::File FALLBACK_FILE{CONF_PATH, "net: ", "the network service", setfile::TEXT_CAP - 1, true};
+// The header and the mode's line fit this.
+constexpr std::size_t LINE_CAP = 128;
+// A save changes the mode's line: the file's other lines (a comment,
+// another program's key) stay as they are; a missing file gets the header
+// and the line.
+const setfile::File FALLBACK_FILE{CONF_PATH, "net: ", "the network service", setfile::TEXT_CAP - 1};
 
-std::size_t fallback_text(const setfile::Now&, char* out, std::size_t cap, void* ctx) {
+std::size_t fallback_text(const setfile::Now& now, char* out, std::size_t cap, void* ctx) {
     const std::int64_t mode = *static_cast<const std::int64_t*>(ctx);
     static constexpr char KEY[] = "fallback=";
+    static const char* const KEYS[] = {"fallback"};
     char name[32];
     const std::size_t nn = fallback_mode_name(mode, name, sizeof name);
-    const std::size_t hn = std::strlen(HEADER), n = hn + sizeof KEY - 1 + nn + 1;
-    if (n > cap) return cap + 1;
-    std::memcpy(out, HEADER, hn);
-    std::memcpy(out + hn, KEY, sizeof KEY - 1);
-    std::memcpy(out + hn + sizeof KEY - 1, name, nn);
-    out[n - 1] = '\n';
-    return n;
+    const std::size_t hn = now.missing ? std::strlen(HEADER) : 0, n = hn + sizeof KEY - 1 + nn + 1;
+    char line[LINE_CAP];
+    if (n > sizeof line) return cap + 1;
+    std::memcpy(line, HEADER, hn);
+    std::memcpy(line + hn, KEY, sizeof KEY - 1);
+    std::memcpy(line + hn + sizeof KEY - 1, name, nn);
+    line[n - 1] = '\n';
+    if (now.missing) {
+        if (n > cap) return cap + 1;
+        std::memcpy(out, line, n);
+        return n;
+    }
+    return setfile::set_keys(KEYS, 1, line, n, now.text, now.n, out, cap);
 }
 
 } // namespace
 
 bool write_fallback_conf(std::int64_t mode) {
-    // A new file renamed over the old: a crash leaves one of them whole.
     return setfile::save(setfile::open(FALLBACK_FILE), fallback_text, &mode) == nullptr;
 }
 

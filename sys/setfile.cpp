@@ -15,6 +15,7 @@ struct Slot {
     std::size_t seen_n;
     long seen_got;    // what the last read answered (or the length written)
     bool seen_any;    // a read or a save was made since the start
+    bool written;     // the text seen is the one this process wrote, not read since
     const char* told; // the reason last said on standard error; null after a save
 };
 
@@ -54,16 +55,19 @@ void put(char* out, std::size_t cap, std::size_t& n, const char* s, std::size_t 
 
 // Why the text a rewrite starts from cannot be had whole, or null (into
 // g.now, n bytes); *kept gets the reason's short word.
-const char* read_now(const File& f, std::size_t* n, const char** kept) {
+const char* read_now(const File& f, std::size_t* n, bool* missing, const char** kept) {
     *n = 0;
+    *missing = false;
     g.now[0] = 0;
-    if (f.whole) return nullptr;
     bool more = false;
     const long got = files::read_head(f.path, g.now, f.limit, &more);
     if (got == lx::E_NOENT) {
         // Opening answers "missing" for a folder or a pipe as well.
         lx::Stat st{};
-        if (lx::stat(f.path, &st) == lx::E_NOENT) return nullptr;
+        if (lx::stat(f.path, &st) == lx::E_NOENT) {
+            *missing = true;
+            return nullptr;
+        }
         *kept = "no-file";
         return "it is not a regular file";
     }
@@ -187,6 +191,7 @@ long read(int h, char* buf, bool* more, bool* same) {
     const std::size_t n = got > 0 ? std::size_t(got) : 0;
     if (same) *same = s.seen_any && got == s.seen_got && n == s.seen_n && std::memcmp(buf, s.seen, n) == 0;
     s.seen_any = true;
+    s.written = false;
     s.seen_got = got;
     s.seen_n = n;
     std::memcpy(s.seen, buf, s.seen_n);
@@ -199,6 +204,7 @@ void forget() {
     for (int h = 0; h < g.count; ++h) {
         g.files[h].seen_n = 0;
         g.files[h].seen_any = false;
+        g.files[h].written = false;
         g.files[h].told = nullptr;
     }
 }
@@ -208,47 +214,84 @@ const char* seen(int h, std::size_t* n) {
     return valid(h) ? g.files[h].seen : "";
 }
 
+bool note_read(int h, const char* text, std::size_t n) {
+    if (!valid(h)) return false;
+    Slot& s = g.files[h];
+    if (n > s.file->limit) n = s.file->limit;
+    const bool same = s.seen_any && !s.written && n == s.seen_n && std::memcmp(text, s.seen, n) == 0;
+    std::memcpy(s.seen, text, n);
+    s.seen[n] = 0;
+    s.seen_n = n;
+    s.seen_got = long(n);
+    s.seen_any = true;
+    s.written = false;
+    return same;
+}
+
+bool written_since_read(int h) {
+    return valid(h) && g.files[h].written;
+}
+
 namespace {
 
 bool same(const char* a, std::size_t an, const char* b, std::size_t bn) {
     return an == bn && std::memcmp(a, b, an) == 0;
 }
 
-// Writes the new text (g.out, out_n bytes) over the file, and again, made
-// anew from what it replaced, while another writer's save came between
-// the text it was made from (g.now, n bytes) and its write. 0 or the
-// replace's error; out_n gets the length of the text left in the file.
-long write_over(Slot& s, Make make, void* ctx, std::size_t n, std::size_t* out_n) {
+// Answers of write_over besides the replace's errors.
+constexpr long NOT_HELD = -4101, NO_FIT = -4102;
+
+// Writes the new text (g.out, out_n bytes, made from the file's text g.now,
+// n bytes) over the file until the file holds the writer's change: after
+// each write the file is read again and the change made into what it holds;
+// a text that make leaves as it is holds it. Where the replace shows that
+// another writer's save came between the text this one was made from and
+// its write, the change is made into that writer's text and written again,
+// so that a save told written stays. 0 (the file's text is in g.now, n
+// bytes), NOT_HELD when other writers kept changing it, NO_FIT, or the
+// replace's error.
+long write_over(Slot& s, Make make, void* ctx, std::size_t& n, bool missing, std::size_t out_n) {
     const File& f = *s.file;
     files::Replaced was{g.was, f.limit, 0, false};
+    const char* expect = g.now; // the text the next write is to replace
+    std::size_t expect_n = n;
     for (int round = 0; round < SAVE_ROUNDS; ++round) {
-        const long r = files::replace(f.path, g.out, *out_n, f.whole ? nullptr : &was);
-        if (r != 0 || f.whole) return r;
-        // What it replaced was this text, or no file where none was read;
-        // one that cannot be read whole is not merged into.
-        const bool none = was.n == lx::E_NOENT && n == 0;
-        if (none || lx::is_error(was.n) || was.more || same(g.was, std::size_t(was.n), g.now, n)) return 0;
-        // Another writer's text: this writer's change is made into it.
-        std::memcpy(g.put, g.out, *out_n);
-        const std::size_t put_n = *out_n;
-        n = std::size_t(was.n);
-        std::memcpy(g.now, g.was, n);
-        g.now[n] = 0;
-        const Now now{g.now, n, same(g.now, n, s.seen, s.seen_n)};
-        const std::size_t again = make(now, g.out, f.limit + 1, ctx);
-        if (again > f.limit + 1) { // it no longer fits: this writer's text stays
-            std::memcpy(g.out, g.put, put_n);
-            return 0;
+        const long r = files::replace(f.path, g.out, out_n, &was);
+        if (r != 0) return r;
+        // What it replaced was the text expected, or no file where none
+        // was; one that cannot be read whole (or a file system that trades
+        // no names) is not merged into: the file is read below instead.
+        const bool none = was.n == lx::E_NOENT && missing;
+        if (!none && !lx::is_error(was.n) && !was.more &&
+            !same(g.was, std::size_t(was.n), expect, expect_n)) {
+            // Another writer's text, put aside by this write: this
+            // writer's change is made into it, to replace what it put.
+            std::memcpy(g.put, g.out, out_n);
+            expect = g.put;
+            expect_n = out_n;
+            n = std::size_t(was.n);
+            std::memcpy(g.now, g.was, n);
+            g.now[n] = 0;
+            missing = false; // a file another writer made meanwhile
+        } else {
+            // The file as it is after the write.
+            const char* no_word = nullptr;
+            if (read_now(f, &n, &missing, &no_word)) return NOT_HELD;
+            expect = g.now;
+            expect_n = n;
         }
-        *out_n = again;
-        // The next write is to replace the text this one put there.
-        std::memcpy(g.now, g.put, put_n);
-        n = put_n;
+        const Now now{g.now, n, same(g.now, n, s.seen, s.seen_n), missing};
+        out_n = make(now, g.out, f.limit + 1, ctx);
+        if (out_n > f.limit + 1) return NO_FIT;
+        if (expect == g.now && !missing && same(g.out, out_n, g.now, n))
+            return 0; // the file holds the change
     }
-    return 0;
+    return NOT_HELD;
 }
 
 } // namespace
+
+const char* const PENDING = "other writers kept changing it, it is tried again";
 
 const char* save(int h, Make make, void* ctx, const char** kept) {
     const char* no_word = nullptr;
@@ -259,56 +302,90 @@ const char* save(int h, Make make, void* ctx, const char** kept) {
     const File& f = *s.file;
     const long folder = lock_folder(f.path);
     std::size_t n = 0;
-    const char* why = read_now(f, &n, kept);
-    std::size_t out_n = 0;
+    bool missing = false;
+    const char* why = read_now(f, &n, &missing, kept);
     if (!why) {
-        const Now now{g.now, n, n == s.seen_n && std::memcmp(g.now, s.seen, n) == 0};
+        const Now now{g.now, n, same(g.now, n, s.seen, s.seen_n), missing};
         // The reader reads limit bytes; a final LF past them is read too.
-        out_n = make(now, g.out, f.limit + 1, ctx);
+        const std::size_t out_n = make(now, g.out, f.limit + 1, ctx);
         if (out_n > f.limit + 1) why = "the settings do not fit";
+        // A file that holds the change already is left as it is.
+        else if (missing || !same(g.out, out_n, g.now, n))
+            if (const long r = write_over(s, make, ctx, n, missing, out_n); r != 0)
+                why = r == NOT_HELD ? PENDING : r == NO_FIT ? "the settings do not fit" : files::reason(r);
     }
-    if (!why)
-        if (const long r = write_over(s, make, ctx, n, &out_n); r != 0) why = files::reason(r);
     lx::unlock(folder);
     if (why) {
         files::tell_unsaved(&s.told, f.who, f.path, why);
         return why;
     }
     s.told = nullptr;
-    std::memcpy(s.seen, g.out, out_n);
-    s.seen_n = out_n;
-    s.seen_got = long(out_n);
+    std::memcpy(s.seen, g.now, n);
+    s.seen_n = n;
+    s.seen_got = long(n);
     s.seen_any = true;
-    s.seen[out_n] = 0;
+    s.written = true;
+    s.seen[n] = 0;
     return nullptr;
 }
 
-std::size_t merge(const char* base, std::size_t bn, const char* mine, std::size_t mn, const char* now,
-                  std::size_t nn, char* out, std::size_t cap) {
-    const Texts t{base, mine, now, bn, mn, nn};
+namespace {
+
+// The file's text now with every key whose line is_mine picks as mine has
+// it: mine's last line in the place of the file's first, the file's other
+// lines of it gone, one the file lacks added at the end, one mine lacks
+// dropped. Every other line as now has it.
+template <class IsMine>
+std::size_t take_keys(const char* mine, std::size_t mn, const char* now, std::size_t nn, char* out,
+                      std::size_t cap, IsMine is_mine) {
     std::size_t n = 0;
-    // The file's lines, a key mine changed taking mine's line where the
-    // file has it first.
     for (std::size_t pos = 0, next = 0; pos < nn; pos = next) {
         const Line l = line_at(now, nn, pos, &next);
-        if (l.key == 0 || !changed(t, l.at, l.key)) {
+        if (l.key == 0 || !is_mine(l.at, l.key)) {
             put_line(out, cap, n, l);
             continue;
         }
         Line m{};
-        if (!earlier(now, pos, l.at, l.key) && last_line(mine, mn, l.at, l.key, &m)) put_line(out, cap, n, m);
+        if (!earlier(now, pos, l.at, l.key) && last_line(mine, mn, l.at, l.key, &m)) {
+            // In the file line's place, with its line end: a CR of mine's
+            // before the file's next line could join a LF there into one end.
+            put(out, cap, n, m.at, m.n);
+            if (l.ends > 0)
+                put(out, cap, n, l.at + l.n, l.ends);
+            else
+                put(out, cap, n, "\n", 1);
+        }
     }
-    // Then the keys mine changed that the file does not have.
+    // Then the keys of mine that the file does not have, each ending in a LF.
     for (std::size_t pos = 0, next = 0; pos < mn; pos = next) {
         const Line l = line_at(mine, mn, pos, &next);
         Line m{};
         if (l.key == 0 || last_line(now, nn, l.at, l.key, &m) || earlier(mine, pos, l.at, l.key) ||
-            !changed(t, l.at, l.key))
+            !is_mine(l.at, l.key))
             continue;
         last_line(mine, mn, l.at, l.key, &m);
-        put_line(out, cap, n, m);
+        put(out, cap, n, m.at, m.n);
+        put(out, cap, n, "\n", 1);
     }
     return n;
+}
+
+} // namespace
+
+std::size_t merge(const char* base, std::size_t bn, const char* mine, std::size_t mn, const char* now,
+                  std::size_t nn, char* out, std::size_t cap) {
+    const Texts t{base, mine, now, bn, mn, nn};
+    return take_keys(mine, mn, now, nn, out, cap,
+                     [&t](const char* key, std::size_t kn) { return changed(t, key, kn); });
+}
+
+std::size_t set_keys(const char* const* keys, std::size_t count, const char* mine, std::size_t mn,
+                     const char* now, std::size_t nn, char* out, std::size_t cap) {
+    return take_keys(mine, mn, now, nn, out, cap, [keys, count](const char* key, std::size_t kn) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (std::strlen(keys[i]) == kn && std::memcmp(keys[i], key, kn) == 0) return true;
+        return false;
+    });
 }
 
 } // namespace setfile

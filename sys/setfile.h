@@ -1,13 +1,14 @@
 // The writer of the system's settings files (taskbar.conf, theme.conf,
 // netview.conf), one for all: it reads what the file holds before writing
-// and refuses what a rewrite would lose, replaces the file whole through a
-// new file renamed over it, says once why a change could not be saved, and
+// and refuses what a rewrite would lose, changes only the lines of the
+// writer's own keys in a file that exists (a missing one is written whole),
+// replaces the file through a new file renamed over it, says once why a change could not be saved, and
 // remembers the text it last read or wrote. Writers of one file, in this
 // process or another, take turns: each makes its new text from the file as
 // it is at its turn, so a change another writer saved a moment before is
 // kept (merge joins a writer's changed keys to the file's other lines).
 //
-//     static const setfile::File CONF{"/etc/app.conf", "app: ", "the app", 1023, false};
+//     static const setfile::File CONF{"/etc/app.conf", "app: ", "the app", 1023};
 //     const int h = setfile::open(CONF);
 //     long n = setfile::read(h, buf, &more);              // the reader's read
 //     setfile::save(h, make_text, &settings);             // the writer's save
@@ -26,7 +27,6 @@ struct File {
     const char* who;    // how its lines on standard error begin ("taskbar: ")
     const char* reader; // who reads it: "it is longer than <reader> reads"
     std::size_t limit;  // the bytes the reader takes (below TEXT_CAP)
-    bool whole;         // the text stands alone: the file's old text is not read first
 };
 
 // What the file holds at a writer's turn.
@@ -34,6 +34,7 @@ struct Now {
     const char* text; // null-terminated; empty for a file not there yet
     std::size_t n;
     bool as_seen; // the text this process last read or wrote
+    bool missing; // there is no file: the text is written whole
 };
 // Makes the new text from the file's text now into out: its length, or
 // more than cap when it does not fit.
@@ -63,16 +64,27 @@ long read(int h, char* buf, bool* more, bool* same = nullptr);
 // The file's text as this process last read or wrote it (n bytes): the
 // one record of what was seen, which a writer's merge takes for its base.
 const char* seen(int h, std::size_t* n);
+// For a reader that reads the file its own way (the theme's style file):
+// the n bytes it read become the text seen. True when they are the text
+// last read: a text this process wrote since is new to the reader, which
+// has not loaded it yet.
+bool note_read(int h, const char* text, std::size_t n);
+// Whether this process wrote the file since it last read it.
+bool written_since_read(int h);
 // Saves the text make gives, at the writer's turn: refused with one line
 // on standard error (once per reason, until a save succeeds) when the file
 // cannot be read whole, the text does not fit or the replace fails. The
-// reason, or null when written; *kept (when given) gets a short word for
-// a refusal the read found ("no-file", "unreadable", "too-long"). A
-// writer that waited its turn in vain goes alone, and so may another: when
-// the text its write replaced is not the one it made its text from
-// (another writer's save came between), make is asked again with that
-// text, and the new text written over it, so that a save told written
-// stays.
+// reason, or null when written: the file holds the change after the write
+// (make, asked with the file's text then, leaves it as it is); *kept (when
+// given) gets a short word for a refusal the read found ("no-file",
+// "unreadable", "too-long"). A writer that waited its turn in vain goes
+// alone, and so may another: when the text its write replaced is not the
+// one it made its text from (another writer's save came between), or the
+// file read after the write does not hold the change, make is asked again
+// with that text and the new text written over it, so that a save told
+// written stays. PENDING when other writers kept changing the file past a
+// few rounds: the caller tries again later.
+extern const char* const PENDING;
 const char* save(int h, Make make, void* ctx, const char** kept = nullptr);
 // Forgets every file's seen text and told reason, as a fresh process has
 // none (tests).
@@ -84,5 +96,13 @@ void forget();
 // cap when it does not fit.
 std::size_t merge(const char* base, std::size_t bn, const char* mine, std::size_t mn, const char* now,
                   std::size_t nn, char* out, std::size_t cap);
+// A save's own keys (count of them) into the file's text now: the lines of
+// each key as mine has them (mine's last line of it in the place of the
+// file's first, the file's other lines of it gone, added at the end where
+// the file has none, dropped where mine has none); every other line as now
+// has it, its line end too. The length, or more than cap when it does not
+// fit.
+std::size_t set_keys(const char* const* keys, std::size_t count, const char* mine, std::size_t mn,
+                     const char* now, std::size_t nn, char* out, std::size_t cap);
 
 } // namespace setfile

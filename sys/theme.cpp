@@ -3,6 +3,7 @@
 // colour maths, the slots and metrics, and the file readers with the mode
 // writer live beside this file (sys/theme_internal.h lists them).
 #include "sys/theme.h"
+#include "sys/setfile.h"
 
 #include "runtime/kcall.h"
 #include "runtime/rt.h"
@@ -33,17 +34,8 @@ constexpr char CONTRAST_SCHEME[] = "contrast";
 
 bool conf_changed() {
     rt::mem_fill(g.poll_scratch, 0, sizeof g.poll_scratch);
-    std::size_t n = read_theme_conf(g.poll_scratch);
-    if (n == g.copy_len && !g.copy_stale) {
-        bool same = true;
-        for (std::size_t i = 0; i < n && same; ++i)
-            same = g.poll_scratch[i] == g.copy[i];
-        if (same) return false;
-    }
-    rt::mem_move(g.copy, g.poll_scratch, n);
-    g.copy_len = n;
-    g.copy_stale = false;
-    return true;
+    const std::size_t n = read_theme_conf(g.poll_scratch);
+    return !setfile::note_read(style_file(), g.poll_scratch, n);
 }
 
 bool recheck_due() {
@@ -120,11 +112,15 @@ u64 load(bool reload) {
     g.scheme[0] = 0;
     g.dark_scheme[0] = 0;
 
+    // The text the poll has just read, or the file read now.
     u64 k = 0;
-    if (reload && g.copy_len > 0 && !g.copy_stale)
-        k = apply_conf_text(g.copy, g.copy_len, FILE_STYLE);
-    else if (read_theme_conf_retry() > 0)
-        k = apply_conf_text(g.copy, g.copy_len, FILE_STYLE);
+    std::size_t n = 0;
+    const char* text = setfile::seen(style_file(), &n);
+    if (!reload || n == 0 || setfile::written_since_read(style_file())) {
+        read_theme_conf_retry();
+        text = setfile::seen(style_file(), &n);
+    }
+    if (n > 0) k = apply_conf_text(text, n, FILE_STYLE);
 
     g.hc_at_load = sys::high_contrast();
     if (g.hc_at_load) {

@@ -88,11 +88,10 @@ std::size_t read_theme_conf(char* buf) {
 std::size_t read_theme_conf_retry() {
     std::size_t n = 0;
     for (int i = 0; i < STYLE_READ_TRIES; ++i) {
-        n = read_theme_conf(g.copy);
+        n = read_theme_conf(g.poll_scratch);
         if (n > 0) break;
     }
-    g.copy_len = n;
-    g.copy_stale = false;
+    setfile::note_read(style_file(), g.poll_scratch, n);
     return n;
 }
 
@@ -119,6 +118,9 @@ constexpr u64 SHADE_NUMBER[SHADES] = {0, 50, 100, 200, 300, 400, 500, 600, 700, 
 constexpr char MODE_KEY[] = "mode=";
 constexpr std::size_t MODE_KEY_LEN = sizeof MODE_KEY - 1;
 constexpr const char* THEME_CONF = "/etc/theme.conf";
+// The style file, read by the theme and written by its mode writer, shared
+// with the other writers of the system's settings files.
+const setfile::File THEME_FILE{THEME_CONF, "theme: ", "the theme", CONF_CAP - 1};
 
 bool equal_text(const char* v, std::size_t n, const char* word) {
     return key_is(v, n, word);
@@ -167,6 +169,10 @@ std::size_t conf_append(char* buf, std::size_t off, const char* text, std::size_
 }
 
 } // namespace
+
+int detail::style_file() {
+    return setfile::open(THEME_FILE);
+}
 
 // ---- value parsers ------------------------------------------------------------
 
@@ -535,10 +541,6 @@ bool conf_write(const char* path, std::size_t n) {
 
 namespace {
 
-// The mode writer's file, shared with the other writers of the system's
-// settings files.
-const setfile::File THEME_FILE{THEME_CONF, "theme: ", "the theme", CONF_CAP - 1, false};
-
 // The file's text as it is now, with every "mode=" line saying the word
 // (ctx), or one appended when none does; more than cap when it no longer
 // fits (cut, it would lose settings).
@@ -585,18 +587,10 @@ bool conf_set_mode(u64 m) {
     // The file is read at the writer's turn; one that cannot be read, or
     // that is longer than the theme reads (the rewrite would lose its
     // tail), is left alone and the user told why.
-    const int h = setfile::open(THEME_FILE);
-    if (setfile::save(h, with_mode, const_cast<char*>(word))) return false;
-    // The poll's copy is the text the theme last loaded, which the file no
-    // longer holds: another program's write that puts that text back must
-    // still be loaded. So the next poll loads the file, whatever it holds.
-    g.copy_stale = true;
-    // The module buffer holds the text written.
-    std::size_t n = 0;
-    const char* text = setfile::seen(h, &n);
-    rt::mem_move(g.conf, text, n);
-    g.conf[n] = 0;
-    return true;
+    // The unit's record is now the text written, which the theme has not
+    // loaded: the next poll loads the file, whatever it holds (another
+    // program's write that puts the text last loaded back included).
+    return setfile::save(style_file(), with_mode, const_cast<char*>(word)) == nullptr;
 }
 
 } // namespace theme

@@ -100,10 +100,9 @@ struct State {
     u64 shape_styled;
 
     // Loader.
-    char copy[CONF_CAP]; // the style file as last read, compared by the poll
-    std::size_t copy_len;
-    bool copy_stale;             // the mode writer changed the file since: load it again
-    char poll_scratch[CONF_CAP]; // the style file as the poll reads it now
+    // The style file as last read (or written by the mode writer) is the
+    // settings-file unit's record of it (style_file()).
+    char poll_scratch[CONF_CAP]; // the style file as a load or the poll reads it now
     bool hc_at_load;
     bool loaded;
     bool recheck_known;
@@ -151,6 +150,9 @@ bool plain_name(const char* s);
 const char* join_path(const char* a, const char* b);
 std::size_t read_theme_conf(char* buf);
 std::size_t read_theme_conf_retry();
+// The style file's handle in the settings-file unit, whose record of its
+// text is the one the theme last read (setfile::seen), compared by the poll.
+int style_file();
 
 // loading
 std::int64_t clock_field(std::uint64_t f);

@@ -202,7 +202,7 @@ struct Read {
 
 // The file's writer, shared with the other writers of the system's
 // settings files.
-const setfile::File CONF_FILE{CONF_PATH, "taskbar: ", "the bar", CONF_BYTES - 1, false};
+const setfile::File CONF_FILE{CONF_PATH, "taskbar: ", "the bar", CONF_BYTES - 1};
 
 Read read_text(char* text) {
     Read r{0, false, false};
@@ -311,7 +311,6 @@ bool config_read() {
     g.config.refused = whole.refused;
     g.config.pins_pending = whole.pins_waiting;
     g.config.applied = true;
-    g.config.read_while_acting = true;
     tell_user(n, r.cut);
     return true;
 }
@@ -334,6 +333,13 @@ u64 changes_since(const TaskbarConfig& before) {
 
 u64 config_reread() {
     const TaskbarConfig before = config();
+    // A save other writers kept from the file is tried again first; while
+    // it waits, the file's text would undo it in the bar, and is not read.
+    if (g.config.save_pending != 0) {
+        u64 found = 0;
+        if (!config_write(&found, g.config.save_pending)) return 0;
+        return changes_since(before) | found;
+    }
     if (!config_read()) return 0;
     return changes_since(before) | (g.config.quiet ? 0 : REREAD_NEW_TEXT);
 }
@@ -389,95 +395,66 @@ std::size_t config_text(const TaskbarConfig& c, char* buf, std::size_t cap) {
     return pos >= cap ? cap + 1 : pos + 1;
 }
 
-// The settings in force, as the text to save. When another writer (a bar
-// on another screen, the settings program) changed the file since the bar
-// read or wrote it, its changes are kept: only the keys the bar changed
-// since then take the bar's values. The text the bar last read or wrote
-// (the settings file's record) is the base they are told by: a read during
-// a user's action leaves that action's keys alone, so what the action set
-// differs from the base and wins, while the keys the read gave are the
-// base's, which the file as it is now decides. A file gone, or one the
-// bar never read, takes them all. *ctx: whether another writer's changes
-// were joined.
+// The settings in force, as the text to save into the file as it is at the
+// writer's turn. A save changes only the lines of its own keys: an
+// action's (the edge of a bar drag, the pins of a pin drag), or, without
+// one, the keys whose values the bar changed since it last read or wrote
+// the file. Every other byte stays as the file has it (comments, blank
+// lines, another program's keys, keys the bar reads but never writes). A
+// missing file is written whole.
 struct Save {
     const TaskbarConfig* mine; // the settings to save
-    const TaskbarConfig* base; // those the file last seen gave; null: read them now
-    u64 keys;                  // an action's own keys (SAVE_EDGE, SAVE_PINS)
-    bool whole_ok;             // the file as last seen may be written whole
-    bool merged;               // out: another writer's changes were joined
+    u64 keys;                  // an action's own keys (SAVE_EDGE, SAVE_PINS); 0: those changed
 };
 
-// The text without the lines of the key: its new length.
-std::size_t without_key(char* text, std::size_t n, const char* key) {
-    std::size_t out = 0;
-    for (std::size_t pos = 0; pos < n;) {
-        std::size_t end = pos;
-        while (end < n && text[end] != '\n')
-            ++end;
-        const std::size_t next = end < n ? end + 1 : end;
-        const std::size_t kn = str_len(key);
-        if (!(end - pos > kn && std::memcmp(text + pos, key, kn) == 0 && text[pos + kn] == '=')) {
-            std::memmove(text + out, text + pos, next - pos);
-            out += next - pos;
-        }
-        pos = next;
-    }
-    return out;
-}
-
 std::size_t make_text(const setfile::Now& now, char* out, std::size_t cap, void* ctx) {
-    Save& s = *static_cast<Save*>(ctx);
-    char mine[CONF_BYTES + 1], base[CONF_BYTES + 1];
+    const Save& s = *static_cast<const Save*>(ctx);
+    char mine[CONF_BYTES + 1];
     const std::size_t mn = config_text(*s.mine, mine, sizeof mine);
-    std::size_t sn = 0;
-    setfile::seen(setfile::open(CONF_FILE), &sn);
-    if ((now.as_seen && s.whole_ok) || now.n == 0 || sn == 0 || mn > sizeof mine) {
+    if (now.missing || mn > sizeof mine) {
         if (mn <= cap) std::memcpy(out, mine, mn);
         return mn;
     }
-    const TaskbarConfig seen_conf = s.base ? *s.base : seen_settings();
-    std::size_t bn = config_text(seen_conf, base, sizeof base);
-    // An action's own keys are what the user set, even where that is what
-    // the file held at the action's start: left out of the base, they are
-    // the action's changes, whatever the file says now.
-    if (bn <= sizeof base) {
-        if (s.keys & SAVE_EDGE) bn = without_key(base, bn, "edge");
-        if (s.keys & SAVE_PINS) bn = without_key(base, bn, "pins");
+    if (s.keys != 0) {
+        const char* keys[2];
+        std::size_t count = 0;
+        if (s.keys & SAVE_EDGE) keys[count++] = "edge";
+        if (s.keys & SAVE_PINS) keys[count++] = "pins";
+        return setfile::set_keys(keys, count, mine, mn, now.text, now.n, out, cap);
     }
-    s.merged = true;
+    char base[CONF_BYTES + 1];
+    const std::size_t bn = config_text(seen_settings(), base, sizeof base);
     return setfile::merge(base, bn <= sizeof base ? bn : 0, mine, mn, now.text, now.n, out, cap);
+}
+
+void trace_keys(u64 keys) {
+    trace(" keys=");
+    trace((keys & SAVE_EDGE) && (keys & SAVE_PINS) ? "edge,pins" : (keys & SAVE_EDGE) ? "edge" : "pins");
 }
 
 } // namespace
 
 void config_action_begin() {
-    ConfigState& s = g.config;
-    s.pressed = s.conf;
-    std::size_t n = 0;
-    setfile::seen(setfile::open(CONF_FILE), &n);
-    s.base = n > 0 ? seen_settings() : s.conf;
-    s.acting = true;
-    s.read_while_acting = false;
+    g.config.pressed = g.config.conf;
 }
 
 bool config_write(u64* found, u64 keys) {
     const char* kept = nullptr;
     ConfigState& cs = g.config;
-    TaskbarConfig mine = cs.conf;
-    Save save{&mine, nullptr, 0, true, false};
-    if (keys != 0 && cs.acting) {
-        // The action's start, with its own keys as they are now.
-        mine = cs.pressed;
-        if (keys & SAVE_EDGE) mine.edge = cs.conf.edge;
-        if (keys & SAVE_PINS) {
-            std::memcpy(mine.pins, cs.conf.pins, sizeof mine.pins);
-            mine.pin_count = cs.conf.pin_count;
-        }
-        save = Save{&mine, &cs.base, keys, !cs.read_while_acting, false};
-        cs.acting = false;
-    }
+    // A save that other writers kept from the file goes with this one.
+    const u64 pending = cs.save_pending;
+    if (keys != 0) keys |= pending;
+    Save save{&cs.conf, keys};
     if (found) *found = 0;
-    if (setfile::save(setfile::open(CONF_FILE), make_text, &save, &kept)) {
+    if (const char* why = setfile::save(setfile::open(CONF_FILE), make_text, &save, &kept)) {
+        // Not in the file yet: tried again at a later turn. A refusal ends
+        // it, as for any save the file did not take.
+        cs.save_pending = why != setfile::PENDING ? 0 : keys != 0 ? keys : pending;
+        if (why == setfile::PENDING && keys != 0) {
+            trace("taskbar: conf pending");
+            trace_keys(keys);
+            trace_end();
+        }
         if (kept) {
             trace("taskbar: conf kept why=");
             trace(kept);
@@ -485,13 +462,19 @@ bool config_write(u64* found, u64 keys) {
         }
         return false;
     }
+    if (pending != 0 && keys != 0) {
+        trace("taskbar: conf pending");
+        trace_keys(pending);
+        trace(" written=1");
+        trace_end();
+    }
+    cs.save_pending = 0;
     ++g.config.writes;
     // What the bar wrote it has seen: the next re-read takes it for no
-    // edit. Another writer's changes joined to the bar's are applied now,
-    // so that the bar shows what the file says.
+    // edit. The other lines are the file's, which the bar applies now, so
+    // that it shows what the file says.
     g.config.pins_pending = false;
     g.config.applied = true; // the settings in force are the file's text
-    if (!save.merged) return true;
     std::size_t n = 0;
     const char* text = setfile::seen(setfile::open(CONF_FILE), &n);
     n = n < CONF_BYTES - 1 ? n : CONF_BYTES - 1;

@@ -82,24 +82,24 @@ bool config_read();
 // bar is laid out again); 0 for none or a failed read.
 inline constexpr u64 REREAD_PLACES_BAR = 1, REREAD_PINS = 2, REREAD_NEW_TEXT = 4;
 u64 config_reread();
-// A user's action that may save begins: its save is made from the
-// settings in force now, whatever a read meanwhile gives.
+// A user's action that may save begins: the settings in force now are
+// the ones its press began with.
 void config_action_begin();
 // What an action saves: its own keys.
 inline constexpr u64 SAVE_EDGE = 1, SAVE_PINS = 2;
-// Writes the whole file (through a new file renamed over the old one),
-// merged into the file as it is at the writer's turn: the keys the bar
-// changed since it last read or wrote the file take its values, the others
-// keep the file's. With keys, the save of the action begun last: the
-// settings at its start with those keys as they are in force now, merged
-// over what the file held at its start, so that nothing read during the
-// action overrides the action's own keys and another writer's keys stay.
-// True when written; counts the writes. A write that kept another
-// writer's changes applies the text written, and *found (when given) gets
-// what that changed, as config_reread tells it. A refused write (a file
-// the bar cannot read whole, a link out of the system's root, a failure)
-// leaves the file as it was and says why on standard error, once per
-// reason.
+// Saves the settings (through a new file renamed over the old one) into
+// the file as it is at the writer's turn, changing only the lines of the
+// keys saved: with keys, those (an action's own, as they are in force
+// now); without, the keys the bar changed since it last read or wrote the
+// file. Every other line stays as the file has it; a missing file is
+// written whole. True when the file holds them after the write; counts
+// the writes, and applies the file's text written, so that the bar shows
+// what the file says: *found (when given) gets what that changed, as
+// config_reread tells it. A save other writers kept from the file stays
+// pending and goes with the next save or re-read (traced "taskbar: conf
+// pending"). A refused write (a file the bar cannot read whole, a link
+// out of the system's root, a failure) leaves the file as it was and says
+// why on standard error, once per reason.
 bool config_write(u64* found = nullptr, u64 keys = 0);
 u64 config_writes();
 // The trace line "taskbar: conf edge=... src=...".

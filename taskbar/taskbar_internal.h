@@ -23,14 +23,10 @@ struct ConfigState {
     // A read skipped the file's pins while a pin press held them: they are
     // applied once the press is over, though the text is not new then.
     bool pins_pending;
-    // A user's action (a pin press, a bar drag) is saved from the settings
-    // at its start: those in force, and those the file last seen gave,
-    // which the merge takes for its base; a read of a new text meanwhile
-    // means the file can no longer be written whole.
-    TaskbarConfig pressed; // the settings in force when the action began
-    TaskbarConfig base;    // those the file the bar last saw gave then
-    bool acting;           // pressed and base hold an action's start
-    bool read_while_acting;
+    TaskbarConfig pressed; // the settings in force when a user's action (a pin press, a bar drag) began
+    // An action's keys whose save other writers kept from the file: saved
+    // again at a later turn (SAVE_EDGE, SAVE_PINS).
+    u64 save_pending;
 };
 
 // ---- Metrics and trace ---------------------------------------------------

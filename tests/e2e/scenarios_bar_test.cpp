@@ -102,7 +102,7 @@ TEST_F(BarScenario, Pins) {
     EXPECT_EQ(1u, r.grep(" request id=0x50001 op=2 = 0", "requests.log").size());
     EXPECT_EQ(Lines({"taskbar: pin ziel=1"}), r.lines("taskbar: pin ziel="));
     EXPECT_EQ(1u, r.lines("taskbar: pin folge editor,files,mail written=1").size());
-    EXPECT_NE(std::string::npos, r.files.at("/etc/taskbar.conf").find("\npins=editor,files,mail\n"));
+    EXPECT_NE(std::string::npos, ("\n" + r.files.at("/etc/taskbar.conf")).find("\npins=editor,files,mail\n"));
     EXPECT_NE(r.pixel("pins-started.png", 97, 705), r.pixel("pins-reordered.png", 97, 705));
 }
 

@@ -6,7 +6,8 @@
 // says so when the text does not fit; every line it makes is a line of the
 // new text or of the file; a key the writer changed reads (last line wins)
 // as the writer has it, or is gone when the writer dropped it; any other
-// key of the file reads as the file has it.
+// key of the file reads as the file has it. The same for a save's own keys
+// set into the file, which a second setting leaves as it is.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -95,5 +96,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_key(key_of(l));
     for (std::string_view l : now_lines)
         check_key(key_of(l));
+
+    // A save's own keys set into the file (those of the new text's lines
+    // of odd length): each reads as the new text has it, any other key as
+    // the file has it, and setting them again into the result changes
+    // nothing (a save reads the file back and asks just that).
+    std::vector<std::string> own;
+    for (std::string_view l : mine_lines) // a key is named by a C string: none with a NUL
+        if (!key_of(l).empty() && key_of(l).find('\0') == std::string_view::npos && l.size() % 2 == 1)
+            own.emplace_back(key_of(l));
+    std::vector<const char*> keys;
+    for (const std::string& k : own)
+        keys.push_back(k.c_str());
+    std::vector<char> set(CAP + 1, '\x5a'), again(CAP + 1, '\x5a');
+    const std::size_t sn = setfile::set_keys(keys.data(), keys.size(), mine.data(), mine.size(), now.data(),
+                                             now.size(), set.data(), CAP);
+    FUZZ_CHECK(set[CAP] == '\x5a');
+    if (sn > CAP) return 0;
+    const std::string_view result(set.data(), sn);
+    auto is_own = [&](std::string_view key) {
+        for (const std::string& k : own)
+            if (k == key) return true;
+        return false;
+    };
+    auto check_set = [&](std::string_view key) {
+        if (key.empty() || key.find('\0') != std::string_view::npos) return;
+        std::string_view want, r;
+        const bool in_src = last(is_own(key) ? mine : now, key, &want), in_out = last(result, key, &r);
+        FUZZ_CHECK(in_out == in_src);
+        if (in_src) FUZZ_CHECK(r == want || (want.size() == r.size() + 1 && want.back() == '\r'));
+    };
+    for (std::string_view l : mine_lines)
+        check_set(key_of(l));
+    for (std::string_view l : now_lines)
+        check_set(key_of(l));
+    const std::size_t an = setfile::set_keys(keys.data(), keys.size(), mine.data(), mine.size(),
+                                             result.data(), result.size(), again.data(), CAP);
+    FUZZ_CHECK(an == sn && std::memcmp(again.data(), set.data(), sn) == 0);
     return 0;
 }

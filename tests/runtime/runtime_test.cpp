@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -250,6 +252,79 @@ TEST_F(Files, ReplaceKeepsTheOldFileWhenAStepFails) {
     EXPECT_EQ(4, files::read_all("/etc/a.conf", buf, sizeof buf));
     EXPECT_TRUE(files::exists("/etc/a.conf"));
     EXPECT_FALSE(files::exists("/etc/none"));
+}
+
+// Every step of a replace, and of a write where the file lies (a file with
+// another name), failing in turn: the file holds the old text whole or the
+// new text whole, never less, no temporary is left, and a refusal names
+// its cause. The new text both longer and shorter than the old.
+TEST_F(Files, EveryStepFailingLeavesTheOldTextOrTheNewWhole) {
+    const std::string old_text = "# the user's\nold=1\nkept=yes\n";
+    const struct {
+        lx::Op op;
+        long err;
+    } faults[] = {{lx::Op::Open, lx::E_ACCES},  {lx::Op::Stat, lx::E_IO},     {lx::Op::Read, lx::E_IO},
+                  {lx::Op::Write, lx::E_NOSPC}, {lx::Op::Write, lx::E_FBIG},  {lx::Op::Ftruncate, lx::E_IO},
+                  {lx::Op::Fsync, lx::E_IO},    {lx::Op::Fchmod, lx::E_PERM}, {lx::Op::Close, lx::E_IO},
+                  {lx::Op::Rename, lx::E_IO},   {lx::Op::Access, lx::E_ACCES}};
+    constexpr int CALLS = 6; // more calls of one kind than a replace makes
+    for (const bool linked : {false, true})
+        for (const std::string& new_text :
+             {std::string("new=22\n"), old_text + "more=" + std::string(40, 'x') + "\n"})
+            for (const auto& f : faults)
+                for (int skip = 0; skip < CALLS; ++skip) {
+                    const std::string what = std::string(linked ? "in place" : "renamed") + ", op " +
+                                             std::to_string(int(f.op)) + " call " + std::to_string(skip) +
+                                             ", " + std::to_string(new_text.size()) + " bytes";
+                    root_.put("/etc/a.conf", old_text);
+                    std::filesystem::remove(etc() + "/b.conf");
+                    if (linked) std::filesystem::create_hard_link(etc() + "/a.conf", etc() + "/b.conf");
+                    lx::fail_next(f.op, f.err, 1, skip);
+                    const long r = files::replace("/etc/a.conf", new_text.data(), new_text.size());
+                    lx::fail_next(f.op, 0, 0);
+                    const std::string now = slurp(etc() + "/a.conf");
+                    EXPECT_TRUE(now == (r == 0 ? new_text : old_text) || (r != 0 && now == new_text))
+                        << what << ": " << r << " left " << now.size() << " bytes";
+                    if (r != 0) {
+                        // A refused check of the user's right to write names who owns the file.
+                        if (f.op != lx::Op::Access) {
+                            EXPECT_EQ(f.err, r) << what;
+                        }
+                        EXPECT_STRNE("the write failed", files::reason(r)) << what;
+                    }
+                    if (linked) {
+                        EXPECT_EQ(now, slurp(etc() + "/b.conf")) << what;
+                    }
+                    std::set<std::string> names{"a.conf"};
+                    if (linked) names.insert("b.conf");
+                    EXPECT_EQ(names, names_in(etc())) << what;
+                }
+}
+
+// A file-size limit (ulimit -f) that the new text passes: refused with that
+// cause, and the old text whole, where the file is renamed over and where
+// it is written in place.
+TEST_F(Files, AFileSizeLimitKeepsTheOldTextAndIsNamed) {
+    const std::string old_text = "old=1\n", new_text = "new=" + std::string(60, 'x') + "\n";
+    constexpr rlim_t LIMIT = 16;
+    ::rlimit saved{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    const auto was_signal = ::signal(SIGXFSZ, SIG_IGN);
+    for (const bool linked : {false, true}) {
+        root_.put("/etc/a.conf", old_text);
+        std::filesystem::remove(etc() + "/b.conf");
+        if (linked) std::filesystem::create_hard_link(etc() + "/a.conf", etc() + "/b.conf");
+        ::rlimit lower = saved;
+        lower.rlim_cur = LIMIT;
+        ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &lower));
+        const long r = files::replace("/etc/a.conf", new_text.data(), new_text.size());
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(lx::E_FBIG, r) << linked;
+        EXPECT_STREQ("it would be larger than the system allows a file", files::reason(r));
+        EXPECT_EQ(old_text, slurp(etc() + "/a.conf")) << linked;
+        EXPECT_EQ(linked ? 2u : 1u, names_in(etc()).size()) << linked;
+    }
+    ::signal(SIGXFSZ, was_signal);
 }
 
 TEST_F(Files, AMarkerThatIsNoFileIsNoMarkerAndAnswersAtOnce) {

@@ -3,11 +3,15 @@
 // writers, tests/taskbar/config_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "runtime/files.h"
+#include "runtime/lx.h"
 #include "sys/setfile.h"
 #include "tests/support/temp_root.h"
 
@@ -45,16 +49,18 @@ TEST(SetfileMerge, KeysMineChangedTakeMineAndTheRestStaysAsTheFileHasIt) {
         {"nothing changed: the file as it is", "a=1\nb=2\n", "a=1\nb=2\n", "b=9\r\na=1\n", "b=9\r\na=1\n"},
         // A lone CR ends a value's line, as the bar's reader takes it: the
         // setting after it is a line of its own, kept, and the changed key
-        // before it is the writer's alone. Before the "=" it is part of the
+        // before it is the writer's alone. A changed line keeps the file's
+        // line end: mine's lone CR before a blank line would join its LF. Before the "=" it is part of the
         // key, which the reader skips: the writer's key is added.
         {"a lone CR ends the changed key's line", "edge=left\nclock_seconds=0\n",
-         "edge=top\nclock_seconds=0\n", "edge=bottom\rclock_seconds=1", "edge=top\nclock_seconds=1\n"},
-        {"a lone CR before another writer's key", "a=1\n", "a=2\n", "b=1\ra=1\rc=3\r", "b=1\ra=2\nc=3\r"},
+         "edge=top\nclock_seconds=0\n", "edge=bottom\rclock_seconds=1", "edge=top\rclock_seconds=1\n"},
+        {"a lone CR before another writer's key", "a=1\n", "a=2\n", "b=1\ra=1\rc=3\r", "b=1\ra=2\rc=3\r"},
         {"a key after a lone CR is found, not added twice", "a=1\nb=1\n", "a=1\nb=2\n", "a=1\rb=5\n",
          "a=1\rb=2\n"},
-        {"CR LF lines keep their ends; a changed one takes mine's", "a=1\nb=1\n", "a=1\nb=2\n",
-         "a=1\r\nb=1\r\n# c\r\n", "a=1\r\nb=2\n# c\r\n"},
-        {"a CR just before a CR LF is a lone one", "a=1\n", "a=2\n", "x=1\r\r\na=1\r\n", "x=1\r\r\na=2\n"},
+        {"CR LF lines keep their ends, a changed one too", "a=1\nb=1\n", "a=1\nb=2\n",
+         "a=1\r\nb=1\r\n# c\r\n", "a=1\r\nb=2\r\n# c\r\n"},
+        {"a CR just before a CR LF is a lone one", "a=1\n", "a=2\n", "x=1\r\r\na=1\r\n", "x=1\r\r\na=2\r\n"},
+        {"mine's lone CR stays out of the file", "a=1\n", "a=2\r", "a=1\r\n\nb=1", "a=2\r\n\nb=1\n"},
         {"a CR before the = is part of the key", "edge=left\n", "edge=top\n", "# x\redge=left\n",
          "# x\redge=left\nedge=top\n"},
     };
@@ -103,7 +109,7 @@ TEST(SetfileSeen, AReadTellsWhetherItFoundTheTextLastReadOrWritten) {
     testsupport::TempRoot root;
     ASSERT_TRUE(root.make("setfile-seen", {"/etc"}));
     setfile::forget();
-    static const setfile::File f{"/etc/seen.conf", "test: ", "the test", 255, false};
+    static const setfile::File f{"/etc/seen.conf", "test: ", "the test", 255};
     const int h = setfile::open(f);
     char buf[256];
     bool more = false, same = true;
@@ -129,6 +135,78 @@ TEST(SetfileSeen, AReadTellsWhetherItFoundTheTextLastReadOrWritten) {
     EXPECT_FALSE(read()) << "another writer's text";
     setfile::forget();
     EXPECT_FALSE(read()) << "a fresh process has seen nothing";
+}
+
+// A save is told written only when the file holds its key after it. Another
+// writer's text lands inside the save, at a sync before its rename (a save
+// that came between its read and its write) or after it (one made from an
+// older text, which drops the key): the save makes its key into that text
+// and writes again, and the other lines stay as the last writer left them.
+// Where others keep landing, it is not told written: PENDING. With a file
+// system that trades no names, and with a kernel without the call.
+TEST(SetfileSave, ASaveIsToldWrittenOnlyWhenTheFileHoldsItsKey) {
+    testsupport::TempRoot root;
+    ASSERT_TRUE(root.make("setfile-save", {"/etc"}));
+    static const setfile::File f{"/etc/save.conf", "test: ", "the test", 255};
+    const auto make = [](const setfile::Now& now, char* out, std::size_t cap, void*) -> std::size_t {
+        static const char* const KEYS[] = {"a"};
+        return setfile::set_keys(KEYS, 1, "a=2\n", 4, now.text, now.n, out, cap);
+    };
+    struct Other {
+        std::string path;
+        std::vector<int> at; // the syncs (counted from 1) its write lands in
+        long no_exchange;    // what a rename that trades names answers (0: it works)
+        int syncs;
+    };
+    const auto land = [](void* ctx) {
+        Other& o = *static_cast<Other*>(ctx);
+        ++o.syncs;
+        if (o.no_exchange) lx::fail_next(lx::Op::Rename, o.no_exchange); // the next rename asks to trade
+        if (std::find(o.at.begin(), o.at.end(), o.syncs) == o.at.end()) return;
+        // Another program's save, made from an older text: renamed over.
+        const std::string tmp = o.path + ".other";
+        std::ofstream(tmp) << "# other\nb=" << o.syncs << "\nc=3\n";
+        std::rename(tmp.c_str(), o.path.c_str());
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> at;
+        bool written;
+    };
+    const Case cases[] = {
+        {"no other writer", {}, true},
+        {"before the rename", {1}, true},
+        {"after the rename", {2}, true},
+        {"after two renames", {2, 4}, true},
+        {"after every rename", {2, 4, 6, 8, 10, 12, 14, 16}, false},
+    };
+    for (const long no_exchange : {0L, lx::E_INVAL, lx::E_NOSYS})
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + ", rename answers " + std::to_string(no_exchange);
+            setfile::forget();
+            root.put("/etc/save.conf", "# mine\na=1\nb=0\n");
+            Other other{root.dir() + "/etc/save.conf", c.at, no_exchange, 0};
+            host::set_disk_sync_hook(land, &other);
+            const char* why = setfile::save(setfile::open(f), make, nullptr);
+            host::set_disk_sync_hook(nullptr, nullptr);
+            lx::fail_next(lx::Op::Rename, 0, 0);
+            const std::string now = root.get("/etc/save.conf");
+            if (!c.written) {
+                EXPECT_EQ(setfile::PENDING, why) << what;
+                continue;
+            }
+            EXPECT_EQ(nullptr, why) << what;
+            const std::string last = c.at.empty()
+                                         ? "# mine\na=2\nb=0\n"
+                                         : "# other\nb=" + std::to_string(c.at.back()) + "\nc=3\na=2\n";
+            // Without names traded, a save landing before the rename is
+            // lost to this writer's, which could not see it.
+            if (no_exchange && c.at == std::vector<int>{1}) {
+                EXPECT_EQ("# mine\na=2\nb=0\n", now) << what;
+            } else {
+                EXPECT_EQ(last, now) << what;
+            }
+        }
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TEST_F(Conf, WriterWritesThroughALink) {
         taskbar::config().edge = taskbar::EDGE_RIGHT;
         ASSERT_TRUE(taskbar::config_write()) << link;
         EXPECT_TRUE(std::filesystem::is_symlink(root_.dir() + CONF)) << link;
-        EXPECT_NE(std::string::npos, root_.get("/home/dot/taskbar.conf").find("\nedge=right\n")) << link;
+        EXPECT_EQ("edge=right\n", root_.get("/home/dot/taskbar.conf")) << link;
         root_.put("/home/dot/taskbar.conf", "edge=left\n");
         setfile::forget(); // a new bar: the hand edit is not one made while this bar ran
     }
@@ -93,7 +93,8 @@ struct SettingsWriter {
 
 // What the bar now reads from a written taskbar.conf, in the words of
 // SettingsWriter::want.
-std::string bar_reads_back(const std::string& text) {
+std::string bar_reads_back(const std::string& written) {
+    const std::string text = "\n" + written;
     const std::string e = text.find("\nedge=top\n") != std::string::npos ? "edge=top" : "edge=?";
     const std::string h = text.find("\nheight=40\n") != std::string::npos   ? " height=40"
                           : text.find("\nheight=30\n") != std::string::npos ? " height=30"
@@ -305,13 +306,14 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
              fs::permissions(f, fs::perms(0660));
          },
          nullptr, nullptr, true},
+        // The user's own writable file: written where it lies.
         {"a locked folder", [](auto& r, auto&, auto&, auto) { fs::permissions(r + "/etc", fs::perms(0555)); },
-         "access denied", nullptr, false},
+         nullptr, nullptr, false},
         {"another owner's folder",
          [&](auto& r, auto&, auto&, auto) {
              ASSERT_EQ(0, ::chown((r + "/etc").c_str(), OTHER_USER, OTHER_USER));
          },
-         "access denied", nullptr, true},
+         nullptr, nullptr, true},
         {"a folder writable through another group of the user",
          [&](auto& r, auto&, auto&, auto) {
              ASSERT_EQ(0, ::chown((r + "/etc").c_str(), OTHER_USER, OTHER_GROUP));
@@ -528,7 +530,7 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
     using Shape = std::function<std::string(const std::string& f, const std::string& d, Protect& p)>;
     auto protect = [](const char* which, int flag) -> Shape {
         return [which, flag](auto& f, auto& d, Protect& p) {
-            return p.set(which[0] == 'f' ? f : d, flag)
+            return p.set(std::string(which) == "file" ? f : d, flag)
                        ? ""
                        : "the file system here or this user cannot protect a " + std::string(which);
         };
@@ -565,6 +567,16 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
              return std::string();
          },
          nullptr, false},
+        // The folder's default ACL: a new file made there takes it, the old
+        // file has none, and neither has the file written.
+        {"a folder's default ACL",
+         [&](auto&, auto& d, auto&) {
+             if (!has_setfacl) return std::string("setfacl is missing (Debian package acl)");
+             if (std::system(("setfacl -d -m u:1234:rwx '" + d + "' 2>/dev/null").c_str()) != 0)
+                 return std::string("the file system here has no ACLs");
+             return std::string();
+         },
+         nullptr, false},
         {"a hard link",
          [&](auto& f, auto& d, auto&) {
              fs::create_directories(d + "/../home");
@@ -576,6 +588,21 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
         {"an append-only file", protect("file", FS_APPEND_FL), PROTECTED, true},
         {"an immutable folder", protect("folder", FS_IMMUTABLE_FL), PROTECTED, true},
         {"an append-only folder", protect("folder", FS_APPEND_FL), PROTECTED, true},
+        // The user's own writable file in a folder that takes no new name:
+        // written where it lies.
+        {"a folder the user may not write",
+         [](auto&, auto& d, auto&) {
+             fs::permissions(d, fs::perms(0555));
+             return std::string();
+         },
+         nullptr, false},
+        // A folder the user may write but not read still shows its flag.
+        {"an append-only folder of mode 0333",
+         [&](auto& f, auto& d, Protect& p) {
+             fs::permissions(d, fs::perms(0333)); // a protected folder's mode cannot change
+             return protect("folder", FS_APPEND_FL)(f, d, p);
+         },
+         PROTECTED, true},
         {"a full disk",
          [](auto&, auto&, auto&) {
              lx::fail_next(lx::Op::Write, lx::E_NOSPC);
@@ -613,6 +640,8 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
                 const bool wrote = w.write();
                 const std::string told = testing::internal::GetCapturedStderr();
                 lx::fail_next(lx::Op::Write, 0, 0);
+                std::error_code kept_mode; // a protected folder keeps its mode
+                fs::permissions(dir, fs::perms(0755), kept_mode);
                 const auto after = tree({root.dir()});
                 EXPECT_EQ(r.why == nullptr, wrote) << what << ": " << told;
                 for (const auto& [path, text] : after)
@@ -653,6 +682,132 @@ bool drop(Drop what) {
     }
     std::swap(c.pins[0], c.pins[2]); // a pin drag
     return taskbar::config_write(nullptr, taskbar::SAVE_PINS);
+}
+
+// Every save onto an existing file changes only the lines of its own key:
+// the user's comments, blank lines, another program's key, a key the bar
+// reads but never writes, duplicate lines and CR LF ends stay byte for
+// byte, whether the writer read the file before (the usual case), never
+// saw it, or saw it before a hand edit deleted a line (which stays
+// deleted). A missing file is written whole.
+TEST_F(Conf, EverySaveChangesOnlyItsOwnKeysLinesOfAnExistingFile) {
+    const std::string bar = "# mine\r\n\nweather_city=Lisbon\nedge=left\ntray_demo=7\nheight=40\nheight=40\n"
+                            "pins=mail,files,alpha\n# end";
+    const std::string theme = "# colours\nscheme=sea\nmode=light # mine\n\nweather_city=Lisbon";
+    const std::string net = "# mine\nproxy=none\n\nfallback=off\n";
+    struct Writer {
+        const char* what;
+        const char* path;
+        std::string before, after;
+        std::function<bool()> save;
+    };
+    const std::vector<Writer> writers = {
+        {"bar drag", CONF, bar,
+         "# mine\r\n\nweather_city=Lisbon\nedge=top\ntray_demo=7\nheight=40\nheight=40\n"
+         "pins=mail,files,alpha\n# end\n",
+         [] { return drop(DROP_EDGE); }},
+        {"pin drag", CONF, bar,
+         "# mine\r\n\nweather_city=Lisbon\nedge=left\ntray_demo=7\nheight=40\nheight=40\n"
+         "pins=alpha,files,mail\n# end\n",
+         [] { return drop(DROP_PINS); }},
+        {"dark tile", "/etc/theme.conf", theme, "# colours\nscheme=sea\nmode=dark\n\nweather_city=Lisbon\n",
+         [] { return theme::conf_set_mode(theme::MODE_DARK); }},
+        {"netview", net::CONF_PATH, net, "# mine\nproxy=none\n\nfallback=when-offline\n",
+         [] { return net::write_fallback_conf(1); }},
+    };
+    enum Seen { READ, NEVER, READ_THEN_EDITED };
+    for (const Writer& w : writers)
+        for (const Seen seen : {READ, NEVER, READ_THEN_EDITED}) {
+            const std::string what = std::string(w.what) + " seen=" + std::to_string(int(seen));
+            at_scale(1);
+            std::string before = w.before, after = w.after;
+            if (seen != NEVER) root_.put(w.path, before);
+            if (seen != NEVER && std::string(w.path) == CONF) {
+                ASSERT_TRUE(taskbar::config_read()) << what;
+            }
+            if (seen == NEVER) {
+                taskbar::config().pin_count = 0;
+                std::strcpy(taskbar::config().pins[taskbar::config().pin_count++], "mail");
+                std::strcpy(taskbar::config().pins[taskbar::config().pin_count++], "files");
+                std::strcpy(taskbar::config().pins[taskbar::config().pin_count++], "alpha");
+                taskbar::config().edge = taskbar::EDGE_LEFT;
+                root_.put(w.path, before); // another program made it meanwhile
+            }
+            if (seen == READ_THEN_EDITED) { // the user deletes a line while the bar runs
+                for (const char* line : {"weather_city=Lisbon\n", "proxy=none\n"})
+                    if (const auto at = before.find(line); at != std::string::npos) {
+                        before.erase(at, std::strlen(line));
+                        after.erase(after.find(line), std::strlen(line));
+                    }
+                root_.put(w.path, before);
+            }
+            ASSERT_TRUE(w.save()) << what;
+            EXPECT_EQ(after, root_.get(w.path)) << what;
+        }
+    // A missing file is written whole.
+    std::filesystem::remove(root_.dir() + CONF);
+    at_scale(1);
+    ASSERT_TRUE(drop(DROP_EDGE));
+    EXPECT_EQ(0u, written().find("# taskbar.conf")) << written();
+    EXPECT_NE(std::string::npos, written().find("\nedge=top\nheight=")) << written();
+    EXPECT_NE(std::string::npos, written().find("\nbadges=0\n")) << written();
+}
+
+// A drop whose save other writers keep out of the file (each write of
+// theirs landing right after the bar's rename, made from an older text) is
+// not told written: it stays pending, the bar keeps showing it, and the
+// next re-read writes it, the other writer's key kept. Traced both times.
+TEST_F(Conf, ADropOtherWritersKeepOutStaysPendingAndIsWrittenAtTheNextTurn) {
+    root_.put(CONF, "edge=left\npins=mail,files,alpha\n");
+    ASSERT_TRUE(taskbar::config_read());
+    struct Other {
+        std::string path;
+        int syncs = 0;
+    } other{root_.dir() + CONF};
+    host::set_disk_sync_hook(
+        [](void* ctx) {
+            Other& o = *static_cast<Other*>(ctx);
+            if (++o.syncs % 2 == 1) return; // after the rename, at the folder's sync
+            std::ofstream(o.path + ".other")
+                << "edge=left\npins=mail,files,alpha\nbadges=" << o.syncs / 2 << "\n";
+            std::rename((o.path + ".other").c_str(), o.path.c_str());
+        },
+        &other);
+    taskbar::g.trace.on = true;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(drop(DROP_EDGE));
+    host::set_disk_sync_hook(nullptr, nullptr);
+    EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge); // the bar still shows the drop
+    EXPECT_NE(std::string::npos, written().find("edge=left")) << written();
+    taskbar::config_reread();
+    const std::string traced = testing::internal::GetCapturedStdout();
+    taskbar::g.trace.on = false;
+    EXPECT_EQ("edge=top\npins=mail,files,alpha\nbadges=" + std::to_string(other.syncs / 2) + "\n", written());
+    EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge);
+    EXPECT_NE(std::string::npos, traced.find("taskbar: conf pending keys=edge\n")) << traced;
+    EXPECT_NE(std::string::npos, traced.find("taskbar: conf pending keys=edge written=1\n")) << traced;
+}
+
+// A fresh machine: no file when the bar read, and another program makes
+// one while the drop's save syncs, before its rename. The save changes its
+// own line of that file; the program's keys stay.
+TEST_F(Conf, ASaveIntoAFileAnotherWriterMadeMeanwhileKeepsItsKeys) {
+    ASSERT_FALSE(taskbar::config_read());
+    std::string path = root_.dir() + CONF;
+    host::set_disk_sync_hook(
+        [](void* ctx) {
+            const std::string& p = *static_cast<std::string*>(ctx);
+            if (std::filesystem::exists(p)) return;
+            std::ofstream(p + ".other") << "clock_seconds=1\nbadges=2\n";
+            std::rename((p + ".other").c_str(), p.c_str());
+        },
+        &path);
+    const bool saved = drop(DROP_EDGE);
+    host::set_disk_sync_hook(nullptr, nullptr);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ("clock_seconds=1\nbadges=2\nedge=top\n", written());
+    EXPECT_EQ(1u, taskbar::config().clock_seconds); // the bar shows the file
+    EXPECT_EQ(2u, taskbar::config().badges);
 }
 
 // Two bars (one on each screen) save one file at the same moment, each its
@@ -749,6 +904,64 @@ TEST_F(Conf, ASaveToldWrittenStaysThoughTheOtherBarsSyncIsSlow) {
         EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge) << slow << " ms: " << written();
         EXPECT_EQ("alpha,files,mail", pins(taskbar::config())) << slow << " ms: " << written();
         EXPECT_EQ(40u, taskbar::config().height) << slow;
+    }
+}
+
+// Three bars, each on a slow disk (every sync a few tenths of a second,
+// longer than the turn is waited for), save at once: the edge, the pins
+// and (a setting changed without an action) the badges. Each save is in
+// the file when the bar is told written; one that other writers kept out
+// goes at the bar's next turns. At the end the file has all three changes
+// and the other keys as they were.
+TEST_F(Conf, ThreeBarsOnASlowDiskEachGetTheirSaveIntoTheFile) {
+    constexpr int RUNS = 2, BARS = 3, TURNS = 20;
+    constexpr long SYNC_MS = 150;
+    const std::string start = "# mine\nheight=40\nedge=left\npins=mail,files,alpha\nbadges=0\n";
+    for (int run = 0; run < RUNS; ++run) {
+        root_.put(CONF, start);
+        int go[2];
+        ASSERT_EQ(0, ::pipe(go));
+        pid_t bars[BARS];
+        for (int bar = 0; bar < BARS; ++bar) {
+            bars[bar] = ::fork();
+            ASSERT_GE(bars[bar], 0);
+            if (bars[bar] > 0) continue;
+            ::close(go[1]);
+            host::set_disk_sync_ms(SYNC_MS);
+            taskbar::g.config = taskbar::ConfigState{};
+            setfile::forget();
+            taskbar::config_defaults();
+            const bool read = taskbar::config_read();
+            char byte;
+            (void)!::read(go[0], &byte, 1); // all start when the pipe closes
+            bool saved = false;
+            if (bar < 2) {
+                saved = drop(bar == 0 ? DROP_EDGE : DROP_PINS);
+            } else {
+                taskbar::config().badges = 2;
+                saved = taskbar::config_write();
+            }
+            // A pending save goes at the bar's next turns.
+            for (int turn = 0; !saved && bar < 2 && turn < TURNS && taskbar::g.config.save_pending; ++turn) {
+                taskbar::config_reread();
+                saved = taskbar::g.config.save_pending == 0;
+            }
+            ::_exit(read && saved ? 0 : 1);
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (pid_t bar : bars) {
+            int status = 0;
+            ASSERT_EQ(bar, ::waitpid(bar, &status, 0));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run;
+        }
+        taskbar::config_defaults();
+        ASSERT_TRUE(taskbar::config_read());
+        EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge) << run << ": " << written();
+        EXPECT_EQ("alpha,files,mail", pins(taskbar::config())) << run << ": " << written();
+        EXPECT_EQ(2u, taskbar::config().badges) << run << ": " << written();
+        EXPECT_EQ(40u, taskbar::config().height) << run;
+        EXPECT_EQ(0u, written().find("# mine\n")) << run << ": " << written();
     }
 }
 

@@ -277,7 +277,7 @@ TEST_F(Conf, AFileWhoseOnlyUnreadByteIsItsFinalLfWasReadWhole) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(whole, taskbar::config_write()) << last;
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(whole, written().find("\nedge=top\n") != std::string::npos) << last;
+        EXPECT_EQ(whole, ("\n" + written()).find("\nedge=top\n") != std::string::npos) << last;
     }
 }
 
@@ -340,7 +340,8 @@ TEST_F(Conf, WriterGolden) {
     std::snprintf(c.pins[0], taskbar::PIN_BYTES, "alpha");
     std::snprintf(c.pins[1], taskbar::PIN_BYTES, "beta");
     c.pin_count = 2;
-    root_.put(CONF, "# old\nunknown=1\ntray_demo=8\n");
+    // A missing file is written whole; a save into an existing one
+    // changes the keys it changed.
     ASSERT_TRUE(taskbar::config_write());
     EXPECT_EQ("# taskbar.conf -- written by /bin/taskbar and /bin/settings\n"
               "edge=bottom\nheight=28\nwidth=104\nautohide=0\nontop=1\nalign=left\nlabels=room\n"
@@ -389,13 +390,14 @@ TEST_F(Conf, WrittenTextReadsBackAsTheSameRecordAtEveryScale) {
 
 TEST_F(Conf, AFailedWriteKeepsTheOldFileAndIsNotCounted) {
     root_.put(CONF, "edge=top\n");
+    taskbar::config().badges = 2;
     lx::fail_next(lx::Op::Rename, lx::E_IO);
     EXPECT_FALSE(taskbar::config_write());
     EXPECT_EQ("edge=top\n", written());
     lx::short_write_next(10);
     EXPECT_TRUE(taskbar::config_write()); // a short write is carried on
     EXPECT_EQ(1u, taskbar::config_writes());
-    EXPECT_NE(std::string::npos, written().find("\nbadges=0\n"));
+    EXPECT_EQ("edge=top\nbadges=2\n", written());
 }
 
 TEST_F(Conf, ARefusedTopLayerNeverReachesTheFile) {

@@ -300,7 +300,7 @@ TEST_F(Input, PinPressClicksOrDragsAndTheDropWritesTheOrder) {
     EXPECT_EQ(std::vector<std::string>({"taskbar: pin folge beta,alpha,gamma written=1"}),
               traced(out, "taskbar: pin folge "))
         << out;
-    EXPECT_NE(std::string::npos, conf().find("\npins=beta,alpha,gamma\n")) << conf();
+    EXPECT_EQ("pins=beta,alpha,gamma\n", conf()); // its own line alone
     EXPECT_STREQ("beta", taskbar::pin(0)->name);
     EXPECT_EQ(1u, taskbar::clicks());
 }

@@ -10,6 +10,13 @@
 // or a tile click, the program at its write), the bar and the theme show
 // what the files say, and only the pins clicked started their apps.
 //
+// Other writes include hand edits that add a comment or an unknown key, or
+// delete that key's line again, and writes that land inside a save (at a
+// sync of the stand-in's disk, before or after the save's rename); a bar
+// drag may end on the edge already shown (no change, nothing saved). The
+// oracle also holds every comment added, once, and each unknown key as its
+// last writer left it.
+//
 // The user looks at the bar: where a press lands and what a drag makes of
 // the pins is worked out, at the press's own moment on the clock, from
 // what the bar shows then (or, for a press that comes before the bar took
@@ -19,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -26,6 +34,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/host.h"
 #include "input_fixture.h"
 #include "sys/theme.h"
 #include "taskbar/popups/qs.h"
@@ -47,6 +56,8 @@ constexpr i64 SAME_KEY_AFTER_MS = 60;
 constexpr i64 TILE_DX = 178, TILE_DY = 40;
 const std::vector<std::string> NAMES = {"alpha", "beta", "gamma", "delta"};
 const char* const CONF_KEYS[] = {"pins", "edge", "clock_seconds", "clock_weekday", "badges"};
+// A key no program of the system reads: another program's.
+const std::string UNKNOWN_KEY = "weather_city";
 
 std::string file_of(const std::string& path) {
     std::ifstream f(path);
@@ -66,18 +77,25 @@ std::string value_of(const std::string& text, const std::string& key) {
 
 // Another program's write: the file as it is now with one key set, written
 // to a new file renamed over the old one.
+// A key given as "#..." adds that comment line; an empty value deletes
+// the key's lines.
 void rewrite_key(const std::string& path, const std::string& key, const std::string& value) {
+    const bool comment = key[0] == '#';
     std::string out;
-    bool done = false;
+    bool found = false;
     std::istringstream in(file_of(path));
     for (std::string l; std::getline(in, l);) {
-        if (l.rfind(key + "=", 0) == 0) {
+        if (!comment && l.rfind(key + "=", 0) == 0) {
+            found = true;
+            if (value.empty()) continue;
             l = key + "=" + value;
-            done = true;
         }
         out += l + "\n";
     }
-    if (!done) out += key + "=" + value + "\n";
+    if (comment)
+        out += key + "\n";
+    else if (!found && !value.empty())
+        out += key + "=" + value + "\n";
     const std::string tmp = path + ".other";
     std::ofstream(tmp) << out;
     std::filesystem::rename(tmp, path);
@@ -105,8 +123,14 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
     std::map<std::string, std::string> conf_, theme_;
     std::vector<std::string> clicked_; // apps whose pins were clicked
     std::vector<std::string> dropped_; // the pins as the last drop leaves them
-    u64 drop_turn_ = ~u64(0);          // the schedule count at that drop
-    int tiles_ = 0, tiles_seen_ = 0;
+    bool pins_by_user_ = false;        // the user set the pins last
+    int tiles_ = 0, tiles_seen_ = 0, tiles_planned_ = 0;
+    std::vector<std::string> comments_; // comment lines other programs added
+    int notes_ = 0;
+    // Writes that land inside the next save, at its sync before or after
+    // its rename (parity_ of the syncs counted).
+    std::vector<std::function<void()>> inside_;
+    int syncs_ = 0, parity_ = 0;
     std::mt19937 rnd_;
     std::string why_; // the seed's plan, for a failure's message
 
@@ -136,11 +160,10 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
         EXPECT_EQ(taskbar::pin_count(), taskbar::pin_at(u64(x), u64(y)));
         return std::to_string(b.x + x) + " " + std::to_string(b.y + y);
     }
-    // The pins the user sees: the bar's, or the last drop's while the bar
-    // has not had a turn since it.
-    std::vector<std::string> seen_pins() const {
-        return taskbar::schedule_count() == drop_turn_ ? dropped_ : shown_pins();
-    }
+    // The pins the user sees, from what the user did: the last drop's,
+    // until another program writes the pins, and then the bar's (which
+    // shows that write once it read it, and until then what it showed).
+    std::vector<std::string> seen_pins() const { return pins_by_user_ ? dropped_ : shown_pins(); }
 
     // Plans one action from t; the time it ends (its release).
     i64 plan(Kind k, i64 t) {
@@ -164,7 +187,7 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
                 p.erase(p.begin() + i64(from));
                 p.insert(p.begin() + i64(to), taken);
                 dropped_ = p;
-                drop_turn_ = taskbar::schedule_count();
+                pins_by_user_ = true;
                 conf_["pins"] = joined(p);
                 input("release " + pin_point(to));
             });
@@ -180,18 +203,23 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
             return t + 50;
         }
         case EDGE_DRAG: {
+            const bool stay = pick(0, 2) == 0;
+            if (stay) why_ += "=";
             at(t, [] { input("press " + empty_point()); });
-            at(t + hold + rest, [this] {
-                // To the other edge than the one the bar shows now.
+            at(t + hold + rest, [this, stay] {
+                // To the other edge than the one the bar shows now, or,
+                // moved away and back, to that edge: no change.
                 const bool top = taskbar::config().edge == taskbar::EDGE_TOP;
-                const std::string to = top ? "512 595" : "512 5";
-                conf_["edge"] = top ? "bottom" : "top";
+                const std::string to = top != stay ? "512 595" : "512 5";
+                if (!stay) conf_["edge"] = top ? "bottom" : "top";
+                input("move " + std::string(top != stay ? "512 5" : "512 595"));
                 input("move " + to);
                 input("release " + to);
             });
             return t + hold + rest;
         }
         default: {
+            ++tiles_planned_;
             at(t, [] {
                 if (!qs::is_open()) input("hotkey a");
             });
@@ -214,9 +242,16 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
     // not written in the moment the user sets it (clash).
     template <typename When, typename Clash> void other_write(When when, Clash clash) {
         const bool theme_file = pick(0, 3) == 0;
-        const std::string key = theme_file ? (pick(0, 1) ? "mode" : "radius") : CONF_KEYS[pick(0, 4)];
+        const i64 k = pick(0, 6);
+        std::string key = theme_file ? (pick(0, 1) ? "mode" : "radius")
+                          : k < 5    ? CONF_KEYS[k]
+                          : k == 5   ? UNKNOWN_KEY
+                                     : "# note " + std::to_string(++notes_);
         std::string value;
-        if (key == "pins") {
+        if (key[0] == '#') {
+        } else if (key == UNKNOWN_KEY) {
+            value = pick(0, 1) ? "Lisbon" : ""; // set, or its line deleted
+        } else if (key == "pins") {
             std::vector<std::string> p = NAMES;
             std::shuffle(p.begin(), p.end(), rnd_);
             value = joined(p);
@@ -229,12 +264,31 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
         }
         const i64 t = when();
         if (clash(key, t)) return;
-        why_ += " w" + std::to_string(t) + ":" + key + "=" + value;
+        // A key no action of the user sets may land inside a save.
+        const bool inside = key != "pins" && key != "edge" && key != "mode" && pick(0, 2) == 0;
+        why_ += std::string(inside ? " s" : " w") + std::to_string(t) + ":" + key + "=" + value;
         const std::string path = theme_file ? theme_path() : conf_path();
-        at(t, [this, theme_file, path, key, value] {
-            (theme_file ? theme_ : conf_)[key] = value;
+        auto write = [this, theme_file, path, key, value] {
+            if (key == "pins") pins_by_user_ = false;
+            if (key[0] == '#')
+                comments_.push_back(key);
+            else
+                (theme_file ? theme_ : conf_)[key] = value;
             rewrite_key(path, key, value);
-        });
+        };
+        if (inside)
+            at(t, [this, write] { inside_.push_back(write); });
+        else
+            at(t, write);
+    }
+
+    // A sync of the stand-in's disk: a write waiting for a save lands.
+    static void on_sync(void* self) {
+        Interleave& me = *static_cast<Interleave*>(self);
+        if (++me.syncs_ % 2 != me.parity_ || me.inside_.empty()) return;
+        const auto write = me.inside_.front();
+        me.inside_.erase(me.inside_.begin());
+        write();
     }
 
     void run_until(i64 end_ns) {
@@ -249,13 +303,17 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
         conf_.clear();
         theme_.clear();
         clicked_.clear();
-        tiles_ = tiles_seen_ = 0;
-        drop_turn_ = ~u64(0);
+        tiles_ = tiles_seen_ = tiles_planned_ = 0;
+        inside_.clear();
+        syncs_ = 0;
+        parity_ = int(pick(0, 1));
+        pins_by_user_ = false;
         const std::size_t starts_before = host::programs::starts().size();
         const i64 t0 = host::clock::monotonic_ns();
         const std::string conf = file_of(conf_path()), theme_text = file_of(theme_path());
         for (const char* k : CONF_KEYS)
             conf_[k] = value_of(conf, k);
+        conf_[UNKNOWN_KEY] = value_of(conf, UNKNOWN_KEY);
         for (const char* k : {"mode", "radius"})
             theme_[k] = value_of(theme_text, k);
         // The user's actions, each after the last, or 0-30 ms after a drop.
@@ -298,8 +356,16 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
             };
             other_write(when, clash);
         }
+        host::set_disk_sync_hook(on_sync, this);
+        run_until(t0 + (end + 200) * MS);
+        host::set_disk_sync_hook(nullptr, nullptr);
+        // Writes no save came for land now.
+        for (const auto& write : inside_)
+            write();
+        inside_.clear();
         run_until(t0 + (end + 200 + QUIET_MS) * MS);
         judge();
+        EXPECT_EQ(tiles_planned_, tiles_) << "quick settings did not open for a tile click; " << why_;
         EXPECT_EQ(tiles_, tiles_seen_) << why_;
         std::vector<std::string> started;
         for (std::size_t i = starts_before; i < host::programs::starts().size(); ++i)
@@ -313,6 +379,13 @@ class Interleave : public Input, public ::testing::WithParamInterface<int> {
             EXPECT_EQ(v, value_of(conf, k)) << k << " in\n" << conf << why_;
         for (const auto& [k, v] : theme_)
             EXPECT_EQ(v, value_of(theme_text, k)) << k << " in\n" << theme_text << why_;
+        for (const std::string& c : comments_) {
+            const std::string lines = "\n" + conf, line = "\n" + c + "\n";
+            const std::size_t first = lines.find(line);
+            EXPECT_TRUE(first != std::string::npos && lines.find(line, first + 1) == std::string::npos)
+                << c << " in\n"
+                << conf << why_;
+        }
         // The bar and the theme show what the files say.
         const taskbar::TaskbarConfig& c = taskbar::config();
         EXPECT_EQ(value_of(conf, "pins"), joined(shown_pins())) << why_;

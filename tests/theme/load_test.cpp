@@ -225,6 +225,25 @@ TEST_F(Loading, StyleFileChangesAreNoticedAfterHalfASecond) {
     EXPECT_TRUE(dark_active());
 }
 
+// The mode writer's text is new to the poll, which loads it: with it
+// another program's change the theme had not polled yet, which the writer
+// kept in the file.
+TEST_F(Loading, TheModeWritersTextIsLoadedAtTheNextPoll) {
+    put("/etc/theme.conf", "mode=light\nradius=2\n");
+    load_default();
+    const std::uint64_t before = radius();
+    EXPECT_FALSE(poll());
+    put("/etc/theme.conf", "mode=light\nradius=9\n"); // not polled yet
+    ASSERT_TRUE(conf_set_mode(MODE_DARK));
+    advance_ms(600);
+    EXPECT_TRUE(poll());
+    const std::uint64_t polled = radius();
+    load_default(); // what a fresh load of the file gives
+    EXPECT_NE(before, radius());
+    EXPECT_EQ(radius(), polled);
+    EXPECT_TRUE(dark_active());
+}
+
 TEST_F(Loading, WithoutTicksEveryPollCompares) {
     put("/etc/theme.conf", "mode=light\n");
     load_default();
