@@ -54,6 +54,8 @@ struct State {
     long disk_sync_ms = 0; // a slow disk's wait before each sync
     SyncHook sync_hook = nullptr;
     void* sync_ctx = nullptr;
+    SyncHook checks_hook = nullptr;
+    void* checks_ctx = nullptr;
 };
 State g;
 
@@ -92,6 +94,7 @@ void reset() {
     g.screenshot_failed = false;
     g.disk_sync_ms = 0;
     g.sync_hook = nullptr;
+    g.checks_hook = nullptr;
     gateway::log_enable(false);
     gateway::log_clear();
     gateway::clear_injections();
@@ -159,6 +162,7 @@ bool set_caps(__user_cap_data_struct* data) {
 } // namespace
 
 void machine_user_checks(bool on) {
+    if (on && g.checks_hook) g.checks_hook(g.checks_ctx);
     if (on && g.user_checks++ > 0) return;
     if (!on && (g.user_checks == 0 || --g.user_checks > 0)) return;
     if (!on) {
@@ -182,6 +186,11 @@ void set_disk_sync_ms(long ms) {
 void set_disk_sync_hook(SyncHook hook, void* ctx) {
     g.sync_hook = hook;
     g.sync_ctx = ctx;
+}
+
+void set_user_checks_hook(SyncHook hook, void* ctx) {
+    g.checks_hook = hook;
+    g.checks_ctx = ctx;
 }
 
 void machine_disk_sync() {

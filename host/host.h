@@ -59,6 +59,11 @@ void set_disk_sync_ms(long ms);
 using SyncHook = void (*)(void* ctx);
 void set_disk_sync_hook(SyncHook hook, void* ctx);
 void machine_disk_sync();
+// A test's look at the files as each step the kernel judges as the
+// simulated user's begins (a replace's start, its new file's change of
+// owner and of ACL; null for none): called first at every
+// machine_user_checks(true).
+void set_user_checks_hook(SyncHook hook, void* ctx);
 
 // The machine's root, where the stand-in reads the system's files (the
 // font service's faces): TASKBAR_ROOT, else the build's default root, as

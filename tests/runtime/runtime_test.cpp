@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -10,11 +11,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <filesystem>
 #include <set>
 
 #include "../support/temp_root.h"
+#include "host/host.h"
 #include "runtime/files.h"
 #include "runtime/lx.h"
 #include "runtime/rt.h"
@@ -363,6 +366,48 @@ TEST_F(Files, ReplaceKeepsTheOldFilesPermissions) {
         EXPECT_EQ(r.rc ? "old\n" : "new\n", slurp(real)) << r.name;
     }
     ::umask(saved);
+}
+
+// The new file is its maker's alone until it carries the old one's owner,
+// group and ACL: another user who opened it while it was open to them
+// would keep it open, whatever the old file allows them. Looked at as the
+// replace changes the new file's owner and ACL; at the end it has the old
+// file's permissions.
+TEST_F(Files, ReplacesNewFileIsTheMakersAloneUntilItCarriesTheOldOnesOwnerAndACL) {
+    const mode_t saved = ::umask(0);
+    struct Looks {
+        std::string dir;
+        int seen = 0;                  // looks that found the new file
+        std::vector<std::string> open; // what was open to group or others
+    } looks{etc(), 0, {}};
+    host::set_user_checks_hook(
+        [](void* ctx) {
+            Looks& l = *static_cast<Looks*>(ctx);
+            for (const auto& e : std::filesystem::directory_iterator(l.dir)) {
+                const std::string name = e.path().filename().string();
+                struct ::stat st {};
+                if (name.find(".new-") == std::string::npos || ::lstat(e.path().c_str(), &st) != 0) continue;
+                ++l.seen;
+                char mode[8];
+                std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+                if (st.st_mode & 077) l.open.push_back(name + " mode " + mode);
+            }
+        },
+        &looks);
+    for (const mode_t mode : {0644, 0666, 0660, 0604, 0640}) {
+        root_.put("/etc/a.conf", "old\n");
+        ASSERT_EQ(0, ::chmod((etc() + "/a.conf").c_str(), mode));
+        const int before = looks.seen;
+        EXPECT_EQ(0, files::replace("/etc/a.conf", "new\n", 4)) << mode;
+        EXPECT_LT(before, looks.seen) << mode; // the new file was looked at
+        struct ::stat st {};
+        ASSERT_EQ(0, ::stat((etc() + "/a.conf").c_str(), &st));
+        EXPECT_EQ(mode, st.st_mode & 07777);
+        EXPECT_EQ("new\n", slurp(etc() + "/a.conf"));
+    }
+    host::set_user_checks_hook(nullptr, nullptr);
+    ::umask(saved);
+    EXPECT_EQ(std::vector<std::string>{}, looks.open);
 }
 
 // Every file a reader reaches can be replaced: a path far past a thousand

@@ -223,6 +223,81 @@ TEST_F(Conf, BothWritersWriteTheFileTheyReadOrNothingWhateverTheLink) {
         }
 }
 
+// The ordinary user the writers' tables run their rows as. A test run by
+// the administrator runs each of them in a child process that has given
+// up its ids for this user's (and its groups for the row's), so that the
+// kernel judges the row as it judges any user's save; a test run by an
+// ordinary user is that user.
+constexpr uid_t ORDINARY_USER = 65534;
+constexpr gid_t ORDINARY_GROUP = 65534;
+
+// What a writer did: told written or not, what it said on standard error,
+// and why the row could not run at all ("" when it ran).
+struct Outcome {
+    bool wrote = false;
+    std::string told;
+    std::string failed;
+};
+
+// The settings read (prepare) and the user's change saved (write), here,
+// or, with as_user, in a child run as the ordinary user in the groups
+// given, which the administrator alone can start.
+Outcome run_writer(bool as_user, const std::vector<gid_t>& groups, void (*prepare)(), bool (*write)()) {
+    auto here = [&] {
+        prepare();
+        Outcome o;
+        testing::internal::CaptureStderr();
+        o.wrote = write();
+        o.told = testing::internal::GetCapturedStderr();
+        return o;
+    };
+    if (!as_user) return here();
+    int out[2];
+    if (::pipe(out) != 0) return {false, "", "no pipe"};
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return {false, "", "no child process"};
+    }
+    if (child == 0) {
+        ::close(out[0]);
+        std::string said = "!";
+        if (::setgroups(groups.size(), groups.data()) == 0 &&
+            ::setresgid(ORDINARY_GROUP, ORDINARY_GROUP, ORDINARY_GROUP) == 0 &&
+            ::setresuid(ORDINARY_USER, ORDINARY_USER, ORDINARY_USER) == 0 && ::geteuid() == ORDINARY_USER) {
+            const Outcome o = here();
+            said = (o.wrote ? "1" : "0") + o.told;
+        }
+        for (std::size_t at = 0; at < said.size();) {
+            const ssize_t n = ::write(out[1], said.data() + at, said.size() - at);
+            if (n <= 0) break;
+            at += std::size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        said.append(buf, std::size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (said.empty() || !WIFEXITED(status)) return {false, "", "the child process failed"};
+    if (said[0] == '!') return {false, "", "the child could not become the ordinary user"};
+    return {said[0] == '1', said.substr(1), ""};
+}
+
+// The row's root made the user's: what it holds, the root itself and its
+// folders, as the user would have made them.
+void give_to(const std::string& root, uid_t user, gid_t group) {
+    namespace fs = std::filesystem;
+    ::lchown(root.c_str(), user, group);
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        ::lchown(e.path().c_str(), user, group);
+}
+
 // The bar's settings as a new bar reads them from its file, and the user's
 // drag of the bar to the top, saved: one writer of the writers' tables.
 void bar_as_read() {
@@ -240,8 +315,8 @@ bool bar_to_top() {
 // left byte for byte as it was, and the writer says why in exactly one
 // line on standard error; a file whose only byte past the read is its
 // final line end was read whole, and is written without a word. The
-// table runs for an ordinary user (the machine's user 1000, who owns what
-// this process makes, whatever user runs the test) and for the
+// table runs for an ordinary user (the machine's user 1000, really the
+// ordinary user the tables run as, who owns the row's root) and for the
 // administrator. A written file keeps its owner and group; what the kernel
 // would let the user do is done (a folder writable through one of the
 // user's other groups, a folder the user may write but not list).
@@ -273,8 +348,8 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
     const bool admin = ::geteuid() == 0; // only the administrator can give a file away
     constexpr uid_t OTHER_USER = 4321;
     constexpr gid_t OTHER_GROUP = 4322; // a group the user is in besides its own
-    std::vector<gid_t> groups(std::size_t(std::max(0, ::getgroups(0, nullptr))));
-    groups.resize(std::size_t(std::max(0, ::getgroups(int(groups.size()), groups.data()))));
+    gid_t my_group = 0;                 // the group of the row's user
+    std::vector<gid_t> joined;          // the ordinary user's other groups, for the row
     const char* OTHERS = "it is another user's, and this user may not write it";
     struct Row {
         const char* kind;
@@ -286,9 +361,9 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
     const Row rows[] = {
         {"mode 0444", [](auto&, auto& f, auto&, auto) { fs::permissions(f, fs::perms(0444)); },
          "access denied", nullptr, false},
-        // An ordinary user running the test cannot even read it.
+        // An ordinary user cannot even read it.
         {"mode 000", [](auto&, auto& f, auto&, auto) { fs::permissions(f, fs::perms::none); },
-         admin ? "access denied" : "it cannot be read", admin ? nullptr : "it cannot be read", false},
+         "it cannot be read", nullptr, false},
         {"another owner's file",
          [&](auto&, auto& f, auto&, auto) { ASSERT_EQ(0, ::chown(f.c_str(), OTHER_USER, OTHER_USER)); },
          OTHERS, nullptr, true},
@@ -297,12 +372,12 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
              ASSERT_EQ(0, ::chown(f.c_str(), OTHER_USER, OTHER_USER));
              fs::permissions(f, fs::perms(0600));
          },
-         OTHERS, nullptr, true},
+         "it cannot be read", nullptr, true}, // nor can the user read it
         // Shared with the user through the user's own group: written where
         // it lies, since a new file could not be that owner's.
         {"another owner's group-writable file",
          [&](auto&, auto& f, auto&, auto) {
-             ASSERT_EQ(0, ::chown(f.c_str(), OTHER_USER, ::getegid()));
+             ASSERT_EQ(0, ::chown(f.c_str(), OTHER_USER, my_group));
              fs::permissions(f, fs::perms(0660));
          },
          nullptr, nullptr, true},
@@ -318,8 +393,7 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
          [&](auto& r, auto&, auto&, auto) {
              ASSERT_EQ(0, ::chown((r + "/etc").c_str(), OTHER_USER, OTHER_GROUP));
              fs::permissions(r + "/etc", fs::perms(0775));
-             const gid_t in[] = {OTHER_GROUP};
-             ASSERT_EQ(0, ::setgroups(1, in));
+             joined = {OTHER_GROUP};
          },
          nullptr, nullptr, true},
         // The rename is done; the folder cannot be opened for its sync.
@@ -373,23 +447,26 @@ TEST_F(Conf, BothWritersKeepWhatTheUserMayNotWriteAndSayWhyInOneLine) {
                     std::printf("skipped (needs the test run by the administrator): %s\n", what.c_str());
                     continue;
                 }
+                const bool as_user = admin && user != 0; // run in a child as the ordinary user
+                my_group = as_user ? ORDINARY_GROUP : ::getegid();
+                joined.clear();
                 host::set_machine_uid(user);
                 testsupport::TempRoot root;
                 ASSERT_TRUE(root.make("taskbar-roots", {"/etc"}));
                 const std::string file = root.dir() + "/etc/" + w.file;
                 root.put(std::string("/etc/") + w.file, w.text);
+                if (as_user) give_to(root.dir(), ORDINARY_USER, ORDINARY_GROUP);
                 r.shape(root.dir(), file, w.text, w.limit);
-                w.prepare();
                 struct ::stat owner_before {
                 }, owner_after{};
                 const bool had_file = ::stat(file.c_str(), &owner_before) == 0;
                 const auto before = tree({root.dir()});
-                testing::internal::CaptureStderr();
-                const bool wrote = w.write();
-                const std::string told = testing::internal::GetCapturedStderr();
+                const Outcome done = run_writer(as_user, joined, w.prepare, w.write);
+                const bool wrote = done.wrote;
+                const std::string& told = done.told;
                 // What the row changed of this process and the folder, undone.
                 lx::fail_next(lx::Op::Access, 0, 0);
-                if (admin) ::setgroups(groups.size(), groups.data());
+                ASSERT_EQ("", done.failed) << what;
                 std::error_code gone; // the row without /etc
                 fs::permissions(root.dir() + "/etc", fs::perms(0755), fs::perm_options::replace, gone);
                 const auto after = tree({root.dir()});
@@ -523,6 +600,8 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
     const bool admin = ::geteuid() == 0;
     constexpr uid_t OTHER_USER = 4321;
     constexpr gid_t FOREIGN_GROUP = 4323; // a group the user is not in
+    uid_t me = 0;                         // the row's user and its group
+    gid_t my_group = 0;
     const bool has_setfacl = std::system("setfacl --version >/dev/null 2>&1") == 0;
     const char* PROTECTED = "it is protected from changes";
     // A row shapes the file (f) and its folder (d), or says why it cannot
@@ -546,13 +625,13 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
         // user is not in. The new file could not keep that group.
         {"the user's own file of a foreign group",
          [&](auto& f, auto&, auto&) {
-             EXPECT_EQ(0, ::chown(f.c_str(), ::geteuid(), FOREIGN_GROUP));
+             EXPECT_EQ(0, ::chown(f.c_str(), me, FOREIGN_GROUP));
              return std::string();
          },
          nullptr, true},
         {"another owner's group-writable file",
          [&](auto& f, auto&, auto&) {
-             EXPECT_EQ(0, ::chown(f.c_str(), OTHER_USER, ::getegid()));
+             EXPECT_EQ(0, ::chown(f.c_str(), OTHER_USER, my_group));
              fs::permissions(f, fs::perms(0660));
              return std::string();
          },
@@ -619,27 +698,31 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
                     std::printf("skipped (needs the test run by the administrator): %s\n", what.c_str());
                     continue;
                 }
+                const bool as_user = admin && user != 0; // run in a child as the ordinary user
+                me = as_user ? ORDINARY_USER : ::geteuid();
+                my_group = as_user ? ORDINARY_GROUP : ::getegid();
                 host::set_machine_uid(user);
                 testsupport::TempRoot root;
                 ASSERT_TRUE(root.make("taskbar-roots", {"/etc"}));
                 const std::string file = root.dir() + "/etc/" + w.file, dir = root.dir() + "/etc";
                 root.put(std::string("/etc/") + w.file, w.text);
+                if (as_user) give_to(root.dir(), ORDINARY_USER, ORDINARY_GROUP);
                 Protect guard; // after the root: taken off before the root goes
                 const std::string cannot = r.shape(file, dir, guard);
                 if (!cannot.empty()) {
                     std::printf("skipped (%s): %s\n", cannot.c_str(), what.c_str());
                     continue;
                 }
-                w.prepare();
                 struct ::stat before_st {
                 }, after_st{};
                 ASSERT_EQ(0, ::stat(file.c_str(), &before_st)) << what;
                 const std::string acl_before = acl_of(file);
                 const auto before = tree({root.dir()});
-                testing::internal::CaptureStderr();
-                const bool wrote = w.write();
-                const std::string told = testing::internal::GetCapturedStderr();
+                const Outcome done = run_writer(as_user, {}, w.prepare, w.write);
+                const bool wrote = done.wrote;
+                const std::string& told = done.told;
                 lx::fail_next(lx::Op::Write, 0, 0);
+                ASSERT_EQ("", done.failed) << what;
                 std::error_code kept_mode; // a protected folder keeps its mode
                 fs::permissions(dir, fs::perms(0755), kept_mode);
                 const auto after = tree({root.dir()});

@@ -305,6 +305,23 @@ TEST_F(Input, PinPressClicksOrDragsAndTheDropWritesTheOrder) {
     EXPECT_EQ(1u, taskbar::clicks());
 }
 
+// A press that comes while a pin drag is still held (its release went
+// unseen) drops that drag first, its order written, and is a press of its
+// own: released in place, a click on the pin now under it.
+TEST_F(Input, APressDuringAHeldPinDragDropsItFirst) {
+    boot(std::string(MACHINE) + "write-file /etc/taskbar.conf pins=alpha,beta,gamma\n");
+    const std::string beta = at("taskbar: pin beta ");
+    const std::string out =
+        play("at 100ms press " + at("taskbar: pin alpha ") + "\n" + "at 150ms move " +
+             at("taskbar: pin alpha ", 6) + "\n" + "at 200ms move " + beta + "\n" + "at 300ms press " + beta +
+             "\n" + "at 400ms release " + beta + "\n" + "at 600ms quit\n");
+    EXPECT_EQ(std::vector<std::string>({"taskbar: pin folge beta,alpha,gamma written=1"}),
+              traced(out, "taskbar: pin folge "))
+        << out;
+    EXPECT_EQ("pins=beta,alpha,gamma\n", conf());
+    EXPECT_EQ(std::vector<std::string>({"/apps/alpha.apb/start"}), start_paths()) << out;
+}
+
 // Auto-hide: the pointer off the bar hides it to the 2-pixel strip; the
 // bottom 3 rows of the screen bring it back; the strut stays 2 throughout.
 TEST_F(Input, AutoHideShrinksToTheStripAndTheEdgeRevealsIt) {
