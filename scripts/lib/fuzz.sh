@@ -20,7 +20,10 @@ fuzz_build() {
   shift
   # -O1 and line tables only: a fifth less build time than the usual
   # optimised build with full debug information, and stack traces keep lines.
-  CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz_out" -DCMAKE_BUILD_TYPE=None \
+  # A new tree is a Ninja tree, as scripts/build makes them.
+  local gen=()
+  if [[ ! -f $fuzz_out/CMakeCache.txt ]] && command -v ninja >/dev/null; then gen=(-G Ninja); fi
+  CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz_out" "${gen[@]}" -DCMAKE_BUILD_TYPE=None \
     -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DTASKBAR_TESTS=OFF -DTASKBAR_FUZZ=ON >/dev/null
   cmake --build "$fuzz_out" -j "$jobs" --target "${@/%/_fuzz}" >/dev/null
 }
