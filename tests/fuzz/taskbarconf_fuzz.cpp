@@ -1,9 +1,11 @@
 // libFuzzer target: the bar's settings file /etc/taskbar.conf. An input is
 // the file; its length picks the UI scale (1 to 4). The bar's start-up
-// defaults are set, the file is read, written back whole and read again
-// over the defaults. Properties: every setting stays within its range and
-// every pin is a checked name; the written text reads back as the same
-// record (but for the two demo settings, which the writer leaves out).
+// defaults are set, the file is read, saved back as a bar drag and a pin
+// drag save (their own keys' lines changed, every other line kept; an
+// empty file gains those lines) and read again over the defaults.
+// Properties: every setting stays within its range and every pin is a
+// checked name; the saved text reads back as the same record (but for
+// the two demo settings, which the record compared leaves out).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -84,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TaskbarConfig first = taskbar::config();
     check_ranges(first);
 
-    if (!taskbar::config_write()) return 0; // the machine's own trouble, not the text's
+    if (!taskbar::config_write(nullptr, taskbar::SAVE_EDGE | taskbar::SAVE_PINS))
+        return 0; // the machine's own trouble, not the text's
     taskbar::config_defaults();
     FUZZ_CHECK(taskbar::config_read());
     check_ranges(taskbar::config());
