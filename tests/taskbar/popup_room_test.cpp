@@ -4,6 +4,13 @@
 // pointer), and the controls at its far end (the calendar's Today button, the last row of a
 // list, the quick-settings footer and its third tile column) are in view,
 // or come into view when the user turns the wheel over the popup.
+//
+// One file, though long: every table here (the screens, the bubbles, the
+// hover and unplug tables, the cut panels, the monitor arrangements) runs
+// on the one PopupRoom fixture and judges by the one room oracle below,
+// computed from the monitors' and the bar's rectangles as the test sets
+// them; apart, each file would carry a copy of that oracle or a header
+// holding most of this one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
