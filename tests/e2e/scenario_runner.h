@@ -462,17 +462,19 @@ inline bool ran_alone() {
     return true;
 }
 
-// Plays tests/e2e/scenarios/NAME.scenario with the program's arguments
-// args (after its path; "debug" always comes first) and compares.
-inline Run run(const std::string& name, const std::vector<std::string>& args = {}) {
+namespace detail {
+
+// Plays the scenario text (scenario_path names it in messages) with the
+// program's arguments args (after its path; "debug" always comes first);
+// compares with the outputs under expect_dir unless it is empty.
+inline Run play(const std::string& name, const std::string& scenario_path, const std::string& text,
+                const std::string& expect_dir, const std::vector<std::string>& args) {
     namespace fs = std::filesystem;
     Run r;
     r.name = name;
-    const std::string scenario_path = source("scenarios/" + name + ".scenario");
-    const std::string expect_dir = source("expect/" + name);
     std::string setup, err;
     std::vector<detail::Line> timeline;
-    if (!detail::split(slurp(scenario_path), &setup, &timeline, &err)) {
+    if (!detail::split(text, &setup, &timeline, &err)) {
         r.report = scenario_path + ": " + err + "\n";
         return r;
     }
@@ -571,10 +573,28 @@ inline Run run(const std::string& name, const std::vector<std::string>& args = {
             r.report += shot + ": the run wrote no readable screenshot\n";
         r.shot_size[shot] = {w, h};
     }
+    if (expect_dir.empty()) return r;
     if (std::getenv("TASKBAR_UPDATE_GOLDEN") && r.report.empty())
         detail::update(r, expect_dir, out.dir(), shot_names);
     detail::compare(&r, expect_dir, shot_names);
     return r;
+}
+
+} // namespace detail
+
+// Plays tests/e2e/scenarios/NAME.scenario with the program's arguments
+// args (after its path; "debug" always comes first) and compares.
+inline Run run(const std::string& name, const std::vector<std::string>& args = {}) {
+    const std::string path = source("scenarios/" + name + ".scenario");
+    return detail::play(name, path, slurp(path), source("expect/" + name), args);
+}
+
+// A scenario the test writes (a table's row), played the same way; no
+// expected outputs: the test judges what came out. The label names it in
+// messages.
+inline Run play(const std::string& label, const std::string& text,
+                const std::vector<std::string>& args = {}) {
+    return detail::play(label, label, text, "", args);
 }
 
 } // namespace e2e
