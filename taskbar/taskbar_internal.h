@@ -242,6 +242,8 @@ struct TipsState {
     char battery[BATTERY_TIP_BYTES];
     u64 toast_up = NOT_SHOWN;
     u64 toast_since, toast_count, toast_serial;
+    i64 toast_x, toast_y; // the shown toast's window, screen pixels
+    u64 toast_w, toast_h;
     u64 toast_primed = 1;
     u64 toast_polls;
     char toast_text[TOAST_TEXT_KEEP + 1];

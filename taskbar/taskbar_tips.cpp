@@ -1,14 +1,19 @@
 // Tooltip and toast driving: which element a tip names and when it shows
 // and where; toasts of new notifications for a few seconds.
+#include <algorithm>
 #include <cstring>
 
 #include "sys/screen.h"
 #include "sys/sys.h"
 #include "sys/theme.h"
 #include "taskbar/battery.h"
+#include "taskbar/popups/calpop.h"
+#include "taskbar/popups/notifc.h"
 #include "taskbar/popups/popcard.h"
 #include "taskbar/popups/qs.h"
+#include "taskbar/popups/taskview.h"
 #include "taskbar/popups/tooltip.h"
+#include "taskbar/popups/traypop.h"
 #include "taskbar/taskbar_internal.h"
 #include "wlib/wlib.h"
 #include "zel/app/bridge.h"
@@ -86,6 +91,121 @@ void place_on_band(i64 px, i64 py, u64 w, u64 h, u64 gap, i64* x, i64* y) {
                           from(bar.y + bar.h, hr.y), e0, e1, i64(gap), x, y);
     *x += hr.x;
     *y += hr.y;
+}
+
+using popcard::Area;
+
+bool overlap(const Area& a, const Area& b) {
+    return a.w > 0 && a.h > 0 && b.w > 0 && b.h > 0 && a.x < b.x + b.w && b.x < a.x + a.w &&
+           a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The cards a toast must keep off (the notification centre takes the
+// notification into its list instead); a closed one is an empty area.
+constexpr std::size_t CARDS = 4;
+struct Cards {
+    Area card[CARDS];
+};
+
+Cards open_cards() {
+    return {{qs::open_area(), calpop::open_area(), traypop::open_area(), taskview::open_area()}};
+}
+
+// Within the room (a room not known yet holds anything) and off every card.
+bool clear(const Area& a, const Area& room, const Cards& cards) {
+    if (room.w > 0 && room.h > 0 &&
+        (a.x < room.x || a.y < room.y || a.x + a.w > room.x + room.w || a.y + a.h > room.y + room.h))
+        return false;
+    for (const Area& c : cards.card)
+        if (overlap(a, c)) return false;
+    return true;
+}
+
+// A toast's window: its top-left corner and width, screen pixels.
+struct ToastAt {
+    i64 x = 0, y = 0, w = 0;
+};
+
+// Where a w x h toast stands: its corner of the room, the margin from the
+// room's top right; where a card is open there, beside that card, the
+// margin from it: at its left or below it first, which keep the toast near
+// its corner, else at its right or above it. Beside a card the toast may
+// narrow to the room there (its text cut), down to a toast's least width.
+// False when no place is clear of the cards.
+bool toast_place(i64 w, i64 h, const Area& room, ToastAt* at) {
+    const i64 sc = i64(ui_scale()), m = i64(TOAST_MARGIN) * sc;
+    const i64 least = std::min(w, i64(TOAST_MIN_W) * sc);
+    const i64 cx = room.w > w + m ? room.x + room.w - w - m : room.x;
+    const i64 cy = room.h > h + m ? room.y + m : room.y;
+    // The width a toast gets where `span` pixels are free beside a card,
+    // in whole logical units as the window is sized; 0 where too narrow.
+    const auto width_in = [&](i64 span) { return span >= least ? std::min(w, span) / sc * sc : 0; };
+    const Cards cards = open_cards();
+    ToastAt spots[1 + 4 * CARDS];
+    std::size_t n = 0;
+    spots[n++] = {cx, cy, w};
+    for (const Area& c : cards.card) {
+        if (c.w <= 0 || c.h <= 0) continue;
+        const i64 left = width_in(c.x - m - (room.x + m)),
+                  right = width_in(room.x + room.w - m - (c.x + c.w + m));
+        if (left > 0) spots[n++] = {c.x - m - left, cy, left};
+        spots[n++] = {cx, c.y + c.h + m, w};
+        if (right > 0) spots[n++] = {c.x + c.w + m, cy, right};
+        spots[n++] = {cx, c.y - m - h, w};
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!clear({spots[i].x, spots[i].y, spots[i].w, h}, room, cards)) continue;
+        *at = spots[i];
+        return true;
+    }
+    return false;
+}
+
+void trace_toast_box(i64 x, i64 y, u64 w, u64 h) {
+    trace(" x=");
+    trace_num(x);
+    trace(" y=");
+    trace_num(y);
+    trace(" w=");
+    trace_num(i64(w));
+    trace(" h=");
+    trace_num(i64(h));
+}
+
+// A shown toast that a card opened over (or grew over) moves beside it,
+// shown anew where it narrows; with no place left, or the notification
+// centre open, which lists it, it goes.
+void toast_keep_clear() {
+    TipsState& s = t();
+    if (notifc::is_open()) {
+        toast_hide();
+        return;
+    }
+    const i64 h = i64(s.toast_h);
+    if (clear({s.toast_x, s.toast_y, i64(s.toast_w), h}, Area{}, open_cards())) return;
+    ToastAt at;
+    if (!toast_place(i64(s.toast_w), h, popcard::room(), &at)) {
+        toast_hide();
+        return;
+    }
+    if (u64(at.w) == s.toast_w) {
+        tooltip::move_toast(at.x, at.y);
+    } else {
+        char text[tooltip::TEXT_KEEP + 1];
+        std::strncpy(text, tooltip::toast_text(), sizeof text - 1);
+        text[sizeof text - 1] = 0;
+        if (tooltip::show_toast(at.x, at.y, u64(at.w), u64(h), text, tooltip::toast_level()) !=
+            tooltip::SHOWN) {
+            toast_hide();
+            return;
+        }
+    }
+    s.toast_x = at.x;
+    s.toast_y = at.y;
+    s.toast_w = u64(at.w);
+    trace("taskbar: toast moved");
+    trace_toast_box(at.x, at.y, s.toast_w, s.toast_h);
+    trace_end();
 }
 
 } // namespace
@@ -267,9 +387,13 @@ void toast_poll() {
                              s.toast_text);
             i64 level = sys::notify_level(0);
             if (level <= 0) level = 1;
-            if (!dnd_on()) toast_show(s.toast_text, u64(level));
+            // While the notification centre is open its list shows the
+            // notification; a toast would lie over it.
+            if (!dnd_on() && !notifc::is_open()) toast_show(s.toast_text, u64(level));
         }
     }
+    if (!toast_shown()) return;
+    toast_keep_clear();
     if (!toast_shown()) return;
     const u64 now = tips_ticks();
     if (now < s.toast_since)
@@ -294,16 +418,16 @@ void toast_show(const char* text, u64 level) {
     if (w > tooltip::TOAST_W * sc) w = tooltip::TOAST_W * sc;
     u64 h = whole(line_h() + TOAST_PAD_H * sc);
     if (h > tooltip::TOAST_H * sc) h = tooltip::TOAST_H * sc;
-    const i64 m = i64(TOAST_MARGIN * sc);
     // In the top-right corner of the room beside the bar, as every popup
-    // stands within it: off the bar on every edge and on the bar's monitor.
+    // stands within it: off the bar on every edge and on the bar's monitor;
+    // beside a card open there, never over it.
     const popcard::Area room = popcard::room();
     const popcard::Fitted f = popcard::fit(i64(w), i64(h), room);
     w = u64(f.w) / sc * sc;
     h = u64(f.h) / sc * sc;
-    const i64 x = room.w > i64(w) + m ? room.x + room.w - i64(w) - m : room.x;
-    const i64 y = room.h > i64(h) + m ? room.y + m : room.y;
-    if (tooltip::show_toast(x, y, w, h, text, level) != tooltip::SHOWN) {
+    ToastAt at;
+    if (!toast_place(i64(w), i64(h), room, &at) ||
+        tooltip::show_toast(at.x, at.y, u64(at.w), h, text, level) != tooltip::SHOWN) {
         trace("taskbar: toast kein Platz");
         trace_end();
         return;
@@ -311,17 +435,15 @@ void toast_show(const char* text, u64 level) {
     TipsState& s = t();
     s.toast_up = 1;
     s.toast_since = tips_ticks();
+    s.toast_x = at.x;
+    s.toast_y = at.y;
+    s.toast_w = u64(at.w);
+    s.toast_h = h;
     ++s.toast_count;
     trace("taskbar: toast [");
     trace_outside(text, std::strlen(text));
-    trace("] x=");
-    trace_num(x);
-    trace(" y=");
-    trace_num(y);
-    trace(" w=");
-    trace_num(i64(w));
-    trace(" h=");
-    trace_num(i64(h));
+    trace("]");
+    trace_toast_box(at.x, at.y, s.toast_w, h);
     trace(" prio=");
     trace_num(i64(level));
     trace(" n=");

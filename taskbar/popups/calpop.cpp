@@ -411,6 +411,11 @@ bool is_open() {
     return s.open;
 }
 
+popcard::Area open_area() {
+    if (!s.open) return {};
+    return {s.x, s.y, s.w, s.h};
+}
+
 bool on_click(u64 key) {
     if (key == KEY_PREV) {
         if (s.shown.m == 1 && s.shown.y < YEAR_MIN + 1) return true;

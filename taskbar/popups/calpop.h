@@ -12,6 +12,8 @@
 #pragma once
 #include <cstdint>
 
+#include "taskbar/popups/popcard.h"
+
 namespace calpop {
 
 using u64 = std::uint64_t;
@@ -36,6 +38,9 @@ void shut_toggle();
 // Shuts when open, the log line naming the reason in one word.
 void shut(const char* reason);
 bool is_open();
+// The card's screen rectangle while it is open; an empty area (0 wide)
+// while closed.
+popcard::Area open_area();
 // One turn while open: true when it acted (a click handled, closed).
 bool poll();
 // A click on a control of the popup; false when the key is none of its.

@@ -265,6 +265,11 @@ bool is_open() {
     return s.card.open;
 }
 
+popcard::Area open_area() {
+    if (!s.card.open) return {};
+    return {s.card.x, s.card.y, s.w, s.h};
+}
+
 u64 row_count() {
     return s.rows;
 }

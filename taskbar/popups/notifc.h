@@ -18,6 +18,8 @@
 #pragma once
 #include <cstdint>
 
+#include "taskbar/popups/popcard.h"
+
 namespace notifc {
 
 using u64 = std::uint64_t;
@@ -63,6 +65,9 @@ bool in_bell_rect(i64 x, i64 y);
 
 // Views for the bar and tests.
 bool is_open();
+// The card's screen rectangle while it is open; an empty area (0 wide)
+// while closed.
+popcard::Area open_area();
 u64 row_count();
 const char* row_text(u64 i); // with its mark; "" past the rows
 u64 row_level(u64 i);

@@ -41,6 +41,7 @@ struct Card {
 // A screen rectangle; width 0 = none. Upper bounds are exclusive.
 struct Area {
     i64 x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Area&) const = default;
 };
 bool inside(const Area& a, i64 x, i64 y);
 

@@ -128,6 +128,11 @@ bool is_open() {
     return g.open;
 }
 
+popcard::Area open_area() {
+    if (!g.open) return {};
+    return {g.x, g.y, panel_width(), panel_height()};
+}
+
 i64 panel_x() {
     return g.x;
 }

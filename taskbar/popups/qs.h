@@ -16,6 +16,8 @@
 #pragma once
 #include <cstdint>
 
+#include "taskbar/popups/popcard.h"
+
 namespace qs {
 
 using u64 = std::uint64_t;
@@ -49,6 +51,9 @@ void open(i64 request_ns);
 void close(const char* reason);
 void toggle();
 bool is_open();
+// The card's screen rectangle while it is open; an empty area (0 wide)
+// while closed.
+popcard::Area open_area();
 i64 window_sysid();
 void select_window();
 void select_bar();

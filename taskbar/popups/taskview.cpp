@@ -35,6 +35,7 @@ struct State {
     Row row[MAX_ROWS]{};
     popcard::Area button;  // the task-view button, screen pixels
     popcard::Area screen;  // the working screen the card was placed on
+    popcard::Area room;    // and the room beside the bar it was placed in
     i64 w = 0, h = 0;      // the card's window, cut to the room beside the bar
     bool scrolled = false; // cut: its rows scroll
     scroll::ScrollState view{};
@@ -82,6 +83,7 @@ void place() {
     s.card.x = w < a.w ? a.x + ((a.w - w) >> 1) : a.x;
     s.card.y = h + ROOM_TO_CENTRE < a.h ? a.y + ((a.h - h - ABOVE_CENTRE) >> 1) : a.y;
     const popcard::Area room = popcard::room();
+    s.room = room;
     if (room.w > 0 && room.h > 0) {
         s.card.x = popcard::onto(s.card.x, w, room.x, room.w);
         s.card.y = popcard::onto(s.card.y, h, room.y, room.h);
@@ -163,9 +165,9 @@ void toggle() {
 
 bool poll() {
     if (!s.card.open) return false;
-    // The bar's monitor changed or its size did: the card follows.
-    const popcard::Area a = working_screen();
-    if (a.x != s.screen.x || a.y != s.screen.y || a.w != s.screen.w || a.h != s.screen.h) {
+    // The bar's monitor changed or its size did, or the bar moved to
+    // another edge or thickness: the card is placed anew, off the bar.
+    if (working_screen() != s.screen || popcard::room() != s.room) {
         lay_out(false);
         log_open();
         return true;
@@ -206,6 +208,11 @@ void set_button_rect(i64 x, i64 y, i64 w, i64 h) {
 
 bool is_open() {
     return s.card.open;
+}
+
+popcard::Area open_area() {
+    if (!s.card.open) return {};
+    return {s.card.x, s.card.y, s.w, s.h};
 }
 
 u64 row_count() {

@@ -16,6 +16,8 @@
 #pragma once
 #include <cstdint>
 
+#include "taskbar/popups/popcard.h"
+
 #include "sys/wm.h"
 
 namespace taskview {
@@ -59,6 +61,9 @@ void collect_windows();
 
 // Views for the bar and tests.
 bool is_open();
+// The card's screen rectangle while it is open; an empty area (0 wide)
+// while closed.
+popcard::Area open_area();
 u64 row_count();
 u64 row_id(u64 i);
 const char* row_title(u64 i); // "" past the rows

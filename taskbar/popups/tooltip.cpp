@@ -148,6 +148,10 @@ void hide_toast() {
     hide_in(s.toast);
 }
 
+void move_toast(i64 x, i64 y) {
+    if (s.toast.slot != zel::NONE) wm::move(s.toast.handle, x, y);
+}
+
 const char* tip_text() {
     return s.tip.text;
 }

@@ -33,6 +33,8 @@ void hide();
 // The toast: level above 1 gives the accent stripe.
 u64 show_toast(i64 x, i64 y, u64 w, u64 h, const char* text, u64 level);
 void hide_toast();
+// Moves the shown toast's window, as it is, to screen (x, y).
+void move_toast(i64 x, i64 y);
 
 // The painters' inputs (tests and pictures).
 const char* tip_text();

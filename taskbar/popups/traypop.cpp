@@ -359,6 +359,11 @@ bool is_open() {
     return g.open;
 }
 
+popcard::Area open_area() {
+    if (!g.open) return {};
+    return {g.x, g.y, g.w, g.h};
+}
+
 void shut_toggle() {
     shut("toggle");
 }

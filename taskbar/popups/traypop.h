@@ -16,6 +16,8 @@
 #pragma once
 #include <cstdint>
 
+#include "taskbar/popups/popcard.h"
+
 namespace traypop {
 
 using u64 = std::uint64_t;
@@ -34,6 +36,9 @@ bool poll();
 // then shuts the popup when open ("toggle") and opens it otherwise.
 void toggle(i64 x, i64 y, i64 w, i64 h, bool net_present, u64 net_state);
 bool is_open();
+// The card's screen rectangle while it is open; an empty area (0 wide)
+// while closed.
+popcard::Area open_area();
 // Shuts with the reason "toggle" (the bar's clock was clicked).
 void shut_toggle();
 // Shuts when open, the log line naming the reason in one word.
