@@ -94,7 +94,8 @@ Box room_of(i64 edge, const Box& bar, i64 w, i64 h) {
 
 struct Screen {
     int w, h, scale;
-    bool top; // the bar starts at the top edge, else at the bottom
+    bool top;        // the bar starts at the top edge, else at the bottom
+    int windows = 2; // of other programs
 };
 
 void PrintTo(const Screen& c, std::ostream* os) {
@@ -104,24 +105,29 @@ void PrintTo(const Screen& c, std::ostream* os) {
 std::string screen_name(const ::testing::TestParamInfo<Screen>& info) {
     const Screen& c = info.param;
     return std::to_string(c.w) + "x" + std::to_string(c.h) + "_s" + std::to_string(c.scale) +
-           (c.top ? "_top" : "_bottom");
+           (c.top ? "_top" : "_bottom") +
+           (c.windows != 2 ? "_" + std::to_string(c.windows) + "_windows" : "");
 }
 
 std::string at(i64 ms, const std::string& action) {
     return "at " + std::to_string(ms) + "ms " + action + "\n";
 }
 
-// The machine: the screen, two windows of other programs, the bar on its
+// The machine: the screen, the windows of other programs, the bar on its
 // edge with its task-view button and the tray's chevron.
 std::string machine(const Screen& c) {
-    return "screen " + std::to_string(c.w) + " " + std::to_string(c.h) + "\nscale " +
-           std::to_string(c.scale) +
-           "\nfonts real\nclock 2026-12-14 14:30:00\nbattery 80\npower off\nvolume 40\n"
-           "network up 10.0.2.15 255.255.255.0 10.0.2.2\nwrite-file /etc/uitrace 1\n"
-           "write-file /etc/taskbar.conf edge=" +
-           (c.top ? "top" : "bottom") +
-           "\\ntaskview=1\\ntray_chevron=1\n"
-           "window editor 100 100 400 300 focus Notes\nwindow files 300 200 400 300 Home\n";
+    std::string s = "screen " + std::to_string(c.w) + " " + std::to_string(c.h) + "\nscale " +
+                    std::to_string(c.scale) +
+                    "\nfonts real\nclock 2026-12-14 14:30:00\nbattery 80\npower off\nvolume 40\n"
+                    "network up 10.0.2.15 255.255.255.0 10.0.2.2\nwrite-file /etc/uitrace 1\n"
+                    "write-file /etc/taskbar.conf edge=" +
+                    (c.top ? "top" : "bottom") +
+                    "\\ntaskview=1\\ntray_chevron=1\n"
+                    "window editor 100 100 400 300 focus Notes\nwindow files 300 200 400 300 Home\n";
+    for (int i = 2; i < c.windows; ++i)
+        s += "window app" + std::to_string(i) + " " + std::to_string(100 + 20 * i) + " 100 400 300 Page " +
+             std::to_string(i) + "\n";
+    return s;
 }
 
 // ---- toasts over the cards ---------------------------------------------------
@@ -242,8 +248,9 @@ struct Move {
 };
 const Move MOVES[] = {{"top", TOP}, {"left", LEFT}, {"right", RIGHT}, {"bottom", BOTTOM}};
 constexpr i64 OPEN_MS = 500, FIRST_MOVE_MS = 1000, MOVE_MS = 1000;
-// The task view stands this many pixels above the screen's middle.
-constexpr i64 ABOVE_MIDDLE = 20;
+// The task view stands this many pixels above the screen's middle where
+// the screen is this much higher than the card; else at its top.
+constexpr i64 ABOVE_MIDDLE = 20, ROOM_FOR_MIDDLE = 80;
 
 std::string taskview_scenario(const Screen& c) {
     std::string s = machine(c) + at(OPEN_MS, "click {taskbar: taskview }") +
@@ -264,7 +271,8 @@ TEST_P(TaskViewOnEveryEdge, OpenTaskViewFollowsItsBar) {
     const Screen& c = GetParam();
     const e2e::Run r = e2e::play("taskview-edges", taskview_scenario(c));
     ASSERT_TRUE(r.report.empty()) << r.report;
-    ASSERT_FALSE(r.lines("taskview: open n=2 ").empty()) << "the task view did not open with both windows";
+    ASSERT_FALSE(r.lines("taskview: open n=" + std::to_string(c.windows) + " ").empty())
+        << "the task view did not open with every window";
     const Lines out = e2e::split_lines(r.outputs.at("stdout.log"));
     const std::vector<e2e::Moment> moments = e2e::moments(r.outputs.at("requests.log"));
     ASSERT_FALSE(moments.empty());
@@ -294,12 +302,15 @@ TEST_P(TaskViewOnEveryEdge, OpenTaskViewFollowsItsBar) {
         EXPECT_FALSE(overlap(b, bar)) << "the card " << show(b) << " over the bar " << show(bar);
         EXPECT_EQ(into((c.w - b.w) / 2, b.w, room.x, room.w), b.x)
             << "the card " << show(b) << " off its place beside the bar " << show(bar);
-        EXPECT_EQ(into((c.h - b.h) / 2 - ABOVE_MIDDLE, b.h, room.y, room.h), b.y)
+        const i64 middle = b.h + ROOM_FOR_MIDDLE < c.h ? (c.h - b.h) / 2 - ABOVE_MIDDLE : 0;
+        EXPECT_EQ(into(middle, b.h, room.y, room.h), b.y)
             << "the card " << show(b) << " off its place beside the bar " << show(bar);
     }
 }
 
-const Screen TASKVIEW_SCREENS[] = {{1024, 768, 2, false}, {1920, 1080, 1, false}};
+// On the common screen also windows enough for a card too high to stand
+// at the middle: at the top of the room, whichever edge the bar is on.
+const Screen TASKVIEW_SCREENS[] = {{1024, 768, 2, false}, {1920, 1080, 1, false}, {1920, 1080, 1, false, 24}};
 
 INSTANTIATE_TEST_SUITE_P(Screens, TaskViewOnEveryEdge, ::testing::ValuesIn(TASKVIEW_SCREENS), screen_name);
 
