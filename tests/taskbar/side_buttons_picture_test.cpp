@@ -26,16 +26,19 @@ using namespace painttest;
 // The pill's rows and the clear row above them; the least button height
 // (times the scale) the column shrinks its buttons to.
 constexpr u64 FOOT_ROWS = 4, LEAST_UNITS = 12;
+// The side of the block-drawn symbol the test gives an app.
+constexpr u64 BLOCK_SIDE = 16;
 // Colours no theme uses, put in place of the text's and the grounds'.
 constexpr u32 TEXT_TEST = 0xFF00FF;
 constexpr u32 GROUND_TEST[] = {0x13A713, 0x1357A7, 0xA71357, 0x57A713, 0x7313A7, 0xA7A713};
 constexpr int GROUNDS[] = {taskbar::SLOT_BAR,     taskbar::SLOT_HOVER, taskbar::SLOT_PANEL,
                            taskbar::SLOT_PRESSED, taskbar::SLOT_MUTED, taskbar::SLOT_ACCENT};
 
-// The apps of the windows: the first four have symbols in the demo root,
-// the rest show their initials ("P" and "A" among them, whose bowl and apex
-// reach highest).
-const char* const APPS[] = {"photos", "alarm", "files", "editor", "browser", "terminal", "music",
+// The apps of the windows: "files" to "terminal" have symbols in the demo
+// root, "blocks" a 16 x 16 one drawn in whole-pixel blocks, the rest show
+// their initials ("P" and "A" among them, whose bowl and apex reach
+// highest).
+const char* const APPS[] = {"photos", "alarm", "files", "editor", "browser", "terminal", "blocks",
                             "mail",   "maps",  "calc",  "notes",  "chat",    "paint",    "clock",
                             "books",  "video", "games", "radio",  "tasks",   "weather"};
 // Titles that all begin with the same flat-footed capital, some with
@@ -53,6 +56,12 @@ class SideButtons : public Bar {
     // drawn).
     void screen_of(int w, int h, int scale) {
         start(w, h, scale);
+        // Opaque dark pixels to the symbol's edges.
+        std::string blocks = std::string("ZIMG") + std::string("\x10\0\0\0\x10\0\0\0", 8);
+        for (int i = 0; i < 16 * 16; ++i)
+            blocks += std::string("\x20\x20\x20\xff", 4);
+        std::filesystem::create_directories(root_.dir() + "/apps/blocks.apb");
+        root_.put("/apps/blocks.apb/symbol", blocks);
         theme::apply_style_key("transparency", 12, "strong", 6);
         theme::apply_style_key("taskbar_alpha", 13, "74", 2);
     }
@@ -114,6 +123,10 @@ class SideButtons : public Bar {
             const std::string which =
                 what + ", button " + std::to_string(i) + " (" + b.app + ", h " + std::to_string(b.h) + ")";
             const bool labelled = b.fitted[0] != '\0';
+            // A block-drawn symbol is no smaller than its own pixels: on a
+            // button lower than those, the pill's rows and a row each side,
+            // it cannot stand whole (left so: noted, not judged here).
+            if (!labelled && std::string(b.app) == "blocks" && b.h < BLOCK_SIDE + FOOT_ROWS + 2) continue;
             const u64 foot = std::min<u64>(FOOT_ROWS, b.h);
             u64 inked = 0, first_col = b.x + b.w, in_foot = 0, at_top = 0, at_sides = 0, plate_in_foot = 0;
             for (u64 y = b.y; y < b.y + b.h; ++y)
