@@ -41,12 +41,20 @@ constexpr u64 LOGO_BOX_MIN = 8, LOGO_MARGIN = 4, GREY_SPREAD = 24;
 constexpr u64 PILL_MIN_W = 12, PILL_MIN_H = 6, PILL_H = 3, PILL_IDLE = 10, PILL_SHARE = 45, PILL_ROOM = 4;
 // The rows between a button's content and its pill.
 constexpr u64 PILL_CLEAR = 1;
+// The rows an initial keeps free at its button's edges, and a symbol over
+// a foot at the top: ink there would be a cut glyph's.
+constexpr u64 CONTENT_EDGE = 1;
+// An initial shrinks with its button down to this size (pixels), below
+// which no letter reads; the letters whose descenders are the font's.
+constexpr u64 INITIAL_MIN_PX = 6;
+constexpr char DESCENDERS[] = "gjpqy";
 // Group dots: size, distance left of the pill and the least pill x, gap right.
 constexpr u64 DOT_W = 4, DOT_LEFT = 7, DOT_LEFT_MIN = 8, DOT_GAP = 3;
+// The generic app symbol: a window frame of this side (times the scale)
+// with lines of a sixteenth of it and a title band of a quarter; below
+// the least side (pixels) no frame reads.
+constexpr u64 GENERIC_SIDE = 16, GENERIC_BAND_PART = 4, GENERIC_MIN = 8;
 // The badge: counts above this show "9+"; its margin and text room.
-// The generic app symbol: a window frame of this side with a title band of
-// this height, one unit lines (all times the scale).
-constexpr u64 GENERIC_SIDE = 16, GENERIC_TITLE_BAND = 4;
 constexpr u64 BADGE_MAX_DIGIT = 9, BADGE_ROOM = 6, BADGE_MARGIN = 1, BADGE_EXTRA_H = 2;
 
 constexpr u64 PERCENT = 100;
@@ -95,6 +103,57 @@ u64 symbol_side(Image symbol, u64 h, u64 side) {
     return side * symbol_scale(symbol, h);
 }
 
+// The size an initial is drawn at: the labels', or the largest below it
+// at which its ink fits the rows and its advance the width less an edge
+// on each side; 0 when not even the least size fits.
+u64 initial_px(const char* text, u64 len, u64 w, u64 rows) {
+    const u64 body = theme::font_px(theme::TEXT_BODY);
+    const u64 room = w > 2 * CONTENT_EDGE ? w - 2 * CONTENT_EDGE : 0;
+    const auto ink = [&](u64 px) {
+        return wlib::text_rise(wlib::FONT_UI, px, text, len) +
+               wlib::text_descent(wlib::FONT_UI, px, text, len);
+    };
+    const auto wide = [&](u64 px) { return wlib::text_width(wlib::FONT_UI, px, text, len); };
+    const u64 tall = ink(body), across = wide(body);
+    if (tall <= rows && across <= room) return body;
+    // Ink and advance shrink about in step with the size: start there.
+    u64 px = body - 1;
+    if (tall > rows) px = min2(px, body * rows / tall);
+    if (across > room) px = min2(px, body * room / across);
+    for (; px >= INITIAL_MIN_PX; --px)
+        if (ink(px) <= rows && wide(px) <= room) return px;
+    return 0;
+}
+
+// The font's descent at the labels' size: how far its descending letters
+// reach below the baseline, measured once.
+u64 label_descent() {
+    PaintState& p = g.paint;
+    if (!p.descent_known) {
+        p.descent = wlib::text_descent(wlib::FONT_UI, theme::font_px(theme::TEXT_BODY), DESCENDERS,
+                                       sizeof DESCENDERS - 1);
+        p.descent_known = true;
+    }
+    return p.descent;
+}
+
+// A symbol's drawn size on a button of height h: its usual one, or, when
+// that is taller than the rows it may take (0: no limit), the largest that
+// fits them, whole blocks of at least one pixel for a block-drawn symbol.
+struct SymbolSize {
+    u64 w, h, k;
+};
+
+SymbolSize symbol_fit(Image symbol, u64 h, u64 rows) {
+    SymbolSize z{symbol_width(symbol, h), symbol_height(symbol, h), symbol_scale(symbol, h)};
+    if (rows == 0 || z.h <= rows) return z;
+    if (icon::symbol_drawable(symbol.bytes, symbol.len)) return {rows, rows, z.k};
+    const u64 fw = icon::symbol_width(symbol.bytes, symbol.len),
+              fh = icon::symbol_height(symbol.bytes, symbol.len);
+    const u64 k = fh != 0 && rows / fh > BLOCK_MIN ? rows / fh : BLOCK_MIN;
+    return {fw * k, fh * k, k};
+}
+
 } // namespace
 
 bool rounded_style() {
@@ -132,8 +191,13 @@ u64 running_foot() {
     return rounded_style() && vertical() ? PILL_H + PILL_CLEAR : 0;
 }
 
+u64 label_least_height() {
+    const u64 foot = running_foot();
+    return bar_ascent() + label_descent() + (foot != 0 ? foot + PILL_CLEAR : 0);
+}
+
 u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool hidden, Image mark,
-                Image symbol, u64 foot) {
+                Image symbol, u64 foot, bool initial) {
     const bool over = pointer_over(x, y, w, h);
     const bool pressed = over && (screen::pointer_buttons() & 1) != 0;
     u32 ink = slot(SLOT_TEXT), under = slot(SLOT_BAR);
@@ -166,36 +230,53 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
     const u64 s = scale();
     const u64 mark_w = size12();
     const u64 len = str_len(text);
-    u64 reserve = 0, sw = 0;
-    if (symbol) {
-        sw = symbol_width(symbol, h);
-        reserve = sw + SYMBOL_ROOM;
-    }
+    // The rows the content may take: over a foot, those above the foot and
+    // a clear row; an initial, and over a foot a symbol too, also keeps a
+    // row free at the button's top and, without a foot, at its bottom.
+    const u64 clear = h > foot + 1 ? y + h - foot - 1 : y + h;
+    const u64 top = y + CONTENT_EDGE, bottom = foot != 0          ? clear
+                                               : h > CONTENT_EDGE ? y + h - CONTENT_EDGE
+                                                                  : y + h;
+    const u64 rows = bottom > top ? bottom - top : 0;
+    const SymbolSize art = symbol ? symbol_fit(symbol, h, foot != 0 ? rows : 0) : SymbolSize{};
+    const u64 sw = art.w;
+    u64 reserve = symbol ? sw + SYMBOL_ROOM : 0;
     if (mark) reserve += mark_w + MARK_ROOM;
-    u64 tw = len ? wlib::text_width_sized(text, len, theme::TEXT_BODY) : 0;
-    if (tw + LABEL_MARGIN + reserve > w) tw = w > reserve + LABEL_MARGIN ? w - LABEL_MARGIN - reserve : 0;
+    // An initial takes the labels' size, or less as far as it then fits.
+    const u64 px = initial ? initial_px(text, len, w > reserve ? w - reserve : 0, rows)
+                           : theme::font_px(theme::TEXT_BODY);
+    u64 tw = len && px ? wlib::text_width(wlib::FONT_UI, px, text, len) : 0;
+    if (tw + LABEL_MARGIN + reserve > w && !initial)
+        tw = w > reserve + LABEL_MARGIN ? w - LABEL_MARGIN - reserve : 0;
 
     const u64 gap = CONTENT_GAP_UNITS * s;
     u64 cw = tw;
     if (symbol) cw += sw + (tw > 0 ? gap : 0);
     if (mark) cw += mark_w + gap;
-    u64 x0 = w > cw + CONTENT_SLACK ? x + ((w - cw) >> 1) : x + CONTENT_MARGIN;
+    u64 x0 = w > cw + CONTENT_SLACK || initial ? centred(x, w, cw) : x + CONTENT_MARGIN;
     const u64 label_x = x0 + cw - tw;
     // Content wider than the button runs past its end: a label that would
     // start there has no room and is not drawn.
     const bool labelled = tw > 0 && label_x < x + w;
     // Centred, but on a button too short for it the content rises clear of
     // the foot's rows (the running pill's), up to the button's top.
-    const u64 clear = h > foot + 1 ? y + h - foot - 1 : y + h;
-    u64 baseline = y + ((h + bar_ascent()) >> 1) - 1;
+    const u64 ascent =
+        px == theme::font_px(theme::TEXT_BODY) ? bar_ascent() : wlib::text_ascent(wlib::FONT_UI, px);
+    u64 baseline = y + ((h + ascent) >> 1) - 1;
     if (baseline > clear) baseline = clear;
-    // A label's descenders reach below its baseline: over a foot they
-    // rise clear of it too, as far as the label's ascent stays on the
-    // button.
-    if (foot != 0 && labelled) {
-        const u64 below = wlib::text_descent(wlib::FONT_UI, theme::font_px(theme::TEXT_BODY), text, len);
-        const u64 top = y + bar_ascent();
-        const u64 lift = clear > top + below ? clear - below : top;
+    if (initial && labelled) {
+        // Its whole ink between the top row kept free and the content's end.
+        const u64 rise = wlib::text_rise(wlib::FONT_UI, px, text, len);
+        const u64 below = wlib::text_descent(wlib::FONT_UI, px, text, len);
+        if (baseline + below > bottom) baseline = bottom > below ? bottom - below : 0;
+        if (baseline < top + rise) baseline = top + rise;
+    } else if (foot != 0 && labelled) {
+        // Descenders reach below the baseline: over a foot every label
+        // rises by the font's descent, as far as its ascent stays on the
+        // button, so that equal buttons keep their labels on one line.
+        const u64 below = label_descent();
+        const u64 least = y + bar_ascent();
+        const u64 lift = clear > least + below ? clear - below : least;
         if (baseline > lift) baseline = lift;
     }
     ButtonRecords& r = g.paint.rec;
@@ -205,13 +286,13 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
     r.label_under = under;
 
     if (symbol) {
-        const u64 sh = symbol_height(symbol, h);
+        const u64 sh = art.h;
         u64 sy = h > sh ? y + ((h - sh) >> 1) : y;
         if (sy + sh > clear) sy = clear > y + sh ? clear - sh : y;
         if (icon::symbol_drawable(symbol.bytes, symbol.len))
             icon::symbol_draw_smooth(symbol.bytes, symbol.len, x0, sy, sw);
         else
-            icon::symbol_draw_scaled(symbol.bytes, symbol.len, x0, sy, symbol_scale(symbol, h));
+            icon::symbol_draw_scaled(symbol.bytes, symbol.len, x0, sy, art.k);
         x0 += sw + (tw > 0 ? gap : 0);
     }
     r.mark_x = x0;
@@ -219,13 +300,22 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
     if (mark) icon::symbol_draw(mark.bytes, mark.len, r.mark_x, r.mark_y);
     // A label with no room beside the symbol and the mark is not drawn, nor
     // the plate behind it, which would stand over the symbol.
-    if (len && labelled) draw_text(label_x, baseline, text, len, ink, theme::TEXT_BODY, under);
+    if (len && labelled) {
+        if (initial) // its plate, too, stays clear of the foot
+            draw_text_px(label_x, baseline, text, len, ink, px, under, foot != 0 ? clear : NO_ROW_LIMIT);
+        else
+            draw_text(label_x, baseline, text, len, ink, theme::TEXT_BODY, under);
+    }
     return label_x << 32 | (baseline & 0xFFFFFFFFu);
 }
 
 void draw_generic_symbol(u64 x, u64 y, u64 w, u64 h) {
-    const u64 s = scale(), side = GENERIC_SIDE * s, line = s, band = GENERIC_TITLE_BAND * s;
-    if (side >= w || side >= h) return;
+    // At most its full side, smaller in a box too small for it, keeping
+    // free the box's edge rows and columns.
+    const u64 s = scale(), room = min2(w, h);
+    const u64 side = min2(GENERIC_SIDE * s, room > 2 * CONTENT_EDGE ? room - 2 * CONTENT_EDGE : 0);
+    if (side < GENERIC_MIN) return;
+    const u64 line = side / GENERIC_SIDE > 0 ? side / GENERIC_SIDE : 1, band = side / GENERIC_BAND_PART;
     const u64 gx = x + ((w - side) >> 1), gy = y + ((h - side) >> 1);
     const u32 ink = slot(SLOT_TEXT);
     wlib::fill_rect(gx, gy, side, band, ink);               // title band

@@ -180,7 +180,9 @@ struct PaintState {
     bool tray_text; // a tray field line is being drawn
     u64 plates;     // plates since the end of the last paint
     u64 paints, copied, expected, empty_bands;
-    u64 ascent; // the bar font's ascent; 0 until measured
+    u64 ascent;         // the bar font's ascent; 0 until measured
+    u64 descent;        // the bar font's descent,
+    bool descent_known; // once measured
     ButtonRecords rec;
     u64 traced_fallback = NOT_TRACED; // the fallback value last traced
     u64 traced_state = NOT_TRACED;    // the network state whose image was last traced

@@ -533,8 +533,9 @@ void vertical_path(const Run& run) {
         if (s.start.y + t > end) s.start.y = max_of(run.gs, sub_sat(end, t));
         top = s.start.y + s.start.h + run.g;
     }
-    // A label stays while the button holds its line.
-    const bool labelled = config().labels != LABELS_NEVER && h >= font_ascent();
+    // A label stays while the button holds its line, and its letters whole
+    // above the running pill; a lower button shows the initial.
+    const bool labelled = config().labels != LABELS_NEVER && h >= font_ascent() && h >= label_least_height();
     const u64 focus = focused_button(run.n);
     for (u64 i = 0; i < run.n; ++i) {
         TaskButton& btn = *task_button(i);

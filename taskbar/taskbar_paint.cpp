@@ -156,8 +156,12 @@ void draw_app_button(u64 x, u64 y, u64 w, u64 h, const char* label, bool focused
     const i64 cx0 = std::max(x0, i64(x)), cy0 = std::max(y0, i64(y));
     screen::set_clip(cx0, cy0, std::max(cx0, std::min(x1, i64(x + w))),
                      std::max(cy0, std::min(y1, i64(y + h))));
-    *at = draw_button(x, y, w, h, text, focused, hidden, mark, symbol, running ? running_foot() : 0);
-    if (text[0] == '\0' && !symbol) draw_generic_symbol(x, y, w, h);
+    const u64 foot = running ? running_foot() : 0;
+    *at = draw_button(x, y, w, h, text, focused, hidden, mark, symbol, foot,
+                      text == initial && text[0] != '\0');
+    // The generic symbol, too, stands clear of the foot and the row above it.
+    const u64 above = h > foot + 1 ? h - foot - 1 : h;
+    if (text[0] == '\0' && !symbol) draw_generic_symbol(x, y, w, foot != 0 ? above : h);
     screen::set_clip(x0, y0, x1, y1);
 }
 

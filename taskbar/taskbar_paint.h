@@ -55,8 +55,13 @@ u64 empty_bands();
 // (running_foot: those of the running pill a running app's button gets on
 // a side bar).
 u64 running_foot();
+// The least height of a running button on which a label stands whole:
+// its ascent and the font's descent, above the foot and a clear row.
+u64 label_least_height();
+// An initial (the text is an app's initial, standing for its symbol) is
+// drawn whole: smaller than a label when the button is too small for it.
 u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool hidden, Image mark,
-                Image symbol, u64 foot = 0);
+                Image symbol, u64 foot = 0, bool initial = false);
 void draw_symbol_button(u64 x, u64 y, u64 w, u64 h, std::uint32_t code, u64 size);
 // The generic app symbol, a window's frame in the text colour, centred in
 // the box: an app button that has neither symbol, label nor initial.
@@ -89,6 +94,9 @@ const ButtonRecords& button_records();
 // Legibility plates and the theme's trace lines. draw_text draws the plate
 // when one is due, then the text; the end x.
 u64 draw_text(u64 x, u64 baseline, const char* text, u64 len, u32 colour, u64 role, u32 under);
+// The same at a size in pixels, its plate ending above the row limit.
+inline constexpr u64 NO_ROW_LIMIT = ~u64(0);
+u64 draw_text_px(u64 x, u64 baseline, const char* text, u64 len, u32 colour, u64 px, u32 under, u64 limit);
 void draw_plate(u64 x, u64 baseline, const char* text, u64 len, u64 role, u32 under);
 u32 contrast_colour(u32 rgb);
 u64 shift32(u64 channel, bool light);

@@ -77,25 +77,52 @@ void set_tray_text(bool on) {
     g.paint.tray_text = on;
 }
 
-void draw_plate(u64 x, u64 baseline, const char* text, u64 len, u64 role, u32 under) {
-    if (!glass_on()) return;
-    if (g.paint.tray_text && theme::taskbar_opacity() >= TRAY_PLATE_BELOW) return;
-    if (!near_bg(under)) return; // a text on an opaque face needs none
-    if (len == 0) return;
-    const u64 tw = wlib::text_width_sized(text, len, role);
-    if (tw == 0) return;
-    const u64 ascent = wlib::text_ascent_sized(role);
+namespace {
+
+// Whether a text drawn on this colour gets a plate.
+bool plate_due(u32 under, u64 len) {
+    if (!glass_on()) return false;
+    if (g.paint.tray_text && theme::taskbar_opacity() >= TRAY_PLATE_BELOW) return false;
+    if (!near_bg(under)) return false; // a text on an opaque face needs none
+    return len != 0;
+}
+
+// The plate behind a text tw wide whose line rises ascent above the
+// baseline and is height high, ending above the row limit.
+void plate_at(u64 x, u64 baseline, u64 tw, u64 ascent, u64 height, u64 limit) {
     const u64 margin = PLATE_MARGIN_UNITS * u64(screen::ui_scale());
     const u64 px = x > margin ? x - margin : 0;
     const u64 py = baseline > ascent + PLATE_ABOVE ? baseline - ascent - PLATE_ABOVE : 0;
-    wlib::draw_panel(px, py, tw + 2 * margin, font_ascent() + PLATE_EXTRA_H, wlib::RADIUS_BUTTON, 0,
+    if (py >= limit) return;
+    const u64 h = height + PLATE_EXTRA_H;
+    wlib::draw_panel(px, py, tw + 2 * margin, limit - py < h ? limit - py : h, wlib::RADIUS_BUTTON, 0,
                      contrast_colour(bar_bg()), 0);
     ++g.paint.plates;
+}
+
+} // namespace
+
+void draw_plate(u64 x, u64 baseline, const char* text, u64 len, u64 role, u32 under) {
+    if (!plate_due(under, len)) return;
+    const u64 tw = wlib::text_width_sized(text, len, role);
+    if (tw == 0) return;
+    plate_at(x, baseline, tw, wlib::text_ascent_sized(role), font_ascent(), NO_ROW_LIMIT);
 }
 
 u64 draw_text(u64 x, u64 baseline, const char* text, u64 len, u32 colour, u64 role, u32 under) {
     draw_plate(x, baseline, text, len, role, under);
     return wlib::draw_text_sized(x, baseline, text, len, colour, role);
+}
+
+u64 draw_text_px(u64 x, u64 baseline, const char* text, u64 len, u32 colour, u64 px, u32 under, u64 limit) {
+    if (plate_due(under, len)) {
+        const u64 tw = wlib::text_width(wlib::FONT_UI, px, text, len);
+        // The plate shrinks with the text, from the bar's line at the labels' size.
+        const u64 body = theme::font_px(theme::TEXT_BODY);
+        const u64 height = body != 0 ? font_ascent() * px / body : font_ascent();
+        if (tw != 0) plate_at(x, baseline, tw, wlib::text_ascent(wlib::FONT_UI, px), height, limit);
+    }
+    return wlib::text_draw(wlib::FONT_UI, px, x, baseline, text, len, colour);
 }
 
 // ---- trace dumps -----------------------------------------------------------

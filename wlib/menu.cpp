@@ -10,6 +10,7 @@
 #include "wlib/anim.h"
 #include "wlib/draw.h"
 #include "wlib/kinds.h"
+#include "wlib/repaint.h"
 #include "wlib/wlib.h"
 
 namespace wlib {
@@ -250,6 +251,9 @@ void menu_pointer_at(i64 x, i64 y) {
     if (win_get(slot, W_MENU_ROW) == 0) return;
     win_set(slot, W_MENU_ROW, 0);
     damage_menu();
+    // Painted at once: the owner looks once a turn, after its frame, whose
+    // repaint would otherwise leave the row lit on screen until the next.
+    paint_window(slot);
 }
 
 // ---- paint -------------------------------------------------------------------

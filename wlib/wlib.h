@@ -164,8 +164,10 @@ struct TextCursor {
 TextCursor text_cursor(u64 font, u64 size, const char* text, u64 n);
 u64 text_cursor_x(TextCursor* c, u64 index);
 u64 text_ascent(u64 font, u64 size);
-// The rows the text's glyphs reach below the baseline (its descenders);
-// 0 for a text without any, or without glyphs.
+// The rows the text's glyphs reach above the baseline (its tallest ink)
+// and below it (its descenders); 0 for a text without any, or without
+// glyphs.
+u64 text_rise(u64 font, u64 size, const char* text, u64 n);
 u64 text_descent(u64 font, u64 size, const char* text, u64 n);
 u64 line_height(u64 size);
 u64 digit_width(u64 size);

@@ -309,18 +309,37 @@ u64 text_ascent(u64 font, u64 size) {
     return g_slots[slot].top > 0 ? u64(g_slots[slot].top) : 0;
 }
 
-u64 text_descent(u64 font, u64 size, const char* text, u64 n) {
-    u64 deepest = 0;
+namespace {
+
+// The rows a text's glyphs reach above and below the baseline, each 0 at
+// least: one walk serves both measures.
+struct Reach {
+    u64 above, below;
+};
+
+Reach text_reach(u64 font, u64 size, const char* text, u64 n) {
+    Reach r{0, 0};
     for (u64 at = 0, len = 1; text && at < n; at += len) {
         const u32 cp = utf8_decode(text, n, at, &len);
         if (cp == 0) break;
         if (len == 0) len = 1;
         const i64 slot = glyph_lookup(font, size, cp);
         if (slot < 0) continue;
-        const i64 below = i64(g_slots[slot].height) - g_slots[slot].top;
-        if (below > i64(deepest)) deepest = u64(below);
+        const i64 top = g_slots[slot].top, below = i64(g_slots[slot].height) - top;
+        if (top > i64(r.above)) r.above = u64(top);
+        if (below > i64(r.below)) r.below = u64(below);
     }
-    return deepest;
+    return r;
+}
+
+} // namespace
+
+u64 text_rise(u64 font, u64 size, const char* text, u64 n) {
+    return text_reach(font, size, text, n).above;
+}
+
+u64 text_descent(u64 font, u64 size, const char* text, u64 n) {
+    return text_reach(font, size, text, n).below;
 }
 
 u64 line_height(u64 size) {

@@ -222,31 +222,6 @@ class PopupRoom : public bartest::Bar {
     }
     u64 listed_ = 0; // the task view's rows the case expects
 
-    // A secondary press on the bar's pin or task button, the pointer at its
-    // middle: its menu opens.
-    static void open_menu(Popup menu) {
-        taskbar::TaskbarConfig& cfg = taskbar::config();
-        cfg.pin_count = 1;
-        std::strcpy(cfg.pins[0], "files");
-        taskbar::g.tasks.count = 1;
-        taskbar::TaskButton& b = taskbar::g.tasks.button[0];
-        b = taskbar::TaskButton{};
-        std::strcpy(b.app, "editor");
-        std::strcpy(b.title, "notes.txt");
-        taskbar::layout();
-        const taskbar::Rect bar = taskbar::bar_rect();
-        const bool on_pin = menu == PIN_MENU;
-        const taskbar::Pin& pin = *taskbar::pin(0);
-        const u64 ex = on_pin ? pin.x : b.x, ey = on_pin ? pin.y : b.y, ew = on_pin ? pin.w : b.w,
-                  eh = on_pin ? pin.h : b.h;
-        ASSERT_NE(0u, ew) << "no element to press";
-        const u64 x = ex + ew / 2, y = ey + eh / 2;
-        host::wserver::pointer_move(int(bar.x + i64(x)), int(bar.y + i64(y)));
-        testing::internal::CaptureStdout();
-        taskbar::context_menu(x, y);
-        testing::internal::GetCapturedStdout();
-    }
-
     // A secondary press on the bar's pin or task button opens its menu in
     // the room beside the bar, at the pointer along the bar; a menu larger
     // than the room (a narrow monitor beside a side bar) on the bar's

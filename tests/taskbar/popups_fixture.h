@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "host/wserver.h"
 #include "sys/screen.h"
@@ -14,6 +15,7 @@
 #include "taskbar/popups/taskview.h"
 #include "taskbar/popups/traypop_internal.h"
 #include "taskbar/taskbar.h"
+#include "taskbar/taskbar_internal.h"
 #include "zel/app/zel.h"
 
 namespace popuptest {
@@ -105,6 +107,31 @@ inline void wheel(Popup p, int delta, bool second) {
     const host::wserver::Info in = window(p);
     host::wserver::wheel(in.x + in.w / 2, in.y + in.h / 2, delta, second);
     poll(p);
+}
+
+// A secondary press on the bar's pin (the "files" app) or its task button
+// (the "editor" app), the pointer at its middle: its menu opens.
+inline void open_menu(Popup menu) {
+    taskbar::TaskbarConfig& cfg = taskbar::config();
+    cfg.pin_count = 1;
+    std::strcpy(cfg.pins[0], "files");
+    taskbar::g.tasks.count = 1;
+    taskbar::TaskButton& b = taskbar::g.tasks.button[0];
+    b = taskbar::TaskButton{};
+    std::strcpy(b.app, "editor");
+    std::strcpy(b.title, "notes.txt");
+    taskbar::layout();
+    const taskbar::Rect bar = taskbar::bar_rect();
+    const bool on_pin = menu == PIN_MENU;
+    const taskbar::Pin& pin = *taskbar::pin(0);
+    const u64 ex = on_pin ? pin.x : b.x, ey = on_pin ? pin.y : b.y, ew = on_pin ? pin.w : b.w,
+              eh = on_pin ? pin.h : b.h;
+    ASSERT_NE(0u, ew) << "no element to press";
+    const u64 x = ex + ew / 2, y = ey + eh / 2;
+    host::wserver::pointer_move(int(bar.x + i64(x)), int(bar.y + i64(y)));
+    testing::internal::CaptureStdout();
+    taskbar::context_menu(x, y);
+    testing::internal::GetCapturedStdout();
 }
 
 } // namespace popuptest
