@@ -137,6 +137,24 @@ TEST(SetfileSeen, AReadTellsWhetherItFoundTheTextLastReadOrWritten) {
     EXPECT_FALSE(read()) << "a fresh process has seen nothing";
 }
 
+// A save's own keys are whole keys: a key that begins the same, or is
+// another key's beginning, is another program's and stays.
+TEST(SetfileKeys, ASavesKeysAreWholeKeys) {
+    static const char* const KEYS[] = {"pins"};
+    const std::string mine = "pins=b,a\n";
+    const std::string now = "pin=x\npins=a,b\npinsx=y\npins2=z\nPINS=q\n";
+    std::string out(setfile::TEXT_CAP, '\0');
+    const std::size_t n =
+        setfile::set_keys(KEYS, 1, mine.data(), mine.size(), now.data(), now.size(), out.data(), out.size());
+    ASSERT_LE(n, out.size());
+    EXPECT_EQ("pin=x\npins=b,a\npinsx=y\npins2=z\nPINS=q\n", out.substr(0, n));
+    const std::string without = "pin=x\n";
+    const std::size_t m = setfile::set_keys(KEYS, 1, mine.data(), mine.size(), without.data(), without.size(),
+                                            out.data(), out.size());
+    ASSERT_LE(m, out.size());
+    EXPECT_EQ("pin=x\npins=b,a\n", out.substr(0, m));
+}
+
 // A save is told written only when the file holds its key after it. Another
 // writer's text lands inside the save, at a sync before its rename (a save
 // that came between its read and its write) or after it (one made from an
@@ -178,6 +196,8 @@ TEST(SetfileSave, ASaveIsToldWrittenOnlyWhenTheFileHoldsItsKey) {
         {"before the rename", {1}, true},
         {"after the rename", {2}, true},
         {"after two renames", {2, 4}, true},
+        {"after three renames: the last round's text holds", {2, 4, 6}, true},
+        {"before two renames", {1, 3}, true},
         {"after every rename", {2, 4, 6, 8, 10, 12, 14, 16}, false},
     };
     for (const long no_exchange : {0L, lx::E_INVAL, lx::E_NOSYS})
@@ -199,13 +219,9 @@ TEST(SetfileSave, ASaveIsToldWrittenOnlyWhenTheFileHoldsItsKey) {
             const std::string last = c.at.empty()
                                          ? "# mine\na=2\nb=0\n"
                                          : "# other\nb=" + std::to_string(c.at.back()) + "\nc=3\na=2\n";
-            // Without names traded, a save landing before the rename is
-            // lost to this writer's, which could not see it.
-            if (no_exchange && c.at == std::vector<int>{1}) {
-                EXPECT_EQ("# mine\na=2\nb=0\n", now) << what;
-            } else {
-                EXPECT_EQ(last, now) << what;
-            }
+            // Without names traded too: a save landing before the rename
+            // is seen by the writer's last look at the file.
+            EXPECT_EQ(last, now) << what;
         }
 }
 
