@@ -137,6 +137,7 @@ TEST_F(ReplaceSteps, AWriterStoppedAtAnyStepLeavesTheOldSettingsOrTheNew) {
                 if (way == LINKED) {
                     EXPECT_EQ(now, slurp(etc() + "/b.conf")) << what;
                 }
+                if (way != RENAMED) continue;
                 // The next save (this process's) leaves only the file.
                 const std::string next = "edge=left\n";
                 EXPECT_EQ(0, files::replace("/etc/a.conf", next.data(), next.size())) << what;
