@@ -102,9 +102,9 @@ TEST_F(ReplaceSteps, AWriterStoppedAtAnyStepLeavesTheOldSettingsOrTheNew) {
     const std::string old_text = "# the user's\nedge=bottom\npins=mail,files\n";
     const std::string as_long = "# the user's\nedge=right\npins=";
     const std::string texts[] = {
-        "edge=top\n",                                                            // shorter
-        as_long + std::string(old_text.size() - as_long.size() - 1, 'x') + "\n", // as long
-        old_text + "autohide=yes\n" + std::string(60, 'y') + "\n",               // longer
+        "edge=top\n",                                                                             // shorter
+        as_long + std::string(old_text.size() - as_long.size() - 1, 'x') + "\n",                  // as long
+        "# the user's\nedge=left\npins=mail,files\nautohide=yes\n" + std::string(60, 'y') + "\n", // longer
     };
     ASSERT_EQ(old_text.size(), texts[1].size());
     enum Way { RENAMED, LINKED, LOCKED_FOLDER };
