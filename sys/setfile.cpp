@@ -36,15 +36,9 @@ struct State {
 // How often a save writes again over another writer's save that came
 // between its read and its write: each time another came between again.
 constexpr int SAVE_ROUNDS = 4;
-// How long a writer waits for another writer's turn to end before it goes
-// alone: as long as a save can take. A save writes at most SAVE_ROUNDS
-// times, each write syncing the new file and its folder, and a slow disk
-// (an SD card, a busy network share) takes up to a second a sync; going
-// alone sooner would let this writer build on a text the other has not
-// merged yet. The holder of a turn that dies gives it up at once (the
-// lock goes with its process), so only a writer stopped while it holds
-// the turn costs the whole wait.
-constexpr long TURN_WAIT_MS = (SAVE_ROUNDS * 2 + 2) * 1000;
+// A save's rounds, each two syncs on a disk of a second a sync, and the
+// reads between, fit the wait for a turn.
+static_assert(TURN_WAIT_MS >= (SAVE_ROUNDS * 2 + 2) * 1000);
 State g;
 
 bool valid(int h) {

@@ -21,6 +21,15 @@ namespace setfile {
 inline constexpr std::size_t TEXT_CAP = 4096;
 // Settings files the system writes.
 inline constexpr int FILES = 4;
+// How long a writer waits for another writer's turn to end before it goes
+// alone: as long as a save can take. A save writes at most a few rounds,
+// each write syncing the new file and its folder, and a slow disk (an SD
+// card, a busy network share) takes up to a second a sync; going alone
+// sooner would let this writer build on a text the other has not merged
+// yet. The holder of a turn that dies gives it up at once (the lock goes
+// with its process), so only a writer stopped while it holds the turn
+// costs the whole wait.
+inline constexpr long TURN_WAIT_MS = 10000;
 
 struct File {
     const char* path;   // its system path
