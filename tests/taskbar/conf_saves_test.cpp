@@ -45,10 +45,11 @@ bool drop(Drop what) {
 
 // Every save onto an existing file changes only the lines of its own key:
 // the user's comments, blank lines, another program's key, a key the bar
-// reads but never writes, duplicate lines and CR LF ends stay byte for
-// byte, whether the writer read the file before (the usual case), never
-// saw it, or saw it before a hand edit deleted a line (which stays
-// deleted). A missing file is written whole.
+// reads but never writes, duplicate lines and CR LF ends stay as they were
+// (a last line without its line end gains a LF), whether the writer read
+// the file before (the usual case), never saw it, or saw it before a hand
+// edit deleted a line (which stays deleted). A missing file is written
+// whole.
 TEST_F(Conf, EverySaveChangesOnlyItsOwnKeysLinesOfAnExistingFile) {
     const std::string bar = "# mine\r\n\nweather_city=Lisbon\nedge=left\ntray_demo=7\nheight=40\nheight=40\n"
                             "pins=mail,files,alpha\n# end";
