@@ -23,38 +23,60 @@ struct Replaced {
     std::size_t cap;
     long n;    // the bytes found; E_NOENT: no file was there; another error: not known
     bool more; // text lay past cap
+    // The writer's last look: the text its new one was made from (expect_n
+    // bytes), or expect_none where it found no file; neither (the default):
+    // not looked for. The replace looks at the file once its new text is
+    // ready, just before the rename (or before a write in place's first
+    // write): where the file is anything else (another text, a file gone,
+    // one that appeared) it writes nothing, removes what it made, and
+    // answers E_CHANGED with what it found in text, n and more. A file that
+    // cannot be read there is not judged changed.
+    const char* expect = nullptr;
+    std::size_t expect_n = 0;
+    bool expect_none = false;
 };
 // Refusals of a replace that the kernel answers with a number saying less
 // (E_PERM, E_ACCES): the file or its folder is protected from changes
 // (immutable or append-only, for the administrator too), or the file is
 // another user's that the user may not write.
 inline constexpr long E_PROTECTED = -4001, E_OTHERS = -4002;
+// The file was not what the writer expected at its last look (Replaced).
+inline constexpr long E_CHANGED = -4003;
 // Replaces the file whole: writes a new file of its own beside it
-// ("<path>.new-<pid>-<serial>", created exclusively) and renames it over the
-// old one, so an interrupted write, or another writer at the same time,
-// leaves the old or a new file, never a part or a mix. The temporary is
-// never a link followed elsewhere; the new file carries what the old one
-// has: its permission bits, owner, group and access ACL. Where it cannot
-// (a group the user is not in, another owner's file the user may write,
-// a file with other names, which a new file would leave with the old
-// text, or the user's own file in a folder that takes no new name), the
-// file is written in place instead, its owner, group, ACL and names
-// untouched, and the old text whole until the new one is: the part past
-// the old end is written first (no room, or a size limit, refuses it with
-// the old text as it was), then the old text is written over, cut to the
-// new length and synced; a step that fails after the overwrite began puts
-// the old text back. The kernel judges every step as the system's user's,
-// and is asked first whether the user may write the existing file
+// ("<path>.new-<pid>-<serial>", created exclusively, and locked for as long
+// as it is the writer's) and renames it over the old one, so that an
+// interrupted write, or another writer at the same time, leaves the old
+// file or a new one, each whole. Every replace first removes what writers
+// that are gone left of the file's temporaries (no one holds their lock),
+// and a name taken never fails it. The temporary is never a link followed
+// elsewhere; the new file carries what the old one has: its permission
+// bits, owner, group and access ACL. Where it cannot (a group the user is
+// not in, another owner's file the user may write, a file with other
+// names, which a new file would leave with the old text, or the user's own
+// file in a folder that takes no new name), the file is written in place
+// instead, its owner, group, ACL and names untouched: at every moment it
+// holds the old text or the new one, either followed by blank lines (which
+// the readers of the settings files skip) until it is cut to the new
+// length. A longer text makes its room past the old end with blank lines
+// first (no room, or a size limit, refuses it with the old text as it
+// was), then is written over the start in one write; a shorter one is
+// written padded to the old length in one write, then the file is cut and
+// synced. A step that fails after the overwrite began puts the old text
+// back; a put-back that fails answers its own error (the file then holds
+// the new text and blank lines, or the start of a text whose write failed
+// part way over the rest). The kernel judges every step as the system's
+// user's, and is asked first whether the user may write the existing file
 // (E_OTHERS for another user's, E_ACCES for the user's own: as a write in
-// place would be, although the folder would let a rename through). A file or folder
-// protected from changes is left alone (E_PROTECTED), before anything is
-// made beside it: no temporary is left where it could not be removed.
-// The file is synced before the rename; once the rename is done the write
-// is done (the folder's sync after it is tried, and a folder that will not
-// open for it changes nothing). With was, the rename trades the new file
-// for the old one (or makes a new name only where none is) and was gets
-// the text it replaced (E_INVAL where the file system, or the kernel, trades
-// no names: the rename then replaces the old file unseen).
+// place would be, although the folder would let a rename through). A file
+// or folder protected from changes is left alone (E_PROTECTED), before
+// anything is made beside it: no temporary is left where it could not be
+// removed. The file is synced before the rename; once the rename is done
+// the write is done (the folder's sync after it is tried, and a folder that
+// will not open for it changes nothing). With was, the rename trades the
+// new file for the old one (or makes a new name only where none is) and
+// was gets the text it replaced (E_INVAL where the file system, or the
+// kernel, trades no names: the rename then replaces the old file unseen,
+// and only the last look, when asked, tells another's save before it).
 // A path that is a link is replaced at the file the link leads to (the
 // file a reader of the path opens; lx.h); one that leads out of the
 // root is left alone (E_XDEV), and so is a loop (E_LOOP). 0 or a negative

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
@@ -37,8 +38,26 @@ struct Injection {
 Injection g_inject[static_cast<int>(Op::Count)];
 std::size_t g_short_write = 0;
 bool g_short_write_armed = false;
+// The test hook between a file's steps (at_call).
+struct AtCall {
+    int calls;
+    void (*fn)(void*);
+    void* ctx;
+};
+AtCall g_at_call{0, nullptr, nullptr};
+
+// Every call that reads, writes, locks, names or looks at a file passes
+// here first.
+void step() {
+    if (!g_at_call.fn) return;
+    if (g_at_call.calls-- > 0) return;
+    const AtCall run = g_at_call;
+    g_at_call = {0, nullptr, nullptr};
+    run.fn(run.ctx);
+}
 
 long injected(Op op) {
+    step();
     Injection& in = g_inject[static_cast<int>(op)];
     if (in.times <= 0) return 0;
     if (in.skip > 0) {
@@ -60,6 +79,8 @@ void fill_stat(const struct ::stat& st, Stat* out) {
     out->uid = binding::file_owner(long(st.st_uid));
     out->gid = binding::file_group(long(st.st_gid));
     out->links = std::uint64_t(st.st_nlink);
+    out->dev = std::uint64_t(st.st_dev);
+    out->ino = std::uint64_t(st.st_ino);
 }
 
 } // namespace
@@ -260,6 +281,10 @@ void short_write_next(std::size_t n) {
     g_short_write_armed = true;
 }
 
+void at_call(int calls, void (*fn)(void* ctx), void* ctx) {
+    g_at_call = {calls, fn, ctx};
+}
+
 long read(int fd, void* buf, std::size_t n) {
     if (long e = injected(Op::Read)) return e;
     return ret(::read(fd, buf, n));
@@ -281,6 +306,11 @@ long pwrite(int fd, const void* buf, std::size_t n, long off) {
         if (n > g_short_write) n = g_short_write;
     }
     return ret(::pwrite(fd, buf, n, off));
+}
+
+long pread(int fd, void* buf, std::size_t n, long off) {
+    if (long e = injected(Op::Read)) return e;
+    return ret(::pread(fd, buf, n, off));
 }
 
 long open(const char* path, int flags, int mode) {
@@ -307,6 +337,17 @@ long stat(const char* path, Stat* out) {
     if (long r = real_path(path, true, real, sizeof real, &outside)) return r;
     struct ::stat st;
     if (::stat(real, &st) != 0) return -errno;
+    if (out) fill_stat(st, out);
+    return 0;
+}
+
+long lstat(const char* path, Stat* out) {
+    if (long e = injected(Op::Stat)) return e;
+    char real[PATH_CAP];
+    bool outside = false;
+    if (long r = real_path(path, false, real, sizeof real, &outside)) return r;
+    struct ::stat st;
+    if (::lstat(real, &st) != 0) return -errno;
     if (out) fill_stat(st, out);
     return 0;
 }
@@ -390,6 +431,7 @@ long access(const char* path, int want) {
 }
 
 long keep_owner(int fd, const char* path) {
+    step();
     char real[PATH_CAP];
     bool outside = false;
     if (long r = real_path(path, true, real, sizeof real, &outside)) return r;
@@ -412,6 +454,7 @@ constexpr std::size_t ACL_BYTES = 8192;
 } // namespace
 
 long keep_acl(int fd, const char* path) {
+    step();
     char real[PATH_CAP];
     bool outside = false;
     if (long r = real_path(path, true, real, sizeof real, &outside)) return r;
@@ -446,22 +489,36 @@ bool protected_from_changes(const char* path) {
     return got && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
 
-// How long lock waits for another holder: 200 tries 1 ms apart.
-constexpr int LOCK_TRIES = 200;
+// How often lock looks again while another process holds the lock.
 constexpr long LOCK_PAUSE_NS = 1000000;
 
-long lock(const char* path) {
+namespace {
+
+// The machine's own clock: a wait lasts in real time even where the
+// system's clock is the stand-in's, which stands still meanwhile.
+std::int64_t real_monotonic_ns() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
+
+long lock(const char* path, long wait_ms) {
+    step();
     char real[PATH_CAP];
     bool outside = false;
     if (long r = real_path(path, true, real, sizeof real, &outside)) return r;
     const long fd = ret(::open(real, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (is_error(fd)) return fd;
-    // Another holder is waited for a short while only: a writer stopped
-    // with the lock held must not stall the caller for good.
+    // Another holder is waited for a while only: a writer stopped with the
+    // lock held must not stall the caller for good.
+    const std::int64_t until = real_monotonic_ns() + (wait_ms > 0 ? wait_ms : 0) * NS_PER_MS;
     long r = 0;
-    for (int tries = 0; tries < LOCK_TRIES; ++tries) {
+    for (;;) {
         r = ret(::flock(int(fd), LOCK_EX | LOCK_NB));
         if (r != -EWOULDBLOCK && r != -EINTR) break;
+        if (real_monotonic_ns() >= until) break;
         const timespec pause{0, LOCK_PAUSE_NS};
         ::nanosleep(&pause, nullptr);
     }
@@ -474,6 +531,37 @@ void unlock(long fd) {
     if (fd < 0) return;
     ::flock(int(fd), LOCK_UN);
     ::close(int(fd));
+}
+
+long flock(int fd, int how) {
+    step();
+    const int op = (how & lock_sh ? LOCK_SH : 0) | (how & lock_ex ? LOCK_EX : 0) |
+                   (how & lock_nb ? LOCK_NB : 0) | (how & lock_un ? LOCK_UN : 0);
+    return ret(::flock(fd, op));
+}
+
+long list_dir(const char* path, void (*each)(const char* name, void* ctx), void* ctx) {
+    step();
+    char real[PATH_CAP];
+    bool outside = false;
+    if (long r = real_path(path, true, real, sizeof real, &outside)) return r;
+    const int fd = ::open(real, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -errno;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        const long r = -errno;
+        ::close(fd);
+        return r;
+    }
+    errno = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const char* name = e->d_name;
+        if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))) each(name, ctx);
+        errno = 0;
+    }
+    const long r = -errno;
+    ::closedir(d);
+    return r;
 }
 
 long clock_gettime(int clock, std::int64_t* ns) {
@@ -514,6 +602,7 @@ long rename(const char* from, const char* to, unsigned how) {
 }
 
 long unlink(const char* path) {
+    step();
     char real[PATH_CAP];
     bool outside = false;
     if (long r = real_path(path, false, real, sizeof real, &outside)) return r;

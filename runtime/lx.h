@@ -26,6 +26,8 @@ inline constexpr long E_PERM = kabi::E_PERM, E_NOENT = kabi::E_NOENT, E_IO = kab
                       E_NAMETOOLONG = kabi::E_NAMETOOLONG, E_NOSYS = kabi::E_NOSYS, E_XDEV = kabi::E_XDEV,
                       E_LOOP = kabi::E_LOOP, E_ROFS = kabi::E_ROFS, E_FBIG = kabi::E_FBIG,
                       E_DQUOT = kabi::E_DQUOT;
+// Linux's own number for a lock held elsewhere when no wait was asked.
+inline constexpr long E_WOULDBLOCK = -11;
 
 inline bool is_error(long r) {
     return kabi::is_error(r);
@@ -38,6 +40,8 @@ struct Stat {
     std::int64_t uid;    // the owner, a user of the system
     std::int64_t gid;    // the group; a user's own group has the user's id
     std::uint64_t links; // the names the file has (a hard link is one more)
+    std::uint64_t dev;   // the file system and the file's number on it: one
+    std::uint64_t ino;   // file whatever its names
 };
 // The kind of file in Stat::mode.
 inline constexpr std::uint32_t s_ifmt = 0170000, s_ifreg = 0100000, s_ifdir = 0040000;
@@ -47,10 +51,14 @@ long write(int fd, const void* buf, std::size_t n);
 // Writes at the offset off, the file's position untouched (as write for
 // failures and short writes).
 long pwrite(int fd, const void* buf, std::size_t n, long off);
+// Reads from the offset off, the file's position untouched.
+long pread(int fd, void* buf, std::size_t n, long off);
 long open(const char* path, int flags, int mode = 0);
 long close(int fd);
 long stat(const char* path, Stat* out);
 long fstat(int fd, Stat* out);
+// As stat, but a link at the path's last name is looked at itself.
+long lstat(const char* path, Stat* out);
 long fchmod(int fd, std::uint32_t mode);
 // Waits until the file's data (or a directory's entries) reach the disk.
 // The machine's disk takes its time: on this build the stand-in may hold
@@ -86,11 +94,22 @@ long keep_acl(int fd, const char* path);
 // cannot be asked (a file the user may not open).
 bool protected_from_changes(const char* path);
 // Takes the exclusive lock on a file or folder, waiting while another
-// process holds it, for a fifth of a second at most: the open descriptor
+// process holds it, for wait_ms milliseconds at most: the open descriptor
 // that holds it, or a negative error (one held on past the wait too).
-long lock(const char* path);
+inline constexpr long LOCK_WAIT_MS = 200;
+long lock(const char* path, long wait_ms = LOCK_WAIT_MS);
 // Gives the lock up and closes its descriptor.
 void unlock(long fd);
+// Linux's advisory lock on the open file (shared or exclusive, lock_nb:
+// answer E_WOULDBLOCK at once rather than wait; lock_un gives it up). It
+// belongs to the open file, not the name: it goes with the file through a
+// rename, and ends when the last descriptor of that open file closes.
+inline constexpr int lock_sh = 1, lock_ex = 2, lock_nb = 4, lock_un = 8;
+long flock(int fd, int how);
+// Calls each(name, ctx) for every name in a folder (not "." and ".."),
+// links not followed at the last name: 0, or a negative error (a folder
+// the user may not read answers E_ACCES).
+long list_dir(const char* path, void (*each)(const char* name, void* ctx), void* ctx);
 long clock_gettime(int clock, std::int64_t* ns);
 long memfd_create(const char* name, unsigned flags);
 // Replacing a file whole: write a new file beside it, then rename over.
@@ -150,5 +169,10 @@ enum class Op {
 void fail_next(Op op, long err, int times = 1, int skip = 0);
 // The next write writes at most n bytes (a write cut short).
 void short_write_next(std::size_t n);
+// Test hook between the steps of a file's work: fn runs once, in place of
+// the calls-th call from now (0: the next) that reads, writes, locks, names
+// or looks at a file, before it; a test ends the process there to stop a
+// writer between two steps. Null fn: none.
+void at_call(int calls, void (*fn)(void* ctx), void* ctx);
 
 } // namespace lx

@@ -10,6 +10,16 @@
 namespace net {
 namespace {
 
+// No fallback mode waits to be saved.
+constexpr std::int64_t NO_MODE = -1;
+
+struct State {
+    // The fallback mode in force whose save other writers kept from the
+    // settings file (NO_MODE: none), saved again at the writer's turns.
+    std::int64_t pending = NO_MODE;
+};
+State g;
+
 constexpr const char* HEADER = "# brel, round NETVIEW: the systemwide network fallback.\n";
 
 const char* mode_name(std::int64_t mode) {
@@ -82,7 +92,17 @@ std::size_t fallback_text(const setfile::Now& now, char* out, std::size_t cap, v
 } // namespace
 
 bool write_fallback_conf(std::int64_t mode) {
-    return setfile::save(setfile::open(FALLBACK_FILE), fallback_text, &mode) == nullptr;
+    const char* why = setfile::save(setfile::open(FALLBACK_FILE), fallback_text, &mode);
+    // A later mode takes the place of one still waiting; a refusal ends
+    // the wait.
+    g.pending = why == setfile::PENDING ? mode : NO_MODE;
+    return why == nullptr;
+}
+
+bool save_pending() {
+    if (g.pending == NO_MODE) return false;
+    write_fallback_conf(g.pending);
+    return g.pending != NO_MODE;
 }
 
 std::int64_t ipv4_address() {

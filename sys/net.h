@@ -18,8 +18,13 @@ bool fallback_on();
 // Sets always (on) or off and records it in the settings file: 0, the
 // service's error, or -1 when the file could not be written.
 std::int64_t fallback_enable(bool on);
-// Rewrites the settings file whole; true when it was written.
+// Sets the mode's line of the settings file (a missing file is written
+// whole); true when the file holds it. A save other writers kept from the
+// file is pending, and save_pending saves it again.
 bool write_fallback_conf(std::int64_t mode);
+// At the writer's later turns: saves a pending mode again, until the file
+// holds it or a refusal ends it. True while one still waits.
+bool save_pending();
 
 // Raw answers of the network query (keys 1, 2, 3); the most significant
 // byte is the first part of the dotted quad.

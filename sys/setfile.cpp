@@ -19,22 +19,58 @@ struct Slot {
     const char* told; // the reason last said on standard error; null after a save
 };
 
+// A writer reads a file's limit bytes, as its reader does, and the final
+// LF past them (which the reader also reads whole) and one more byte, which
+// tells a file longer than that.
+constexpr std::size_t READ_ROOM = TEXT_CAP + 2;
+
 struct State {
     Slot files[FILES];
     int count;
-    char now[TEXT_CAP];    // the file at a writer's turn
+    char now[READ_ROOM];   // the file at a writer's turn
     char out[TEXT_CAP];    // the new text
-    char was[TEXT_CAP];    // what the write replaced
+    char was[READ_ROOM];   // what the write replaced, or the file its last look found
     char put[TEXT_CAP];    // the text the last write put in the file
     char longer[TEXT_CAP]; // "it is longer than <reader> reads"
 };
 // How often a save writes again over another writer's save that came
 // between its read and its write: each time another came between again.
 constexpr int SAVE_ROUNDS = 4;
+// A save's rounds, each two syncs on a disk of a second a sync, and the
+// reads between, fit the wait for a turn.
+static_assert(TURN_WAIT_MS >= (SAVE_ROUNDS * 2 + 2) * 1000);
 State g;
 
 bool valid(int h) {
     return h >= 0 && h < g.count;
+}
+
+bool same(const char* a, std::size_t an, const char* b, std::size_t bn) {
+    return an == bn && std::memcmp(a, b, an) == 0;
+}
+
+// The bytes of a text of n bytes that its reader takes: its limit, the
+// final LF past it left out.
+std::size_t reader_n(std::size_t n, std::size_t limit) {
+    return n < limit ? n : limit;
+}
+
+// Whether the text (n bytes, or an error) is what this process last read
+// or wrote, as the reader takes it.
+bool as_seen(const Slot& s, const char* t, std::size_t n) {
+    return same(t, reader_n(n, s.file->limit), s.seen, s.seen_n);
+}
+
+// Whether a text of got bytes has settings past what the reader takes:
+// past its limit, anything but a final LF.
+bool past_reader(const char* t, long got, std::size_t limit) {
+    return got > long(limit) + 1 || (got == long(limit) + 1 && t[limit] != '\n');
+}
+
+// Whether a new text of n bytes fits the reader: its limit, and a final
+// LF past it.
+bool fits(const char* t, std::size_t n, std::size_t limit) {
+    return n <= limit || (n == limit + 1 && t[limit] == '\n');
 }
 
 // The writers of one file take turns by the lock on its folder, which every
@@ -45,7 +81,7 @@ bool valid(int h) {
 long lock_folder(const char* path) {
     char dir[files::PATH_BYTES];
     files::folder_of(path, std::strlen(path), dir);
-    return lx::lock(dir);
+    return lx::lock(dir, TURN_WAIT_MS);
 }
 
 void put(char* out, std::size_t cap, std::size_t& n, const char* s, std::size_t sn) {
@@ -59,8 +95,16 @@ const char* read_now(const File& f, std::size_t* n, bool* missing, const char** 
     *n = 0;
     *missing = false;
     g.now[0] = 0;
-    bool more = false;
-    const long got = files::read_head(f.path, g.now, f.limit, &more);
+    // The reader's limit bytes and the final LF past them, which it reads
+    // too: a text that ends there is whole, and a writer that left that LF
+    // out would find its own write never holding its change.
+    long got = files::open_regular(f.path);
+    if (!lx::is_error(got)) {
+        const long fd = got;
+        got = files::read_fd(int(fd), g.now, f.limit + 2);
+        lx::close(int(fd));
+    }
+    const bool more = past_reader(g.now, got, f.limit);
     if (got == lx::E_NOENT) {
         // Opening answers "missing" for a folder or a pipe as well.
         lx::Stat st{};
@@ -234,10 +278,6 @@ bool written_since_read(int h) {
 
 namespace {
 
-bool same(const char* a, std::size_t an, const char* b, std::size_t bn) {
-    return an == bn && std::memcmp(a, b, an) == 0;
-}
-
 // Answers of write_over besides the replace's errors.
 constexpr long NOT_HELD = -4101, NO_FIT = -4102;
 
@@ -252,18 +292,34 @@ constexpr long NOT_HELD = -4101, NO_FIT = -4102;
 // replace's error.
 long write_over(Slot& s, Make make, void* ctx, std::size_t& n, bool missing, std::size_t out_n) {
     const File& f = *s.file;
-    files::Replaced was{g.was, f.limit, 0, false};
+    files::Replaced was{g.was, f.limit + 2, 0, false};
     const char* expect = g.now; // the text the next write is to replace
     std::size_t expect_n = n;
-    for (int round = 0; round < SAVE_ROUNDS; ++round) {
+    for (int round = 0;; ++round) {
+        // The replace looks at the file once more right before its new
+        // text goes in, and writes nothing where another writer's save
+        // came since: without the exchange rename, that save would be
+        // replaced unseen.
+        was.expect = missing ? nullptr : expect;
+        was.expect_n = expect_n;
+        was.expect_none = missing;
         const long r = files::replace(f.path, g.out, out_n, &was);
-        if (r != 0) return r;
-        // What it replaced was the text expected, or no file where none
-        // was; one that cannot be read whole (or a file system that trades
-        // no names) is not merged into: the file is read below instead.
+        if (r != 0 && r != files::E_CHANGED) return r;
+        // What the write replaced (or, where it wrote nothing, what its
+        // look found) was the text expected, or no file where none was;
+        // one that cannot be read whole (or a file system that trades no
+        // names) is not merged into: the file is read below instead.
         const bool none = was.n == lx::E_NOENT && missing;
-        if (!none && !lx::is_error(was.n) && !was.more &&
-            !same(g.was, std::size_t(was.n), expect, expect_n)) {
+        const bool whole = !lx::is_error(was.n) && !was.more && !past_reader(g.was, was.n, f.limit);
+        if (r == files::E_CHANGED && (was.n == lx::E_NOENT || whole)) {
+            // Nothing was written: the change is made into the text found.
+            missing = was.n == lx::E_NOENT;
+            n = missing ? 0 : std::size_t(was.n);
+            std::memcpy(g.now, g.was, n);
+            g.now[n] = 0;
+            expect = g.now;
+            expect_n = n;
+        } else if (r == 0 && !none && whole && !same(g.was, std::size_t(was.n), expect, expect_n)) {
             // Another writer's text, put aside by this write: this
             // writer's change is made into it, to replace what it put.
             std::memcpy(g.put, g.out, out_n);
@@ -274,19 +330,21 @@ long write_over(Slot& s, Make make, void* ctx, std::size_t& n, bool missing, std
             g.now[n] = 0;
             missing = false; // a file another writer made meanwhile
         } else {
-            // The file as it is after the write.
+            // The file as it is now.
             const char* no_word = nullptr;
             if (read_now(f, &n, &missing, &no_word)) return NOT_HELD;
             expect = g.now;
             expect_n = n;
         }
-        const Now now{g.now, n, same(g.now, n, s.seen, s.seen_n), missing};
+        const Now now{g.now, n, as_seen(s, g.now, n), missing};
         out_n = make(now, g.out, f.limit + 1, ctx);
-        if (out_n > f.limit + 1) return NO_FIT;
+        if (!fits(g.out, out_n, f.limit)) return NO_FIT;
         if (expect == g.now && !missing && same(g.out, out_n, g.now, n))
             return 0; // the file holds the change
+        // Every text made is written, but for the last round's: other
+        // writers that keep changing the file leave this save pending.
+        if (round + 1 == SAVE_ROUNDS) return NOT_HELD;
     }
-    return NOT_HELD;
 }
 
 } // namespace
@@ -305,10 +363,10 @@ const char* save(int h, Make make, void* ctx, const char** kept) {
     bool missing = false;
     const char* why = read_now(f, &n, &missing, kept);
     if (!why) {
-        const Now now{g.now, n, same(g.now, n, s.seen, s.seen_n), missing};
+        const Now now{g.now, n, as_seen(s, g.now, n), missing};
         // The reader reads limit bytes; a final LF past them is read too.
         const std::size_t out_n = make(now, g.out, f.limit + 1, ctx);
-        if (out_n > f.limit + 1) why = "the settings do not fit";
+        if (!fits(g.out, out_n, f.limit)) why = "the settings do not fit";
         // A file that holds the change already is left as it is.
         else if (missing || !same(g.out, out_n, g.now, n))
             if (const long r = write_over(s, make, ctx, n, missing, out_n); r != 0)
@@ -320,6 +378,9 @@ const char* save(int h, Make make, void* ctx, const char** kept) {
         return why;
     }
     s.told = nullptr;
+    // The text seen is the one the reader takes: a final LF past its
+    // limit is not part of it.
+    n = reader_n(n, f.limit);
     std::memcpy(s.seen, g.now, n);
     s.seen_n = n;
     s.seen_got = long(n);

@@ -21,6 +21,15 @@ namespace setfile {
 inline constexpr std::size_t TEXT_CAP = 4096;
 // Settings files the system writes.
 inline constexpr int FILES = 4;
+// How long a writer waits for another writer's turn to end before it goes
+// alone: as long as a save can take. A save writes at most a few rounds,
+// each write syncing the new file and its folder, and a slow disk (an SD
+// card, a busy network share) takes up to a second a sync; going alone
+// sooner would let this writer build on a text the other has not merged
+// yet. The holder of a turn that dies gives it up at once (the lock goes
+// with its process), so only a writer stopped while it holds the turn
+// costs the whole wait.
+inline constexpr long TURN_WAIT_MS = 10000;
 
 struct File {
     const char* path;   // its system path
@@ -73,17 +82,21 @@ bool note_read(int h, const char* text, std::size_t n);
 bool written_since_read(int h);
 // Saves the text make gives, at the writer's turn: refused with one line
 // on standard error (once per reason, until a save succeeds) when the file
-// cannot be read whole, the text does not fit or the replace fails. The
-// reason, or null when written: the file holds the change after the write
-// (make, asked with the file's text then, leaves it as it is); *kept (when
-// given) gets a short word for a refusal the read found ("no-file",
-// "unreadable", "too-long"). A writer that waited its turn in vain goes
-// alone, and so may another: when the text its write replaced is not the
-// one it made its text from (another writer's save came between), or the
-// file read after the write does not hold the change, make is asked again
-// with that text and the new text written over it, so that a save told
-// written stays. PENDING when other writers kept changing the file past a
-// few rounds: the caller tries again later.
+// cannot be read whole (its limit bytes and a final LF past them), the
+// text does not fit (the same) or the replace fails. The reason, or null
+// when written: the file holds the change after the write (make, asked
+// with the file's text then, leaves it as it is); *kept (when given) gets
+// a short word for a refusal the read found ("no-file", "unreadable",
+// "too-long"). The turn is held through the write and its syncs, and
+// waited for as long as another writer's save can take; a writer that
+// waited in vain goes alone. Where the file is not the text make was
+// asked with when the write goes in (another writer's save came between),
+// or the text a write replaced is not it, or the file read after the
+// write does not hold the change, make is asked again with that text and
+// the new text written, so that a save told written stays. PENDING when
+// other writers kept changing the file past a few rounds: the writer keeps
+// the change and saves it again at its later turns, until the file holds
+// it or a refusal ends it.
 extern const char* const PENDING;
 const char* save(int h, Make make, void* ctx, const char** kept = nullptr);
 // Forgets every file's seen text and told reason, as a fresh process has

@@ -130,6 +130,8 @@ u64 load(bool reload) {
     // Without an applied style line the theme follows the scheme's own
     // mode, which is dark until a scheme file says otherwise.
     if (k == 0) g.mode = g.scheme_mode;
+    // A mode the user chose that is not in the file yet stays on screen.
+    if (g.mode_pending <= MODE_AUTO) g.mode = g.mode_pending;
 
     load_time_conf();
 
@@ -174,7 +176,11 @@ u64 load_overrides(const char* path) {
 // ---- polling and the mode switch --------------------------------------------------
 
 bool poll() {
-    bool reload = sys::high_contrast() != g.hc_at_load || (recheck_due() && conf_changed());
+    const bool due = recheck_due();
+    // A mode other writers kept from the file is saved again at each turn;
+    // once written, the file read below holds it.
+    if (due && g.mode_pending <= MODE_AUTO) conf_set_mode(g.mode_pending);
+    bool reload = sys::high_contrast() != g.hc_at_load || (due && conf_changed());
     if (reload) {
         u64 h = hash();
         load(true);

@@ -41,6 +41,8 @@ inline constexpr int NAME_CAP = 32;             // every name setting holds 31 b
 inline constexpr std::size_t CONF_CAP = 4096;   // file buffers hold at most CONF_CAP - 1 bytes
 
 enum ThemeMode : u64 { MODE_LIGHT = 0, MODE_DARK = 1, MODE_AUTO = 2 };
+// No mode: none is waiting to be saved.
+inline constexpr u64 NO_MODE = MODE_AUTO + 1;
 enum TransparencyMode : u64 { TRANSP_OFF = 0, TRANSP_SUBTLE = 1, TRANSP_STRONG = 2 };
 enum ThemeFileType : int {
     FILE_SCHEME = 0,
@@ -313,23 +315,29 @@ bool loaded();
 // ---- the mode writer ----------------------------------------------------
 
 // Replaces every "mode=" line of /etc/theme.conf (or appends one) with the
-// word of the mode; true when the new file is in place.
+// word of the mode; true when the file holds it. A save other writers kept
+// from the file is pending: the theme keeps showing the mode, and poll
+// saves it again at its turns until the file holds it or a refusal ends
+// it (said once on standard error, in the refusal's words).
 bool conf_set_mode(u64 mode);
+// The mode waiting to be saved, or NO_MODE.
+u64 mode_pending();
 
-// The writer's module buffer of CONF_CAP bytes. Its bytes are read and
-// written by indexing the buffer: it is plain bytes, so no accessor per
-// byte is needed.
+// Test helpers around the module's own buffer of CONF_CAP bytes, which no
+// writer of the system uses: the mode writer makes its text in the
+// settings-file unit.
 char* conf_buffer();
-// Reads at most CONF_CAP - 1 bytes of the file into the module buffer, a
-// NUL after them: the byte count, or a negative error, so that a missing
-// file (E_NOENT) is told apart from one that cannot be read.
+// Reads at most CONF_CAP - 1 bytes of the file into the buffer, a NUL
+// after them: the byte count, or a negative error, so that a missing file
+// (E_NOENT) is told apart from one that cannot be read.
 long conf_read(const char* path);
 // The same, telling in *more whether the file holds more than was read
 // (files::read_head).
 long conf_read_head(const char* path, bool* more);
-// Replaces the file whole with the first n bytes of the module buffer (n
-// is cut to CONF_CAP - 1), through a new file renamed over the old; true
-// when all n bytes are in place.
+// Puts the first n bytes of the buffer (n cut to CONF_CAP - 1) in the file
+// with files::replace, which renames a new file over the old one or, where
+// that could not keep the old one's owner, group, ACL or other names,
+// writes it in place; true when the replace succeeded.
 bool conf_write(const char* path, std::size_t n);
 
 } // namespace theme

@@ -590,7 +590,15 @@ bool conf_set_mode(u64 m) {
     // The unit's record is now the text written, which the theme has not
     // loaded: the next poll loads the file, whatever it holds (another
     // program's write that puts the text last loaded back included).
-    return setfile::save(style_file(), with_mode, const_cast<char*>(word)) == nullptr;
+    const char* why = setfile::save(style_file(), with_mode, const_cast<char*>(word));
+    // A later choice takes the place of one still waiting; a refusal ends
+    // the wait.
+    g.mode_pending = why == setfile::PENDING ? m : NO_MODE;
+    return why == nullptr;
+}
+
+u64 mode_pending() {
+    return g.mode_pending;
 }
 
 } // namespace theme

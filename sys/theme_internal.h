@@ -114,7 +114,12 @@ struct State {
     int flaky;
     char path[PATH_CAP];
 
-    // Mode writer buffers.
+    // The mode the user chose whose save other writers kept from the style
+    // file (NO_MODE: none): the theme shows it, and the poll saves it again
+    // at its turns until the file holds it or a refusal ends it.
+    u64 mode_pending = NO_MODE;
+
+    // The test helpers' buffer (conf_read, conf_write).
     char conf[CONF_CAP];
 };
 extern State g;

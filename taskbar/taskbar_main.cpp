@@ -13,6 +13,7 @@
 #include "runtime/start.h"
 #include "sys/i18n.h"
 #include "sys/kernel.h"
+#include "sys/net.h"
 #include "sys/screen.h"
 #include "sys/theme.h"
 #include "sys/wm.h"
@@ -194,6 +195,8 @@ bool periodic() {
     // A changed file is laid out again: its pins, labels or clock as well
     // as a bar that goes elsewhere.
     const u64 reread = due ? config_reread() : 0;
+    // The network fallback's save that other writers kept out goes again.
+    if (due) net::save_pending();
     if (reread & REREAD_PLACES_BAR) geometry_follow_settings();
     changed = changed || reread != 0;
     return changed;

@@ -429,13 +429,31 @@ TEST_F(Files, ReplaceWritesAFileOfALongPath) {
 }
 
 TEST_F(Files, ReplaceNeverWritesThroughALinkAtATemporaryName) {
-    // Links at the temporary names the writer will try first, pointing out
+    // The name of the writer's temporary, seen at the sync of its data:
+    // the next replace tries the names that follow it.
+    struct Seen {
+        std::string dir, name;
+    } seen{etc(), ""};
+    host::set_disk_sync_hook(
+        [](void* ctx) {
+            Seen& s = *static_cast<Seen*>(ctx);
+            for (const auto& name : names_in(s.dir))
+                if (s.name.empty() && name.find(".new-") != std::string::npos) s.name = name;
+        },
+        &seen);
+    ASSERT_EQ(0, files::replace("/etc/a.conf", "x=0\n", 4));
+    host::set_disk_sync_hook(nullptr, nullptr);
+    ASSERT_FALSE(seen.name.empty());
+    const std::size_t dash = seen.name.rfind('-');
+    const long long serial = std::stoll(seen.name.substr(dash + 1));
+    // Links at the temporary names the writer will try next, pointing out
     // of the root: each is passed over, and nothing outside is made.
     constexpr int LINKS = 64;
     const std::string outside = root_.dir() + "/outside";
-    const std::string stem = etc() + "/a.conf.new-" + std::to_string(lx::getpid()) + "-";
-    for (int i = 0; i < LINKS; ++i)
-        ASSERT_EQ(0, ::symlink((outside + std::to_string(i)).c_str(), (stem + std::to_string(i)).c_str()));
+    const std::string stem = etc() + "/" + seen.name.substr(0, dash + 1);
+    for (int i = 1; i <= LINKS; ++i)
+        ASSERT_EQ(
+            0, ::symlink((outside + std::to_string(i)).c_str(), (stem + std::to_string(serial + i)).c_str()));
     EXPECT_EQ(0, files::replace("/etc/a.conf", "x=1\n", 4));
     EXPECT_EQ("x=1\n", slurp(etc() + "/a.conf"));
     EXPECT_EQ(std::set<std::string>{"etc"}, names_in(root_.dir()));

@@ -137,6 +137,24 @@ TEST(SetfileSeen, AReadTellsWhetherItFoundTheTextLastReadOrWritten) {
     EXPECT_FALSE(read()) << "a fresh process has seen nothing";
 }
 
+// A save's own keys are whole keys: a key that begins the same, or is
+// another key's beginning, is another program's and stays.
+TEST(SetfileKeys, ASavesKeysAreWholeKeys) {
+    static const char* const KEYS[] = {"pins"};
+    const std::string mine = "pins=b,a\n";
+    const std::string now = "pin=x\npins=a,b\npinsx=y\npins2=z\nPINS=q\n";
+    std::string out(setfile::TEXT_CAP, '\0');
+    const std::size_t n =
+        setfile::set_keys(KEYS, 1, mine.data(), mine.size(), now.data(), now.size(), out.data(), out.size());
+    ASSERT_LE(n, out.size());
+    EXPECT_EQ("pin=x\npins=b,a\npinsx=y\npins2=z\nPINS=q\n", out.substr(0, n));
+    const std::string without = "pin=x\n";
+    const std::size_t m = setfile::set_keys(KEYS, 1, mine.data(), mine.size(), without.data(), without.size(),
+                                            out.data(), out.size());
+    ASSERT_LE(m, out.size());
+    EXPECT_EQ("pin=x\npins=b,a\n", out.substr(0, m));
+}
+
 // A save is told written only when the file holds its key after it. Another
 // writer's text lands inside the save, at a sync before its rename (a save
 // that came between its read and its write) or after it (one made from an
@@ -178,6 +196,8 @@ TEST(SetfileSave, ASaveIsToldWrittenOnlyWhenTheFileHoldsItsKey) {
         {"before the rename", {1}, true},
         {"after the rename", {2}, true},
         {"after two renames", {2, 4}, true},
+        {"after three renames: the last round's text holds", {2, 4, 6}, true},
+        {"before two renames", {1, 3}, true},
         {"after every rename", {2, 4, 6, 8, 10, 12, 14, 16}, false},
     };
     for (const long no_exchange : {0L, lx::E_INVAL, lx::E_NOSYS})
@@ -199,14 +219,69 @@ TEST(SetfileSave, ASaveIsToldWrittenOnlyWhenTheFileHoldsItsKey) {
             const std::string last = c.at.empty()
                                          ? "# mine\na=2\nb=0\n"
                                          : "# other\nb=" + std::to_string(c.at.back()) + "\nc=3\na=2\n";
-            // Without names traded, a save landing before the rename is
-            // lost to this writer's, which could not see it.
-            if (no_exchange && c.at == std::vector<int>{1}) {
-                EXPECT_EQ("# mine\na=2\nb=0\n", now) << what;
-            } else {
-                EXPECT_EQ(last, now) << what;
-            }
+            // Without names traded too: a save landing before the rename
+            // is seen by the writer's last look at the file.
+            EXPECT_EQ(last, now) << what;
         }
 }
 
 } // namespace
+
+namespace {
+
+// Another program's save that lands at the k-th file call of a save.
+struct Lands {
+    std::string path, text;
+    bool landed = false;
+    static void now(void* ctx) {
+        Lands& l = *static_cast<Lands*>(ctx);
+        std::ofstream(l.path + ".other") << l.text;
+        std::rename((l.path + ".other").c_str(), l.path.c_str());
+        l.landed = true;
+    }
+};
+
+} // namespace
+
+// Another program's save, made from an older text, lands at any step of a
+// save. One that already holds this writer's key ends the file as that
+// program's text, whole, wherever it lands (where it lands right before the
+// rename, the writer puts it back after its own), and the save is told
+// written. One that lacks the key has it set into its text when it lands
+// before the writer's last look at the file and stands as it is when it
+// lands after: landing later never gains the key back.
+TEST(SetfileSave, AnotherSaveLandingAtAnyStepIsKept) {
+    testsupport::TempRoot root;
+    ASSERT_TRUE(root.make("setfile-steps", {"/etc"}));
+    static const setfile::File f{"/etc/steps.conf", "test: ", "the test", 255};
+    const auto make = [](const setfile::Now& now, char* out, std::size_t cap, void*) -> std::size_t {
+        static const char* const KEYS[] = {"a"};
+        return setfile::set_keys(KEYS, 1, "a=2\n", 4, now.text, now.n, out, cap);
+    };
+    constexpr int MOST_CALLS = 80; // past the last file call of a save
+    const std::string holds = "# other\na=2\nc=3\n", lacks = "# other\nc=3\n";
+    for (const std::string& other_text : {holds, lacks}) {
+        bool lost = false; // a landing at an earlier step stood without the key
+        int steps = 0;
+        for (int k = 0; k < MOST_CALLS; ++k) {
+            const std::string what = other_text + " at call " + std::to_string(k);
+            setfile::forget();
+            root.put("/etc/steps.conf", "# mine\na=1\nb=0\n");
+            Lands other{root.dir() + "/etc/steps.conf", other_text};
+            lx::at_call(k, Lands::now, &other);
+            const char* why = setfile::save(setfile::open(f), make, nullptr);
+            lx::at_call(0, nullptr, nullptr);
+            if (!other.landed) break; // the save made fewer calls
+            ++steps;
+            EXPECT_EQ(nullptr, why) << what;
+            const std::string now = root.get("/etc/steps.conf");
+            if (other_text == holds) {
+                EXPECT_EQ(holds, now) << what;
+                continue;
+            }
+            if (!lost && now == lacks) lost = true;
+            EXPECT_EQ(lost ? lacks : lacks + "a=2\n", now) << what;
+        }
+        EXPECT_GT(steps, 10) << other_text;
+    }
+}

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -44,10 +45,11 @@ bool drop(Drop what) {
 
 // Every save onto an existing file changes only the lines of its own key:
 // the user's comments, blank lines, another program's key, a key the bar
-// reads but never writes, duplicate lines and CR LF ends stay byte for
-// byte, whether the writer read the file before (the usual case), never
-// saw it, or saw it before a hand edit deleted a line (which stays
-// deleted). A missing file is written whole.
+// reads but never writes, duplicate lines and CR LF ends stay as they were
+// (a last line without its line end gains a LF), whether the writer read
+// the file before (the usual case), never saw it, or saw it before a hand
+// edit deleted a line (which stays deleted). A missing file is written
+// whole.
 TEST_F(Conf, EverySaveChangesOnlyItsOwnKeysLinesOfAnExistingFile) {
     const std::string bar = "# mine\r\n\nweather_city=Lisbon\nedge=left\ntray_demo=7\nheight=40\nheight=40\n"
                             "pins=mail,files,alpha\n# end";
@@ -320,8 +322,8 @@ TEST_F(Conf, ThreeBarsOnASlowDiskEachGetTheirSaveIntoTheFile) {
     }
 }
 
-// A writer stopped while it holds the turn stalls the bar a moment only:
-// the save goes on alone after the wait.
+// A writer stopped while it holds the turn stalls the bar no longer than a
+// save can take: the save goes on alone after the wait.
 TEST_F(Conf, AWriterHoldingTheTurnForGoodStallsTheSaveAMomentOnly) {
     root_.put(CONF, "edge=left\npins=a,b\n");
     ASSERT_TRUE(taskbar::config_read());
@@ -333,10 +335,259 @@ TEST_F(Conf, AWriterHoldingTheTurnForGoodStallsTheSaveAMomentOnly) {
     EXPECT_TRUE(taskbar::config_write());
     const auto waited = std::chrono::steady_clock::now() - start;
     ::close(held);
-    EXPECT_LT(waited, std::chrono::seconds(2));
+    EXPECT_GE(waited, std::chrono::milliseconds(setfile::TURN_WAIT_MS));
+    EXPECT_LT(waited, std::chrono::milliseconds(setfile::TURN_WAIT_MS + 2000));
     taskbar::config_defaults();
     ASSERT_TRUE(taskbar::config_read());
     EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge);
 }
 
 } // namespace
+
+namespace {
+
+// Counts the new texts put in the file's place in its folder: a rename onto
+// its name, as the kernel reports it.
+class Renames {
+  public:
+    Renames(const std::string& dir, const char* name) : name_(name) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0) ::inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO | IN_CREATE);
+    }
+    ~Renames() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Renames(const Renames&) = delete;
+    Renames& operator=(const Renames&) = delete;
+    bool ok() const { return fd_ >= 0; }
+    // The renames onto the name since the last call.
+    int take() {
+        int n = 0;
+        alignas(inotify_event) char buf[4096];
+        for (long got; (got = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (long at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                if ((e->mask & IN_MOVED_TO) && e->len > 0 && name_ == e->name) ++n;
+                at += long(sizeof(inotify_event) + e->len);
+            }
+        return n;
+    }
+
+  private:
+    int fd_ = -1;
+    std::string name_;
+};
+
+} // namespace
+
+// A pin drag saved into files of every size around what the bar reads
+// (1,023 bytes and a final LF), ending in LF, CR LF or no line end: a file
+// the bar reads whole is saved with one rename, told written once, holds
+// the user's bytes with only the pins line changed (a last line without
+// its end gains a LF), and the bar's later turns write nothing more. A
+// longer file is refused and left as it was.
+TEST_F(Conf, APinDragIsSavedOnceIntoAFileOfAnySizeTheBarReadsWhole) {
+    constexpr std::size_t READ = 1023; // the bytes the bar reads, a final LF past them too
+    constexpr int TURNS = 3;
+    Renames renames(root_.dir() + "/etc", "taskbar.conf");
+    ASSERT_TRUE(renames.ok());
+    for (const std::string end : {"\n", "\r\n", ""})
+        for (std::size_t size = 1000; size <= 1030; ++size) {
+            const std::string eol = end.empty() ? "\n" : end;
+            const std::string body = "edge=left" + eol + "pins=mail,files,alpha" + end;
+            const std::size_t pad = size - body.size() - eol.size() - 1; // "#", the pad, its end
+            const std::string before = "#" + std::string(pad, 'x') + eol + body;
+            ASSERT_EQ(size, before.size());
+            std::string after = before;
+            after.replace(after.find("mail,files,alpha"), 16, "alpha,files,mail");
+            if (end.empty()) after += "\n";
+            const bool whole = size <= READ || (size == READ + 1 && before.back() == '\n');
+            const std::string what = std::to_string(size) + " bytes, end \"" +
+                                     (end == "\n" ? "LF" : end.empty() ? "none" : "CR LF") + "\"";
+            root_.put(CONF, before);
+            testing::internal::CaptureStderr();
+            fresh_bar_reads();
+            renames.take();
+            const u64 writes = taskbar::config_writes();
+            const bool saved = drop(DROP_PINS);
+            const int first = renames.take();
+            for (int turn = 0; turn < TURNS; ++turn)
+                taskbar::config_reread();
+            const int later = renames.take();
+            const std::string said = testing::internal::GetCapturedStderr();
+            if (whole) {
+                EXPECT_TRUE(saved) << what;
+                EXPECT_EQ(writes + 1, taskbar::config_writes()) << what;
+                EXPECT_EQ(1, first) << what;
+                EXPECT_EQ(0, later) << what;
+                EXPECT_EQ(after, written()) << what;
+                EXPECT_EQ("", said) << what;
+                EXPECT_EQ(0u, taskbar::g.config.save_pending) << what;
+            } else {
+                EXPECT_FALSE(saved) << what;
+                EXPECT_EQ(0, first + later) << what;
+                EXPECT_EQ(before, written()) << what;
+                EXPECT_NE(std::string::npos,
+                          said.find("taskbar: /etc/taskbar.conf: the change could not be saved, it is longer "
+                                    "than the bar reads\n"))
+                    << what << ": " << said;
+            }
+        }
+}
+
+namespace {
+
+// Another program that keeps a bar's saves out of the file while it is on:
+// right after each rename of the bar (at the folder's sync) it puts back
+// its own text, made from an older one.
+struct KeepOut {
+    std::string path, text;
+    int syncs = 0;
+    static void land(void* ctx) {
+        KeepOut& o = *static_cast<KeepOut*>(ctx);
+        if (++o.syncs % 2 == 1) return;
+        std::ofstream(o.path + ".other") << o.text;
+        std::rename((o.path + ".other").c_str(), o.path.c_str());
+    }
+    void on() { host::set_disk_sync_hook(land, this); }
+    static void off() { host::set_disk_sync_hook(nullptr, nullptr); }
+};
+
+} // namespace
+
+// A save other writers keep out stays the bar's until the file holds it:
+// the next action's save takes it along (a pin drop after a pending edge
+// saves both), the file's text is not applied over it while it waits, and
+// a refusal ends it, after which the bar follows the file again.
+TEST_F(Conf, APendingSaveGoesWithTheNextActionAndEndsOnlyInTheFileOrARefusal) {
+    const std::string start = "edge=left\npins=mail,files,alpha\n";
+    KeepOut other{root_.dir() + CONF, start};
+    struct Case {
+        const char* what;
+        bool pins_kept_out; // the pin drop is kept out too
+    };
+    for (const Case c : {Case{"the pin drop written", false}, Case{"the pin drop kept out too", true}}) {
+        root_.put(CONF, start);
+        ASSERT_TRUE(fresh_bar_reads()) << c.what;
+        other.on();
+        EXPECT_FALSE(drop(DROP_EDGE)) << c.what;
+        // Another program's edit while the edge waits: the bar keeps the edge
+        // the user dropped.
+        other.text = "edge=bottom\npins=mail,files,alpha\n";
+        taskbar::config_reread();
+        EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge) << c.what << ": " << written();
+        if (!c.pins_kept_out) KeepOut::off();
+        EXPECT_EQ(!c.pins_kept_out, drop(DROP_PINS)) << c.what;
+        KeepOut::off();
+        taskbar::config_reread();
+        EXPECT_EQ("edge=top\npins=alpha,files,mail\n", written()) << c.what;
+        other.text = start;
+    }
+    // A refusal ends the wait: the file then grows past what the bar reads
+    // (another program's), and once it is short again the bar takes its edge
+    // rather than writing its own over it.
+    root_.put(CONF, start);
+    ASSERT_TRUE(fresh_bar_reads());
+    other.on();
+    EXPECT_FALSE(drop(DROP_EDGE));
+    KeepOut::off();
+    root_.put(CONF, "#" + std::string(2000, 'x') + "\nedge=left\n");
+    testing::internal::CaptureStderr();
+    taskbar::config_reread();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find("could not be saved, it is longer than the bar reads")) << said;
+    root_.put(CONF, "edge=bottom\n");
+    taskbar::config_reread();
+    EXPECT_EQ("edge=bottom\n", written());
+    EXPECT_EQ(taskbar::EDGE_BOTTOM, taskbar::config().edge);
+}
+
+namespace {
+
+// Two bars, each in its own process on its own slow disk, drop the bar on
+// an edge one after the other (the second `later` ms after the first), and
+// another program adds its own key to the file `other_at` ms after the
+// first release, with a read and a rename of its own. Every save is told
+// written, the later edge wins, and the other program's key stays. With
+// no_exchange, the kernel refuses the rename that trades names.
+struct Race {
+    long sync_ms[2];
+    long later;
+    long other_at;
+};
+
+void race(testsupport::TempRoot& root, const Race& r, long no_exchange) {
+    const std::string what = "syncs " + std::to_string(r.sync_ms[0]) + "/" + std::to_string(r.sync_ms[1]) +
+                             " ms, other at " + std::to_string(r.other_at) + " ms, rename " +
+                             std::to_string(no_exchange);
+    root.put(CONF, "# mine\nheight=40\nedge=left\npins=mail,files,alpha\n");
+    int go[2];
+    ASSERT_EQ(0, ::pipe(go));
+    pid_t bars[2];
+    for (int bar = 0; bar < 2; ++bar) {
+        bars[bar] = ::fork();
+        ASSERT_GE(bars[bar], 0);
+        if (bars[bar] > 0) continue;
+        ::close(go[1]);
+        host::set_disk_sync_ms(r.sync_ms[bar]);
+        if (no_exchange) { // every rename that asks to trade names is refused
+            static long refuse;
+            refuse = no_exchange;
+            host::set_disk_sync_hook([](void*) { lx::fail_next(lx::Op::Rename, refuse); }, nullptr);
+        }
+        const bool read = fresh_bar_reads();
+        char byte;
+        (void)!::read(go[0], &byte, 1);
+        if (bar == 1) ::usleep(useconds_t(r.later * 1000));
+        taskbar::config_action_begin();
+        taskbar::config().edge = bar == 0 ? taskbar::EDGE_TOP : taskbar::EDGE_RIGHT;
+        const bool saved = taskbar::config_write(nullptr, taskbar::SAVE_EDGE);
+        ::_exit(read && saved ? 0 : 1);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    ::usleep(useconds_t(r.other_at * 1000));
+    const std::string path = root.dir() + CONF;
+    {
+        std::string text = root.get(CONF);
+        std::ofstream(path + ".other") << text << "weather_city=Lisbon\n";
+        std::rename((path + ".other").c_str(), path.c_str());
+    }
+    expect_told_written(bars, std::size(bars), what);
+    const std::string now = root.get(CONF);
+    EXPECT_NE(std::string::npos, now.find("\nedge=right\n")) << what << ": " << now;
+    EXPECT_NE(std::string::npos, now.find("weather_city=Lisbon\n")) << what << ": " << now;
+    EXPECT_EQ(0u, now.find("# mine\nheight=40\n")) << what << ": " << now;
+    EXPECT_NE(std::string::npos, now.find("\npins=mail,files,alpha\n")) << what << ": " << now;
+}
+
+const Race RACES[] = {
+    {{300, 1000}, 200, 100}, {{300, 1000}, 200, 900}, {{1000, 0}, 200, 500}, {{0, 300}, 100, 50}};
+
+} // namespace
+
+TEST_F(Conf, OnASlowDiskTheLaterOfTwoDropsWinsAndAnotherProgramsKeyStays) {
+    for (const Race& r : RACES)
+        race(root_, r, 0);
+}
+
+TEST_F(Conf, WithoutTheExchangeRenameTheLaterDropWinsAndAnotherProgramsKeyStays) {
+    for (const long refused : {lx::E_INVAL, lx::E_NOSYS})
+        for (const Race& r : {RACES[0], RACES[2]})
+            race(root_, r, refused);
+}
+
+// The network fallback's save other writers keep out is saved again at the
+// writer's next turn, its line set into their last text.
+TEST_F(Conf, TheNetworkFallbackOtherWritersKeepOutIsSavedAtTheNextTurn) {
+    const std::string start = "# mine\nproxy=none\nfallback=off\n";
+    root_.put(net::CONF_PATH, start);
+    KeepOut other{root_.dir() + net::CONF_PATH, "# theirs\nproxy=on\nfallback=off\n"};
+    other.on();
+    EXPECT_FALSE(net::write_fallback_conf(2));
+    EXPECT_TRUE(net::save_pending()); // still kept out
+    KeepOut::off();
+    EXPECT_FALSE(net::save_pending()); // written
+    EXPECT_EQ("# theirs\nproxy=on\nfallback=always\n", root_.get(net::CONF_PATH));
+    EXPECT_FALSE(net::save_pending()); // nothing waits
+}

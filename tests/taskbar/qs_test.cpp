@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bar_fixture.h"
 #include "host/clock.h"
+#include "host/host.h"
 #include "host/services.h"
 #include "runtime/kcall.h"
 #include "sys/i18n.h"
@@ -184,6 +186,47 @@ TEST_F(Qs, AWriteAfterTheDarkTileThatRestoresTheOldTextIsLoaded) {
         theme::poll();
         EXPECT_FALSE(theme::dark_active()) << "a write " << after << " ms after the click";
     }
+}
+
+// A dark-tile click whose save other writers keep out of the file (each
+// puts its own text back right after the theme's rename): the theme keeps
+// showing dark, through the polls that load their edits, and saves the
+// mode again at its next turns; once they stop, the file says dark and
+// keeps their last edit.
+TEST_F(Qs, ADarkTileOtherWritersKeepOutStaysOnScreenAndReachesTheFile) {
+    root_.put("/etc/theme.conf", "mode=light\nradius=4\n");
+    theme::load(true);
+    struct Other {
+        std::string path;
+        int syncs = 0;
+    } other{root_.dir() + "/etc/theme.conf"};
+    host::set_disk_sync_hook(
+        [](void* ctx) {
+            Other& o = *static_cast<Other*>(ctx);
+            if (++o.syncs % 2 == 1) return; // after the rename, at the folder's sync
+            std::ofstream(o.path + ".other") << "mode=light\nradius=" << o.syncs << "\n";
+            std::rename((o.path + ".other").c_str(), o.path.c_str());
+        },
+        &other);
+    constexpr std::int64_t LOOK_NS = 600'000'000; // the theme looks at most every 500 ms
+    qs::tile_action(qs::TILE_DARK);
+    EXPECT_TRUE(theme::dark_active());
+    for (int turn = 0; turn < 3; ++turn) {
+        host::clock::advance_ns(LOOK_NS);
+        theme::poll();
+        EXPECT_TRUE(theme::dark_active()) << "turn " << turn << ": " << root_.get("/etc/theme.conf");
+    }
+    host::set_disk_sync_hook(nullptr, nullptr);
+    const std::string last = root_.get("/etc/theme.conf");
+    for (int turn = 0; turn < 2; ++turn) {
+        host::clock::advance_ns(LOOK_NS);
+        theme::poll();
+        EXPECT_TRUE(theme::dark_active());
+    }
+    std::string want = last;
+    want.replace(want.find("mode=light"), 10, "mode=dark");
+    EXPECT_EQ(want, root_.get("/etc/theme.conf"));
+    EXPECT_EQ(theme::NO_MODE, theme::mode_pending());
 }
 
 // ---- sliders and icons ----
