@@ -403,7 +403,10 @@ TEST_F(Conf, APinDragIsSavedOnceIntoAFileOfAnySizeTheBarReadsWhole) {
             if (end.empty()) after += "\n";
             const bool whole = size <= READ || (size == READ + 1 && before.back() == '\n');
             const std::string what = std::to_string(size) + " bytes, end \"" +
-                                     (end == "\n" ? "LF" : end.empty() ? "none" : "CR LF") + "\"";
+                                     (end == "\n"   ? "LF"
+                                      : end.empty() ? "none"
+                                                    : "CR LF") +
+                                     "\"";
             root_.put(CONF, before);
             testing::internal::CaptureStderr();
             fresh_bar_reads();
