@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "../support/utf8_cases.h"
@@ -79,6 +80,12 @@ TEST(Utf8, IsAsciiSeesEveryByte) {
 // formed.
 TEST(Utf8, StrictAgreesWithIcu) {
     const std::uint8_t tails[] = {0x00, 0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xF4, 0xFF};
+    // A heap buffer of each length, exactly that long, so a read past the
+    // bytes is caught; made once, as a new one for each of the eight million
+    // cases took most of the test's time under the sanitizers.
+    std::unique_ptr<std::uint8_t[]> sized[5];
+    for (std::uint64_t n = 1; n <= 4; ++n)
+        sized[n] = std::make_unique<std::uint8_t[]>(n);
     std::uint64_t checked = 0;
     for (int b0 = 0; b0 < 256; ++b0)
         for (int b1 = 0; b1 < 256; ++b1)
@@ -88,17 +95,17 @@ TEST(Utf8, StrictAgreesWithIcu) {
                         if (n <= 1 && b1 != 0) continue;
                         if (n <= 2 && (b2 != 0 || b3 != 0)) continue;
                         if (n <= 3 && b3 != 0) continue;
-                        // Exactly n bytes, so a read past them is caught.
                         const std::uint8_t all[4] = {std::uint8_t(b0), std::uint8_t(b1), b2, b3};
-                        const std::vector<std::uint8_t> s(all, all + n);
+                        std::uint8_t* const s = sized[n].get();
+                        std::memcpy(s, all, n);
                         std::int32_t i = 0;
                         UChar32 c;
-                        U8_NEXT(s.data(), i, std::int32_t(n), c);
+                        U8_NEXT(s, i, std::int32_t(n), c);
                         const std::uint32_t want = c < 0 ? utf8::REPLACEMENT : std::uint32_t(c);
                         std::uint64_t len = 0;
-                        ASSERT_EQ(want, utf8::decode(s.data(), n, 0, &len)) << b0 << " " << b1 << " n " << n;
+                        ASSERT_EQ(want, utf8::decode(s, n, 0, &len)) << b0 << " " << b1 << " n " << n;
                         ASSERT_EQ(std::uint64_t(i), len) << b0 << " " << b1 << " n " << n;
-                        ASSERT_EQ(want, utf8::decode_per_byte(s.data(), n, 0, &len));
+                        ASSERT_EQ(want, utf8::decode_per_byte(s, n, 0, &len));
                         ASSERT_EQ(c < 0 ? 1u : std::uint64_t(i), len);
                         ++checked;
                     }

@@ -1,0 +1,40 @@
+# The tests that run longest, with their seconds under the sanitizers on
+# two cores, as each test's COST: ctest starts the costliest first. A fresh
+# tree has no timings of its own, and ctest would start these in the order
+# of the list, the last of them on its own at the end while the other core
+# idles. A test left out of this list, or one no longer there, only moves in
+# the order; a new test that takes more than a few seconds belongs here.
+# Read by ctest after the test programs' lists (tests/CMakeLists.txt).
+set_tests_properties(BarPicture.PlatesStayBehindLabelsAndLabelsClearThePill PROPERTIES COST 14)
+set_tests_properties(OutlineCache.SameCellsAsTheWalkForEveryGlyphSizeShearAndPen PROPERTIES COST 8)
+set_tests_properties(Soak.AnHourOfChurnLeavesTheBarWhole PROPERTIES COST 7)
+set_tests_properties(Conf.ASaveToldWrittenStaysThoughTheOtherBarsSyncIsSlow PROPERTIES COST 3)
+set_tests_properties(BidiConformance.BidiTestFile PROPERTIES COST 3)
+set_tests_properties(Cut.TheKeptLettersShapeAsInTheWholeWord PROPERTIES COST 3)
+set_tests_properties(Draw.EveryRouteDrawsWhatFreeTypeDraws PROPERTIES COST 3)
+set_tests_properties(CompositeHash.PainterShapes PROPERTIES COST 3)
+set_tests_properties(Conf.ThreeBarsOnASlowDiskEachGetTheirSaveIntoTheFile PROPERTIES COST 2)
+set_tests_properties(CompositeHash.Outlines PROPERTIES COST 2)
+set_tests_properties(ScrolledPicture.EveryTurnMovesTheContentAt1600x900Scale3 PROPERTIES COST 2)
+set_tests_properties(DepositCache.ReplayedGlyphsLeaveTheCellsTheWalkLeaves PROPERTIES COST 2)
+set_tests_properties(TtfCorpus.MutatedFixtureFonts PROPERTIES COST 2)
+set_tests_properties(PlaceScenario.EveryPopupOnTheBarsMonitor PROPERTIES COST 2)
+set_tests_properties(CompositeHash.ShapesOverGrounds PROPERTIES COST 2)
+set_tests_properties(CompositeHash.CoverageOntoGrounds PROPERTIES COST 2)
+set_tests_properties(BarScenario.FocusRing PROPERTIES COST 2)
+set_tests_properties(Utf8.StrictAgreesWithIcu PROPERTIES COST 2)
+set_tests_properties(LiveX.PointerAndKeysThroughTheXServerReachTheWindowAndItShowsTheScreenshot PROPERTIES COST 2)
+set_tests_properties(LiveX.ClicksOnTheLiveWindowRaiseATaskStartTheLauncherAndOpenTheCalendar PROPERTIES COST 1)
+set_tests_properties(Measure.WidthsAgreeWithHarfBuzz PROPERTIES COST 1)
+set_tests_properties(Machine.LongTimelinesRunInLinearTime PROPERTIES COST 1)
+set_tests_properties(BidiConformance.BidiCharacterTestFile PROPERTIES COST 1)
+set_tests_properties(OnMesa.BoxPassesMatchTheProcessor PROPERTIES COST 1)
+set_tests_properties(WlibWidgetsShot.LightAndDarkAtScalesOneAndTwo PROPERTIES COST 1)
+set_tests_properties(LiveX.CtrlAltAOpensQuickSettingsAndTheScreenIsShownOneToOne PROPERTIES COST 1)
+set_tests_properties(PopupPicture.WideScreenAtScale3 PROPERTIES COST 1)
+set_tests_properties(Files.TwoProcessesReplacingAtOnceLeaveOneWholeVersion PROPERTIES COST 1)
+set_tests_properties([=[Monitors/EveryArrangement.EachPopupStaysBesideItsBarAndScrollsSidewaysOnlyWhenTooNarrow/14_head0_s3  # GetParam() = three, bar on monitor 0, scale 3]=] PROPERTIES COST 1)
+set_tests_properties([=[Monitors/EveryArrangement.EachPopupStaysBesideItsBarAndScrollsSidewaysOnlyWhenTooNarrow/2_head0_s3  # GetParam() = above, bar on monitor 0, scale 3]=] PROPERTIES COST 1)
+set_tests_properties([=[Monitors/EveryArrangement.EachPopupStaysBesideItsBarAndScrollsSidewaysOnlyWhenTooNarrow/11_head0_s3  # GetParam() = across y = 0, bar on monitor 0, scale 3]=] PROPERTIES COST 1)
+set_tests_properties(WidgetsGallery.WritesSheet PROPERTIES COST 1)
+set_tests_properties(LiveX.TheTaskbarRunsOnTheRealClockUntilItsWindowIsClosed PROPERTIES COST 1)
