@@ -11,15 +11,23 @@ namespace files {
 
 namespace {
 
-// A temporary is "<path>.new-<pid>-<serial>", created exclusively: no two
-// writers ever share one. A name a writer that is gone left is swept and
-// made again; one taken otherwise (a live writer's, a link placed there)
-// is passed over for the next.
-constexpr char TEMP_MARK[] = ".new-";
+// A temporary is ".<name>.saving-<pid>-<mark>" beside the file, <name>
+// the file's own: hidden, and marked by TEMP_MARK_CHARS letters from 'a' to
+// 'p', each four bits of the kernel's random source, which no name a
+// person types carries. The sweep takes no other name for a temporary.
+// Created exclusively: no two writers ever share one. A name a writer
+// that is gone left is swept and made again; one taken otherwise (a live
+// writer's, a link placed there) is passed over for another mark.
+constexpr char TEMP_INFIX[] = ".saving-";
 constexpr int TEMP_TRIES = 100;
-// The mark, two decimal numbers of at most 20 bytes, a dash and the NUL.
-constexpr std::size_t TEMP_DIGITS = 20;
-constexpr std::size_t TEMP_SUFFIX_CAP = sizeof TEMP_MARK + 2 * TEMP_DIGITS + 1;
+constexpr std::size_t TEMP_PID_DIGITS = 20;
+constexpr std::size_t TEMP_MARK_BYTES = 16; // 128 bits: no two writers draw one
+constexpr std::size_t TEMP_MARK_CHARS = 2 * TEMP_MARK_BYTES;
+constexpr char TEMP_MARK_FIRST = 'a'; // the letter of a mark's four bits 0
+constexpr int TEMP_MARK_LETTERS = 16;
+// What a temporary's name adds to the file's: the leading dot, the infix,
+// the pid, a dash, the mark and the NUL.
+constexpr std::size_t TEMP_EXTRA = 1 + (sizeof TEMP_INFIX - 1) + TEMP_PID_DIGITS + 1 + TEMP_MARK_CHARS + 1;
 // A file that did not exist yet is made readable by all, as the system's
 // settings files are; an existing file keeps its permission bits.
 constexpr std::uint32_t NEW_FILE_MODE = 0644, PERMISSION_BITS = 07777;
@@ -36,8 +44,6 @@ constexpr std::size_t IN_PLACE_KEEP = 16384;
 constexpr std::size_t LOOK_CHUNK = 512;
 
 struct State {
-    std::int64_t temp_serial;
-    bool serial_started;
     char old[IN_PLACE_KEEP]; // a write in place's old text
     char pad[IN_PLACE_KEEP]; // a text and its padding, written at once
     char lfs[LOOK_CHUNK];    // line ends, the padding
@@ -91,10 +97,21 @@ long read_head(const char* path, void* buf, std::size_t cap, bool* more) {
     return got;
 }
 
-void folder_of(const char* path, std::size_t pn, char* dir) {
+namespace {
+
+// Where the last name of a path of pn bytes starts: the bytes of its
+// folder with the slash.
+std::size_t name_start(const char* path, std::size_t pn) {
     std::size_t cut = pn;
     while (cut > 0 && path[cut - 1] != '/')
         --cut;
+    return cut;
+}
+
+} // namespace
+
+void folder_of(const char* path, std::size_t pn, char* dir) {
+    std::size_t cut = name_start(path, pn);
     if (cut > 1) --cut; // drop the slash, but keep "/" itself
     std::memcpy(dir, path, cut);
     dir[cut] = 0;
@@ -149,22 +166,29 @@ bool still_named(int fd, const char* path) {
     return lx::fstat(fd, &held) == 0 && lx::lstat(path, &named) == 0 && same_file(held, named);
 }
 
+// Whether a file may be one a writer of this user left: a regular file
+// (never a link, which is not followed) of the user's own, as the kernel
+// tells its owner, with no name but the one swept. A file with another
+// name elsewhere (a hard link), another user's, or anything else stays.
+bool may_be_left(const lx::Stat& st) {
+    return is_regular(st) && st.links == 1 && st.uid == lx::getuid();
+}
+
 // Removes a temporary whose writer is gone. A writer holds the lock on its
 // temporary for as long as the name is its (and on the old file that an
 // exchange leaves at the name, until it has looked at it and removed it):
-// a regular file whose lock is free has no writer, and it goes once it is
-// certain the name still holds the file locked. Links are never followed
-// and nothing else is removed. True when it was removed.
+// a file whose lock is free has no writer, and it goes once it is certain
+// the name still holds the file locked and the file is what a writer
+// leaves (may_be_left). True when it was removed.
 bool sweep_one(const char* path) {
     lx::Stat st{};
-    if (lx::lstat(path, &st) != 0 || !is_regular(st)) return false;
+    if (lx::lstat(path, &st) != 0 || !may_be_left(st)) return false;
     long fd = lx::open(path, lx::o_rdonly | lx::o_nofollow | lx::o_nonblock);
     if (fd == lx::E_ACCES) fd = lx::open(path, lx::o_wronly | lx::o_nofollow | lx::o_nonblock);
     if (lx::is_error(fd)) return false;
     lx::Stat held{};
-    const bool gone = lx::fstat(int(fd), &held) == 0 && is_regular(held) &&
-                      lx::flock(int(fd), lx::lock_ex | lx::lock_nb) == 0 && still_named(int(fd), path) &&
-                      lx::unlink(path) == 0;
+    const bool gone = lx::flock(int(fd), lx::lock_ex | lx::lock_nb) == 0 && lx::fstat(int(fd), &held) == 0 &&
+                      may_be_left(held) && still_named(int(fd), path) && lx::unlink(path) == 0;
     lx::close(int(fd));
     return gone;
 }
@@ -176,22 +200,30 @@ std::size_t digits_at(const char* s) {
     return n;
 }
 
-// Whether a name in the folder is a temporary of the file named base:
-// "<base>.new-<digits>-<digits>".
+bool is_mark_letter(char c) {
+    return c >= TEMP_MARK_FIRST && c < TEMP_MARK_FIRST + TEMP_MARK_LETTERS;
+}
+
+// Whether a name in the folder is a temporary of the file named base
+// (bn bytes): ".<base>.saving-<pid>-<mark>", the pid 1 to TEMP_PID_DIGITS
+// digits and the mark exactly TEMP_MARK_CHARS mark letters.
 bool is_temporary_of(const char* name, const char* base, std::size_t bn) {
-    constexpr std::size_t MARK = sizeof TEMP_MARK - 1;
-    if (std::strncmp(name, base, bn) != 0 || std::strncmp(name + bn, TEMP_MARK, MARK) != 0) return false;
-    const char* p = name + bn + MARK;
+    constexpr std::size_t INFIX = sizeof TEMP_INFIX - 1;
+    if (name[0] != '.' || std::strncmp(name + 1, base, bn) != 0 ||
+        std::strncmp(name + 1 + bn, TEMP_INFIX, INFIX) != 0)
+        return false;
+    const char* p = name + 1 + bn + INFIX;
     const std::size_t pid = digits_at(p);
-    if (pid == 0 || pid > TEMP_DIGITS || p[pid] != '-') return false;
+    if (pid == 0 || pid > TEMP_PID_DIGITS || p[pid] != '-') return false;
     p += pid + 1;
-    const std::size_t serial = digits_at(p);
-    return serial > 0 && serial <= TEMP_DIGITS && p[serial] == 0;
+    for (std::size_t i = 0; i < TEMP_MARK_CHARS; ++i)
+        if (!is_mark_letter(p[i])) return false; // a NUL ends it short
+    return p[TEMP_MARK_CHARS] == 0;
 }
 
 struct Sweep {
     const char* path; // the file whose temporaries go
-    std::size_t pn;
+    std::size_t cut;  // the bytes of its folder, with the slash
     const char* base; // its name in the folder
     std::size_t bn;
 };
@@ -199,13 +231,12 @@ struct Sweep {
 void sweep_name(const char* name, void* ctx) {
     const Sweep& s = *static_cast<const Sweep*>(ctx);
     if (!is_temporary_of(name, s.base, s.bn)) return;
-    // The temporary's path is the file's with the name's tail.
-    const char* tail = name + s.bn;
-    const std::size_t tn = std::strlen(tail);
+    // The temporary's path is the file's folder and the name.
+    const std::size_t nn = std::strlen(name);
     char tmp[PATH_BYTES];
-    if (s.pn + tn + 1 > sizeof tmp) return;
-    std::memcpy(tmp, s.path, s.pn);
-    std::memcpy(tmp + s.pn, tail, tn + 1);
+    if (s.cut + nn + 1 > sizeof tmp) return;
+    std::memcpy(tmp, s.path, s.cut);
+    std::memcpy(tmp + s.cut, name, nn + 1);
     sweep_one(tmp);
 }
 
@@ -213,38 +244,45 @@ void sweep_name(const char* name, void* ctx) {
 // folder. A folder that cannot be read is not swept: a name taken there is
 // then swept when a new temporary meets it.
 void sweep_temporaries(const char* path, std::size_t pn) {
-    std::size_t cut = pn;
-    while (cut > 0 && path[cut - 1] != '/')
-        --cut;
+    const std::size_t cut = name_start(path, pn);
     char dir[PATH_BYTES];
     folder_of(path, pn, dir);
-    Sweep s{path, pn, path + cut, pn - cut};
+    Sweep s{path, cut, path + cut, pn - cut};
     lx::list_dir(dir, sweep_name, &s);
 }
 
-// Makes the writer's temporary at tmp (its stem, stem bytes, is written):
-// created exclusively and locked at once. A name taken by a writer that is
-// gone is swept and made again; one a sweeper locked before this writer
-// could (it found the name in between) is the sweeper's to remove, and the
-// next name is taken. The descriptor that holds the lock, or an error.
-long make_temporary(char* tmp, std::size_t stem, std::uint32_t mode) {
-    if (!g.serial_started) {
-        // A new process with the same number (every process of a machine
-        // that numbers them alike) starts elsewhere.
-        std::int64_t ns = 0;
-        lx::clock_gettime(lx::clock_monotonic, &ns);
-        g.temp_serial = ns < 0 ? -ns : ns;
-        g.serial_started = true;
+// Writes a new mark of TEMP_MARK_CHARS letters at out: 0 or the random
+// source's error.
+long draw_mark(char* out) {
+    unsigned char bits[TEMP_MARK_BYTES];
+    if (long r = lx::getrandom(bits, sizeof bits)) return r;
+    constexpr unsigned NIBBLE = 4, LOW = 0xf;
+    for (std::size_t i = 0; i < TEMP_MARK_BYTES; ++i) {
+        out[2 * i] = char(TEMP_MARK_FIRST + (bits[i] >> NIBBLE));
+        out[2 * i + 1] = char(TEMP_MARK_FIRST + (bits[i] & LOW));
     }
+    out[TEMP_MARK_CHARS] = 0;
+    return 0;
+}
+
+// Makes the writer's temporary at tmp (its stem, stem bytes, is written;
+// the mark follows): created exclusively and locked at once. A name taken
+// by a writer that is gone is swept and made again; one a sweeper locked
+// before this writer could (it found the name in between) is the
+// sweeper's to remove, and a new mark is drawn. The descriptor that holds
+// the lock, or an error.
+long make_temporary(char* tmp, std::size_t stem, std::uint32_t mode) {
     long fd = lx::E_EXIST;
+    bool again = false; // the name was swept: it is made again
     for (int i = 0; i < TEMP_TRIES; ++i) {
-        tmp[stem + trace::format_int(g.temp_serial, tmp + stem)] = 0;
+        if (!again)
+            if (long r = draw_mark(tmp + stem)) return r;
+        again = false;
         fd = lx::open(tmp, lx::o_wronly | lx::o_creat | lx::o_excl | lx::o_nofollow, int(mode));
         if (fd == lx::E_EXIST) {
-            if (!sweep_one(tmp)) ++g.temp_serial;
+            again = sweep_one(tmp);
             continue;
         }
-        ++g.temp_serial;
         if (lx::is_error(fd)) return fd;
         // A lock a sweeper took first makes the file the sweeper's; one
         // the file system does not keep (none) leaves none to take either.
@@ -480,7 +518,7 @@ long replace(const char* link_path, const void* data, std::size_t n, Replaced* w
     if (outside) return lx::E_XDEV;
     const char* path = target;
     std::size_t pn = std::strlen(path);
-    if (pn == 0 || pn + TEMP_SUFFIX_CAP > sizeof tmp) return lx::E_NAMETOOLONG;
+    if (pn == 0 || pn + TEMP_EXTRA > sizeof tmp) return lx::E_NAMETOOLONG;
     const AsUser as_user;
     // The new file takes the old one's permissions: a private file stays
     // private.
@@ -515,10 +553,17 @@ long replace(const char* link_path, const void* data, std::size_t n, Replaced* w
     // written where it lies.
     if (long a = lx::access(dir, lx::w_ok | lx::x_ok))
         return a == lx::E_ACCES && regular ? write_in_place(path, data, n, was) : a;
-    std::memcpy(tmp, path, pn);
-    std::memcpy(tmp + pn, TEMP_MARK, sizeof TEMP_MARK - 1);
-    std::size_t stem = pn + sizeof TEMP_MARK - 1;
-    stem += trace::format_int(lx::getpid(), tmp + stem);
+    // ".<name>.saving-<pid>-" in the file's folder; the mark follows.
+    const std::size_t cut = name_start(path, pn);
+    std::memcpy(tmp, path, cut);
+    std::size_t stem = cut;
+    tmp[stem++] = '.';
+    std::memcpy(tmp + stem, path + cut, pn - cut);
+    stem += pn - cut;
+    std::memcpy(tmp + stem, TEMP_INFIX, sizeof TEMP_INFIX - 1);
+    stem += sizeof TEMP_INFIX - 1;
+    const long pid = lx::getpid();
+    stem += trace::format_uint(std::uint64_t(pid > 0 ? pid : 0), tmp + stem);
     tmp[stem++] = '-';
     const long fd = make_temporary(tmp, stem, had_old ? mode & OWNER_BITS : mode);
     if (lx::is_error(fd)) return fd;

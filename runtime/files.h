@@ -42,13 +42,26 @@ struct Replaced {
 inline constexpr long E_PROTECTED = -4001, E_OTHERS = -4002;
 // The file was not what the writer expected at its last look (Replaced).
 inline constexpr long E_CHANGED = -4003;
-// Replaces the file whole: writes a new file of its own beside it
-// ("<path>.new-<pid>-<serial>", created exclusively, and locked for as long
-// as it is the writer's) and renames it over the old one, so that an
-// interrupted write, or another writer at the same time, leaves the old
-// file or a new one, each whole. Every replace first removes what writers
-// that are gone left of the file's temporaries (no one holds their lock),
-// and a name taken never fails it. The temporary is never a link followed
+// Replaces the file whole: writes a new file of its own beside it, its
+// temporary (".<name>.saving-<pid>-<mark>", <name> the file's name and
+// <mark> 32 letters from 'a' to 'p' drawn from the kernel's random source;
+// created exclusively, and locked for as long as it is the writer's), and
+// renames it over the old one, so that an interrupted write, or another
+// writer at the same time, leaves the old file or a new one, each whole.
+// Every replace first removes what writers that are gone left beside the
+// file: a name of exactly that form (a pid of 1 to 20 digits, a mark of
+// exactly 32 such letters) whose file is a regular file, not a link (never
+// followed), of the user's own (its owner as the kernel tells it), with no
+// other name, and whose lock no one holds. Every other file beside it
+// stays byte for byte, whatever it looks like: the user's files of any
+// other name, another user's, a hard link's name. A writer stopped between
+// any two of its steps leaves at most its temporary, or the old file that
+// an exchange put at the temporary's name, which the next replace removes
+// (but where the administrator replaces another user's file, what is left
+// is that user's, and stays). A name taken does not fail a replace: a
+// leftover at it is swept and the name made again, another (a live
+// writer's, a link) is passed over for a new mark; a random source that
+// fails does, with its error. The temporary is never a link followed
 // elsewhere; the new file carries what the old one has: its permission
 // bits, owner, group and access ACL. Where it cannot (a group the user is
 // not in, another owner's file the user may write, a file with other

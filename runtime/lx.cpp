@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -45,6 +46,13 @@ struct AtCall {
     void* ctx;
 };
 AtCall g_at_call{0, nullptr, nullptr};
+// The bytes the next getrandom calls answer (random_next).
+struct FixedRandom {
+    unsigned char bytes[RANDOM_FIXED_BYTES];
+    std::size_t n;
+    int times;
+};
+FixedRandom g_fixed_random{{}, 0, 0};
 
 // Every call that reads, writes, locks, names or looks at a file passes
 // here first.
@@ -56,8 +64,9 @@ void step() {
     run.fn(run.ctx);
 }
 
-long injected(Op op) {
-    step();
+// An answer injected for the call, if any (a call that touches no file
+// is no step).
+long injected_answer(Op op) {
     Injection& in = g_inject[static_cast<int>(op)];
     if (in.times <= 0) return 0;
     if (in.skip > 0) {
@@ -66,6 +75,11 @@ long injected(Op op) {
     }
     --in.times;
     return in.err;
+}
+
+long injected(Op op) {
+    step();
+    return injected_answer(op);
 }
 
 long ret(long r) {
@@ -283,6 +297,14 @@ void short_write_next(std::size_t n) {
 
 void at_call(int calls, void (*fn)(void* ctx), void* ctx) {
     g_at_call = {calls, fn, ctx};
+}
+
+void random_next(const void* bytes, std::size_t n, int times) {
+    if (!bytes || n == 0) times = 0;
+    if (n > RANDOM_FIXED_BYTES) n = RANDOM_FIXED_BYTES;
+    if (times > 0) std::memcpy(g_fixed_random.bytes, bytes, n);
+    g_fixed_random.n = times > 0 ? n : 0;
+    g_fixed_random.times = times > 0 ? times : 0;
 }
 
 long read(int fd, void* buf, std::size_t n) {
@@ -581,6 +603,26 @@ std::int64_t monotonic_ms() {
     std::int64_t ns = 0;
     if (clock_gettime(clock_monotonic, &ns) != 0) return 0;
     return ns / NS_PER_MS;
+}
+
+long getrandom(void* buf, std::size_t n) {
+    if (long e = injected_answer(Op::Random)) return e;
+    unsigned char* out = static_cast<unsigned char*>(buf);
+    if (g_fixed_random.times > 0) {
+        --g_fixed_random.times;
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = g_fixed_random.bytes[i % g_fixed_random.n];
+        return 0;
+    }
+    // A read of the pool can be cut short by a signal, or by its size.
+    for (std::size_t got = 0; got < n;) {
+        const ssize_t r = ::getrandom(out + got, n - got, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -errno;
+        if (r == 0) return E_IO;
+        got += std::size_t(r);
+    }
+    return 0;
 }
 
 long memfd_create(const char*, unsigned) {

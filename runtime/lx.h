@@ -111,6 +111,9 @@ long flock(int fd, int how);
 // the user may not read answers E_ACCES).
 long list_dir(const char* path, void (*each)(const char* name, void* ctx), void* ctx);
 long clock_gettime(int clock, std::int64_t* ns);
+// Fills n bytes from the kernel's random source (waiting, at boot, until it
+// has gathered enough): 0 or a negative error.
+long getrandom(void* buf, std::size_t n);
 long memfd_create(const char* name, unsigned flags);
 // Replacing a file whole: write a new file beside it, then rename over.
 // With rename_exchange both names must exist and trade their files (the
@@ -164,11 +167,17 @@ enum class Op {
     Fsync,
     Fchmod,
     Access,
+    Random,
     Count
 };
 void fail_next(Op op, long err, int times = 1, int skip = 0);
 // The next write writes at most n bytes (a write cut short).
 void short_write_next(std::size_t n);
+// The next `times` calls of getrandom fill their buffers with the n bytes
+// given (repeated), not the kernel's: a test knows the names a writer
+// tries next. At most RANDOM_FIXED_BYTES are kept.
+inline constexpr std::size_t RANDOM_FIXED_BYTES = 64;
+void random_next(const void* bytes, std::size_t n, int times = 1);
 // Test hook between the steps of a file's work: fn runs once, in place of
 // the calls-th call from now (0: the next) that reads, writes, locks, names
 // or looks at a file, before it; a test ends the process there to stop a

@@ -2,11 +2,14 @@
 // which it sweeps of its writers' leftovers. An input is up to 32 names,
 // joined by fuzzsupport::SECTION (a name is cut at a slash or a NUL, and
 // an empty one is none), each made a regular file of /etc holding its own
-// name; "@" in a name stands for "a.conf.new-". /etc/a.conf is then
-// replaced. Properties: the replace succeeds and a reader then reads the
-// new text; a name of the form a.conf.new-<digits>-<digits> (at most 20
-// digits each) is gone, since no writer holds it; every other name is
-// left with what it held.
+// name; "@" in a name stands for ".a.conf.saving-" and "%" for a mark of
+// 32 letters from 'a' to 'p', and a name that begins with "=" (dropped
+// from it) gets a second name outside /etc. /etc/a.conf is then replaced.
+// Properties: the replace succeeds and a reader then reads the new text; a
+// name of the temporaries' form, .a.conf.saving-<digits>-<mark> (at most
+// 20 digits, a mark of exactly 32 letters from 'a' to 'p'), with no other
+// name, is gone, since no writer holds it; every other name is left with
+// what it held.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -48,22 +51,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto parts = fuzzsupport::sections(data, size, NAMES);
-    const std::string etc = g_root->dir() + "/etc";
+    const std::string etc = g_root->dir() + "/etc", keep = g_root->dir() + "/keep";
     std::error_code ec;
     fs::remove_all(etc, ec);
+    fs::remove_all(keep, ec);
     fs::create_directories(etc, ec);
+    fs::create_directories(keep, ec);
     g_root->put("/etc/a.conf", "old\n");
-    static const std::regex temporary("a\\.conf\\.new-[0-9]{1,20}-[0-9]{1,20}");
+    static const std::regex temporary("\\.a\\.conf\\.saving-[0-9]{1,20}-[a-p]{32}");
     std::map<std::string, std::string> kept{{"a.conf", ""}};
     for (const auto& part : parts) {
         std::string name(part.substr(0, NAME_MAX_BYTES));
         name = name.substr(0, name.find_first_of(std::string("/\0", 2)));
+        const bool two_names = !name.empty() && name[0] == '=';
+        if (two_names) name.erase(0, 1);
         for (std::size_t at; (at = name.find('@')) != std::string::npos;)
-            name.replace(at, 1, "a.conf.new-");
-        if (name.empty() || name == "." || name == ".." || name == "a.conf" || name.size() > NAME_MAX_BYTES)
+            name.replace(at, 1, ".a.conf.saving-");
+        for (std::size_t at; (at = name.find('%')) != std::string::npos;)
+            name.replace(at, 1, "kpajgmbdcoelnfhikpajgmbdcoelnfhi");
+        if (name.empty() || name == "." || name == ".." || name == "a.conf" || name.size() > NAME_MAX_BYTES ||
+            kept.count(name))
             continue;
         std::ofstream(etc + "/" + name, std::ios::binary) << name;
-        if (!std::regex_match(name, temporary)) kept[name] = name;
+        if (two_names) fs::create_hard_link(etc + "/" + name, keep + "/" + std::to_string(kept.size()), ec);
+        if (two_names || !std::regex_match(name, temporary)) kept[name] = name;
     }
     FUZZ_CHECK(files::replace("/etc/a.conf", "new\n", 4) == 0);
     kept["a.conf"] = "new\n";

@@ -1,13 +1,17 @@
 // A replace stopped between any two of its steps, temporaries left by
-// writers that are gone, the writer's last look before its rename, and the
-// wait for a writer's turn. Each writer that is stopped is a child process
+// writers that are gone and what a user keeps beside the file (which no
+// save removes), the writer's last look before its rename, and the wait
+// for a writer's turn. Each writer that is stopped is a child process
 // ended between two of its file calls; the oracle is the file's bytes (and
 // the folder's names) as another program finds them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../support/kept_beside.h"
 #include "../support/temp_root.h"
 #include "host/host.h"
 #include "runtime/files.h"
@@ -42,11 +47,18 @@ std::set<std::string> names_in(const std::string& dir) {
     return names;
 }
 
+// The names in the folder that look like a writer's temporary of any file.
 std::vector<std::string> temporaries_in(const std::string& dir) {
     std::vector<std::string> out;
     for (const auto& name : names_in(dir))
-        if (name.find(".new-") != std::string::npos) out.push_back(name);
+        if (name.find(".saving-") != std::string::npos) out.push_back(name);
     return out;
+}
+
+// The name of a temporary of a.conf, as the writer's promise words it.
+bool a_conf_temporary(const std::string& name) {
+    static const std::regex form("\\.a\\.conf\\.saving-[0-9]{1,20}-[a-p]{32}");
+    return std::regex_match(name, form);
 }
 
 // Whether the bytes read as the settings text: the text itself, or the
@@ -62,12 +74,15 @@ void stop_here(void*) {
 
 // Runs the replace in a child process that ends in place of its calls-th
 // file call: the child's exit status (STOPPED when it was stopped, 0 when
-// the replace was done before).
-int replace_stopped_at(int calls, const std::string& path, const std::string& text) {
+// the replace was done before). Traded: the rename trades names with the
+// old file, which the writer then looks at and removes.
+int replace_stopped_at(int calls, const std::string& path, const std::string& text, bool traded = false) {
     const pid_t child = ::fork();
     if (child == 0) {
         lx::at_call(calls, stop_here, nullptr);
-        const long r = files::replace(path.c_str(), text.data(), text.size());
+        char found[64];
+        files::Replaced was{found, sizeof found, 0, false};
+        const long r = files::replace(path.c_str(), text.data(), text.size(), traded ? &was : nullptr);
         ::_exit(r == 0 ? 0 : 1);
     }
     int status = 0;
@@ -80,6 +95,7 @@ class ReplaceSteps : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(root_.make("runtime-steps", {"/etc"})); }
     void TearDown() override {
         lx::at_call(0, nullptr, nullptr);
+        lx::random_next(nullptr, 0, 0);
         host::set_disk_sync_hook(nullptr, nullptr);
         host::set_disk_sync_ms(0);
         for (int op = 0; op < int(lx::Op::Count); ++op)
@@ -92,9 +108,9 @@ class ReplaceSteps : public ::testing::Test {
     testsupport::TempRoot root_;
 };
 
-// The three ways a file is written: renamed over, and written where it
-// lies (a file with another name; the user's own file in a folder that
-// takes no new name). Each stopped after every step in turn, for new texts
+// The ways a file is written: renamed over (the names traded, or not), and
+// written where it lies (a file with another name; the user's own file in
+// a folder that takes no new name). Each stopped after every step in turn, for new texts
 // shorter, as long and longer than the old: the file then reads as the old
 // settings or as the new ones, its other name reads as it does, and the
 // next save leaves no temporary beside it.
@@ -107,10 +123,11 @@ TEST_F(ReplaceSteps, AWriterStoppedAtAnyStepLeavesTheOldSettingsOrTheNew) {
         "# the user's\nedge=left\npins=mail,files\nautohide=yes\n" + std::string(60, 'y') + "\n", // longer
     };
     ASSERT_EQ(old_text.size(), texts[1].size());
-    enum Way { RENAMED, LINKED, LOCKED_FOLDER };
-    const char* way_names[] = {"renamed", "a hard-linked file", "a folder that takes no new name"};
+    enum Way { RENAMED, TRADED, LINKED, LOCKED_FOLDER };
+    const char* way_names[] = {"renamed", "renamed, the names traded", "a hard-linked file",
+                               "a folder that takes no new name"};
     constexpr int MOST_CALLS = 80; // more than a replace makes
-    for (const Way way : {RENAMED, LINKED, LOCKED_FOLDER})
+    for (const Way way : {RENAMED, TRADED, LINKED, LOCKED_FOLDER})
         for (const std::string& text : texts) {
             int stops = 0;
             bool done = false;
@@ -124,7 +141,7 @@ TEST_F(ReplaceSteps, AWriterStoppedAtAnyStepLeavesTheOldSettingsOrTheNew) {
                 root_.put("/etc/a.conf", old_text);
                 if (way == LINKED) fs::create_hard_link(file(), etc() + "/b.conf");
                 if (way == LOCKED_FOLDER) fs::permissions(etc(), fs::perms(0555));
-                const int status = replace_stopped_at(calls, "/etc/a.conf", text);
+                const int status = replace_stopped_at(calls, "/etc/a.conf", text, way == TRADED);
                 ASSERT_TRUE(status == STOPPED || status == 0) << what << ": status " << status;
                 done = status == 0;
                 stops += status == STOPPED;
@@ -137,12 +154,15 @@ TEST_F(ReplaceSteps, AWriterStoppedAtAnyStepLeavesTheOldSettingsOrTheNew) {
                 if (way == LINKED) {
                     EXPECT_EQ(now, slurp(etc() + "/b.conf")) << what;
                 }
-                if (way != RENAMED) continue;
-                // The next save (this process's) leaves only the file.
+                if (way != RENAMED && way != TRADED) continue;
+                // What the stopped writer left is of the temporaries' form;
+                // the next save (this process's) leaves only the file.
+                for (const std::string& name : temporaries_in(etc()))
+                    EXPECT_TRUE(a_conf_temporary(name)) << what << ": " << name;
                 const std::string next = "edge=left\n";
                 EXPECT_EQ(0, files::replace("/etc/a.conf", next.data(), next.size())) << what;
                 EXPECT_EQ(next, slurp(file())) << what;
-                EXPECT_EQ(std::vector<std::string>{}, temporaries_in(etc())) << what;
+                EXPECT_EQ(std::set<std::string>{"a.conf"}, names_in(etc())) << what;
             }
             EXPECT_TRUE(done) << way_names[way] << ", " << text.size() << " bytes";
             EXPECT_GT(stops, 3) << way_names[way];
@@ -193,67 +213,103 @@ TEST_F(ReplaceSteps, AWriteInPlaceThatFailsPutsTheOldTextBackOrSaysItCouldNot) {
     }
 }
 
-// The name of this process's writer's temporary, seen in the folder at the
-// sync of its data (the first sync of a replace by rename).
-struct Seen {
-    std::string dir;
-    std::string name;
-};
-
-void see_temporary(void* ctx) {
-    Seen& s = *static_cast<Seen*>(ctx);
-    const auto temps = temporaries_in(s.dir);
-    if (s.name.empty() && temps.size() == 1) s.name = temps[0];
-}
-
-// "<file>.new-<pid>-<serial>" with the serial moved on by step.
-std::string next_name(const std::string& name, long step) {
-    const std::size_t dash = name.rfind('-');
-    return name.substr(0, dash + 1) + std::to_string(std::stoll(name.substr(dash + 1)) + step);
-}
-
-// A writer stopped before its rename leaves its temporary; the next save
-// into the folder removes it, and so it does 150 leftovers named as this
-// process names its next temporaries. Links, other files' temporaries and
-// names that only look alike stay.
-TEST_F(ReplaceSteps, ADeadWritersTemporariesGoAtTheNextSaveAndNeverMakeItFail) {
-    root_.put("/etc/a.conf", "edge=bottom\n");
-    Seen seen{etc(), ""};
-    host::set_disk_sync_hook(see_temporary, &seen);
-    ASSERT_EQ(0, files::replace("/etc/a.conf", "edge=top\n", 9));
-    host::set_disk_sync_hook(nullptr, nullptr);
-    ASSERT_FALSE(seen.name.empty());
-
-    // A writer (a copy of this process) stopped at the sync of its data.
+// A writer of /etc/a.conf (a copy of this process) stopped at the sync of
+// its data, its temporary left; with bits, its mark is drawn from them.
+// True when it was stopped there.
+bool writer_stopped_at_sync(const void* bits = nullptr, std::size_t n = 0) {
     const pid_t child = ::fork();
     if (child == 0) {
+        lx::random_next(bits, n);
         host::set_disk_sync_hook(stop_here, nullptr);
         files::replace("/etc/a.conf", "edge=left\n", 10);
         ::_exit(0);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == STOPPED);
-    EXPECT_EQ(std::vector<std::string>{next_name(seen.name, 1)}, temporaries_in(etc()));
-    EXPECT_EQ("edge=top\n", slurp(file()));
+    return WIFEXITED(status) && WEXITSTATUS(status) == STOPPED;
+}
+
+// A writer stopped before its rename leaves its temporary; the next save
+// into the folder removes it, and so it does 150 more of that form.
+TEST_F(ReplaceSteps, ADeadWritersTemporariesGoAtTheNextSave) {
+    root_.put("/etc/a.conf", "edge=bottom\n");
+    ASSERT_TRUE(writer_stopped_at_sync());
+    const auto left = temporaries_in(etc());
+    ASSERT_EQ(1u, left.size());
+    EXPECT_TRUE(a_conf_temporary(left[0])) << left[0];
+    EXPECT_EQ("edge=bottom\n", slurp(file()));
 
     constexpr int LEFTOVERS = 150;
-    for (int i = 2; i < LEFTOVERS + 2; ++i)
-        std::ofstream(etc() + "/" + next_name(seen.name, i)) << "edge=right\n";
-    const std::set<std::string> kept{"a.conf", "a.conf.new-1-2x", "b.conf.new-1-2", "a.conf.new-7-8.bak",
-                                     "a.conf.new-5-6"};
-    for (const char* name : {"a.conf.new-1-2x", "b.conf.new-1-2", "a.conf.new-7-8.bak"})
-        std::ofstream(etc() + "/" + name) << "x\n";
-    ASSERT_EQ(0, ::symlink("a.conf", (etc() + "/a.conf.new-5-6").c_str()));
-
+    constexpr int MARK_LETTERS = 32;
+    std::mt19937 draw(7);
+    for (int i = 0; i < LEFTOVERS; ++i) {
+        std::string mark;
+        for (int k = 0; k < MARK_LETTERS; ++k)
+            mark += char('a' + draw() % 16);
+        std::ofstream(etc() + "/.a.conf.saving-" + std::to_string(i + 1) + "-" + mark) << "edge=right\n";
+    }
+    ASSERT_EQ(std::size_t(LEFTOVERS + 2), names_in(etc()).size());
     ASSERT_EQ(0, files::replace("/etc/a.conf", "edge=left\n", 10));
     EXPECT_EQ("edge=left\n", slurp(file()));
-    EXPECT_EQ(kept, names_in(etc()));
+    EXPECT_EQ(std::set<std::string>{"a.conf"}, names_in(etc()));
+}
+
+// A leftover at the very name a writer draws (each writer's mark fixed
+// alike) is swept and the name made again, in a folder the user may write
+// but not list, which no sweep reaches before.
+TEST_F(ReplaceSteps, ALeftoverAtTheNameAWriterDrawsIsSweptThere) {
+    const unsigned char bits[] = {0x5a, 0xc3};
+    root_.put("/etc/a.conf", "edge=bottom\n");
+    ASSERT_TRUE(writer_stopped_at_sync(bits, sizeof bits));
+    ASSERT_EQ(1u, temporaries_in(etc()).size());
+    fs::permissions(etc(), fs::perms(0333));
+    lx::random_next(bits, sizeof bits);
+    EXPECT_EQ(0, files::replace("/etc/a.conf", "edge=top\n", 9));
+    fs::permissions(etc(), fs::perms(0755));
+    EXPECT_EQ("edge=top\n", slurp(file()));
+    EXPECT_EQ(std::set<std::string>{"a.conf"}, names_in(etc()));
+}
+
+// A save removes nothing it did not make: whatever the user keeps beside
+// the file (names typed like a writer's temporary; another user's file, a
+// file with another name elsewhere, a link, a pipe or a folder at a
+// temporary's very name) stays byte for byte, and only what a writer that
+// is gone left goes. With the file in the folder, and through a link in
+// another folder, where the writer works; renamed over, and with the names
+// traded.
+TEST_F(ReplaceSteps, ASaveRemovesOnlyWhatAWriterLeft) {
+    for (const bool linked : {false, true})
+        for (const bool traded : {false, true}) {
+            const std::string what =
+                std::string(linked ? "through a link" : "in its folder") + (traded ? ", traded" : "");
+            fs::remove_all(etc());
+            fs::remove_all(root_.dir() + "/home");
+            fs::create_directories(root_.dir() + "/home/dot");
+            fs::create_directories(etc());
+            const std::string dir = linked ? root_.dir() + "/home/dot" : etc();
+            std::ofstream(dir + "/a.conf") << "edge=bottom\n";
+            if (linked) fs::create_symlink("../home/dot/a.conf", file());
+            const auto beside = testsupport::put_beside(dir, "a.conf", root_.dir() + "/home/keep");
+            for (const std::string& s : beside.skipped)
+                std::printf("skipped (needs the test run by the administrator): %s\n", s.c_str());
+            const auto before = testsupport::listing(root_.dir());
+            char found[64];
+            files::Replaced was{found, sizeof found, 0, false};
+            ASSERT_EQ(0, files::replace("/etc/a.conf", "edge=top\n", 9, traded ? &was : nullptr)) << what;
+            EXPECT_EQ("edge=top\n", slurp(dir + "/a.conf")) << what;
+            if (traded) {
+                EXPECT_EQ("edge=bottom\n", std::string(found, std::size_t(was.n > 0 ? was.n : 0))) << what;
+            }
+            testsupport::expect_kept(before, testsupport::listing(root_.dir()), dir + "/a.conf", beside.left,
+                                     what);
+        }
 }
 
 // A writer that is alive keeps its temporary: another save into the folder
-// meanwhile leaves it, and its own rename then goes through.
+// meanwhile leaves it (and passes over its name, drawn again), and its own
+// rename then goes through.
 TEST_F(ReplaceSteps, ALiveWritersTemporaryIsLeftToIt) {
+    const unsigned char bits[] = {0x91};
     root_.put("/etc/a.conf", "edge=bottom\n");
     int go[2], ready[2];
     ASSERT_EQ(0, ::pipe(go));
@@ -273,6 +329,7 @@ TEST_F(ReplaceSteps, ALiveWritersTemporaryIsLeftToIt) {
                 if (::write(w.ready, &c, 1) != 1 || ::read(w.go, &c, 1) != 1) ::_exit(2);
             },
             &w);
+        lx::random_next(bits, sizeof bits);
         const long r = files::replace("/etc/a.conf", "edge=left\n", 10);
         ::_exit(r == 0 ? 0 : 1);
     }
@@ -280,6 +337,7 @@ TEST_F(ReplaceSteps, ALiveWritersTemporaryIsLeftToIt) {
     ASSERT_EQ(1, ::read(ready[0], &c, 1));
     const auto theirs = temporaries_in(etc());
     ASSERT_EQ(1u, theirs.size());
+    lx::random_next(bits, sizeof bits);
     EXPECT_EQ(0, files::replace("/etc/a.conf", "edge=top\n", 9));
     EXPECT_EQ("edge=top\n", slurp(file()));
     EXPECT_EQ(theirs, temporaries_in(etc()));

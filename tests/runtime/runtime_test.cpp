@@ -232,11 +232,15 @@ TEST_F(Files, ReplaceKeepsTheOldFileWhenAStepFails) {
 
     // Each step before the rename: the old text stays and no temporary is
     // left. A failed sync of the new file's data is a failure too, or a
-    // crash could leave an empty file under the old name.
+    // crash could leave an empty file under the old name; so is a random
+    // source that gives no temporary's mark.
     struct {
         lx::Op op;
         long err;
-    } faults[] = {{lx::Op::Write, lx::E_NOSPC}, {lx::Op::Fsync, lx::E_IO}, {lx::Op::Rename, lx::E_IO}};
+    } faults[] = {{lx::Op::Write, lx::E_NOSPC},
+                  {lx::Op::Fsync, lx::E_IO},
+                  {lx::Op::Rename, lx::E_IO},
+                  {lx::Op::Random, lx::E_NOSYS}};
     for (auto& f : faults) {
         lx::fail_next(f.op, f.err);
         EXPECT_EQ(f.err, files::replace("/etc/a.conf", "new=22\n", 7)) << int(f.op);
@@ -386,7 +390,8 @@ TEST_F(Files, ReplacesNewFileIsTheMakersAloneUntilItCarriesTheOldOnesOwnerAndACL
             for (const auto& e : std::filesystem::directory_iterator(l.dir)) {
                 const std::string name = e.path().filename().string();
                 struct ::stat st {};
-                if (name.find(".new-") == std::string::npos || ::lstat(e.path().c_str(), &st) != 0) continue;
+                if (name.find(".saving-") == std::string::npos || ::lstat(e.path().c_str(), &st) != 0)
+                    continue;
                 ++l.seen;
                 char mode[8];
                 std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
@@ -428,9 +433,13 @@ TEST_F(Files, ReplaceWritesAFileOfALongPath) {
     EXPECT_EQ(4, files::read_all(sys.c_str(), back, sizeof back));
 }
 
+// A link at the very name the writer makes, pointing out of the root: a
+// writer that draws that name again and again passes it over each time,
+// and nothing outside is made.
 TEST_F(Files, ReplaceNeverWritesThroughALinkAtATemporaryName) {
-    // The name of the writer's temporary, seen at the sync of its data:
-    // the next replace tries the names that follow it.
+    // The name a writer makes from a fixed mark, seen at the sync of its
+    // data.
+    const unsigned char bits[] = {0x3c, 0xa5};
     struct Seen {
         std::string dir, name;
     } seen{etc(), ""};
@@ -438,26 +447,22 @@ TEST_F(Files, ReplaceNeverWritesThroughALinkAtATemporaryName) {
         [](void* ctx) {
             Seen& s = *static_cast<Seen*>(ctx);
             for (const auto& name : names_in(s.dir))
-                if (s.name.empty() && name.find(".new-") != std::string::npos) s.name = name;
+                if (s.name.empty() && name.find(".saving-") != std::string::npos) s.name = name;
         },
         &seen);
+    lx::random_next(bits, sizeof bits);
     ASSERT_EQ(0, files::replace("/etc/a.conf", "x=0\n", 4));
     host::set_disk_sync_hook(nullptr, nullptr);
     ASSERT_FALSE(seen.name.empty());
-    const std::size_t dash = seen.name.rfind('-');
-    const long long serial = std::stoll(seen.name.substr(dash + 1));
-    // Links at the temporary names the writer will try next, pointing out
-    // of the root: each is passed over, and nothing outside is made.
-    constexpr int LINKS = 64;
     const std::string outside = root_.dir() + "/outside";
-    const std::string stem = etc() + "/" + seen.name.substr(0, dash + 1);
-    for (int i = 1; i <= LINKS; ++i)
-        ASSERT_EQ(
-            0, ::symlink((outside + std::to_string(i)).c_str(), (stem + std::to_string(serial + i)).c_str()));
+    ASSERT_EQ(0, ::symlink(outside.c_str(), (etc() + "/" + seen.name).c_str()));
+    constexpr int DRAWS = 64; // the same name drawn this many times over
+    lx::random_next(bits, sizeof bits, DRAWS);
     EXPECT_EQ(0, files::replace("/etc/a.conf", "x=1\n", 4));
+    lx::random_next(nullptr, 0, 0);
     EXPECT_EQ("x=1\n", slurp(etc() + "/a.conf"));
     EXPECT_EQ(std::set<std::string>{"etc"}, names_in(root_.dir()));
-    EXPECT_EQ(std::size_t(LINKS + 1), names_in(etc()).size());
+    EXPECT_EQ((std::set<std::string>{"a.conf", seen.name}), names_in(etc()));
 }
 
 TEST_F(Files, TwoProcessesReplacingAtOnceLeaveOneWholeVersion) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "conf_fixture.h"
+#include "tests/support/kept_beside.h"
 
 namespace {
 
@@ -111,6 +112,44 @@ TEST_F(Conf, EverySaveChangesOnlyItsOwnKeysLinesOfAnExistingFile) {
     EXPECT_EQ(0u, written().find("# taskbar.conf")) << written();
     EXPECT_NE(std::string::npos, written().find("\nedge=top\nheight=")) << written();
     EXPECT_NE(std::string::npos, written().find("\nbadges=0\n")) << written();
+}
+
+// Each writer's save removes nothing beside its settings file that a
+// writer did not leave there: the user's files named like a writer's
+// temporary, and another user's file, a file with a second name elsewhere,
+// a link, a pipe or a folder at a temporary's very name, all stay byte for
+// byte; a temporary a writer that is gone left goes.
+TEST_F(Conf, EveryWritersSaveKeepsWhatTheUserKeepsBesideTheFile) {
+    namespace fs = std::filesystem;
+    struct Writer {
+        const char* what;
+        const char* path;
+        std::function<bool()> save;
+    };
+    const std::vector<Writer> writers = {
+        {"bar drag", CONF, [] { return drop(DROP_EDGE); }},
+        {"dark tile", "/etc/theme.conf", [] { return theme::conf_set_mode(theme::MODE_DARK); }},
+        {"netview", net::CONF_PATH, [] { return net::write_fallback_conf(1); }},
+    };
+    for (const Writer& w : writers) {
+        fs::remove_all(root_.dir() + "/etc");
+        fs::remove_all(root_.dir() + "/home");
+        fs::create_directories(root_.dir() + "/etc");
+        at_scale(1);
+        root_.put(w.path, "# mine\nedge=left\nmode=light\nfallback=off\n");
+        if (std::string(w.path) == CONF) {
+            ASSERT_TRUE(taskbar::config_read()) << w.what;
+        }
+        const std::string file = root_.dir() + w.path;
+        const auto beside = testsupport::put_beside(root_.dir() + "/etc", fs::path(file).filename(),
+                                                    root_.dir() + "/home/keep");
+        for (const std::string& s : beside.skipped)
+            std::printf("skipped (needs the test run by the administrator): %s\n", s.c_str());
+        const auto before = testsupport::listing(root_.dir());
+        ASSERT_TRUE(w.save()) << w.what;
+        EXPECT_NE(before.at(file), root_.get(w.path)) << w.what;
+        testsupport::expect_kept(before, testsupport::listing(root_.dir()), file, beside.left, w.what);
+    }
 }
 
 // A drop whose save other writers keep out of the file (each write of

@@ -14,6 +14,7 @@
 #include "sys/theme_internal.h"
 #include "taskbar/taskbar.h"
 #include "taskbar/taskbar_internal.h"
+#include "tests/support/kept_beside.h"
 #include "tests/support/temp_root.h"
 #include <algorithm>
 #include <chrono>
@@ -62,20 +63,9 @@ TEST_F(Conf, WriterWritesThroughALink) {
 // Every file, folder and link under the given folders, a link by its
 // target: what a writer left, to compare byte for byte.
 std::map<std::string, std::string> tree(std::initializer_list<std::string> dirs) {
-    namespace fs = std::filesystem;
     std::map<std::string, std::string> out;
     for (const std::string& d : dirs)
-        for (const auto& e : fs::recursive_directory_iterator(d)) {
-            const std::string p = e.path().string();
-            if (e.is_symlink())
-                out[p] = "-> " + fs::read_symlink(e.path()).string();
-            else if (e.is_directory())
-                out[p] = "<folder>";
-            else {
-                std::ifstream f(p, std::ios::binary);
-                out[p] = std::string(std::istreambuf_iterator<char>(f), {});
-            }
-        }
+        out.merge(testsupport::listing(d));
     return out;
 }
 
@@ -728,7 +718,7 @@ TEST_F(Conf, EveryWriterKeepsWhatTheOldFileHadOrSaysItIsProtected) {
                 const auto after = tree({root.dir()});
                 EXPECT_EQ(r.why == nullptr, wrote) << what << ": " << told;
                 for (const auto& [path, text] : after)
-                    EXPECT_EQ(std::string::npos, path.find(".new-")) << what << ": " << path;
+                    EXPECT_EQ(std::string::npos, path.find(".saving-")) << what << ": " << path;
                 if (r.why) {
                     EXPECT_EQ(before, after) << what; // byte for byte, and nothing new beside it
                     EXPECT_EQ(0u, told.find(w.says)) << what << ": " << told;
