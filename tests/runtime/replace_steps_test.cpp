@@ -240,12 +240,12 @@ TEST_F(ReplaceSteps, ADeadWritersTemporariesGoAtTheNextSave) {
     EXPECT_EQ("edge=bottom\n", slurp(file()));
 
     constexpr int LEFTOVERS = 150;
-    constexpr int MARK_LETTERS = 32;
+    constexpr int MARK_LETTERS = 32, LETTERS = 16; // a mark: 32 letters from 'a' to 'p'
     std::mt19937 draw(7);
     for (int i = 0; i < LEFTOVERS; ++i) {
         std::string mark;
         for (int k = 0; k < MARK_LETTERS; ++k)
-            mark += char('a' + draw() % 16);
+            mark += char('a' + draw() % LETTERS);
         std::ofstream(etc() + "/.a.conf.saving-" + std::to_string(i + 1) + "-" + mark) << "edge=right\n";
     }
     ASSERT_EQ(std::size_t(LEFTOVERS + 2), names_in(etc()).size());

@@ -42,6 +42,10 @@ inline std::map<std::string, std::string> listing(const std::string& dir) {
 
 // A mark of the temporaries' form: 32 letters from 'a' to 'p'.
 inline const std::string WELL_FORMED_MARK = "kpajgmbdcoelnfhikpajgmbdcoelnfhi";
+// Another user of the machine, who owns a file beside the settings file.
+inline constexpr unsigned ANOTHER_USER = 4321;
+// One digit more than a pid of the temporaries' form has.
+inline constexpr std::size_t PID_TOO_LONG = 21;
 
 // The files put beside a settings file.
 struct Beside {
@@ -68,15 +72,15 @@ inline Beside put_beside(const std::string& dir, const std::string& file, const 
         {file + ".new-1-2", MINE},
         {file + ".new-412-0", MINE},
         {hidden + "1-2", MINE},
-        {hidden + "412-" + std::string(32, '7'), MINE}, // typed numbers as long as a mark
-        {hidden + "412-" + mark.substr(1), MINE},       // a letter short
-        {hidden + "412-" + mark + "a", MINE},           // a letter long
-        {hidden + "412-" + mark.substr(1) + "q", MINE}, // a letter past 'p'
+        {hidden + "412-" + std::string(mark.size(), '7'), MINE}, // typed numbers as long as a mark
+        {hidden + "412-" + mark.substr(1), MINE},                // a letter short
+        {hidden + "412-" + mark + "a", MINE},                    // a letter long
+        {hidden + "412-" + mark.substr(1) + "q", MINE},          // a letter past 'p'
         {hidden + "412-ABCDEFGHIJKLMNOPABCDEFGHIJKLMNOP", MINE},
         {file + ".saving-412-" + mark, MINE}, // not hidden
         {hidden + "-" + mark, MINE},          // no pid
         {hidden + "4x2-" + mark, MINE},
-        {hidden + std::string(21, '9') + "-" + mark, MINE}, // a pid too long
+        {hidden + std::string(PID_TOO_LONG, '9') + "-" + mark, MINE},
         {hidden + "412-" + mark + ".bak", MINE},
         {hidden + "412-" + mark + "~", MINE},
         {".other.conf.saving-412-" + mark, MINE}, // another file's temporary
@@ -104,7 +108,7 @@ inline Beside put_beside(const std::string& dir, const std::string& file, const 
             break;
         case OTHERS: // the administrator alone can give a file away
             std::ofstream(path, std::ios::binary) << "# another user's\n";
-            if (::geteuid() != 0 || ::chown(path.c_str(), 4321, 4321) != 0) {
+            if (::geteuid() != 0 || ::chown(path.c_str(), ANOTHER_USER, ANOTHER_USER) != 0) {
                 fs::remove(path);
                 b.skipped.push_back(row.name + ", another user's");
             }
