@@ -54,10 +54,11 @@ struct Now {
     bool as_seen; // the text this process last read or wrote
     bool missing; // there is no file: the text is written whole
     // When the file was last changed (its modification time; 0: not
-    // known). Where it is past the moment the user made a change and the
-    // file holds that key other than as this process saw it
-    // (changed_since_seen), the file's is a later choice, which the writer
-    // keeps rather than its own: of two choices of one key the later wins,
+    // known; a writer's save gives it the moment of its change, made_ns).
+    // Where it is past the moment the user made a change and the file
+    // holds that key other than as it stood before the choice
+    // (key_differs), the file's is a later choice, which the writer keeps
+    // rather than its own: of two choices of one key the later wins,
     // however long either save waited for its turn.
     std::int64_t changed_ns;
 };

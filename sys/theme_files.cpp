@@ -545,6 +545,14 @@ namespace {
 // The file's text as it is now, with every "mode=" line saying the word
 // (ctx), or one appended when none does; more than cap when it no longer
 // fits (cut, it would lose settings).
+// The file's mode line as chosen before the user's choice, from a text.
+void note_base(const char* text, std::size_t n) {
+    std::size_t ln = 0;
+    const char* line = setfile::key_line(text, n, "mode", &ln);
+    g.mode_base_n = line && ln <= sizeof g.mode_base ? ln : 0;
+    if (g.mode_base_n > 0) std::memcpy(g.mode_base, line, ln);
+}
+
 struct ModeSave {
     const char* word;
 };
@@ -553,6 +561,9 @@ std::size_t with_mode(const setfile::Now& now, char* out, std::size_t cap, void*
     const char* word = static_cast<const ModeSave*>(ctx)->word;
     // Another writer's mode put in the file after the user's choice is the
     // later choice: the file stays as it is.
+    // A text older than the choice tells how the mode stood before it.
+    if (g.mode_made_ns > 0 && now.changed_ns > 0 && now.changed_ns <= g.mode_made_ns)
+        note_base(now.text, now.n);
     if (g.mode_made_ns > 0 && now.changed_ns > g.mode_made_ns &&
         setfile::key_differs(now.text, now.n, g.mode_base, g.mode_base_n, "mode")) {
         if (now.n > cap) return cap + 1;
@@ -597,11 +608,9 @@ std::size_t with_mode(const setfile::Now& now, char* out, std::size_t cap, void*
 // saw it then.
 void note_choice() {
     g.mode_made_ns = setfile::now_ns();
-    std::size_t sn = 0, ln = 0;
+    std::size_t sn = 0;
     const char* seen = setfile::seen(style_file(), &sn);
-    const char* line = setfile::key_line(seen, sn, "mode", &ln);
-    g.mode_base_n = line && ln <= sizeof g.mode_base ? ln : 0;
-    if (g.mode_base_n > 0) std::memcpy(g.mode_base, line, ln);
+    note_base(seen, sn);
 }
 
 bool save_mode(u64 m) {

@@ -420,20 +420,30 @@ struct Save {
     std::int64_t made_ns[2];   // when the user chose the edge and the pins
 };
 
-// Whether the file's text now holds the key other than as the bar last
-// read or wrote it (no read comes while a save waits).
-bool key_changed_since_seen(const setfile::Now& now, const char* key) {
-    std::size_t sn = 0;
-    const char* seen = setfile::seen(setfile::open(CONF_FILE), &sn);
-    return setfile::key_differs(now.text, now.n, seen, sn, key);
+// Sets the key's line as chosen before the user's choice (slot 0 the
+// edge, 1 the pins) from a text.
+void note_base(int slot, const char* text, std::size_t n) {
+    std::size_t ln = 0;
+    const char* line = setfile::key_line(text, n, slot == 0 ? "edge" : "pins", &ln);
+    ConfigState& cs = g.config;
+    cs.made_base_n[slot] = line && ln <= sizeof cs.made_base[slot] ? ln : 0;
+    if (cs.made_base_n[slot] > 0) std::memcpy(cs.made_base[slot], line, ln);
 }
 
 // Whether the file holds the key (SAVE_EDGE or SAVE_PINS) as another
-// writer chose it after the user's own choice: that later choice stays.
+// writer chose it after the user's own choice: that later choice stays. A
+// text older than the choice tells how the key stood before it.
 bool chosen_later(const setfile::Now& now, const Save& s, u64 key) {
-    const std::int64_t made = s.made_ns[key == SAVE_EDGE ? 0 : 1];
-    return made > 0 && now.changed_ns > made &&
-           key_changed_since_seen(now, key == SAVE_EDGE ? "edge" : "pins");
+    const int slot = key == SAVE_EDGE ? 0 : 1;
+    const std::int64_t made = s.made_ns[slot];
+    if (made <= 0 || now.missing) return false;
+    if (now.changed_ns > 0 && now.changed_ns <= made) {
+        note_base(slot, now.text, now.n);
+        return false;
+    }
+    const ConfigState& cs = g.config;
+    return now.changed_ns > made && setfile::key_differs(now.text, now.n, cs.made_base[slot],
+                                                         cs.made_base_n[slot], slot == 0 ? "edge" : "pins");
 }
 
 std::size_t make_text(const setfile::Now& now, char* out, std::size_t cap, void* ctx) {
@@ -470,8 +480,16 @@ void config_action_begin() {
 bool config_write(u64* found, u64 keys) {
     // The moment of the user's choice: the drop's own keys.
     const std::int64_t now = setfile::now_ns();
-    if (keys & SAVE_EDGE) g.config.made_edge_ns = now;
-    if (keys & SAVE_PINS) g.config.made_pins_ns = now;
+    std::size_t sn = 0;
+    const char* seen = setfile::seen(setfile::open(CONF_FILE), &sn);
+    if (keys & SAVE_EDGE) {
+        g.config.made_edge_ns = now;
+        note_base(0, seen, sn);
+    }
+    if (keys & SAVE_PINS) {
+        g.config.made_pins_ns = now;
+        note_base(1, seen, sn);
+    }
     return write_keys(found, keys);
 }
 
