@@ -147,7 +147,8 @@ void edge_step(i64 px, i64 py, bool up) {
         // takes them with the text written.
         u64 found = 0;
         written = config_write(&found, SAVE_EDGE);
-        if (found & REREAD_PLACES_BAR) geometry_follow_settings();
+        // Keys another program changed meanwhile come with the text written.
+        follow_reread(found & ~REREAD_NEW_TEXT);
     } else {
         // A hand edit the periodic re-read has not reached yet is followed.
         follow_reread(config_reread());
