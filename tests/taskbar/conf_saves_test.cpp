@@ -44,6 +44,23 @@ bool drop(Drop what) {
     return taskbar::config_write(nullptr, taskbar::SAVE_PINS);
 }
 
+// The same, and where the save is pending (another bar holds the turn, or
+// kept it out), the bar's later turns try it again, as the bar's loop does
+// every quarter second: true once it is in the file.
+bool drop_saved_turns() {
+    constexpr int TURNS = 400;
+    bool saved = false;
+    for (int turn = 0; !saved && turn < TURNS && taskbar::g.config.save_pending; ++turn) {
+        ::usleep(useconds_t(setfile::RETRY_MS / 10 * 1000));
+        taskbar::config_reread();
+        saved = taskbar::g.config.save_pending == 0;
+    }
+    return saved;
+}
+bool drop_saved(Drop what) {
+    return drop(what) || drop_saved_turns();
+}
+
 // Every save onto an existing file changes only the lines of its own key:
 // the user's comments, blank lines, another program's key, a key the bar
 // reads but never writes, duplicate lines and CR LF ends stay as they were
@@ -247,7 +264,7 @@ TEST_F(Conf, TwoBarsSavingOneFileAtOnceKeepBothChanges) {
             const bool read = fresh_bar_reads();
             char byte;
             (void)!::read(go[0], &byte, 1); // both start when the pipe closes
-            ::_exit(read && drop(bar == 0 ? DROP_EDGE : DROP_PINS) ? 0 : 1);
+            ::_exit(read && drop_saved(bar == 0 ? DROP_EDGE : DROP_PINS) ? 0 : 1);
         }
         ::close(go[0]);
         ::close(go[1]);
@@ -260,12 +277,11 @@ TEST_F(Conf, TwoBarsSavingOneFileAtOnceKeepBothChanges) {
     }
 }
 
-// A save told written stays in the file, though the other bar's save takes
-// longer than the turn is waited for: bar 0 takes the turn and its disk
-// syncs slowly (a few tenths of a second), bar 1 waits its while and goes
-// alone, is told written, and bar 0's late write then finds the text it
-// replaced is bar 1's and makes its change into it. At the end the file
-// has both bars' changes and the other keys as they were.
+// A save kept from its turn lands at the bar's later turns: bar 0 takes the
+// turn and its disk syncs slowly (a few tenths of a second), bar 1 finds
+// the turn held, keeps its change pending without waiting for it, and
+// saves it at its next turns once bar 0's save is done. At the end the
+// file has both bars' changes and the other keys as they were.
 TEST_F(Conf, ASaveToldWrittenStaysThoughTheOtherBarsSyncIsSlow) {
     const long sync_ms[] = {300, 450};
     const std::string start = "height=40\nedge=left\npins=mail,files,alpha\n";
@@ -288,7 +304,7 @@ TEST_F(Conf, ASaveToldWrittenStaysThoughTheOtherBarsSyncIsSlow) {
             const bool read = fresh_bar_reads();
             char byte;
             (void)!::read(go[bar][0], &byte, 1); // starts when its pipe closes
-            ::_exit(read && drop(bar == 0 ? DROP_PINS : DROP_EDGE) ? 0 : 1);
+            ::_exit(read && drop_saved(bar == 0 ? DROP_PINS : DROP_EDGE) ? 0 : 1);
         }
         // Bar 1 starts once bar 0 holds the turn (through its slow sync).
         ::close(go[0][1]);
@@ -310,8 +326,8 @@ TEST_F(Conf, ASaveToldWrittenStaysThoughTheOtherBarsSyncIsSlow) {
     }
 }
 
-// Three bars, each on a slow disk (every sync a few tenths of a second,
-// longer than the turn is waited for), save at once: the edge, the pins
+// Three bars, each on a slow disk (every sync a tenth of a second and
+// more, longer than the turn is waited for), save at once: the edge, the pins
 // and (a setting changed without an action) the badges. Each save is in
 // the file when the bar is told written; one that other writers kept out
 // goes at the bar's next turns. At the end the file has all three changes
@@ -336,15 +352,13 @@ TEST_F(Conf, ThreeBarsOnASlowDiskEachGetTheirSaveIntoTheFile) {
             (void)!::read(go[0], &byte, 1); // all start when the pipe closes
             bool saved = false;
             if (bar < 2) {
-                saved = drop(bar == 0 ? DROP_EDGE : DROP_PINS);
+                saved = drop_saved(bar == 0 ? DROP_EDGE : DROP_PINS);
             } else {
+                // A setting changed without an action is saved again
+                // whole until the file takes it.
                 taskbar::config().badges = 2;
-                saved = taskbar::config_write();
-            }
-            // A pending save goes at the bar's next turns.
-            for (int turn = 0; !saved && bar < 2 && turn < TURNS && taskbar::g.config.save_pending; ++turn) {
-                taskbar::config_reread();
-                saved = taskbar::g.config.save_pending == 0;
+                for (int turn = 0; !(saved = taskbar::config_write()) && turn < TURNS; ++turn)
+                    ::usleep(useconds_t(setfile::RETRY_MS * 1000));
             }
             ::_exit(read && saved ? 0 : 1);
         }
@@ -361,24 +375,116 @@ TEST_F(Conf, ThreeBarsOnASlowDiskEachGetTheirSaveIntoTheFile) {
     }
 }
 
-// A writer stopped while it holds the turn stalls the bar no longer than a
-// save can take: the save goes on alone after the wait.
-TEST_F(Conf, AWriterHoldingTheTurnForGoodStallsTheSaveAMomentOnly) {
+// Another program that holds the writers' turn (the lock on the settings
+// folder, as a second bar stopped inside its save does) never holds the
+// bar still: the drop's save gives up the turn within a frame, keeps the
+// edge pending and on screen, says why once, and is in the file at the
+// bar's first turn after the holder lets go. Judged by the wall clock and
+// the file's bytes.
+TEST_F(Conf, AWriterHoldingTheTurnKeepsTheSavePendingNotTheBarWaiting) {
+    constexpr auto FRAME = std::chrono::milliseconds(16);
+    constexpr int TURNS = 5;
     root_.put(CONF, "edge=left\npins=a,b\n");
     ASSERT_TRUE(taskbar::config_read());
     const int held = ::open((root_.dir() + "/etc").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(0, ::flock(held, LOCK_EX));
-    taskbar::config().edge = taskbar::EDGE_TOP;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(taskbar::config_write());
-    const auto waited = std::chrono::steady_clock::now() - start;
-    ::close(held);
-    EXPECT_GE(waited, std::chrono::milliseconds(setfile::TURN_WAIT_MS));
-    EXPECT_LT(waited, std::chrono::milliseconds(setfile::TURN_WAIT_MS + 2000));
-    taskbar::config_defaults();
-    ASSERT_TRUE(taskbar::config_read());
+    testing::internal::CaptureStderr();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(drop(DROP_EDGE));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, FRAME);
     EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge);
+    for (int turn = 0; turn < TURNS; ++turn) { // the bar's turns while the holder holds
+        start = std::chrono::steady_clock::now();
+        taskbar::config_reread();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, FRAME) << turn;
+        EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge) << turn;
+    }
+    EXPECT_EQ("edge=left\npins=a,b\n", written());
+    ::close(held);
+    taskbar::config_reread();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("taskbar: /etc/taskbar.conf: the change could not be saved, another program holds the writers' "
+              "turn, it is tried again\n",
+              said);
+    EXPECT_EQ("edge=top\npins=a,b\n", written());
+    EXPECT_EQ(0u, taskbar::g.config.save_pending);
+}
+
+// Two choices of one key, the later made after the earlier one's save went
+// pending (another program holds the turn): whichever save comes first
+// once the holder lets go, the later choice is in the file, and the bar
+// that made the earlier one follows it. The bars are processes of their
+// own; the order of the choices is the users' on the wall clock.
+TEST_F(Conf, OfTwoChoicesOfOneKeyTheLaterWinsThoughTheEarlierWaited) {
+    const std::string etc = root_.dir() + "/etc";
+    struct Case {
+        const char* what;
+        int first_retry; // the bar whose save goes first once the turn is free
+    };
+    for (const Case c : {Case{"the earlier bar retries first", 0}, Case{"the later bar retries first", 1}}) {
+        root_.put(CONF, "height=40\nedge=left\npins=mail,files,alpha\n");
+        const int held = ::open(etc.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(0, ::flock(held, LOCK_EX));
+        int chose[2][2], go[2][2], later[2];
+        ASSERT_EQ(0, ::pipe(later));
+        pid_t bars[2];
+        for (int bar = 0; bar < 2; ++bar) {
+            ASSERT_EQ(0, ::pipe(chose[bar]));
+            ASSERT_EQ(0, ::pipe(go[bar]));
+            bars[bar] = ::fork();
+            ASSERT_GE(bars[bar], 0);
+            if (bars[bar] > 0) {
+                ::close(chose[bar][1]);
+                ::close(go[bar][0]);
+                continue;
+            }
+            ::close(held);
+            for (int b = 0; b <= bar; ++b) // only the parent may end a wait
+                ::close(go[b][1]);
+            ::close(later[1]);
+            const bool read = fresh_bar_reads();
+            if (bar == 1) { // the later choice: after the earlier one's save went pending
+                char byte;
+                (void)!::read(later[0], &byte, 1);
+            }
+            taskbar::config_action_begin();
+            taskbar::config().edge = bar == 0 ? taskbar::EDGE_TOP : taskbar::EDGE_RIGHT;
+            const bool pending =
+                !taskbar::config_write(nullptr, taskbar::SAVE_EDGE) && taskbar::g.config.save_pending;
+            (void)!::write(chose[bar][1], "x", 1);
+            char byte;
+            (void)!::read(go[bar][0], &byte, 1); // the next turn, once the test says
+            taskbar::config_reread();
+            const bool saved = taskbar::g.config.save_pending == 0;
+            // The later choice, once it is in the file; bar 0 saving first
+            // has its own there until bar 1's comes.
+            const bool follows = taskbar::config().edge ==
+                                 (bar == 0 && c.first_retry == 0 ? taskbar::EDGE_TOP : taskbar::EDGE_RIGHT);
+            ::_exit((read ? 0 : 1) | (pending ? 0 : 2) | (saved ? 0 : 4) | (follows ? 0 : 8));
+        }
+        char byte;
+        ASSERT_EQ(1, ::read(chose[0][0], &byte, 1)) << c.what;
+        ::usleep(2000);    // the later choice is a moment later on the wall clock
+        ::close(later[1]); // bar 1 makes its choice
+        ::close(later[0]);
+        ASSERT_EQ(1, ::read(chose[1][0], &byte, 1)) << c.what;
+        ::close(held); // the holder lets go
+        const int second = 1 - c.first_retry;
+        ::close(go[c.first_retry][1]);
+        int status = 0;
+        ASSERT_EQ(bars[c.first_retry], ::waitpid(bars[c.first_retry], &status, 0));
+        const bool first_ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        EXPECT_TRUE(first_ok) << c.what << ": the first to save ends " << status;
+        ::close(go[second][1]);
+        ASSERT_EQ(bars[second], ::waitpid(bars[second], &status, 0));
+        const bool second_ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        EXPECT_TRUE(second_ok) << c.what << ": the second to save ends " << status;
+        EXPECT_EQ("height=40\nedge=right\npins=mail,files,alpha\n", written()) << c.what;
+        for (int bar = 0; bar < 2; ++bar)
+            ::close(chose[bar][0]);
+    }
 }
 
 } // namespace
@@ -499,30 +605,39 @@ struct KeepOut {
 
 // A save other writers keep out stays the bar's until the file holds it:
 // the next action's save takes it along (a pin drop after a pending edge
-// saves both), the file's text is not applied over it while it waits, and
-// a refusal ends it, after which the bar follows the file again.
+// saves both), the file's text is not applied over it while it waits (a
+// program's rewrite from the text before the drop, its own key added),
+// and a refusal ends it, after which the bar follows the file again. An
+// edge another program chose after the drop is the later choice: the bar
+// follows it, and its pins drop goes in beside it.
 TEST_F(Conf, APendingSaveGoesWithTheNextActionAndEndsOnlyInTheFileOrARefusal) {
     const std::string start = "edge=left\npins=mail,files,alpha\n";
     KeepOut other{root_.dir() + CONF, start};
     struct Case {
         const char* what;
         bool pins_kept_out; // the pin drop is kept out too
+        bool edge_later;    // the other program chooses an edge of its own after the drop
     };
-    for (const Case c : {Case{"the pin drop written", false}, Case{"the pin drop kept out too", true}}) {
+    for (const Case c :
+         {Case{"the pin drop written", false, false}, Case{"the pin drop kept out too", true, false},
+          Case{"another program's later edge", false, true}}) {
         root_.put(CONF, start);
         ASSERT_TRUE(fresh_bar_reads()) << c.what;
         other.on();
         EXPECT_FALSE(drop(DROP_EDGE)) << c.what;
-        // Another program's edit while the edge waits: the bar keeps the edge
-        // the user dropped.
-        other.text = "edge=bottom\npins=mail,files,alpha\n";
+        other.text = c.edge_later ? "edge=bottom\npins=mail,files,alpha\n"
+                                  : "edge=left\nweather_city=Lisbon\npins=mail,files,alpha\n";
         taskbar::config_reread();
-        EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge) << c.what << ": " << written();
+        EXPECT_EQ(c.edge_later ? taskbar::EDGE_BOTTOM : taskbar::EDGE_TOP, taskbar::config().edge)
+            << c.what << ": " << written();
         if (!c.pins_kept_out) KeepOut::off();
         EXPECT_EQ(!c.pins_kept_out, drop(DROP_PINS)) << c.what;
         KeepOut::off();
         taskbar::config_reread();
-        EXPECT_EQ("edge=top\npins=alpha,files,mail\n", written()) << c.what;
+        EXPECT_EQ(c.edge_later ? "edge=bottom\npins=alpha,files,mail\n"
+                               : "edge=top\nweather_city=Lisbon\npins=alpha,files,mail\n",
+                  written())
+            << c.what;
         other.text = start;
     }
     // A refusal ends the wait: the file then grows past what the bar reads
@@ -583,7 +698,7 @@ void race(testsupport::TempRoot& root, const Race& r, long no_exchange) {
         if (bar == 1) ::usleep(useconds_t(r.later * 1000));
         taskbar::config_action_begin();
         taskbar::config().edge = bar == 0 ? taskbar::EDGE_TOP : taskbar::EDGE_RIGHT;
-        const bool saved = taskbar::config_write(nullptr, taskbar::SAVE_EDGE);
+        const bool saved = taskbar::config_write(nullptr, taskbar::SAVE_EDGE) || drop_saved_turns();
         ::_exit(read && saved ? 0 : 1);
     }
     ::close(go[0]);

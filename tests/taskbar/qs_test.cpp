@@ -161,9 +161,12 @@ TEST_F(Qs, DarkTileRewritesOnlyTheModeLine) {
     ASSERT_FALSE(theme::dark_active());
     EXPECT_EQ(0, qs::tile_action(qs::TILE_DARK));
     EXPECT_TRUE(theme::dark_active());
+    EXPECT_EQ(before, root_.get("/etc/theme.conf")); // saved after the paint that shows it
+    EXPECT_FALSE(theme::save_pending());
     EXPECT_EQ("accent=#3366cc\r\n# my comment\nmode=dark\nfont = 15\n", root_.get("/etc/theme.conf"));
     EXPECT_EQ(0, qs::tile_action(qs::TILE_DARK));
     EXPECT_FALSE(theme::dark_active());
+    EXPECT_FALSE(theme::save_pending());
     EXPECT_EQ(before, root_.get("/etc/theme.conf"));
 }
 
@@ -180,6 +183,7 @@ TEST_F(Qs, AWriteAfterTheDarkTileThatRestoresTheOldTextIsLoaded) {
         ASSERT_FALSE(theme::dark_active()) << after;
         ASSERT_EQ(0, qs::tile_action(qs::TILE_DARK));
         ASSERT_TRUE(theme::dark_active());
+        ASSERT_FALSE(theme::save_pending());
         host::clock::advance_ns(after * MS);
         root_.put("/etc/theme.conf", light);
         host::clock::advance_ns(LOOK_MS * MS);
@@ -211,9 +215,11 @@ TEST_F(Qs, ADarkTileOtherWritersKeepOutStaysOnScreenAndReachesTheFile) {
     constexpr std::int64_t LOOK_NS = 600'000'000; // the theme looks at most every 500 ms
     qs::tile_action(qs::TILE_DARK);
     EXPECT_TRUE(theme::dark_active());
+    EXPECT_TRUE(theme::save_pending());
     for (int turn = 0; turn < 3; ++turn) {
         host::clock::advance_ns(LOOK_NS);
         theme::poll();
+        theme::save_pending();
         EXPECT_TRUE(theme::dark_active()) << "turn " << turn << ": " << root_.get("/etc/theme.conf");
     }
     host::set_disk_sync_hook(nullptr, nullptr);
@@ -221,6 +227,7 @@ TEST_F(Qs, ADarkTileOtherWritersKeepOutStaysOnScreenAndReachesTheFile) {
     for (int turn = 0; turn < 2; ++turn) {
         host::clock::advance_ns(LOOK_NS);
         theme::poll();
+        theme::save_pending();
         EXPECT_TRUE(theme::dark_active());
     }
     std::string want = last;
