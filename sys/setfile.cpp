@@ -302,7 +302,6 @@ constexpr long NOT_HELD = -4101, NO_FIT = -4102;
 long write_over(Slot& s, Make make, void* ctx, std::size_t& n, bool missing, std::size_t out_n) {
     const File& f = *s.file;
     const std::int64_t began = lx::machine_ms();
-    bool wrote = false; // a write went in: later rounds are bounded in time
     files::Replaced was{g.was, f.limit + 2, 0, false};
     was.made_ns = g.made_ns;
     const char* expect = g.now; // the text the next write is to replace
@@ -317,7 +316,6 @@ long write_over(Slot& s, Make make, void* ctx, std::size_t& n, bool missing, std
         was.expect_none = missing;
         const long r = files::replace(f.path, g.out, out_n, &was);
         if (r != 0 && r != files::E_CHANGED) return r;
-        wrote = wrote || r == 0;
         // What the write replaced (or, where it wrote nothing, what its
         // look found) was the text expected, or no file where none was;
         // one that cannot be read whole (or a file system that trades no
@@ -356,7 +354,7 @@ long write_over(Slot& s, Make make, void* ctx, std::size_t& n, bool missing, std
             return 0; // the file holds the change
         // Every text made is written, but for the last round's: other
         // writers that keep changing the file leave this save pending.
-        if (round + 1 == SAVE_ROUNDS || (wrote && lx::machine_ms() - began > ROUNDS_MS)) return NOT_HELD;
+        if (round + 1 == SAVE_ROUNDS || lx::machine_ms() - began > ROUNDS_MS) return NOT_HELD;
     }
 }
 

@@ -30,11 +30,13 @@ inline constexpr int FILES = 4;
 // pending (BUSY), tried again at the writer's later turns.
 inline constexpr long TURN_WAIT_MS = 10;
 // How long a save goes on writing over other writers' saves that keep
-// coming between its read and its write: a frame. Its first write always
-// goes; past this its change is pending (PENDING), tried again later, so
-// that a slow disk and another program rewriting the file cost the loop
-// one write at a turn, not several.
-inline constexpr long ROUNDS_MS = 16;
+// coming between its read and its write: the time of a few rounds on an
+// ordinary disk (a round syncs the new file and its folder, some
+// milliseconds each). Its first round always goes; past this its change is
+// pending (PENDING), tried again later, so that a slow disk and another
+// program rewriting the file cost the loop one round at a turn (a write
+// and its syncs), not several.
+inline constexpr long ROUNDS_MS = 100;
 // How often a writer tries a pending save again: soon enough that it is in
 // the file well within a second after the other program lets go, seldom
 // enough that a turn held for long costs the loop little.
