@@ -30,6 +30,7 @@
 
 #include "../support/png_read.h"
 #include "../support/temp_root.h"
+#include "host/host.h"
 #include "host/live.h"
 #include "host/screen.h"
 #include "host/wserver.h"
@@ -162,11 +163,12 @@ class LiveX : public testing::Test {
 
     void xdotool(const std::string& args) { ASSERT_EQ(0, std::system((XDOTOOL + args).c_str())) << args; }
 
-    // The window's pixels as the X server has them, 0x00RRGGBB.
-    std::vector<std::uint32_t> grab(unsigned long win, int w, int h) {
+    // The window's pixels as the X server has them, 0x00RRGGBB: its w x h
+    // pixels from (x0, y0), row by row.
+    std::vector<std::uint32_t> grab(unsigned long win, int w, int h, int x0 = 0, int y0 = 0) {
         std::vector<std::uint32_t> px;
         XSync(x_, False);
-        XImage* img = XGetImage(x_, win, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        XImage* img = XGetImage(x_, win, x0, y0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
         if (!img) return px;
         px.reserve(std::size_t(w) * std::size_t(h));
         for (int y = 0; y < h; ++y)
