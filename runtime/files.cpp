@@ -340,6 +340,13 @@ bool expects(const Replaced* was) {
     return was && (was->expect || was->expect_none);
 }
 
+// Gives the new text the time its change was made (Replaced::made_ns),
+// never before the old file's (old_ns, or 0 where none was).
+void stamp(int fd, const Replaced* was, std::int64_t old_ns) {
+    if (!was || was->made_ns <= 0) return;
+    lx::set_mtime(fd, was->made_ns > old_ns ? was->made_ns : old_ns + 1);
+}
+
 // Writes the file where it lies: opened without creating it, its owner,
 // group, permissions, ACL and other names stay. A new text longer than the
 // old first makes its room with blank lines past the old end (the old
@@ -392,6 +399,7 @@ long write_in_place(const char* path, const void* data, std::size_t n, Replaced*
         if (r == 0 && n < on) r = lx::ftruncate(int(fd), long(n));
         if (r == 0) len = n;
     }
+    if (r == 0) stamp(int(fd), was, st.mtime_ns);
     if (r == 0) r = lx::fsync(int(fd));
     if (r != 0 && kept) {
         // The old text back, whole and at its length: room for it first
@@ -534,6 +542,7 @@ long replace(const char* link_path, const void* data, std::size_t n, Replaced* w
     // The permissions last: the new file was made with the owner's alone,
     // and a change of owner clears the set-id bits.
     if (r == 0 && had_old) r = lx::fchmod(int(fd), mode);
+    if (r == 0) stamp(int(fd), was, had_old ? old.mtime_ns : 0);
     // The data reach the disk before the name does: a crash after the
     // rename finds the new text, not an empty file.
     if (r == 0) r = lx::fsync(int(fd));

@@ -1,6 +1,7 @@
 // Whole-file helpers over the Linux facade.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace files {
 
@@ -34,6 +35,12 @@ struct Replaced {
     const char* expect = nullptr;
     std::size_t expect_n = 0;
     bool expect_none = false;
+    // When the change the new text carries was made (nanoseconds since
+    // 1970; 0: not told): the new text's modification time, though never
+    // before the old file's, so that a later writer tells a change made
+    // after its own from one made before it, however long a save waited.
+    // Best effort: a file whose time may not be set keeps the write's.
+    std::int64_t made_ns = 0;
 };
 // Refusals of a replace that the kernel answers with a number saying less
 // (E_PERM, E_ACCES): the file or its folder is protected from changes

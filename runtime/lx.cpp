@@ -26,7 +26,7 @@ namespace lx {
 namespace {
 
 constexpr std::size_t PATH_CAP = 4096;
-constexpr std::int64_t NS_PER_MS = 1000000;
+constexpr std::int64_t NS_PER_MS = 1000000, NS_PER_S = 1000000000;
 char g_root[PATH_CAP];
 bool g_root_set = false;
 
@@ -365,6 +365,11 @@ long fchmod(int fd, std::uint32_t mode) {
     return ret(::fchmod(fd, mode_t(mode)));
 }
 
+long set_mtime(int fd, std::int64_t mtime_ns) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(mtime_ns / NS_PER_S), long(mtime_ns % NS_PER_S)}};
+    return ret(::futimens(fd, times));
+}
+
 long fsync(int fd) {
     if (long e = injected(Op::Fsync)) return e;
     binding::disk_sync();
@@ -503,6 +508,16 @@ std::int64_t real_monotonic_ns() {
 }
 
 } // namespace
+
+std::int64_t file_clock_ns() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t(now.tv_sec) * NS_PER_S + now.tv_nsec;
+}
+
+std::int64_t machine_ms() {
+    return real_monotonic_ns() / NS_PER_MS;
+}
 
 long lock(const char* path, long wait_ms) {
     step();

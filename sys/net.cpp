@@ -95,7 +95,7 @@ bool write_fallback_conf(std::int64_t mode) {
     const char* why = setfile::save(setfile::open(FALLBACK_FILE), fallback_text, &mode);
     // A later mode takes the place of one still waiting; a refusal ends
     // the wait.
-    g.pending = why == setfile::PENDING ? mode : NO_MODE;
+    g.pending = setfile::pending(why) ? mode : NO_MODE;
     return why == nullptr;
 }
 

@@ -20,10 +20,12 @@ bool fallback_on();
 std::int64_t fallback_enable(bool on);
 // Sets the mode's line of the settings file (a missing file is written
 // whole); true when the file holds it. A save other writers kept from the
-// file is pending, and save_pending saves it again.
+// file (or from their turn) is pending, and save_pending saves it again.
 bool write_fallback_conf(std::int64_t mode);
-// At the writer's later turns: saves a pending mode again, until the file
-// holds it or a refusal ends it. True while one still waits.
+// At the later turns of the program that saved the mode (a settings
+// program; the bar changes no fallback and has none waiting): saves a
+// pending mode again, until the file holds it or a refusal ends it. True
+// while one still waits.
 bool save_pending();
 
 // Raw answers of the network query (keys 1, 2, 3); the most significant

@@ -3,8 +3,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "abi/services.h"
 #include "runtime/files.h"
 #include "runtime/lx.h"
+#include "sys/kernel.h"
 
 namespace setfile {
 namespace {
@@ -13,10 +15,12 @@ struct Slot {
     const File* file;
     char seen[TEXT_CAP]; // the text last read or written
     std::size_t seen_n;
-    long seen_got;    // what the last read answered (or the length written)
-    bool seen_any;    // a read or a save was made since the start
-    bool written;     // the text seen is the one this process wrote, not read since
-    const char* told; // the reason last said on standard error; null after a save
+    long seen_got;         // what the last read answered (or the length written)
+    bool seen_any;         // a read or a save was made since the start
+    bool written;          // the text seen is the one this process wrote, not read since
+    const char* told;      // the reason last said on standard error; null after a save
+    bool waiting;          // the last save ended pending
+    std::int64_t tried_ms; // when it ended, on the system's clock
 };
 
 // A writer reads a file's limit bytes, as its reader does, and the final
@@ -32,13 +36,11 @@ struct State {
     char was[READ_ROOM];   // what the write replaced, or the file its last look found
     char put[TEXT_CAP];    // the text the last write put in the file
     char longer[TEXT_CAP]; // "it is longer than <reader> reads"
+    std::int64_t made_ns;  // when the change being saved was made; 0: not told
 };
 // How often a save writes again over another writer's save that came
 // between its read and its write: each time another came between again.
 constexpr int SAVE_ROUNDS = 4;
-// A save's rounds, each two syncs on a disk of a second a sync, and the
-// reads between, fit the wait for a turn.
-static_assert(TURN_WAIT_MS >= (SAVE_ROUNDS * 2 + 2) * 1000);
 State g;
 
 bool valid(int h) {
@@ -76,8 +78,8 @@ bool fits(const char* t, std::size_t n, std::size_t limit) {
 // The writers of one file take turns by the lock on its folder, which every
 // writer of the file can open and which a replace leaves in place (a lock on
 // the file itself would stay with the old file). A folder that cannot be
-// opened (mode 0333), or a lock another writer holds on past the wait,
-// leaves the writer to go alone.
+// opened (mode 0333) leaves the writer to go alone; a lock held by another
+// past the wait answers E_WOULDBLOCK, and the writer does not go.
 long lock_folder(const char* path) {
     char dir[files::PATH_BYTES];
     files::folder_of(path, std::strlen(path), dir);
@@ -132,6 +134,12 @@ const char* read_now(const File& f, std::size_t* n, bool* missing, const char** 
     *n = std::size_t(got);
     g.now[*n] = 0;
     return nullptr;
+}
+
+// When the file was last changed, 0 where that is not known.
+std::int64_t changed_at(const File& f, bool missing) {
+    lx::Stat st{};
+    return !missing && lx::stat(f.path, &st) == 0 ? st.mtime_ns : 0;
 }
 
 // ---- the merge's lines ----
@@ -250,6 +258,7 @@ void forget() {
         g.files[h].seen_any = false;
         g.files[h].written = false;
         g.files[h].told = nullptr;
+        g.files[h].waiting = false;
     }
 }
 
@@ -292,7 +301,9 @@ constexpr long NOT_HELD = -4101, NO_FIT = -4102;
 // replace's error.
 long write_over(Slot& s, Make make, void* ctx, std::size_t& n, bool missing, std::size_t out_n) {
     const File& f = *s.file;
+    const std::int64_t began = lx::machine_ms();
     files::Replaced was{g.was, f.limit + 2, 0, false};
+    was.made_ns = g.made_ns;
     const char* expect = g.now; // the text the next write is to replace
     std::size_t expect_n = n;
     for (int round = 0;; ++round) {
@@ -336,34 +347,54 @@ long write_over(Slot& s, Make make, void* ctx, std::size_t& n, bool missing, std
             expect = g.now;
             expect_n = n;
         }
-        const Now now{g.now, n, as_seen(s, g.now, n), missing};
+        const Now now{g.now, n, as_seen(s, g.now, n), missing, changed_at(f, missing)};
         out_n = make(now, g.out, f.limit + 1, ctx);
         if (!fits(g.out, out_n, f.limit)) return NO_FIT;
         if (expect == g.now && !missing && same(g.out, out_n, g.now, n))
             return 0; // the file holds the change
         // Every text made is written, but for the last round's: other
         // writers that keep changing the file leave this save pending.
-        if (round + 1 == SAVE_ROUNDS) return NOT_HELD;
+        if (round + 1 == SAVE_ROUNDS || lx::machine_ms() - began > ROUNDS_MS) return NOT_HELD;
     }
 }
 
 } // namespace
 
 const char* const PENDING = "other writers kept changing it, it is tried again";
+const char* const BUSY = "another program holds the writers' turn, it is tried again";
 
-const char* save(int h, Make make, void* ctx, const char** kept) {
+bool pending(const char* why) {
+    return why == PENDING || why == BUSY;
+}
+
+namespace {
+// The system's clock, as the program's turns keep their pace by it.
+std::int64_t clock_ms() {
+    const std::int64_t ticks = sys::sys_clock_ticks();
+    return ticks < 0 ? 0 : ticks * kabi::clock::TICK_MS;
+}
+} // namespace
+
+bool retry_due(int h) {
+    if (!valid(h) || !g.files[h].waiting) return false;
+    const std::int64_t since = clock_ms() - g.files[h].tried_ms;
+    return since >= RETRY_MS || since < 0;
+}
+
+const char* save(int h, Make make, void* ctx, const char** kept, std::int64_t made_ns) {
     const char* no_word = nullptr;
     if (!kept) kept = &no_word;
     *kept = nullptr;
     if (!valid(h)) return "the write failed";
     Slot& s = g.files[h];
     const File& f = *s.file;
+    g.made_ns = made_ns;
     const long folder = lock_folder(f.path);
     std::size_t n = 0;
     bool missing = false;
-    const char* why = read_now(f, &n, &missing, kept);
+    const char* why = folder == lx::E_WOULDBLOCK ? BUSY : read_now(f, &n, &missing, kept);
     if (!why) {
-        const Now now{g.now, n, as_seen(s, g.now, n), missing};
+        const Now now{g.now, n, as_seen(s, g.now, n), missing, changed_at(f, missing)};
         // The reader reads limit bytes; a final LF past them is read too.
         const std::size_t out_n = make(now, g.out, f.limit + 1, ctx);
         if (!fits(g.out, out_n, f.limit)) why = "the settings do not fit";
@@ -373,6 +404,8 @@ const char* save(int h, Make make, void* ctx, const char** kept) {
                 why = r == NOT_HELD ? PENDING : r == NO_FIT ? "the settings do not fit" : files::reason(r);
     }
     lx::unlock(folder);
+    s.waiting = pending(why);
+    s.tried_ms = clock_ms();
     if (why) {
         files::tell_unsaved(&s.told, f.who, f.path, why);
         return why;
@@ -447,6 +480,25 @@ std::size_t set_keys(const char* const* keys, std::size_t count, const char* min
             if (std::strlen(keys[i]) == kn && std::memcmp(keys[i], key, kn) == 0) return true;
         return false;
     });
+}
+
+bool key_differs(const char* a, std::size_t an, const char* b, std::size_t bn, const char* key) {
+    std::size_t la = 0, lb = 0;
+    const char* in_a = key_line(a, an, key, &la);
+    const char* in_b = key_line(b, bn, key, &lb);
+    return !in_a != !in_b || (in_a && !same(in_a, la, in_b, lb));
+}
+
+const char* key_line(const char* t, std::size_t n, const char* key, std::size_t* len) {
+    Line l{};
+    *len = 0;
+    if (!last_line(t, n, key, std::strlen(key), &l)) return nullptr;
+    *len = l.n;
+    return l.at;
+}
+
+std::int64_t now_ns() {
+    return lx::file_clock_ns();
 }
 
 } // namespace setfile

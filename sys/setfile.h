@@ -14,6 +14,7 @@
 //     setfile::save(h, make_text, &settings);             // the writer's save
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace setfile {
 
@@ -21,15 +22,23 @@ namespace setfile {
 inline constexpr std::size_t TEXT_CAP = 4096;
 // Settings files the system writes.
 inline constexpr int FILES = 4;
-// How long a writer waits for another writer's turn to end before it goes
-// alone: as long as a save can take. A save writes at most a few rounds,
-// each write syncing the new file and its folder, and a slow disk (an SD
-// card, a busy network share) takes up to a second a sync; going alone
-// sooner would let this writer build on a text the other has not merged
-// yet. The holder of a turn that dies gives it up at once (the lock goes
-// with its process), so only a writer stopped while it holds the turn
-// costs the whole wait.
-inline constexpr long TURN_WAIT_MS = 10000;
+// How long a writer waits for another writer's turn to end: less than a
+// frame. A writer of the bar saves on the bar's own loop, and whatever
+// another program does with the folder (another user's program that locks
+// it, a second bar stopped inside its save) must not hold that loop still:
+// a writer that cannot have its turn keeps its change, and the save is
+// pending (BUSY), tried again at the writer's later turns.
+inline constexpr long TURN_WAIT_MS = 10;
+// How long a save goes on writing over other writers' saves that keep
+// coming between its read and its write: a frame. Its first write always
+// goes; past this its change is pending (PENDING), tried again later, so
+// that a slow disk and another program rewriting the file cost the loop
+// one write at a turn, not several.
+inline constexpr long ROUNDS_MS = 16;
+// How often a writer tries a pending save again: soon enough that it is in
+// the file well within a second after the other program lets go, seldom
+// enough that a turn held for long costs the loop little.
+inline constexpr long RETRY_MS = 250;
 
 struct File {
     const char* path;   // its system path
@@ -44,6 +53,13 @@ struct Now {
     std::size_t n;
     bool as_seen; // the text this process last read or wrote
     bool missing; // there is no file: the text is written whole
+    // When the file was last changed (its modification time; 0: not
+    // known). Where it is past the moment the user made a change and the
+    // file holds that key other than as this process saw it
+    // (changed_since_seen), the file's is a later choice, which the writer
+    // keeps rather than its own: of two choices of one key the later wins,
+    // however long either save waited for its turn.
+    std::int64_t changed_ns;
 };
 // Makes the new text from the file's text now into out: its length, or
 // more than cap when it does not fit.
@@ -88,17 +104,35 @@ bool written_since_read(int h);
 // with the file's text then, leaves it as it is); *kept (when given) gets
 // a short word for a refusal the read found ("no-file", "unreadable",
 // "too-long"). The turn is held through the write and its syncs, and
-// waited for as long as another writer's save can take; a writer that
-// waited in vain goes alone. Where the file is not the text make was
+// waited for TURN_WAIT_MS at most; a folder that cannot be opened for it
+// leaves the writer to go alone. Where the file is not the text make was
 // asked with when the write goes in (another writer's save came between),
 // or the text a write replaced is not it, or the file read after the
 // write does not hold the change, make is asked again with that text and
 // the new text written, so that a save told written stays. PENDING when
-// other writers kept changing the file past a few rounds: the writer keeps
-// the change and saves it again at its later turns, until the file holds
-// it or a refusal ends it.
+// other writers kept changing the file past a few rounds, or for longer
+// than ROUNDS_MS: the writer keeps the change and saves it again at its
+// later turns, until the file holds it or a refusal ends it. BUSY when
+// another program held the writers' turn past TURN_WAIT_MS: nothing was
+// read or written, and the change is pending the same way.
 extern const char* const PENDING;
-const char* save(int h, Make make, void* ctx, const char** kept = nullptr);
+extern const char* const BUSY;
+// Whether a save's answer leaves its change pending (PENDING or BUSY).
+bool pending(const char* why);
+// Whether a pending save of the file is due to be tried again: its last
+// try ended pending RETRY_MS ago or more.
+bool retry_due(int h);
+// made_ns: when the user made the change (nanoseconds since 1970, on the
+// clock files' times are stamped by; the latest, of several; 0: not told); the file written
+// carries it as its time (files::Replaced::made_ns).
+const char* save(int h, Make make, void* ctx, const char** kept = nullptr, std::int64_t made_ns = 0);
+// Whether two texts hold the key's line (its last) apart: one has it and
+// the other not, or their lines differ.
+bool key_differs(const char* a, std::size_t an, const char* b, std::size_t bn, const char* key);
+// The key's line (its last, without its line end) in the text, or null.
+const char* key_line(const char* t, std::size_t n, const char* key, std::size_t* len);
+// The clock files' times are stamped by, for a change's made_ns.
+std::int64_t now_ns();
 // Forgets every file's seen text and told reason, as a fresh process has
 // none (tests).
 void forget();

@@ -177,9 +177,6 @@ u64 load_overrides(const char* path) {
 
 bool poll() {
     const bool due = recheck_due();
-    // A mode other writers kept from the file is saved again at each turn;
-    // once written, the file read below holds it.
-    if (due && g.mode_pending <= MODE_AUTO) conf_set_mode(g.mode_pending);
     bool reload = sys::high_contrast() != g.hc_at_load || (due && conf_changed());
     if (reload) {
         u64 h = hash();

@@ -316,10 +316,19 @@ bool loaded();
 
 // Replaces every "mode=" line of /etc/theme.conf (or appends one) with the
 // word of the mode; true when the file holds it. A save other writers kept
-// from the file is pending: the theme keeps showing the mode, and poll
-// saves it again at its turns until the file holds it or a refusal ends
-// it (said once on standard error, in the refusal's words).
+// from the file (or from their turn) is pending: the theme keeps showing
+// the mode, and save_pending saves it again until the file holds it or a
+// refusal ends it (said once on standard error, in the refusal's words).
 bool conf_set_mode(u64 mode);
+// The user's choice of mode, shown now (set_scheme) and saved by the next
+// save_pending: a program calls that after the paint that shows the
+// choice, so that no save (a slow disk, another program's turn) comes
+// between the click and the screen.
+void keep_mode(u64 mode);
+// At a program's turn, after its paint: saves a mode kept since the last
+// call at once, and a pending one again every setfile::RETRY_MS. True
+// while a mode still waits.
+bool save_pending();
 // The mode waiting to be saved, or NO_MODE.
 u64 mode_pending();
 

@@ -1,6 +1,7 @@
 // The theme files: the line format, the value parsers, the keys of the
 // style, scheme, shape, colour-override and clock files, reading a file in
 // buffer-sized pieces, and the writer of the style file's mode line.
+#include <cstring>
 #include <initializer_list>
 
 #include "runtime/files.h"
@@ -544,8 +545,20 @@ namespace {
 // The file's text as it is now, with every "mode=" line saying the word
 // (ctx), or one appended when none does; more than cap when it no longer
 // fits (cut, it would lose settings).
+struct ModeSave {
+    const char* word;
+};
+
 std::size_t with_mode(const setfile::Now& now, char* out, std::size_t cap, void* ctx) {
-    const char* word = static_cast<const char*>(ctx);
+    const char* word = static_cast<const ModeSave*>(ctx)->word;
+    // Another writer's mode put in the file after the user's choice is the
+    // later choice: the file stays as it is.
+    if (g.mode_made_ns > 0 && now.changed_ns > g.mode_made_ns &&
+        setfile::key_differs(now.text, now.n, g.mode_base, g.mode_base_n, "mode")) {
+        if (now.n > cap) return cap + 1;
+        std::memcpy(out, now.text, now.n);
+        return now.n;
+    }
     const std::size_t wn = cstr_len(word);
     const char* in = now.text;
     const std::size_t n = now.n;
@@ -580,9 +593,18 @@ std::size_t with_mode(const setfile::Now& now, char* out, std::size_t cap, void*
     return need == at ? at : cap + 1;
 }
 
-} // namespace
+// The moment of the user's choice, and the file's mode line as the theme
+// saw it then.
+void note_choice() {
+    g.mode_made_ns = setfile::now_ns();
+    std::size_t sn = 0, ln = 0;
+    const char* seen = setfile::seen(style_file(), &sn);
+    const char* line = setfile::key_line(seen, sn, "mode", &ln);
+    g.mode_base_n = line && ln <= sizeof g.mode_base ? ln : 0;
+    if (g.mode_base_n > 0) std::memcpy(g.mode_base, line, ln);
+}
 
-bool conf_set_mode(u64 m) {
+bool save_mode(u64 m) {
     const char* word = m == MODE_LIGHT ? "light" : m == MODE_DARK ? "dark" : "auto";
     // The file is read at the writer's turn; one that cannot be read, or
     // that is longer than the theme reads (the rewrite would lose its
@@ -590,11 +612,33 @@ bool conf_set_mode(u64 m) {
     // The unit's record is now the text written, which the theme has not
     // loaded: the next poll loads the file, whatever it holds (another
     // program's write that puts the text last loaded back included).
-    const char* why = setfile::save(style_file(), with_mode, const_cast<char*>(word));
+    ModeSave save{word};
+    const char* why = setfile::save(style_file(), with_mode, &save, nullptr, g.mode_made_ns);
     // A later choice takes the place of one still waiting; a refusal ends
     // the wait.
-    g.mode_pending = why == setfile::PENDING ? m : NO_MODE;
+    g.mode_pending = setfile::pending(why) ? m : NO_MODE;
+    g.mode_kept_new = false;
     return why == nullptr;
+}
+
+} // namespace
+
+bool conf_set_mode(u64 m) {
+    note_choice();
+    return save_mode(m);
+}
+
+void keep_mode(u64 m) {
+    if (m > MODE_AUTO) return;
+    note_choice();
+    g.mode_pending = m;
+    g.mode_kept_new = true;
+}
+
+bool save_pending() {
+    if (g.mode_pending > MODE_AUTO) return false;
+    if (g.mode_kept_new || setfile::retry_due(style_file())) save_mode(g.mode_pending);
+    return g.mode_pending <= MODE_AUTO;
 }
 
 u64 mode_pending() {

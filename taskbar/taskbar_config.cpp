@@ -331,13 +331,25 @@ u64 changes_since(const TaskbarConfig& before) {
 
 } // namespace
 
+namespace {
+
+// Saves the keys (an action's, with any still pending; 0: the settings the
+// bar changed) with the moments of their choices.
+bool write_keys(u64* found, u64 keys);
+
+} // namespace
+
+bool config_retry_due() {
+    return g.config.save_pending != 0 && setfile::retry_due(setfile::open(CONF_FILE));
+}
+
 u64 config_reread() {
     const TaskbarConfig before = config();
     // A save other writers kept from the file is tried again first; while
     // it waits, the file's text would undo it in the bar, and is not read.
     if (g.config.save_pending != 0) {
         u64 found = 0;
-        if (!config_write(&found, g.config.save_pending)) return 0;
+        if (!write_keys(&found, g.config.save_pending)) return 0;
         return changes_since(before) | found;
     }
     if (!config_read()) return 0;
@@ -405,7 +417,24 @@ std::size_t config_text(const TaskbarConfig& c, char* buf, std::size_t cap) {
 struct Save {
     const TaskbarConfig* mine; // the settings to save
     u64 keys;                  // an action's own keys (SAVE_EDGE, SAVE_PINS); 0: those changed
+    std::int64_t made_ns[2];   // when the user chose the edge and the pins
 };
+
+// Whether the file's text now holds the key other than as the bar last
+// read or wrote it (no read comes while a save waits).
+bool key_changed_since_seen(const setfile::Now& now, const char* key) {
+    std::size_t sn = 0;
+    const char* seen = setfile::seen(setfile::open(CONF_FILE), &sn);
+    return setfile::key_differs(now.text, now.n, seen, sn, key);
+}
+
+// Whether the file holds the key (SAVE_EDGE or SAVE_PINS) as another
+// writer chose it after the user's own choice: that later choice stays.
+bool chosen_later(const setfile::Now& now, const Save& s, u64 key) {
+    const std::int64_t made = s.made_ns[key == SAVE_EDGE ? 0 : 1];
+    return made > 0 && now.changed_ns > made &&
+           key_changed_since_seen(now, key == SAVE_EDGE ? "edge" : "pins");
+}
 
 std::size_t make_text(const setfile::Now& now, char* out, std::size_t cap, void* ctx) {
     const Save& s = *static_cast<const Save*>(ctx);
@@ -418,8 +447,8 @@ std::size_t make_text(const setfile::Now& now, char* out, std::size_t cap, void*
     if (s.keys != 0) {
         const char* keys[2];
         std::size_t count = 0;
-        if (s.keys & SAVE_EDGE) keys[count++] = "edge";
-        if (s.keys & SAVE_PINS) keys[count++] = "pins";
+        if ((s.keys & SAVE_EDGE) && !chosen_later(now, s, SAVE_EDGE)) keys[count++] = "edge";
+        if ((s.keys & SAVE_PINS) && !chosen_later(now, s, SAVE_PINS)) keys[count++] = "pins";
         return setfile::set_keys(keys, count, mine, mn, now.text, now.n, out, cap);
     }
     char base[CONF_BYTES + 1];
@@ -439,18 +468,32 @@ void config_action_begin() {
 }
 
 bool config_write(u64* found, u64 keys) {
+    // The moment of the user's choice: the drop's own keys.
+    const std::int64_t now = setfile::now_ns();
+    if (keys & SAVE_EDGE) g.config.made_edge_ns = now;
+    if (keys & SAVE_PINS) g.config.made_pins_ns = now;
+    return write_keys(found, keys);
+}
+
+namespace {
+
+bool write_keys(u64* found, u64 keys) {
     const char* kept = nullptr;
     ConfigState& cs = g.config;
     // A save that other writers kept from the file goes with this one.
     const u64 pending = cs.save_pending;
     if (keys != 0) keys |= pending;
-    Save save{&cs.conf, keys};
+    Save save{&cs.conf, keys, {cs.made_edge_ns, cs.made_pins_ns}};
+    const std::int64_t made = (keys & SAVE_EDGE) && (!(keys & SAVE_PINS) || cs.made_edge_ns > cs.made_pins_ns)
+                                  ? cs.made_edge_ns
+                              : (keys & SAVE_PINS) ? cs.made_pins_ns
+                                                   : 0;
     if (found) *found = 0;
-    if (const char* why = setfile::save(setfile::open(CONF_FILE), make_text, &save, &kept)) {
+    if (const char* why = setfile::save(setfile::open(CONF_FILE), make_text, &save, &kept, made)) {
         // Not in the file yet: tried again at a later turn. A refusal ends
         // it, as for any save the file did not take.
-        cs.save_pending = why != setfile::PENDING ? 0 : keys != 0 ? keys : pending;
-        if (why == setfile::PENDING && keys != 0) {
+        cs.save_pending = !setfile::pending(why) ? 0 : keys != 0 ? keys : pending;
+        if (setfile::pending(why) && keys != 0) {
             trace("taskbar: conf pending");
             trace_keys(keys);
             trace_end();
@@ -486,6 +529,8 @@ bool config_write(u64* found, u64 keys) {
     if (found) *found = changes_since(before) | REREAD_NEW_TEXT;
     return true;
 }
+
+} // namespace
 
 u64 config_writes() {
     return g.config.writes;

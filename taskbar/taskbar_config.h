@@ -82,6 +82,9 @@ bool config_read();
 // bar is laid out again); 0 for none or a failed read.
 inline constexpr u64 REREAD_PLACES_BAR = 1, REREAD_PINS = 2, REREAD_NEW_TEXT = 4;
 u64 config_reread();
+// Whether a save kept from the file is due to be tried again (at
+// setfile::RETRY_MS), which config_reread does.
+bool config_retry_due();
 // A user's action that may save begins: the settings in force now are
 // the ones its press began with.
 void config_action_begin();

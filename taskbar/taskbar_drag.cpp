@@ -132,17 +132,22 @@ void edge_step(i64 px, i64 py, bool up) {
     const u64 to = s.edge_moved ? e : config().edge;
     bool written = false;
     if (to != config().edge) {
-        // The save joins the new edge to the file as it is now: an edit the
-        // periodic re-read has not reached yet keeps its keys, and the bar
-        // takes them with the text written.
+        // The bar stands at its new edge before the save: a slow disk or
+        // another program's turn never comes between the drop and the
+        // screen.
         config().edge = to;
-        written = config_write(nullptr, SAVE_EDGE);
         geometry_update();
         geometry_apply(); // the popups at the bar's elements close
         windows_update();
         layout();
         paint(true);
         trace_geom();
+        // The save joins the new edge to the file as it is now: an edit the
+        // periodic re-read has not reached yet keeps its keys, and the bar
+        // takes them with the text written.
+        u64 found = 0;
+        written = config_write(&found, SAVE_EDGE);
+        if (found & REREAD_PLACES_BAR) geometry_follow_settings();
     } else {
         // A hand edit the periodic re-read has not reached yet is followed.
         follow_reread(config_reread());

@@ -27,6 +27,10 @@ struct ConfigState {
     // An action's keys whose save other writers kept from the file: saved
     // again at a later turn (SAVE_EDGE, SAVE_PINS).
     u64 save_pending;
+    // When the user made the edge's and the pins' last choices (the real-
+    // time clock's nanoseconds; 0: none), which a later choice in the file
+    // wins over.
+    std::int64_t made_edge_ns, made_pins_ns;
 };
 
 // ---- Metrics and trace ---------------------------------------------------

@@ -13,7 +13,6 @@
 #include "runtime/start.h"
 #include "sys/i18n.h"
 #include "sys/kernel.h"
-#include "sys/net.h"
 #include "sys/screen.h"
 #include "sys/theme.h"
 #include "sys/wm.h"
@@ -194,9 +193,9 @@ bool periodic() {
     }
     // A changed file is laid out again: its pins, labels or clock as well
     // as a bar that goes elsewhere.
-    const u64 reread = due ? config_reread() : 0;
-    // The network fallback's save that other writers kept out goes again.
-    if (due) net::save_pending();
+    // A save kept from the file goes again at its own pace, also between
+    // the once-a-second looks of a quiet bar.
+    const u64 reread = due || config_retry_due() ? config_reread() : 0;
     if (reread & REREAD_PLACES_BAR) geometry_follow_settings();
     changed = changed || reread != 0;
     return changed;
@@ -326,7 +325,8 @@ bool turn() {
         ++m.power_events;
         if ((u64(power) & POWER_TRAY_BITS) != 0) changed = tray_update() || changed;
     }
-    if (m.count >= m.next_periodic) {
+    const bool periodic_turn = m.count >= m.next_periodic;
+    if (periodic_turn) {
         m.next_periodic = m.count + EVERY_PERIODIC;
         changed = periodic() || changed;
     }
@@ -335,6 +335,8 @@ bool turn() {
         paint(true);
         trace_state();
     }
+    // The dark tile's mode is saved once the bar shows it.
+    if (periodic_turn) theme::save_pending();
     qs::poll(); // a second look, for what this turn's work opened
     one_popup();
 

@@ -88,8 +88,10 @@ i64 network_action() {
 
 i64 dark_action() {
     const u64 mode = theme::dark_active() ? theme::MODE_LIGHT : theme::MODE_DARK;
+    // On screen first; the bar saves it after the paint that shows it.
     theme::set_scheme(mode);
-    return theme::conf_set_mode(mode) ? 0 : CANNOT_ACT;
+    theme::keep_mode(mode);
+    return 0;
 }
 
 i64 power_action() {
