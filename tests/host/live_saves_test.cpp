@@ -52,8 +52,10 @@ constexpr long WRITTEN_MS = 1000;
 // How often the user clicks, and how long another program holds the turn.
 constexpr long CLICK_EVERY_MS = 250;
 constexpr long HOLD_MS = 5000;
-// How often the test looks at the trace, the files and the pixels.
+// How often the test looks at the trace, the files and the pixels, and how
+// long it looks on past a bound, to tell how late something came.
 constexpr long LOOK_EVERY_MS = 2;
+constexpr long LATE_LOOK_MS = 5000;
 // A slow disk's wait before each sync; a write syncs its new file and its
 // folder.
 constexpr long SLOW_SYNC_MS = 200;
@@ -386,7 +388,8 @@ class LiveSaves : public LiveX {
 
     // Every click answered once (a burst of clicks let through at once
     // merges them, or reads them as a drag), each within bound_ms of the
-    // click; the answers of the last clicks are waited for that long.
+    // click, and no drag but the hand's; the answers of the last clicks
+    // are waited for that long.
     void expect_clicks_answered(long bound_ms) {
         look_for(bound_ms);
         EXPECT_EQ(clicks_.size(), answers_.size()) << "clicks not answered one by one";
@@ -400,6 +403,7 @@ class LiveSaves : public LiveX {
         EXPECT_EQ(0u, late) << late << " of " << clicks_.size() << " clicks answered later than " << bound_ms
                             << " ms (or never); the latest answer came after " << worst << " ms";
         EXPECT_EQ(0u, seen_with("taskbar: drag edge=")) << "a burst of clicks read as a drag of the bar";
+        EXPECT_EQ(drags_, seen_with("taskbar: pin ziehe")) << "a burst of clicks read as a drag of a pin";
     }
     std::size_t seen_with(const std::string& text) const {
         return std::size_t(std::count_if(seen_.begin(), seen_.end(), [&](const std::string& l) {
@@ -432,6 +436,7 @@ class LiveSaves : public LiveX {
         hand(centre_x(onto), y);
         look_for(HAND_STEP_MS);
         xdotool("mouseup 1");
+        ++drags_;
         return Clock::now();
     }
 
@@ -488,6 +493,7 @@ class LiveSaves : public LiveX {
     std::vector<std::string> seen_;
     std::vector<Clock::time_point> clicks_, answers_;
     std::vector<Watch> watches_;
+    std::size_t drags_ = 0; // the pin drags the hand made
 };
 
 // Another user's program holds the lock on /etc for five seconds while the
@@ -514,9 +520,8 @@ TEST_F(LiveSaves, AnotherUsersLockOnEtcHoldsUpNoClickAndThePinsAreSavedOnceItLet
         << "the bar wrote while another held the turn";
     const std::size_t saved = watch([&] { return has_line(root_.get(conf), "pins=editor,mail,files"); });
     click_clock_until(free + std::chrono::milliseconds(WRITTEN_MS));
-    look_until(saved, WAIT_MS);
+    look_until(saved, WRITTEN_MS + LATE_LOOK_MS);
     expect_clicks_answered(ANSWER_MS);
-    EXPECT_EQ(1u, seen_with("taskbar: pin ziehe")) << "the drag, and only it, is a drag";
     const std::int64_t settled_ms = met_after(settled, up), shown_ms = met_after(shown, up);
     EXPECT_TRUE(within(settled_ms, ANSWER_MS)) << "pin order settled";
     EXPECT_TRUE(within(shown_ms, PAINT_MS)) << "pin order on screen";
@@ -551,8 +556,11 @@ TEST_F(LiveSaves, ASecondBarStoppedInsideItsSaveHoldsUpNoClickAndTheLaterPinOrde
     Reaper other{start_live(second, true, {{"TASKBAR_ROOT", root_.dir()}, {"TASKBAR_LIVE", "0"}})};
     ASSERT_GT(other.pid, 0);
     const Clock::time_point started = Clock::now();
-    while (!held_elsewhere(etc) && ms_since(started) < WAIT_MS && waitpid(other.pid, nullptr, WNOHANG) == 0)
+    bool taken = false;
+    while (!(taken = held_elsewhere(etc)) && ms_since(started) < WAIT_MS &&
+           waitpid(other.pid, nullptr, WNOHANG) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(taken) << "the second bar never took the turn";
     ASSERT_EQ(0, kill(other.pid, SIGSTOP));
     int status = 0;
     ASSERT_EQ(other.pid, waitpid(other.pid, &status, WUNTRACED));
@@ -579,7 +587,7 @@ TEST_F(LiveSaves, ASecondBarStoppedInsideItsSaveHoldsUpNoClickAndTheLaterPinOrde
     });
     click_clock_until(Clock::now() + std::chrono::milliseconds(WRITTEN_MS));
     look_until(let_go, WAIT_MS);
-    look_until(saved, WAIT_MS);
+    look_until(saved, WRITTEN_MS + LATE_LOOK_MS);
     expect_clicks_answered(ANSWER_MS);
     ASSERT_TRUE(watches_[let_go].met) << "the second bar never finished its save";
     EXPECT_EQ(1, std::count(other_seen.begin(), other_seen.end(),
@@ -620,7 +628,7 @@ TEST_F(LiveSaves, TheDarkTileIsDarkAtOnceWhileAnotherHoldsTheTurnAndSavedOnceItL
     EXPECT_FALSE(watches_[touched].met && watches_[touched].at < free)
         << "the theme's file written while another held the turn";
     const std::size_t saved = watch([&] { return has_line(root_.get(theme), "mode=dark"); });
-    look_until(saved, WAIT_MS);
+    look_until(saved, WRITTEN_MS + LATE_LOOK_MS);
     EXPECT_TRUE(within(met_after(panel_dark, clicked), PAINT_MS)) << "the panel dark on screen";
     EXPECT_TRUE(within(met_after(dark, clicked), PAINT_MS)) << "the bar dark on screen";
     const std::int64_t saved_ms = met_after(saved, free);
@@ -655,7 +663,7 @@ TEST_F(LiveSaves, OnASlowDiskAnotherProgramRewritingTheThemeFileHoldsUpNoClickPa
     const Clock::time_point stopped = other.stop();
     const std::size_t saved = watch([&] { return has_line(root_.get(theme), "mode=dark"); });
     click_clock_until(stopped + std::chrono::milliseconds(WRITTEN_MS));
-    look_until(saved, WAIT_MS);
+    look_until(saved, WRITTEN_MS + LATE_LOOK_MS);
     expect_clicks_answered(SYNCS_PER_WRITE * SLOW_SYNC_MS + ANSWER_MS);
     EXPECT_TRUE(within(met_after(panel_dark, clicked), PAINT_MS)) << "the panel dark on screen";
     // The bar paints dark in the turn that saves the mode, a moment after
