@@ -52,7 +52,8 @@ long machine_file_group(long real_gid);
 // rules of ownership; otherwise the process's own ids are the user's.
 void machine_user_checks(bool on);
 // A slow disk: every sync of a file's data waits this long in real time
-// first (tests of writers taking turns; 0, the default, waits not at all).
+// first (tests of writers taking turns, or a scenario's disk-sync line for
+// a program run whole; 0, the default, waits not at all).
 void set_disk_sync_ms(long ms);
 // Something else that happens while a sync waits (another program's write
 // landing inside a save; null for none): called at every sync, first.

@@ -25,6 +25,9 @@ constexpr std::size_t INT_CHARS_MAX = 18;
 constexpr std::size_t FRACTION_DIGITS_MAX = 9;
 constexpr std::int64_t NS_PER_MS = 1000000, NS_PER_S = 1000000000;
 constexpr std::int64_t TIME_MAX_S = 1000000000, TIME_MAX_NS = TIME_MAX_S * NS_PER_S;
+// A slow disk's wait before each sync, at most a minute: past that a sync
+// would hold the program up like a hung disk, which no test asks for.
+constexpr std::int64_t DISK_SYNC_MAX_MS = 60000;
 // Calendar fields of a clock line.
 constexpr int YEAR_MIN = 1, YEAR_MAX = 9999, MONTHS = 12, HOURS = 24, MINUTES = 60, SECONDS = 60;
 struct SetupReg {
@@ -139,6 +142,17 @@ bool setup_pid(const Words& w, std::string* err) {
     return setup_number(w, err, set_machine_pid);
 }
 
+bool setup_disk_sync(const Words& w, std::string* err) {
+    std::int64_t ms;
+    if (!expect_words(w, 2, err)) return false;
+    if (!parse_int(w[1], &ms) || ms < 0 || ms > DISK_SYNC_MAX_MS) {
+        *err = "bad sync time '" + w[1] + "' (0 to " + std::to_string(DISK_SYNC_MAX_MS) + " ms)";
+        return false;
+    }
+    set_disk_sync_ms(long(ms));
+    return true;
+}
+
 // "screenshot PATH [LABEL...]": the label names it on the tour's sheet.
 bool act_screenshot(const Words& w, Action* out, std::string* err) {
     if (w.size() < 2 && !expect_words(w, 2, err)) return false;
@@ -193,8 +207,8 @@ template <typename Reg> bool refused(const Reg* regs, std::size_t n, const char*
 bool install() {
     return add_setup("clock", setup_clock) && add_setup("clock-local", setup_clock_local) &&
            add_setup("uid", setup_uid) && add_setup("pid", setup_pid) &&
-           add_action("screenshot", act_screenshot) && add_action("quit", act_quit) &&
-           add_action("set-clock", act_set_clock);
+           add_setup("disk-sync", setup_disk_sync) && add_action("screenshot", act_screenshot) &&
+           add_action("quit", act_quit) && add_action("set-clock", act_set_clock);
 }
 
 std::vector<std::string> keywords() {

@@ -24,7 +24,7 @@ using SetupFn = bool (*)(const Words& w, std::string* err);
 using Action = std::function<void()>;
 using ActionParser = bool (*)(const Words& w, Action* out, std::string* err);
 
-// Registers the machine core's own keywords (clock, clock-local, uid, pid;
+// Registers the machine core's own keywords (clock, clock-local, uid, pid, disk-sync;
 // screenshot, quit, set-clock).
 bool install();
 // A keyword taken already (or no room left) is refused with a message on

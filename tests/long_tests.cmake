@@ -38,3 +38,7 @@ set_tests_properties([=[Monitors/EveryArrangement.EachPopupStaysBesideItsBarAndS
 set_tests_properties([=[Monitors/EveryArrangement.EachPopupStaysBesideItsBarAndScrollsSidewaysOnlyWhenTooNarrow/11_head0_s3  # GetParam() = across y = 0, bar on monitor 0, scale 3]=] PROPERTIES COST 1)
 set_tests_properties(WidgetsGallery.WritesSheet PROPERTIES COST 1)
 set_tests_properties(LiveX.TheTaskbarRunsOnTheRealClockUntilItsWindowIsClosed PROPERTIES COST 1)
+set_tests_properties(LiveSaves.AnotherUsersLockOnEtcHoldsUpNoClickAndThePinsAreSavedOnceItLetsGo PROPERTIES COST 8)
+set_tests_properties(LiveSaves.ASecondBarStoppedInsideItsSaveHoldsUpNoClickAndTheLaterPinOrderWins PROPERTIES COST 8)
+set_tests_properties(LiveSaves.OnASlowDiskAnotherProgramRewritingTheThemeFileHoldsUpNoClickPastAWrite PROPERTIES COST 7)
+set_tests_properties(LiveSaves.TheDarkTileIsDarkAtOnceWhileAnotherHoldsTheTurnAndSavedOnceItLetsGo PROPERTIES COST 4)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -255,6 +256,9 @@ TEST_F(Machine, MalformedLinesNameFileAndLine) {
         {"at 1s press 10 10 ctrl secondary ctrl\n", "demo.scn:1: 'ctrl' given twice"},
         {"at 1s release 10 10 secondary secondary\n", "demo.scn:1: 'secondary' given twice"},
         {"at 1s click 10 10 hold=5 shift hold=9\n", "demo.scn:1: 'hold=' given twice"},
+        {"disk-sync 60001\n", "demo.scn:1: bad sync time '60001' (0 to 60000 ms)"},
+        {"disk-sync -1\n", "demo.scn:1: bad sync time '-1' (0 to 60000 ms)"},
+        {"disk-sync 5ms\n", "demo.scn:1: bad sync time '5ms' (0 to 60000 ms)"},
     };
     for (const auto& c : cases) {
         std::string err;
@@ -286,6 +290,29 @@ TEST_F(Machine, AKeyWordOfManyModifiersIsRefusedAtOnce) {
     std::string err;
     EXPECT_TRUE(host::scenario::load_text("k.scn", "at 1s key Ctrl+Shift+End Shift+Ctrl+Left Ctrl+a\n", &err))
         << err;
+}
+
+// A slow disk for a program run whole (a live run, another process): each
+// sync of a file's data waits as long on the wall clock, and a fresh machine
+// syncs at once again.
+TEST_F(Machine, ADiskSyncLineMakesEverySyncWaitOnTheWallClock) {
+    constexpr long SYNC_MS = 100;
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(nullptr, f);
+    auto sync_ms = [f] {
+        const auto t0 = std::chrono::steady_clock::now();
+        lx::fsync(fileno(f));
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    };
+    std::string err;
+    ASSERT_TRUE(host::scenario::load_text("s.scn", "disk-sync " + std::to_string(SYNC_MS) + "\n", &err))
+        << err;
+    EXPECT_GE(sync_ms(), SYNC_MS);
+    EXPECT_GE(sync_ms(), SYNC_MS); // every sync, not the first only
+    host::reset();
+    EXPECT_LT(sync_ms(), SYNC_MS);
+    std::fclose(f);
 }
 
 TEST(Scenario, EveryKeywordIsDocumented) {
