@@ -276,7 +276,8 @@ struct MainState {
     u64 idle_turns;    // quiet turns in a row
     // The loop.
     bool keep_running = true;
-    u64 count; // the schedule count
+    bool save_after_sleep; // a periodic turn painted: saves follow its sleep
+    u64 count;             // the schedule count
     u64 next_follow = FIRST_FOLLOW, next_windows = FIRST_WINDOWS, next_periodic = FIRST_PERIODIC;
     i64 last_px, last_py; // the pointer at the end of the last turn
     u64 theme_hash;       // at the last periodic look

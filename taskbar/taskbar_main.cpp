@@ -282,6 +282,11 @@ void chevron_follow() {
 
 bool turn() {
     MainState& m = g.main;
+    // The dark tile's mode is saved once the bar shows it: after the turn
+    // that painted it and the sleep that lets the window server show it, so
+    // that a slow disk never comes between the click and the screen.
+    if (m.save_after_sleep) theme::save_pending();
+    m.save_after_sleep = false;
     input_poll();
     if (!zel::running()) m.keep_running = false;
 
@@ -335,8 +340,7 @@ bool turn() {
         paint(true);
         trace_state();
     }
-    // The dark tile's mode is saved once the bar shows it.
-    if (periodic_turn) theme::save_pending();
+    m.save_after_sleep = periodic_turn;
     qs::poll(); // a second look, for what this turn's work opened
     one_popup();
 
