@@ -656,7 +656,7 @@ TEST_F(LiveSaves, OnASlowDiskAnotherProgramRewritingTheThemeFileHoldsUpNoClickPa
                       panel_dark = watch([&] { return luma(panel_ground()) <= light - DARKER_BY; });
     const std::size_t light_again =
         watch([&] { return watches_[dark].met && luma(bar_ground()) > light - DARKER_BY; });
-    look_until(dark, PAINT_MS + SYNCS_PER_WRITE * SLOW_SYNC_MS);
+    look_until(dark, PAINT_MS);
     xdotool("key Escape");
     look_until(watch_line("qs: closed by"), WAIT_MS);
     click_clock(10);
@@ -666,11 +666,10 @@ TEST_F(LiveSaves, OnASlowDiskAnotherProgramRewritingTheThemeFileHoldsUpNoClickPa
     look_until(saved, WRITTEN_MS + LATE_LOOK_MS);
     expect_clicks_answered(SYNCS_PER_WRITE * SLOW_SYNC_MS + ANSWER_MS);
     EXPECT_TRUE(within(met_after(panel_dark, clicked), PAINT_MS)) << "the panel dark on screen";
-    // The bar paints dark in the turn that saves the mode, a moment after
-    // the panel: the live display shows a frame that close behind the one
-    // before at the program's next sleep, after that save's syncs here.
-    EXPECT_TRUE(within(met_after(dark, clicked), PAINT_MS + SYNCS_PER_WRITE * SLOW_SYNC_MS))
-        << "the bar dark on screen";
+    // The bar paints dark at its next periodic turn, and the mode's save
+    // waits for the sleep after it, which shows the frame: no sync comes
+    // between.
+    EXPECT_TRUE(within(met_after(dark, clicked), PAINT_MS)) << "the bar dark on screen";
     EXPECT_FALSE(watches_[light_again].met) << "light again on screen while the save waited";
     // The write in progress when the other stopped, and the one that lands.
     const long written_ms = WRITTEN_MS + 2 * SYNCS_PER_WRITE * SLOW_SYNC_MS;
