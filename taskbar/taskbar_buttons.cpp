@@ -138,19 +138,24 @@ u64 label_descent() {
 }
 
 // A symbol's drawn size on a button of height h: its usual one, or, when
-// that is taller than the rows it may take (0: no limit), the largest that
-// fits them, whole blocks of at least one pixel for a block-drawn symbol.
+// that is taller than the rows or wider than the columns it may take (0:
+// no limit), the largest that fits both, whole blocks of at least one
+// pixel for a block-drawn symbol.
 struct SymbolSize {
     u64 w, h, k;
 };
 
-SymbolSize symbol_fit(Image symbol, u64 h, u64 rows) {
+SymbolSize symbol_fit(Image symbol, u64 h, u64 rows, u64 cols) {
     SymbolSize z{symbol_width(symbol, h), symbol_height(symbol, h), symbol_scale(symbol, h)};
-    if (rows == 0 || z.h <= rows) return z;
-    if (icon::symbol_drawable(symbol.bytes, symbol.len)) return {rows, rows, z.k};
+    const bool tall = rows != 0 && z.h > rows, wide = cols != 0 && z.w > cols;
+    if (!tall && !wide) return z;
+    const u64 r = tall ? rows : z.h, c = wide ? cols : z.w;
+    if (icon::symbol_drawable(symbol.bytes, symbol.len)) return {min2(r, c), min2(r, c), z.k};
     const u64 fw = icon::symbol_width(symbol.bytes, symbol.len),
               fh = icon::symbol_height(symbol.bytes, symbol.len);
-    const u64 k = fh != 0 && rows / fh > BLOCK_MIN ? rows / fh : BLOCK_MIN;
+    u64 k = fh != 0 ? r / fh : BLOCK_MIN;
+    if (fw != 0) k = min2(k, c / fw);
+    if (k < BLOCK_MIN) k = BLOCK_MIN;
     return {fw * k, fh * k, k};
 }
 
@@ -238,7 +243,19 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
                                                : h > CONTENT_EDGE ? y + h - CONTENT_EDGE
                                                                   : y + h;
     const u64 rows = bottom > top ? bottom - top : 0;
-    const SymbolSize art = symbol ? symbol_fit(symbol, h, foot != 0 ? rows : 0) : SymbolSize{};
+    const u64 rows_limit = foot != 0 ? rows : 0;
+    SymbolSize art = symbol ? symbol_fit(symbol, h, rows_limit, 0) : SymbolSize{};
+    // A button too narrow for the symbol and the mark after it, from the
+    // content's margin, would cut them at its end. There the symbol takes
+    // at most the width less an edge each side, and stands centred; the
+    // mark beside it only where it, too, stands whole (as a label with no
+    // room is not drawn). Content that fits keeps its place.
+    const bool narrow = symbol && CONTENT_MARGIN + art.w + (mark ? mark_w : 0) + CONTENT_EDGE > w;
+    bool marked = static_cast<bool>(mark);
+    if (narrow) {
+        art = symbol_fit(symbol, h, rows_limit, w > 2 * CONTENT_EDGE ? w - 2 * CONTENT_EDGE : 1);
+        marked = mark && art.w + mark_w + 2 * CONTENT_EDGE <= w;
+    }
     const u64 sw = art.w;
     u64 reserve = symbol ? sw + SYMBOL_ROOM : 0;
     if (mark) reserve += mark_w + MARK_ROOM;
@@ -254,6 +271,7 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
     if (symbol) cw += sw + (tw > 0 ? gap : 0);
     if (mark) cw += mark_w + gap;
     u64 x0 = w > cw + CONTENT_SLACK || initial ? centred(x, w, cw) : x + CONTENT_MARGIN;
+    if (narrow) x0 = centred(x, w, sw + (marked ? mark_w : 0));
     const u64 label_x = x0 + cw - tw;
     // Content wider than the button runs past its end: a label that would
     // start there has no room and is not drawn.
@@ -284,6 +302,7 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
     r.label_w = labelled ? tw : 0;
     r.label_ink = ink;
     r.label_under = under;
+    r.symbol_w = symbol ? sw : 0;
 
     if (symbol) {
         const u64 sh = art.h;
@@ -297,7 +316,7 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
     }
     r.mark_x = x0;
     r.mark_y = centred(y, h, mark_w);
-    if (mark) icon::symbol_draw(mark.bytes, mark.len, r.mark_x, r.mark_y);
+    if (marked) icon::symbol_draw(mark.bytes, mark.len, r.mark_x, r.mark_y);
     // A label with no room beside the symbol and the mark is not drawn, nor
     // the plate behind it, which would stand over the symbol.
     if (len && labelled) {

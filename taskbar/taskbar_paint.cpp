@@ -207,7 +207,7 @@ void trace_button(u64 i, const TaskButton& b, Image symbol, Image mark, u64 labe
         key_num("taskbar: sym btn=", i64(i));
         key_text(" app=", b.app);
         key_num(" w=", i64(icon::symbol_width(symbol.bytes, symbol.len)));
-        key_num(" gemalt=", i64(symbol_width(symbol, b.h)));
+        key_num(" gemalt=", i64(r.symbol_w));
         key_num(" knopf=", i64(b.h));
         key_num(" ink=", i64(symbol_opaque_count(symbol)));
         trace_end();

@@ -23,8 +23,9 @@ WHITE = 0xFFFFFFFF
 
 # Sizes that fit the bar's buffers: state and tile images 16 x 16 (1,036 of
 # 1,100 bytes), marks 12 x 12 (588 of 640), app symbols 32 x 32 (4,108 of
-# 4,108).
-STATE, MARK, SYMBOL = 16, 12, 32
+# 4,108). An app symbol below 32 pixels is drawn in whole-pixel blocks, not
+# resampled: the small ones are 16 x 16.
+STATE, MARK, SYMBOL, SMALL_SYMBOL = 16, 12, 32, 16
 
 
 def lit(rgb):
@@ -136,6 +137,10 @@ SYMBOLS = {
     "beta": [plate(0x5C3566), (WHITE, [disc(16, 16, 8)])],
     "gamma": [plate(0xCE5C00), (WHITE, [box(8, 8, 24, 24)])],
 }
+# Small symbols, opaque to their edges, so that a cut one shows where it was cut.
+SMALL_SYMBOLS = {
+    "weather": [(lit(0x3465A4), [box(0, 0, 16, 16)]), (lit(0xFCE94F), [disc(8, 8, 4.5)])],
+}
 DEMO_APPS = ["launcher", "files", "terminal", "editor", "browser"]
 
 
@@ -153,13 +158,14 @@ def main():
     if len(args) == 3 and args[0] == "--apps":
         apps = args[1].split(",")
         args = args[2:]
-    if len(args) != 1 or any(a not in SYMBOLS for a in apps):
+    if len(args) != 1 or any(a not in SYMBOLS and a not in SMALL_SYMBOLS for a in apps):
         sys.exit(__doc__)
     root = args[0]
     for name, data in NETVIEW.items():
         write(os.path.join(root, "etc", "netview", name), data)
     for app in apps:
-        write(os.path.join(root, "apps", app + ".apb", "symbol"), picture(SYMBOL, SYMBOLS[app]))
+        data = picture(SYMBOL, SYMBOLS[app]) if app in SYMBOLS else picture(SMALL_SYMBOL, SMALL_SYMBOLS[app])
+        write(os.path.join(root, "apps", app + ".apb", "symbol"), data)
 
 
 if __name__ == "__main__":
