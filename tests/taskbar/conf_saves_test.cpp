@@ -665,8 +665,9 @@ namespace {
 // an edge one after the other (the second `later` ms after the first), and
 // another program adds its own key to the file `other_at` ms after the
 // first release, with a read and a rename of its own. Every save is told
-// written, the later edge wins, and the other program's key stays. With
-// no_exchange, the kernel refuses the rename that trades names.
+// written (one kept from its turn at the bar's later turns), the later edge
+// wins, and the other program's key stays. With no_exchange, the kernel
+// refuses the rename that trades names.
 struct Race {
     long sync_ms[2];
     long later;
