@@ -46,6 +46,10 @@ using Clock = std::chrono::steady_clock;
 // show (the next paint).
 constexpr long ANSWER_MS = 300;
 constexpr long PAINT_MS = 300;
+// The bar takes a new theme at its periodic turn, every quarter second, and
+// paints it then: its next paint comes this soon after the click, with room
+// for a loaded machine.
+constexpr long BAR_PAINT_MS = 500;
 // A save that could not have its turn is in the file this soon after the
 // other writer lets go.
 constexpr long WRITTEN_MS = 1000;
@@ -630,7 +634,7 @@ TEST_F(LiveSaves, TheDarkTileIsDarkAtOnceWhileAnotherHoldsTheTurnAndSavedOnceItL
     const std::size_t saved = watch([&] { return has_line(root_.get(theme), "mode=dark"); });
     look_until(saved, WRITTEN_MS + LATE_LOOK_MS);
     EXPECT_TRUE(within(met_after(panel_dark, clicked), PAINT_MS)) << "the panel dark on screen";
-    EXPECT_TRUE(within(met_after(dark, clicked), PAINT_MS)) << "the bar dark on screen";
+    EXPECT_TRUE(within(met_after(dark, clicked), BAR_PAINT_MS)) << "the bar dark on screen";
     const std::int64_t saved_ms = met_after(saved, free);
     EXPECT_TRUE(within(saved_ms, WRITTEN_MS)) << "dark mode in the file, timed from the lock let go:\n"
                                               << root_.get(theme);
@@ -656,7 +660,7 @@ TEST_F(LiveSaves, OnASlowDiskAnotherProgramRewritingTheThemeFileHoldsUpNoClickPa
                       panel_dark = watch([&] { return luma(panel_ground()) <= light - DARKER_BY; });
     const std::size_t light_again =
         watch([&] { return watches_[dark].met && luma(bar_ground()) > light - DARKER_BY; });
-    look_until(dark, PAINT_MS);
+    look_until(dark, BAR_PAINT_MS);
     xdotool("key Escape");
     look_until(watch_line("qs: closed by"), WAIT_MS);
     click_clock(10);
@@ -669,7 +673,7 @@ TEST_F(LiveSaves, OnASlowDiskAnotherProgramRewritingTheThemeFileHoldsUpNoClickPa
     // The bar paints dark at its next periodic turn, and the mode's save
     // waits for the sleep after it, which shows the frame: no sync comes
     // between.
-    EXPECT_TRUE(within(met_after(dark, clicked), PAINT_MS)) << "the bar dark on screen";
+    EXPECT_TRUE(within(met_after(dark, clicked), BAR_PAINT_MS)) << "the bar dark on screen";
     EXPECT_FALSE(watches_[light_again].met) << "light again on screen while the save waited";
     // The write in progress when the other stopped, and the one that lands.
     const long written_ms = WRITTEN_MS + 2 * SYNCS_PER_WRITE * SLOW_SYNC_MS;
