@@ -251,6 +251,34 @@ void sweep_temporaries(const char* path, std::size_t pn) {
     lx::list_dir(dir, sweep_name, &s);
 }
 
+struct UnderWay {
+    Sweep at;
+    char* buf;
+    std::size_t cap;
+    void (*each)(const char* text, long n, void* ctx);
+    void* ctx;
+};
+
+void under_way_name(const char* name, void* ctx) {
+    const UnderWay& u = *static_cast<const UnderWay*>(ctx);
+    if (!is_temporary_of(name, u.at.base, u.at.bn)) return;
+    const std::size_t nn = std::strlen(name);
+    char tmp[PATH_BYTES];
+    if (u.at.cut + nn + 1 > sizeof tmp) return;
+    std::memcpy(tmp, u.at.path, u.at.cut);
+    std::memcpy(tmp + u.at.cut, name, nn + 1);
+    const long fd = lx::open(tmp, lx::o_rdonly | lx::o_nofollow | lx::o_nonblock);
+    if (lx::is_error(fd)) return;
+    lx::Stat st{};
+    // A writer holds its temporary's lock for as long as it is its own: one
+    // whose lock is free is a leftover, whatever it holds.
+    const bool live = lx::fstat(int(fd), &st) == 0 && (st.mode & lx::s_ifmt) == lx::s_ifreg &&
+                      lx::flock(int(fd), lx::lock_sh | lx::lock_nb) == lx::E_WOULDBLOCK;
+    const long n = live ? read_fd(int(fd), u.buf, u.cap) : lx::E_NOENT;
+    lx::close(int(fd));
+    if (live && !lx::is_error(n)) u.each(u.buf, n, u.ctx);
+}
+
 // Writes a new mark of TEMP_MARK_CHARS letters at out: 0 or the random
 // source's error.
 long draw_mark(char* out) {
@@ -378,11 +406,6 @@ bool expects(const Replaced* was) {
     return was && (was->expect || was->expect_none);
 }
 
-// Gives the new text the time its change was made (Replaced::made_ns).
-void stamp(int fd, const Replaced* was) {
-    if (was && was->made_ns > 0) lx::set_mtime(fd, was->made_ns);
-}
-
 // Writes the file where it lies: opened without creating it, its owner,
 // group, permissions, ACL and other names stay. A new text longer than the
 // old first makes its room with blank lines past the old end (the old
@@ -435,7 +458,6 @@ long write_in_place(const char* path, const void* data, std::size_t n, Replaced*
         if (r == 0 && n < on) r = lx::ftruncate(int(fd), long(n));
         if (r == 0) len = n;
     }
-    if (r == 0) stamp(int(fd), was);
     if (r == 0) r = lx::fsync(int(fd));
     if (r != 0 && kept) {
         // The old text back, whole and at its length: room for it first
@@ -585,7 +607,6 @@ long replace(const char* link_path, const void* data, std::size_t n, Replaced* w
     // The permissions last: the new file was made with the owner's alone,
     // and a change of owner clears the set-id bits.
     if (r == 0 && had_old) r = lx::fchmod(int(fd), mode);
-    if (r == 0) stamp(int(fd), was);
     // The data reach the disk before the name does: a crash after the
     // rename finds the new text, not an empty file.
     if (r == 0) r = lx::fsync(int(fd));
@@ -650,6 +671,17 @@ bool exists(const char* path) {
     if (lx::is_error(fd)) return false;
     lx::close(int(fd));
     return true;
+}
+
+void saves_under_way(const char* path, char* buf, std::size_t cap,
+                     void (*each)(const char* text, long n, void* ctx), void* ctx) {
+    const std::size_t pn = std::strlen(path);
+    if (pn == 0 || pn >= PATH_BYTES) return;
+    const std::size_t cut = name_start(path, pn);
+    char dir[PATH_BYTES];
+    folder_of(path, pn, dir);
+    UnderWay u{{path, cut, path + cut, pn - cut}, buf, cap, each, ctx};
+    lx::list_dir(dir, under_way_name, &u);
 }
 
 } // namespace files

@@ -35,13 +35,6 @@ struct Replaced {
     const char* expect = nullptr;
     std::size_t expect_n = 0;
     bool expect_none = false;
-    // When the change the new text carries was made (nanoseconds since
-    // 1970; 0: not told): the new text's modification time, so that a
-    // writer whose own change waited tells a change made after its own
-    // from one made before it, however long either save waited (a save
-    // that waited gives the file a time before the old one's). Best
-    // effort: a file whose time may not be set keeps the write's.
-    std::int64_t made_ns = 0;
 };
 // Refusals of a replace that the kernel answers with a number saying less
 // (E_PERM, E_ACCES): the file or its folder is protected from changes
@@ -103,6 +96,13 @@ inline constexpr long E_CHANGED = -4003;
 // root is left alone (E_XDEV), and so is a loop (E_LOOP). 0 or a negative
 // error.
 long replace(const char* path, const void* data, std::size_t n, Replaced* was = nullptr);
+// The saves of the file under way now, in this process or another: for
+// each temporary beside it (the form replace makes) whose writer still
+// holds it, each(text, n, ctx) with its first cap bytes read into buf (a
+// text being written may be cut short). A save under way then carries a
+// change made before now, which a writer tells from a later one.
+void saves_under_way(const char* path, char* buf, std::size_t cap,
+                     void (*each)(const char* text, long n, void* ctx), void* ctx);
 // Reads the first cap bytes of a regular file, as read_all, and tells in
 // *more whether anything lies past them but the file's final line end: a
 // rewrite from what was read would lose it (a final LF past them loses

@@ -387,11 +387,6 @@ long fchmod(int fd, std::uint32_t mode) {
     return ret(::fchmod(fd, mode_t(mode)));
 }
 
-long set_mtime(int fd, std::int64_t mtime_ns) {
-    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(mtime_ns / NS_PER_S), long(mtime_ns % NS_PER_S)}};
-    return ret(::futimens(fd, times));
-}
-
 long fsync(int fd) {
     if (long e = injected(Op::Fsync)) return e;
     binding::disk_sync();
@@ -530,12 +525,6 @@ std::int64_t real_monotonic_ns() {
 }
 
 } // namespace
-
-std::int64_t file_clock_ns() {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return std::int64_t(now.tv_sec) * NS_PER_S + now.tv_nsec;
-}
 
 std::int64_t machine_ms() {
     return real_monotonic_ns() / NS_PER_MS;

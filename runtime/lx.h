@@ -60,9 +60,6 @@ long fstat(int fd, Stat* out);
 // As stat, but a link at the path's last name is looked at itself.
 long lstat(const char* path, Stat* out);
 long fchmod(int fd, std::uint32_t mode);
-// Sets the open file's modification time (nanoseconds since 1970, as
-// Stat::mtime_ns); its access time stays.
-long set_mtime(int fd, std::int64_t mtime_ns);
 // Waits until the file's data (or a directory's entries) reach the disk.
 // The machine's disk takes its time: on this build the stand-in may hold
 // the call a while (a slow disk under test).
@@ -130,11 +127,9 @@ long unlink(const char* path);
 // negative error (E_INVAL: the path is no link).
 long readlink(const char* path, char* out, std::size_t cap);
 
-// The machine's own clocks, which go on while a call waits (a slow disk)
-// where the system's clock is the stand-in's, standing still meanwhile:
-// the real-time clock that files' modification times are stamped by
-// (nanoseconds since 1970), and monotonic milliseconds that bound work.
-std::int64_t file_clock_ns();
+// The machine's own monotonic clock, which goes on while a call waits (a
+// slow disk) where the system's clock is the stand-in's, standing still
+// meanwhile: milliseconds that bound work.
 std::int64_t machine_ms();
 // Monotonic milliseconds (0 when the clock fails).
 std::int64_t monotonic_ms();

@@ -22,10 +22,10 @@ std::int64_t fallback_enable(bool on);
 // whole); true when the file holds it. A save other writers kept from the
 // file (or from their turn) is pending, and save_pending saves it again.
 bool write_fallback_conf(std::int64_t mode);
-// At the later turns of the program that saved the mode (a settings
-// program; the bar changes no fallback and has none waiting): saves a
-// pending mode again, until the file holds it or a refusal ends it. True
-// while one still waits.
+// For a program that saved the mode, at its later turns (the bar changes
+// no fallback, and no program of the system saves one yet): saves a
+// pending mode again at every call, until the file holds it or a refusal
+// ends it. True while one still waits.
 bool save_pending();
 
 // Raw answers of the network query (keys 1, 2, 3); the most significant

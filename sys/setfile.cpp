@@ -6,10 +6,33 @@
 #include "abi/services.h"
 #include "runtime/files.h"
 #include "runtime/lx.h"
+#include "runtime/trace.h"
 #include "sys/kernel.h"
 
 namespace setfile {
 namespace {
+
+// The saves under way at a choice whose lines of the key a writer keeps.
+constexpr int UNDER_WAY = 2;
+// A key's line (n bytes).
+struct KeyLine {
+    char at[TEXT_CAP];
+    std::size_t n;
+};
+// A user's choice of a key's value whose save has not ended: the key's
+// line as the file held it at that moment, and as saves then under way
+// (chosen before it) put it in.
+struct Choice {
+    const char* key; // null: no choice
+    bool known;      // the file could be read whole then
+    bool had;        // it held a line of the key
+    KeyLine line;
+    KeyLine under_way[UNDER_WAY];
+    int under_way_n;
+};
+// The keys of one file whose choices a writer keeps at once (the bar's
+// edge and pins).
+constexpr int CHOICES = 2;
 
 struct Slot {
     const File* file;
@@ -21,6 +44,7 @@ struct Slot {
     const char* told;      // the reason last said on standard error; null after a save
     bool waiting;          // the last save ended pending
     std::int64_t tried_ms; // when it ended, on the system's clock
+    Choice chosen[CHOICES];
 };
 
 // A writer reads a file's limit bytes, as its reader does, and the final
@@ -36,7 +60,8 @@ struct State {
     char was[READ_ROOM];   // what the write replaced, or the file its last look found
     char put[TEXT_CAP];    // the text the last write put in the file
     char longer[TEXT_CAP]; // "it is longer than <reader> reads"
-    std::int64_t made_ns;  // when the change being saved was made; 0: not told
+    long turn_wait_ms;     // how long a save waits for its turn; 0: TURN_WAIT_MS
+    bool ending;           // the last try: a pending save is not told "tried again"
 };
 // How often a save writes again over another writer's save that came
 // between its read and its write: each time another came between again.
@@ -83,7 +108,7 @@ bool fits(const char* t, std::size_t n, std::size_t limit) {
 long lock_folder(const char* path) {
     char dir[files::PATH_BYTES];
     files::folder_of(path, std::strlen(path), dir);
-    return lx::lock(dir, TURN_WAIT_MS);
+    return lx::lock(dir, g.turn_wait_ms > 0 ? g.turn_wait_ms : TURN_WAIT_MS);
 }
 
 void put(char* out, std::size_t cap, std::size_t& n, const char* s, std::size_t sn) {
@@ -134,12 +159,6 @@ const char* read_now(const File& f, std::size_t* n, bool* missing, const char** 
     *n = std::size_t(got);
     g.now[*n] = 0;
     return nullptr;
-}
-
-// When the file was last changed, 0 where that is not known.
-std::int64_t changed_at(const File& f, bool missing) {
-    lx::Stat st{};
-    return !missing && lx::stat(f.path, &st) == 0 ? st.mtime_ns : 0;
 }
 
 // ---- the merge's lines ----
@@ -259,6 +278,8 @@ void forget() {
         g.files[h].written = false;
         g.files[h].told = nullptr;
         g.files[h].waiting = false;
+        for (Choice& c : g.files[h].chosen)
+            c.key = nullptr;
     }
 }
 
@@ -303,7 +324,6 @@ long write_over(Slot& s, Make make, void* ctx, std::size_t& n, bool missing, std
     const File& f = *s.file;
     const std::int64_t began = lx::machine_ms();
     files::Replaced was{g.was, f.limit + 2, 0, false};
-    was.made_ns = g.made_ns;
     const char* expect = g.now; // the text the next write is to replace
     std::size_t expect_n = n;
     for (int round = 0;; ++round) {
@@ -347,7 +367,7 @@ long write_over(Slot& s, Make make, void* ctx, std::size_t& n, bool missing, std
             expect = g.now;
             expect_n = n;
         }
-        const Now now{g.now, n, as_seen(s, g.now, n), missing, changed_at(f, missing)};
+        const Now now{g.now, n, as_seen(s, g.now, n), missing, int(&s - g.files)};
         out_n = make(now, g.out, f.limit + 1, ctx);
         if (!fits(g.out, out_n, f.limit)) return NO_FIT;
         if (expect == g.now && !missing && same(g.out, out_n, g.now, n))
@@ -381,20 +401,19 @@ bool retry_due(int h) {
     return since >= RETRY_MS || since < 0;
 }
 
-const char* save(int h, Make make, void* ctx, const char** kept, std::int64_t made_ns) {
+const char* save(int h, Make make, void* ctx, const char** kept) {
     const char* no_word = nullptr;
     if (!kept) kept = &no_word;
     *kept = nullptr;
     if (!valid(h)) return "the write failed";
     Slot& s = g.files[h];
     const File& f = *s.file;
-    g.made_ns = made_ns;
     const long folder = lock_folder(f.path);
     std::size_t n = 0;
     bool missing = false;
     const char* why = folder == lx::E_WOULDBLOCK ? BUSY : read_now(f, &n, &missing, kept);
     if (!why) {
-        const Now now{g.now, n, as_seen(s, g.now, n), missing, changed_at(f, missing)};
+        const Now now{g.now, n, as_seen(s, g.now, n), missing, h};
         // The reader reads limit bytes; a final LF past them is read too.
         const std::size_t out_n = make(now, g.out, f.limit + 1, ctx);
         if (!fits(g.out, out_n, f.limit)) why = "the settings do not fit";
@@ -406,8 +425,13 @@ const char* save(int h, Make make, void* ctx, const char** kept, std::int64_t ma
     lx::unlock(folder);
     s.waiting = pending(why);
     s.tried_ms = clock_ms();
+    // The choices saved end here, taken in or refused.
+    if (!s.waiting)
+        for (Choice& c : s.chosen)
+            c.key = nullptr;
     if (why) {
-        files::tell_unsaved(&s.told, f.who, f.path, why);
+        // The last try names what is lost once it is over.
+        if (!(g.ending && s.waiting)) files::tell_unsaved(&s.told, f.who, f.path, why);
         return why;
     }
     s.told = nullptr;
@@ -482,23 +506,87 @@ std::size_t set_keys(const char* const* keys, std::size_t count, const char* min
     });
 }
 
-bool key_differs(const char* a, std::size_t an, const char* b, std::size_t bn, const char* key) {
-    std::size_t la = 0, lb = 0;
-    const char* in_a = key_line(a, an, key, &la);
-    const char* in_b = key_line(b, bn, key, &lb);
-    return !in_a != !in_b || (in_a && !same(in_a, la, in_b, lb));
-}
+namespace {
 
-const char* key_line(const char* t, std::size_t n, const char* key, std::size_t* len) {
+void note_under_way(const char* text, long n, void* ctx) {
+    Choice& c = *static_cast<Choice*>(ctx);
     Line l{};
-    *len = 0;
-    if (!last_line(t, n, key, std::strlen(key), &l)) return nullptr;
-    *len = l.n;
-    return l.at;
+    if (c.under_way_n == UNDER_WAY || !last_line(text, std::size_t(n), c.key, std::strlen(c.key), &l)) return;
+    KeyLine& k = c.under_way[c.under_way_n++];
+    std::memcpy(k.at, l.at, l.n);
+    k.n = l.n;
 }
 
-std::int64_t now_ns() {
-    return lx::file_clock_ns();
+bool same_line(const Line& l, const KeyLine& k) {
+    return same(l.at, l.n, k.at, k.n);
+}
+
+} // namespace
+
+void choose(int h, const char* key) {
+    if (!valid(h)) return;
+    Slot& s = g.files[h];
+    Choice* c = nullptr;
+    for (Choice& k : s.chosen)
+        if (k.key && std::strcmp(k.key, key) == 0) c = &k;
+    for (Choice& k : s.chosen)
+        if (!c && !k.key) c = &k;
+    if (!c) return; // more keys than a writer keeps: the user's choice goes in
+    std::size_t n = 0;
+    bool missing = false;
+    const char* no_word = nullptr;
+    c->key = key;
+    c->known = !read_now(*s.file, &n, &missing, &no_word);
+    Line l{};
+    c->had = c->known && last_line(g.now, n, key, std::strlen(key), &l);
+    c->line.n = c->had ? l.n : 0;
+    if (c->had) std::memcpy(c->line.at, l.at, l.n);
+    // Another writer's save under way (a slow disk's syncs) lands after
+    // this moment with a choice made before it.
+    c->under_way_n = 0;
+    files::saves_under_way(s.file->path, g.was, s.file->limit + 1, note_under_way, c);
+}
+
+bool chosen_later(const Now& now, const char* key) {
+    if (!valid(now.file)) return false;
+    for (const Choice& c : g.files[now.file].chosen) {
+        if (!c.key || std::strcmp(c.key, key) != 0) continue;
+        if (!c.known) return false;
+        Line l{};
+        const bool has = last_line(now.text, now.n, key, std::strlen(key), &l);
+        if (has == c.had && (!has || same_line(l, c.line))) return false;
+        for (int i = 0; has && i < c.under_way_n; ++i)
+            if (same_line(l, c.under_way[i])) return false;
+        return true;
+    }
+    return false;
+}
+
+const char* last_try(int h, Make make, void* ctx, const char* keys) {
+    if (!valid(h)) return "the write failed";
+    const std::int64_t until = lx::machine_ms() + LAST_TRY_MS;
+    g.ending = true;
+    const char* why = nullptr;
+    for (;;) {
+        const std::int64_t left = until - lx::machine_ms();
+        g.turn_wait_ms = left > TURN_WAIT_MS ? long(left) : TURN_WAIT_MS;
+        why = save(h, make, ctx);
+        if (!pending(why) || lx::machine_ms() >= until) break;
+    }
+    g.turn_wait_ms = 0;
+    g.ending = false;
+    if (pending(why)) {
+        const File& f = *g.files[h].file;
+        trace::Line(f.who)
+            .put(f.path)
+            .put(": ")
+            .put(keys)
+            .put(" not saved, ")
+            .put(why == BUSY ? "another program held the writers' turn to the end"
+                             : "other writers kept changing it to the end")
+            .emit_error();
+    }
+    return why;
 }
 
 } // namespace setfile

@@ -55,14 +55,7 @@ struct Now {
     std::size_t n;
     bool as_seen; // the text this process last read or wrote
     bool missing; // there is no file: the text is written whole
-    // When the file was last changed (its modification time; 0: not
-    // known; a writer's save gives it the moment of its change, made_ns).
-    // Where it is past the moment the user made a change and the file
-    // holds that key other than as it stood before the choice
-    // (key_differs), the file's is a later choice, which the writer keeps
-    // rather than its own: of two choices of one key the later wins,
-    // however long either save waited for its turn.
-    std::int64_t changed_ns;
+    int file;     // the file's handle, for chosen_later
 };
 // Makes the new text from the file's text now into out: its length, or
 // more than cap when it does not fit.
@@ -125,17 +118,37 @@ bool pending(const char* why);
 // Whether a pending save of the file is due to be tried again: its last
 // try ended pending RETRY_MS ago or more.
 bool retry_due(int h);
-// made_ns: when the user made the change (nanoseconds since 1970, on the
-// clock files' times are stamped by; the latest, of several; 0: not told); the file written
-// carries it as its time (files::Replaced::made_ns).
-const char* save(int h, Make make, void* ctx, const char** kept = nullptr, std::int64_t made_ns = 0);
-// Whether two texts hold the key's line (its last) apart: one has it and
-// the other not, or their lines differ.
-bool key_differs(const char* a, std::size_t an, const char* b, std::size_t bn, const char* key);
-// The key's line (its last, without its line end) in the text, or null.
-const char* key_line(const char* t, std::size_t n, const char* key, std::size_t* len);
-// The clock files' times are stamped by, for a change's made_ns.
-std::int64_t now_ns();
+const char* save(int h, Make make, void* ctx, const char** kept = nullptr);
+
+// Of two choices of one key, the later wins, judged by what the file held
+// at the moment of the user's choice, not by times (a file system may keep
+// whole seconds, a backup put back keeps its old time) nor by how long a
+// save waited for its turn:
+//
+//     setfile::choose(h, "pins");                   // as the user drops
+//     ... setfile::save(h, make, &ctx) ...           // now or at a later turn
+//     if (setfile::chosen_later(now, "pins")) ...   // in make: keep the file's
+//
+// choose reads the file then (no turn is waited for) and notes the key's
+// line; at the save, a file whose line of the key is other than that was
+// given it later by someone else, whose choice stays, and the writer
+// follows the file. A choice ends with the save that takes it in or is
+// refused. Stated limits: a program that sets the key back to the very
+// line it had at the choice counts as no choice, and of two processes
+// whose choices of one key both wait, the one that saves last finds the
+// other's in the file and keeps it.
+void choose(int h, const char* key);
+bool chosen_later(const Now& now, const char* key);
+
+// How long the last try of a pending save goes on as its program ends: a
+// few seconds, no click being left to answer.
+inline constexpr long LAST_TRY_MS = 2000;
+// The last try of a pending save as the program ends: saved again, the
+// turn waited for until LAST_TRY_MS is over, and again while other
+// writers keep it out. A change that still is not in the file is named in
+// one line on standard error, with the file and its keys ("pins", "mode").
+// The save's answer.
+const char* last_try(int h, Make make, void* ctx, const char* keys);
 // Forgets every file's seen text and told reason, as a fresh process has
 // none (tests).
 void forget();

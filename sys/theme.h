@@ -13,7 +13,8 @@
 // not change colours halfway, and repaints when the end reports a change.
 // The frame loop calls poll(); when it answers true, what was drawn from
 // the theme is out of date. The quick settings switch the running mode with
-// set_scheme(mode) and keep it with conf_set_mode(mode).
+// set_scheme(mode) and keep it with keep_mode(mode); the program saves it
+// with save_pending() at its turns and save_last() as it ends.
 //
 // Colours are 0xRRGGBB in 64-bit words. Contrast ratios are times 100
 // (450 = 4.5:1); linear light and luminance are 8.24 fixed point.
@@ -319,6 +320,8 @@ bool loaded();
 // from the file (or from their turn) is pending: the theme keeps showing
 // the mode, and save_pending saves it again until the file holds it or a
 // refusal ends it (said once on standard error, in the refusal's words).
+// A mode another program puts in the file after the user's choice is the
+// later choice (setfile::choose): it stays, and the theme loads it.
 bool conf_set_mode(u64 mode);
 // The user's choice of mode, shown now (set_scheme) and saved by the next
 // save_pending: a program calls that after the paint that shows the
@@ -329,6 +332,10 @@ void keep_mode(u64 mode);
 // call at once, and a pending one again every setfile::RETRY_MS. True
 // while a mode still waits.
 bool save_pending();
+// As the program ends: a mode still waiting gets its last try
+// (setfile::last_try), named on standard error when it cannot go in. True
+// when nothing is left unsaved.
+bool save_last();
 // The mode waiting to be saved, or NO_MODE.
 u64 mode_pending();
 

@@ -542,30 +542,18 @@ bool conf_write(const char* path, std::size_t n) {
 
 namespace {
 
-// The file's text as it is now, with every "mode=" line saying the word
-// (ctx), or one appended when none does; more than cap when it no longer
-// fits (cut, it would lose settings).
-// The file's mode line as chosen before the user's choice, from a text.
-void note_base(const char* text, std::size_t n) {
-    std::size_t ln = 0;
-    const char* line = setfile::key_line(text, n, "mode", &ln);
-    g.mode_base_n = line && ln <= sizeof g.mode_base ? ln : 0;
-    if (g.mode_base_n > 0) std::memcpy(g.mode_base, line, ln);
-}
-
 struct ModeSave {
     const char* word;
 };
 
+// The file's text as it is now, with every "mode=" line saying the word
+// (ctx), or one appended when none does; more than cap when it no longer
+// fits (cut, it would lose settings).
 std::size_t with_mode(const setfile::Now& now, char* out, std::size_t cap, void* ctx) {
     const char* word = static_cast<const ModeSave*>(ctx)->word;
     // Another writer's mode put in the file after the user's choice is the
-    // later choice: the file stays as it is.
-    // A text older than the choice tells how the mode stood before it.
-    if (g.mode_made_ns > 0 && now.changed_ns > 0 && now.changed_ns <= g.mode_made_ns)
-        note_base(now.text, now.n);
-    if (g.mode_made_ns > 0 && now.changed_ns > g.mode_made_ns &&
-        setfile::key_differs(now.text, now.n, g.mode_base, g.mode_base_n, "mode")) {
+    // later choice: the file stays as it is, and the theme loads it.
+    if (setfile::chosen_later(now, "mode")) {
         if (now.n > cap) return cap + 1;
         std::memcpy(out, now.text, now.n);
         return now.n;
@@ -604,17 +592,18 @@ std::size_t with_mode(const setfile::Now& now, char* out, std::size_t cap, void*
     return need == at ? at : cap + 1;
 }
 
-// The moment of the user's choice, and the file's mode line as the theme
-// saw it then.
+// The moment of the user's choice: what the file holds for the mode now
+// is what another's later choice would change.
 void note_choice() {
-    g.mode_made_ns = setfile::now_ns();
-    std::size_t sn = 0;
-    const char* seen = setfile::seen(style_file(), &sn);
-    note_base(seen, sn);
+    setfile::choose(style_file(), "mode");
+}
+
+const char* mode_word(u64 m) {
+    return m == MODE_LIGHT ? "light" : m == MODE_DARK ? "dark" : "auto";
 }
 
 bool save_mode(u64 m) {
-    const char* word = m == MODE_LIGHT ? "light" : m == MODE_DARK ? "dark" : "auto";
+    const char* word = mode_word(m);
     // The file is read at the writer's turn; one that cannot be read, or
     // that is longer than the theme reads (the rewrite would lose its
     // tail), is left alone and the user told why.
@@ -622,7 +611,7 @@ bool save_mode(u64 m) {
     // loaded: the next poll loads the file, whatever it holds (another
     // program's write that puts the text last loaded back included).
     ModeSave save{word};
-    const char* why = setfile::save(style_file(), with_mode, &save, nullptr, g.mode_made_ns);
+    const char* why = setfile::save(style_file(), with_mode, &save);
     // A later choice takes the place of one still waiting; a refusal ends
     // the wait.
     g.mode_pending = setfile::pending(why) ? m : NO_MODE;
@@ -648,6 +637,15 @@ bool save_pending() {
     if (g.mode_pending > MODE_AUTO) return false;
     if (g.mode_kept_new || setfile::retry_due(style_file())) save_mode(g.mode_pending);
     return g.mode_pending <= MODE_AUTO;
+}
+
+bool save_last() {
+    if (g.mode_pending > MODE_AUTO) return true;
+    ModeSave save{mode_word(g.mode_pending)};
+    const char* why = setfile::last_try(style_file(), with_mode, &save, "mode");
+    g.mode_pending = NO_MODE;
+    g.mode_kept_new = false;
+    return why == nullptr;
 }
 
 u64 mode_pending() {

@@ -119,13 +119,6 @@ struct State {
     // at its turns until the file holds it or a refusal ends it.
     u64 mode_pending = NO_MODE;
     bool mode_kept_new = false; // the mode pending was kept, not tried yet
-    // When the user chose the mode pending (the real-time clock's
-    // nanoseconds), and the file's mode line as the theme had seen it then
-    // (its bytes; none: the file had no such line): a later choice in the
-    // file wins over it.
-    std::int64_t mode_made_ns = 0;
-    char mode_base[64];
-    std::size_t mode_base_n = 0;
 
     // The test helpers' buffer (conf_read, conf_write).
     char conf[CONF_CAP];

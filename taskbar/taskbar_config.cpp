@@ -68,6 +68,7 @@ struct Reading {
     bool tell;         // a refused pin name is traced
     bool refused;      // out: a pin name was refused
     bool pins_waiting; // out: held pins differ from the press's
+    u64 keep;          // keys whose pending save keeps them as the bar has them (SAVE_EDGE, SAVE_PINS)
 };
 
 // Takes the pins list of one value: items split at ",", blanks dropped,
@@ -151,7 +152,7 @@ bool same_pins(const TaskbarConfig& a, const TaskbarConfig& b) {
 // The pins of a value are those in force when the pin press began.
 bool same_as_pressed(const Value& v) {
     TaskbarConfig read{};
-    Reading quiet{false, false, false, false};
+    Reading quiet{false, false, false, false, 0};
     take_pins(read, v.start, v.length, quiet);
     return same_pins(read, g.config.pressed);
 }
@@ -160,6 +161,7 @@ void apply(TaskbarConfig& c, const char* key, std::size_t kn, const Value& v, Re
     for (const KeyField& f : FLAG_KEYS)
         if (key_is(key, kn, f.key)) return take_flag(c.*f.field, v);
     if (key_is(key, kn, "edge")) {
+        if (r.keep & SAVE_EDGE) return;
         u64 e = whole(v) ? wm::edge_parse(v.text) : EDGE_RIGHT + 1;
         if (e <= EDGE_RIGHT) c.edge = e;
     } else if (key_is(key, kn, "height")) {
@@ -179,7 +181,7 @@ void apply(TaskbarConfig& c, const char* key, std::size_t kn, const Value& v, Re
         take_limited(c.tray_demo, v, 0, TRAY_DEMO_MAX);
     } else if (key_is(key, kn, "badges")) {
         take_limited(c.badges, v, 0, BADGES_MAX);
-    } else if (key_is(key, kn, "pins")) {
+    } else if (key_is(key, kn, "pins") && !(r.keep & SAVE_PINS)) {
         // A pin held under the pointer keeps the list it was pressed in. The
         // file's pins wait for the press to end, and only when they are not
         // the ones the press began with: another program that rewrote the
@@ -301,12 +303,13 @@ bool config_read() {
     if (g.config.quiet) {
         if (g.config.pins_pending && !pins_held_now()) {
             g.config.pins_pending = false;
-            Reading pins{false, false, false, false};
+            Reading pins{false, false, false, false, g.config.save_pending};
             apply_text(g.config.conf, text, std::size_t(n), true, pins);
         }
         return true;
     }
-    Reading whole{true, true, false, false};
+    // The keys of a save still pending stay as the user chose them.
+    Reading whole{true, true, false, false, g.config.save_pending};
     apply_text(g.config.conf, text, std::size_t(n), false, whole);
     g.config.refused = whole.refused;
     g.config.pins_pending = whole.pins_waiting;
@@ -334,8 +337,8 @@ u64 changes_since(const TaskbarConfig& before) {
 namespace {
 
 // Saves the keys (an action's, with any still pending; 0: the settings the
-// bar changed) with the moments of their choices.
-bool write_keys(u64* found, u64 keys);
+// bar changed); with last, as the bar's last try at its end.
+bool write_keys(u64* found, u64 keys, bool last = false);
 
 } // namespace
 
@@ -345,12 +348,13 @@ bool config_retry_due() {
 
 u64 config_reread() {
     const TaskbarConfig before = config();
-    // A save other writers kept from the file is tried again first; while
-    // it waits, the file's text would undo it in the bar, and is not read.
+    // A save other writers kept from the file is tried again first. While
+    // it waits, the bar follows the file's other keys, its own pending
+    // ones staying as the user chose them.
     if (g.config.save_pending != 0) {
         u64 found = 0;
-        if (!write_keys(&found, g.config.save_pending)) return 0;
-        return changes_since(before) | found;
+        if (write_keys(&found, g.config.save_pending)) return changes_since(before) | found;
+        if (g.config.save_pending == 0) return 0; // refused: the settings in force stay
     }
     if (!config_read()) return 0;
     return changes_since(before) | (g.config.quiet ? 0 : REREAD_NEW_TEXT);
@@ -370,7 +374,7 @@ TaskbarConfig seen_settings() {
     std::memcpy(seen, text, sn);
     TaskbarConfig c{};
     c.height = default_thickness();
-    Reading fresh{false, false, false, false};
+    Reading fresh{false, false, false, false, 0};
     apply_text(c, seen, sn, false, fresh);
     return c;
 }
@@ -417,34 +421,7 @@ std::size_t config_text(const TaskbarConfig& c, char* buf, std::size_t cap) {
 struct Save {
     const TaskbarConfig* mine; // the settings to save
     u64 keys;                  // an action's own keys (SAVE_EDGE, SAVE_PINS); 0: those changed
-    std::int64_t made_ns[2];   // when the user chose the edge and the pins
 };
-
-// Sets the key's line as chosen before the user's choice (slot 0 the
-// edge, 1 the pins) from a text.
-void note_base(int slot, const char* text, std::size_t n) {
-    std::size_t ln = 0;
-    const char* line = setfile::key_line(text, n, slot == 0 ? "edge" : "pins", &ln);
-    ConfigState& cs = g.config;
-    cs.made_base_n[slot] = line && ln <= sizeof cs.made_base[slot] ? ln : 0;
-    if (cs.made_base_n[slot] > 0) std::memcpy(cs.made_base[slot], line, ln);
-}
-
-// Whether the file holds the key (SAVE_EDGE or SAVE_PINS) as another
-// writer chose it after the user's own choice: that later choice stays. A
-// text older than the choice tells how the key stood before it.
-bool chosen_later(const setfile::Now& now, const Save& s, u64 key) {
-    const int slot = key == SAVE_EDGE ? 0 : 1;
-    const std::int64_t made = s.made_ns[slot];
-    if (made <= 0 || now.missing) return false;
-    if (now.changed_ns > 0 && now.changed_ns <= made) {
-        note_base(slot, now.text, now.n);
-        return false;
-    }
-    const ConfigState& cs = g.config;
-    return now.changed_ns > made && setfile::key_differs(now.text, now.n, cs.made_base[slot],
-                                                         cs.made_base_n[slot], slot == 0 ? "edge" : "pins");
-}
 
 std::size_t make_text(const setfile::Now& now, char* out, std::size_t cap, void* ctx) {
     const Save& s = *static_cast<const Save*>(ctx);
@@ -457,8 +434,9 @@ std::size_t make_text(const setfile::Now& now, char* out, std::size_t cap, void*
     if (s.keys != 0) {
         const char* keys[2];
         std::size_t count = 0;
-        if ((s.keys & SAVE_EDGE) && !chosen_later(now, s, SAVE_EDGE)) keys[count++] = "edge";
-        if ((s.keys & SAVE_PINS) && !chosen_later(now, s, SAVE_PINS)) keys[count++] = "pins";
+        // Another's later choice of a key stays, and the bar follows it.
+        if ((s.keys & SAVE_EDGE) && !setfile::chosen_later(now, "edge")) keys[count++] = "edge";
+        if ((s.keys & SAVE_PINS) && !setfile::chosen_later(now, "pins")) keys[count++] = "pins";
         return setfile::set_keys(keys, count, mine, mn, now.text, now.n, out, cap);
     }
     char base[CONF_BYTES + 1];
@@ -466,9 +444,13 @@ std::size_t make_text(const setfile::Now& now, char* out, std::size_t cap, void*
     return setfile::merge(base, bn <= sizeof base ? bn : 0, mine, mn, now.text, now.n, out, cap);
 }
 
+const char* key_names(u64 keys) {
+    return (keys & SAVE_EDGE) && (keys & SAVE_PINS) ? "edge,pins" : (keys & SAVE_EDGE) ? "edge" : "pins";
+}
+
 void trace_keys(u64 keys) {
     trace(" keys=");
-    trace((keys & SAVE_EDGE) && (keys & SAVE_PINS) ? "edge,pins" : (keys & SAVE_EDGE) ? "edge" : "pins");
+    trace(key_names(keys));
 }
 
 } // namespace
@@ -478,36 +460,33 @@ void config_action_begin() {
 }
 
 bool config_write(u64* found, u64 keys) {
-    // The moment of the user's choice: the drop's own keys.
-    const std::int64_t now = setfile::now_ns();
-    std::size_t sn = 0;
-    const char* seen = setfile::seen(setfile::open(CONF_FILE), &sn);
-    if (keys & SAVE_EDGE) {
-        g.config.made_edge_ns = now;
-        note_base(0, seen, sn);
-    }
-    if (keys & SAVE_PINS) {
-        g.config.made_pins_ns = now;
-        note_base(1, seen, sn);
-    }
+    // The moment of the user's choice: what the file holds of the drop's
+    // own keys now is what a later choice of someone else's would change.
+    const int h = setfile::open(CONF_FILE);
+    if (keys & SAVE_EDGE) setfile::choose(h, "edge");
+    if (keys & SAVE_PINS) setfile::choose(h, "pins");
     return write_keys(found, keys);
+}
+
+bool config_last_try() {
+    if (g.config.save_pending == 0) return true;
+    return write_keys(nullptr, g.config.save_pending, true);
 }
 
 namespace {
 
-bool write_keys(u64* found, u64 keys) {
+bool write_keys(u64* found, u64 keys, bool last) {
     const char* kept = nullptr;
     ConfigState& cs = g.config;
     // A save that other writers kept from the file goes with this one.
     const u64 pending = cs.save_pending;
     if (keys != 0) keys |= pending;
-    Save save{&cs.conf, keys, {cs.made_edge_ns, cs.made_pins_ns}};
-    const std::int64_t made = (keys & SAVE_EDGE) && (!(keys & SAVE_PINS) || cs.made_edge_ns > cs.made_pins_ns)
-                                  ? cs.made_edge_ns
-                              : (keys & SAVE_PINS) ? cs.made_pins_ns
-                                                   : 0;
+    Save save{&cs.conf, keys};
     if (found) *found = 0;
-    if (const char* why = setfile::save(setfile::open(CONF_FILE), make_text, &save, &kept, made)) {
+    const int h = setfile::open(CONF_FILE);
+    const char* why = last ? setfile::last_try(h, make_text, &save, key_names(keys))
+                           : setfile::save(h, make_text, &save, &kept);
+    if (why) {
         // Not in the file yet: tried again at a later turn. A refusal ends
         // it, as for any save the file did not take.
         cs.save_pending = !setfile::pending(why) ? 0 : keys != 0 ? keys : pending;
@@ -541,7 +520,7 @@ bool write_keys(u64* found, u64 keys) {
     n = n < CONF_BYTES - 1 ? n : CONF_BYTES - 1;
     std::memcpy(g.config.text, text, n);
     const TaskbarConfig before = config();
-    Reading joined{true, true, false, false};
+    Reading joined{true, true, false, false, 0};
     apply_text(g.config.conf, g.config.text, n, false, joined);
     g.config.pins_pending = joined.pins_waiting;
     if (found) *found = changes_since(before) | REREAD_NEW_TEXT;

@@ -79,7 +79,9 @@ bool config_read();
 // changed: REREAD_PLACES_BAR when the edge, height, width, auto-hide or
 // on-top setting did (the bar goes elsewhere), REREAD_PINS when the pins
 // did, REREAD_NEW_TEXT when the file held a text not applied before (the
-// bar is laid out again); 0 for none or a failed read.
+// bar is laid out again); 0 for none or a failed read. A save still
+// pending is tried again first; while it waits, the file's other keys are
+// followed and its own stay as the user chose them.
 inline constexpr u64 REREAD_PLACES_BAR = 1, REREAD_PINS = 2, REREAD_NEW_TEXT = 4;
 u64 config_reread();
 // Whether a save kept from the file is due to be tried again (at
@@ -100,10 +102,16 @@ inline constexpr u64 SAVE_EDGE = 1, SAVE_PINS = 2;
 // what the file says: *found (when given) gets what that changed, as
 // config_reread tells it. A save other writers kept from the file stays
 // pending and goes with the next save or re-read (traced "taskbar: conf
-// pending"). A refused write (a file the bar cannot read whole, a link
+// pending"). Of the user's choice of a key and another program's later
+// one, the later stays (setfile::choose): the bar then follows the file.
+// A refused write (a file the bar cannot read whole, a link
 // out of the system's root, a failure) leaves the file as it was and says
 // why on standard error, once per reason.
 bool config_write(u64* found = nullptr, u64 keys = 0);
+// As the bar ends: a save still pending gets its last try
+// (setfile::last_try), which names it on standard error when it still
+// cannot go in. True when nothing is left unsaved.
+bool config_last_try();
 u64 config_writes();
 // The trace line "taskbar: conf edge=... src=...".
 void trace_conf();

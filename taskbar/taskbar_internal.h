@@ -27,14 +27,6 @@ struct ConfigState {
     // An action's keys whose save other writers kept from the file: saved
     // again at a later turn (SAVE_EDGE, SAVE_PINS).
     u64 save_pending;
-    // When the user made the edge's and the pins' last choices (on the
-    // clock files' times are stamped by; 0: none), which a later choice in
-    // the file wins over, and each key's line as the bar last found it
-    // chosen before that (empty: no line): a text that carries it on is
-    // no choice of its own.
-    std::int64_t made_edge_ns, made_pins_ns;
-    char made_base[2][CONF_BYTES];
-    std::size_t made_base_n[2];
 };
 
 // ---- Metrics and trace ---------------------------------------------------

@@ -378,7 +378,15 @@ int main(const start::StartupArgs* args) {
     g.main.theme_hash = theme::hash();
     while (g.main.keep_running)
         turn();
+    end_loop();
     return EXIT_OK;
+}
+
+void end_loop() {
+    // Whichever way the loop ended, a choice the user saw whose save
+    // still waits gets its last try, or is named as not saved.
+    config_last_try();
+    theme::save_last();
 }
 
 u64 idle_turns() {

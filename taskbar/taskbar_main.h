@@ -34,6 +34,10 @@ int main(const start::StartupArgs* args);
 int start_up(const start::StartupArgs* args, bool* once);
 // One turn of the main loop; false once the loop is to end after it.
 bool turn();
+// The loop's exit, whichever way it ended (the app asked to quit, the bar
+// window closed, a "--head" instance's screen gone): a save still pending
+// gets its last try (setfile::last_try) before the program returns.
+void end_loop();
 u64 idle_turns();
 u64 schedule_count();
 

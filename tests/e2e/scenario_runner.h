@@ -538,6 +538,7 @@ inline Run play(const std::string& name, const std::string& scenario_path, const
         while (running && host::clock::monotonic_ns() < t0 + last + QUIT_GRACE_NS)
             running = taskbar::turn();
         if (r.start_rc == 0 && !once) r.ended = !running;
+        if (r.ended && !once) taskbar::end_loop(); // as main ends its loop
         if (!host::finish()) r.report += "a screenshot could not be written\n";
         r.outputs["stdout.log"] = capture.text();
     }

@@ -131,8 +131,12 @@ TEST_F(ModeWriter, FailedWritesLeaveTheOldFileWhole) {
                   {lx::Op::Read, lx::E_IO}};
     for (auto& f : faults) {
         put("/etc/theme.conf", old);
+        // Chosen first (the writer reads the file at the choice), the
+        // fault then meets the save.
+        keep_mode(MODE_DARK);
         lx::fail_next(f.op, f.err);
-        EXPECT_FALSE(conf_set_mode(MODE_DARK)) << int(f.op);
+        EXPECT_FALSE(save_pending()) << int(f.op); // a refusal ends the wait
+        EXPECT_EQ(NO_MODE, mode_pending()) << int(f.op);
         EXPECT_EQ(old, get("/etc/theme.conf")) << int(f.op);
         EXPECT_EQ(std::set<std::string>{"theme.conf"}, etc_files()) << int(f.op);
         lx::fail_next(f.op, 0, 0);
