@@ -1,11 +1,16 @@
 #include "host/files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -146,6 +151,95 @@ bool act_write(const scenario::Words& w, scenario::Action* out, std::string* err
     return true;
 }
 
+// Another program holding a lock: a child process of the stand-in, so that
+// it holds on in real time while the program under test waits in a call.
+struct Holder {
+    pid_t pid;
+    int control; // the child lets go when a delay comes through it, or it closes
+};
+// The longest delay of an unlock, in ms.
+constexpr long UNLOCK_AFTER_MAX_MS = 60000;
+std::map<std::string, Holder> holders;
+
+// Takes the lock on the real path in a child that holds it until told.
+bool hold(const std::string& real) {
+    int ready[2], control[2];
+    if (::pipe(ready) != 0) return false;
+    if (::pipe(control) != 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return false;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        ::close(control[1]);
+        const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+        const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+        (void)!::write(ready[1], &ok, 1);
+        long ms = 0;
+        if (::read(control[0], &ms, sizeof ms) == sizeof ms && ms > 0) {
+            const timespec pause{ms / 1000, (ms % 1000) * 1000000};
+            ::nanosleep(&pause, nullptr);
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(control[0]);
+    char ok = 0;
+    const bool held = pid > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 1;
+    ::close(ready[0]);
+    if (!held) {
+        ::close(control[1]);
+        if (pid > 0) ::waitpid(pid, nullptr, 0);
+        return false;
+    }
+    holders[real] = Holder{pid, control[1]};
+    return true;
+}
+
+// The holder lets go ms later; it is reaped at the reset.
+void let_go(const std::string& real, long ms) {
+    auto it = holders.find(real);
+    if (it == holders.end()) return;
+    (void)!::write(it->second.control, &ms, sizeof ms);
+    ::close(it->second.control);
+    it->second.control = -1;
+}
+
+bool act_lock(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    if (!scenario::expect_words(w, 2, err) || !check_path(w, err)) return false;
+    std::string path = w[1];
+    *out = [path] {
+        std::string real;
+        if (!real_path(path, &real) || holders.count(real) || !hold(real))
+            host::message("lock %s failed", path.c_str());
+    };
+    return true;
+}
+
+bool act_unlock(const scenario::Words& w, scenario::Action* out, std::string* err) {
+    long ms = 0;
+    const std::string AFTER = "after=";
+    bool ok = (w.size() == 2 || w.size() == 3) && check_path(w, err);
+    if (ok && w.size() == 3) {
+        std::int64_t ns = 0;
+        ok = w[2].rfind(AFTER, 0) == 0 && scenario::parse_time_ns(w[2].substr(AFTER.size()), &ns) && ns >= 0 &&
+             ns / 1000000 <= UNLOCK_AFTER_MAX_MS;
+        ms = long(ns / 1000000);
+    }
+    if (!ok) {
+        *err = "expected: unlock /PATH [after=TIME] (at most 60s)";
+        return false;
+    }
+    std::string path = w[1];
+    *out = [path, ms] {
+        std::string real;
+        if (real_path(path, &real)) let_go(real, ms);
+    };
+    return true;
+}
+
 bool act_delete(const scenario::Words& w, scenario::Action* out, std::string* err) {
     if (!scenario::expect_words(w, 2, err) || !check_path(w, err)) return false;
     std::string path = w[1];
@@ -186,9 +280,18 @@ bool remove(const std::string& path) {
     return real_path(path, &real, false) && std::remove(real.c_str()) == 0;
 }
 
+void reset() {
+    for (auto& [real, h] : holders) {
+        if (h.control >= 0) ::close(h.control); // a holder not told lets go now
+        ::waitpid(h.pid, nullptr, 0);
+    }
+    holders.clear();
+}
+
 bool install() {
     // As set-up lines the files are in place before the program starts.
     return scenario::add_action("write-file", act_write) && scenario::add_action("delete-file", act_delete) &&
+           scenario::add_action("lock", act_lock) && scenario::add_action("unlock", act_unlock) &&
            scenario::add_staged_setup("write-file", act_write) &&
            scenario::add_staged_setup("delete-file", act_delete);
 }

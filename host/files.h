@@ -6,6 +6,10 @@
 //                                  words joined by blanks, "\n" in them a
 //                                  line break, with a final line break
 //   [at T] delete-file PATH        PATH goes away (nothing when it is absent)
+//   at T lock PATH                 another program takes the lock (flock) on
+//                                  PATH, a folder or file, and holds it
+//   at T unlock PATH [after=TIME]  it lets go TIME of real time later
+//                                  (default at once; the run's end too)
 //
 // Set-up lines are applied once the whole file loaded, in their order: a
 // scenario refused at a later line leaves the files alone.
@@ -22,6 +26,8 @@ namespace host::files {
 
 // Registers the scenario words.
 bool install();
+// Lets every holder of a lock go, and reaps it.
+void reset();
 
 // What the actions do; false (with nothing changed) on a refused path or a
 // failed write.

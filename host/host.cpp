@@ -100,6 +100,7 @@ void reset() {
     gateway::clear_injections();
     scenario::clear();
     churn::reset();
+    files::reset();
     clock::reset();
     screen::reset();
     wserver::reset();

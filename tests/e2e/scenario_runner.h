@@ -213,6 +213,7 @@ struct Run {
     std::string report;                         // every mismatch and error, for the failure message
     std::map<std::string, std::string> outputs; // stdout.log ... by expected file name
     std::map<std::string, std::string> files;   // changed files of the root and their contents
+    std::string errors;                         // the program's standard error
     std::map<std::string, std::vector<std::uint32_t>> shots;
     std::map<std::string, std::pair<int, int>> shot_size;
 
@@ -327,27 +328,30 @@ inline std::string time_words(i64 ns) {
 // Standard output goes to a file while the bar runs.
 class Capture {
   public:
-    explicit Capture(const std::string& path) : path_(path) {
-        std::fflush(stdout);
-        saved_ = ::dup(1);
+    // Standard output (1), or standard error (2).
+    explicit Capture(const std::string& path, int which = 1) : path_(path), which_(which) {
+        flush();
+        saved_ = ::dup(which);
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        if (saved_ >= 0 && fd_ >= 0) ::dup2(fd_, 1);
+        if (saved_ >= 0 && fd_ >= 0) ::dup2(fd_, which);
     }
     std::string text() const {
-        std::fflush(stdout);
+        flush();
         return slurp(path_);
     }
     ~Capture() {
-        std::fflush(stdout);
+        flush();
         if (saved_ >= 0) {
-            ::dup2(saved_, 1);
+            ::dup2(saved_, which_);
             ::close(saved_);
         }
         if (fd_ >= 0) ::close(fd_);
     }
 
   private:
+    void flush() const { std::fflush(which_ == 1 ? stdout : stderr); }
     std::string path_;
+    int which_;
     int saved_ = -1, fd_ = -1;
 };
 
@@ -501,6 +505,7 @@ inline Run play(const std::string& name, const std::string& scenario_path, const
     const std::map<std::string, std::size_t> before = soak::files_of(root.dir());
     if (loaded) {
         detail::Capture capture(logs + "stdout.log");
+        detail::Capture errors(logs + "stderr.log", 2);
         std::vector<const char*> argv = {"/bin/taskbar", "debug"};
         for (const std::string& a : args)
             argv.push_back(a.c_str());
@@ -541,6 +546,7 @@ inline Run play(const std::string& name, const std::string& scenario_path, const
         if (r.ended && !once) taskbar::end_loop(); // as main ends its loop
         if (!host::finish()) r.report += "a screenshot could not be written\n";
         r.outputs["stdout.log"] = capture.text();
+        r.errors = errors.text();
     }
     detail::release();
     host::wserver::set_request_log(nullptr);

@@ -12,6 +12,8 @@
 #include "taskbar/taskbar.h"
 #include "taskbar/taskbar_internal.h"
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -492,7 +494,126 @@ TEST_F(Conf, OfTwoChoicesOfOneKeyTheLaterWinsThoughTheEarlierWaited) {
     }
 }
 
+// The file's modification time, nanoseconds.
+std::int64_t mtime_ns(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    return std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+// Another program's write: a new file renamed over the old; on a file
+// system that keeps whole seconds, its time cut to the second.
+void other_writes(testsupport::TempRoot& root, const std::string& text, bool whole_seconds) {
+    root.put(CONF, text);
+    if (!whole_seconds) return;
+    const std::string path = root.dir() + CONF;
+    struct stat st{};
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    const timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec, 0}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
+}
+
 } // namespace
+
+// Two choices of one key, the user's drop (its save waiting behind another
+// program's hold on the folder) and another program's, in the users' order
+// on the wall clock: the later one is in the file once the holder lets go,
+// and the bar shows what the file holds. Another program's pins 40 ms or
+// 1 s before the drop (the bar has not read them), a third program's other
+// key during the hold, whole-second file times, a backup put back with
+// cp -p (its old time and all) after the drop. No save sets the file's
+// time back: a backup by "find -newer" sees every change.
+TEST_F(Conf, OfTwoChoicesOfOneKeyTheLaterIsInTheFile) {
+    const std::string etc = root_.dir() + "/etc", path = root_.dir() + CONF;
+    constexpr const char* START = "height=40\npins=mail,files,alpha\n";
+    constexpr const char* MINE = "alpha,files,mail"; // the drop swaps the first and the last
+    struct Row {
+        const char* what;
+        long before_ms;  // another program's pins this long before the drop; 0: none
+        bool after;      // another program's pins after the drop
+        bool third;      // a third program's other key during the hold
+        bool whole;      // whole-second file times
+        bool restore;    // a backup (other pins, an hour old) put back with cp -p after the drop
+        const char* later; // the later choice's pins
+    };
+    const Row rows[] = {
+        {"another's pins 40 ms before the drop", 40, false, false, false, false, MINE},
+        {"another's pins 1 s before the drop", 1000, false, false, false, false, MINE},
+        {"another's pins 40 ms before, a third's key in the hold", 40, false, true, false, false, MINE},
+        {"another's pins 40 ms before, whole seconds", 40, false, false, true, false, MINE},
+        {"another's pins after the drop", 0, true, false, false, false, "files,mail,alpha"},
+        {"another's pins after the drop, whole seconds", 0, true, false, true, false, "files,mail,alpha"},
+        {"another's pins after, a third's key in the hold", 0, true, true, true, false, "files,mail,alpha"},
+        {"a backup put back with cp -p after the drop", 0, false, false, false, true, "mail,alpha,files"},
+        {"another's pins before, a backup put back after", 40, false, false, true, true, "mail,alpha,files"},
+    };
+    const std::string backup = root_.dir() + "/taskbar.conf.bak";
+    for (const Row& r : rows) {
+        root_.put(CONF, START);
+        ASSERT_TRUE(fresh_bar_reads()) << r.what;
+        {
+            std::ofstream(backup) << "height=40\npins=mail,alpha,files\n";
+            const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(0, ::utimensat(AT_FDCWD, backup.c_str(), old, 0));
+        }
+        const int held = ::open(etc.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(0, ::flock(held, LOCK_EX));
+        if (r.before_ms > 0) {
+            other_writes(root_, "height=40\npins=files,alpha,mail\n", r.whole);
+            ::usleep(useconds_t(r.before_ms * 1000));
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(drop(DROP_PINS)) << r.what; // pending behind the hold
+        ASSERT_EQ(MINE, pins(taskbar::config())) << r.what;
+        ::usleep(40'000);
+        if (r.after) other_writes(root_, "height=40\npins=files,mail,alpha\n", r.whole);
+        if (r.third) { // carries the pins the file has on
+            std::string text = root_.get(CONF);
+            other_writes(root_, text + "weather_city=Lisbon\n", r.whole);
+        }
+        if (r.restore) {
+            const std::string cp = "cp -p '" + backup + "' '" + path + "'";
+            ASSERT_EQ(0, std::system(cp.c_str())) << r.what;
+        }
+        const std::int64_t before = mtime_ns(path);
+        ::close(held);
+        taskbar::config_reread(); // the bar's next turn
+        testing::internal::GetCapturedStderr();
+        const std::string now = written();
+        EXPECT_EQ(0u, taskbar::g.config.save_pending) << r.what;
+        EXPECT_NE(std::string::npos, now.find("\npins=" + std::string(r.later) + "\n")) << r.what << ": " << now;
+        EXPECT_EQ(r.later, pins(taskbar::config())) << r.what << ": the bar shows what the file holds";
+        EXPECT_EQ(r.third, now.find("weather_city=Lisbon\n") != std::string::npos) << r.what << ": " << now;
+        EXPECT_GE(mtime_ns(path), before) << r.what << ": the file's time set back";
+    }
+    std::remove(backup.c_str());
+}
+
+// A hand edit of another key while a pin drop's save waits behind another
+// program's hold: the bar follows it at its next look (the edge moves),
+// keeps the user's pins on screen, and once the holder lets go the file
+// holds both.
+TEST_F(Conf, WhileASaveWaitsTheBarFollowsAHandEditOfAnotherKey) {
+    root_.put(CONF, "edge=bottom\npins=mail,files,alpha\n");
+    ASSERT_TRUE(fresh_bar_reads());
+    const int held = ::open((root_.dir() + "/etc").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, ::flock(held, LOCK_EX));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(drop(DROP_PINS));
+    root_.put(CONF, "edge=top\npins=mail,files,alpha\n"); // the hand edit
+    const u64 found = taskbar::config_reread();           // the next look
+    EXPECT_NE(0u, found & taskbar::REREAD_PLACES_BAR);
+    EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge);
+    EXPECT_EQ("alpha,files,mail", pins(taskbar::config())); // the user's, still pending
+    EXPECT_NE(0u, taskbar::g.config.save_pending);
+    ::close(held);
+    taskbar::config_reread();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ("edge=top\npins=alpha,files,mail\n", written());
+    EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge);
+}
 
 namespace {
 
