@@ -15,6 +15,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -303,6 +305,54 @@ TEST_F(ReplaceSteps, ASaveRemovesOnlyWhatAWriterLeft) {
             testsupport::expect_kept(before, testsupport::listing(root_.dir()), dir + "/a.conf", beside.left,
                                      what);
         }
+}
+
+// A leftover that gains a second name (a person's hard link elsewhere)
+// at any step of the sweep before the sweep holds the leftover's lock,
+// after its first look too: the sweep looks again under that lock, and the
+// leftover stays beside the file with its bytes. (A name made after that
+// look, in the moment before the removal, is past any check.) Oracle: the
+// folders' listing and bytes, and whether the leftover was locked.
+TEST_F(ReplaceSteps, ALeftoverGivenASecondNameAtAnyStepOfTheSweepStays) {
+    const std::string left = "/.a.conf.saving-412-" + testsupport::WELL_FORMED_MARK;
+    const std::string kept = root_.dir() + "/kept";
+    constexpr int MOST_CALLS = 80;
+    int linked_in_time = 0;
+    bool done = false;
+    for (int calls = 0; calls < MOST_CALLS && !done; ++calls) {
+        root_.put("/etc/a.conf", "edge=bottom\n");
+        std::ofstream(etc() + left) << "edge=right\n";
+        fs::remove_all(kept);
+        fs::create_directories(kept);
+        struct Link {
+            std::string from, to;
+            bool ran = false, linked = false;
+        } link{etc() + left, kept + "/mine"};
+        // Linked while no one held the leftover's lock (a probe takes it and
+        // lets go at once).
+        lx::at_call(
+            calls,
+            [](void* ctx) {
+                Link& l = *static_cast<Link*>(ctx);
+                l.ran = true;
+                const int fd = ::open(l.from.c_str(), O_RDONLY | O_CLOEXEC);
+                const bool free = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+                if (fd >= 0) ::close(fd);
+                l.linked = free && ::link(l.from.c_str(), l.to.c_str()) == 0;
+            },
+            &link);
+        ASSERT_EQ(0, files::replace("/etc/a.conf", "edge=left\n", 10)) << calls;
+        lx::at_call(0, nullptr, nullptr);
+        done = !link.ran;
+        EXPECT_EQ("edge=left\n", slurp(file())) << calls;
+        if (!link.linked) continue; // gone or locked by then: the sweep's
+        ++linked_in_time;
+        EXPECT_TRUE(fs::exists(etc() + left)) << "a leftover with a second name removed at call " << calls;
+        EXPECT_EQ("edge=right\n", slurp(etc() + left)) << calls;
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GT(linked_in_time, 0);
+    fs::remove_all(kept);
 }
 
 // A writer that is alive keeps its temporary: another save into the folder

@@ -1,4 +1,6 @@
 // The writer of the style file's mode line.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -197,6 +199,45 @@ TEST_F(ModeWriter, NextPollLoadsTheWrittenMode) {
     poll();
     EXPECT_EQ(MODE_DARK, mode());
     EXPECT_TRUE(dark_active());
+}
+
+// The dark tile's mode waits behind another program's hold on /etc; then
+// another program changes the style file. A mode it chose after the
+// user's click stays, and the theme loads it; another key it changed (the
+// mode as it was) leaves the user's dark to go in beside it. The order is
+// the users' on the wall clock; the oracle the file's bytes.
+TEST_F(ModeWriter, AModeAnotherProgramChoseAfterTheClickStaysAndIsLoaded) {
+    struct Row {
+        const char* what;
+        const char* theirs; // the other program's text, written after the click
+        const char* file;   // the file once the save ended
+        u64 shown;          // the mode the theme then loads
+    };
+    const Row rows[] = {
+        {"their later mode", "scheme=none\nmode=auto\n", "scheme=none\nmode=auto\n", MODE_AUTO},
+        {"their other key", "scheme=none\nmode=light\nshadow=on\n", "scheme=none\nmode=dark\nshadow=on\n",
+         MODE_DARK},
+    };
+    for (const Row& r : rows) {
+        themetest::fresh_theme();
+        put("/etc/theme.conf", "scheme=none\nmode=light\n");
+        load_default();
+        const int held = ::open((root_.dir() + "/etc").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(0, ::flock(held, LOCK_EX));
+        testing::internal::CaptureStderr();
+        set_scheme(MODE_DARK);
+        keep_mode(MODE_DARK); // the click
+        EXPECT_TRUE(save_pending()) << r.what; // kept out by the hold
+        put("/etc/theme.conf", r.theirs);
+        ::close(held);
+        host::clock::advance_ns(500'000'000);
+        EXPECT_FALSE(save_pending()) << r.what; // done
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.file, get("/etc/theme.conf")) << r.what;
+        poll();
+        EXPECT_EQ(r.shown, mode()) << r.what;
+    }
 }
 
 } // namespace
