@@ -112,9 +112,8 @@ TEST_F(BarScenario, Pins) {
 // undo neither. Standard error says so once.
 TEST_F(BarScenario, RefusedWritesKeepWhatTheUserDid) {
     if (e2e::ran_alone()) return;
-    testing::internal::CaptureStderr();
     const e2e::Run r = e2e::run("refused");
-    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string& told = r.errors;
     EXPECT_TRUE(r.matches()) << r.report;
     EXPECT_EQ(Lines({"taskbar: drag done edge=1 written=0"}), r.lines("taskbar: drag done "));
     EXPECT_EQ(Lines({"taskbar: pin folge editor,files,mail written=0"}), r.lines("taskbar: pin folge "));
