@@ -537,6 +537,7 @@ TEST_F(Conf, OfTwoChoicesOfOneKeyTheLaterIsInTheFile) {
         const char* later; // the later choice's pins
     };
     const Row rows[] = {
+        {"a third's other key in the hold", 0, false, true, false, false, MINE},
         {"another's pins 40 ms before the drop", 40, false, false, false, false, MINE},
         {"another's pins 1 s before the drop", 1000, false, false, false, false, MINE},
         {"another's pins 40 ms before, a third's key in the hold", 40, false, true, false, false, MINE},
