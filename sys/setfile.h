@@ -130,13 +130,16 @@ const char* save(int h, Make make, void* ctx, const char** kept = nullptr);
 //     if (setfile::chosen_later(now, "pins")) ...   // in make: keep the file's
 //
 // choose reads the file then (no turn is waited for) and notes the key's
-// line; at the save, a file whose line of the key is other than that was
-// given it later by someone else, whose choice stays, and the writer
-// follows the file. A choice ends with the save that takes it in or is
-// refused. Stated limits: a program that sets the key back to the very
-// line it had at the choice counts as no choice, and of two processes
-// whose choices of one key both wait, the one that saves last finds the
-// other's in the file and keeps it.
+// line, and the lines that saves under way then carry (another writer's
+// temporary, its lock held: a slow disk's syncs), chosen before; at the
+// save, a file whose line of the key is none of those was given it later
+// by someone else, whose choice stays, and the writer follows the file. A
+// choice ends with the save that takes it in or is refused. Stated
+// limits: a program that sets the key back to the very line it had at the
+// choice counts as no choice; of two processes whose choices of one key
+// both wait, the one that saves last finds the other's in the file and
+// keeps it; so does a choice made while another writer holding the turn
+// has not made its temporary yet (a writer stopped right after taking it).
 void choose(int h, const char* key);
 bool chosen_later(const Now& now, const char* key);
 
