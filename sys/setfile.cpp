@@ -29,6 +29,11 @@ struct Choice {
     KeyLine line;
     KeyLine under_way[UNDER_WAY];
     int under_way_n;
+    // Another held the writers' turn at the choice with no save of its own
+    // under way yet (a writer stopped right after taking it): a save it
+    // then makes, seen while this one is kept from the turn, counts as
+    // under way at the choice.
+    bool held_unseen;
 };
 // The keys of one file whose choices a writer keeps at once (the bar's
 // edge and pins).
@@ -401,6 +406,11 @@ bool retry_due(int h) {
     return since >= RETRY_MS || since < 0;
 }
 
+namespace {
+// A save under way's line of a choice's key, noted (choose).
+void note_under_way(const char* text, long n, void* ctx);
+} // namespace
+
 const char* save(int h, Make make, void* ctx, const char** kept) {
     const char* no_word = nullptr;
     if (!kept) kept = &no_word;
@@ -423,6 +433,13 @@ const char* save(int h, Make make, void* ctx, const char** kept) {
                 why = r == NOT_HELD ? PENDING : r == NO_FIT ? "the settings do not fit" : files::reason(r);
     }
     lx::unlock(folder);
+    // While the holder at a choice keeps this save from its turn, the save
+    // it makes then is looked for; once the turn was had, that hold is over.
+    for (Choice& c : s.chosen)
+        if (c.key && c.held_unseen && why == BUSY)
+            files::saves_under_way(f.path, g.was, f.limit + 1, note_under_way, &c);
+        else
+            c.held_unseen = false;
     s.waiting = pending(why);
     s.tried_ms = clock_ms();
     // The choices saved end here, taken in or refused.
@@ -545,6 +562,14 @@ void choose(int h, const char* key) {
     // this moment with a choice made before it.
     c->under_way_n = 0;
     files::saves_under_way(s.file->path, g.was, s.file->limit + 1, note_under_way, c);
+    c->held_unseen = false;
+    if (c->under_way_n == 0) {
+        char dir[files::PATH_BYTES];
+        files::folder_of(s.file->path, std::strlen(s.file->path), dir);
+        const long turn = lx::lock(dir, 0);
+        c->held_unseen = turn == lx::E_WOULDBLOCK;
+        lx::unlock(turn);
+    }
 }
 
 bool chosen_later(const Now& now, const char* key) {
