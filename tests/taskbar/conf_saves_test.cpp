@@ -591,6 +591,38 @@ TEST_F(Conf, OfTwoChoicesOfOneKeyTheLaterIsInTheFile) {
     std::remove(backup.c_str());
 }
 
+// Another bar took the writers' turn for its own pin order just before the
+// user's drop, and stopped there before it wrote anything; later it goes
+// on: its temporary (locked, as a writer's) with its order, synced
+// slowly while the bar's retries find the turn held, then renamed over the
+// file. Its order was chosen before the drop: the drop's order goes in
+// once the turn is free, the later choice.
+TEST_F(Conf, AWriterHoldingTheTurnAtTheDropSavesAnEarlierChoiceThatTheDropReplaces) {
+    root_.put(CONF, "height=40\npins=mail,files,alpha\n");
+    ASSERT_TRUE(fresh_bar_reads());
+    const std::string etc = root_.dir() + "/etc";
+    const int held = ::open(etc.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, ::flock(held, LOCK_EX)); // the other bar's turn
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(drop(DROP_PINS)); // the user's order: alpha,files,mail
+    const std::string tmp = etc + "/.taskbar.conf.saving-4242-" + testsupport::WELL_FORMED_MARK;
+    std::ofstream(tmp) << "height=40\npins=files,mail,alpha\n";
+    const int writing = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writing, 0);
+    ASSERT_EQ(0, ::flock(writing, LOCK_EX));
+    ::usleep(useconds_t(setfile::RETRY_MS * 1000));
+    taskbar::config_reread(); // a retry while the other syncs
+    ASSERT_EQ(0, ::rename(tmp.c_str(), (root_.dir() + CONF).c_str()));
+    ::close(writing);
+    ::close(held);
+    ::usleep(useconds_t(setfile::RETRY_MS * 1000));
+    taskbar::config_reread();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ("height=40\npins=alpha,files,mail\n", written());
+    EXPECT_EQ("alpha,files,mail", pins(taskbar::config()));
+}
+
 // A hand edit of another key while a pin drop's save waits behind another
 // program's hold: the bar follows it at its next look (the edge moves),
 // keeps the user's pins on screen, and once the holder lets go the file
