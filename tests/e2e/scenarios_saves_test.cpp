@@ -8,6 +8,7 @@
 // of the users' actions.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ std::string name_of(const Case& c) {
     const char* end[] = {"Quit", "WindowClosed", "ScreenGone"};
     return std::string(end[c.end]) + (c.choice == PIN_DRAG ? "PinDrag" : "DarkTile") +
            (c.lets_go ? "LetGoDuringTheLastTry" : "HeldPastIt");
+}
+
+// Names the case in test listings rather than dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << name_of(c);
 }
 
 std::string scenario(const Case& c) {
