@@ -224,8 +224,8 @@ bool act_unlock(const scenario::Words& w, scenario::Action* out, std::string* er
     bool ok = (w.size() == 2 || w.size() == 3) && check_path(w, err);
     if (ok && w.size() == 3) {
         std::int64_t ns = 0;
-        ok = w[2].rfind(AFTER, 0) == 0 && scenario::parse_time_ns(w[2].substr(AFTER.size()), &ns) && ns >= 0 &&
-             ns / 1000000 <= UNLOCK_AFTER_MAX_MS;
+        ok = w[2].rfind(AFTER, 0) == 0 && scenario::parse_time_ns(w[2].substr(AFTER.size()), &ns) &&
+             ns >= 0 && ns / 1000000 <= UNLOCK_AFTER_MAX_MS;
         ms = long(ns / 1000000);
     }
     if (!ok) {

@@ -59,7 +59,9 @@ std::string scenario(const Case& c) {
     // The holder lets go a second of real time after the loop is asked to
     // end: well inside the last try, after the loop's own retries.
     if (c.lets_go) s += "at 2500ms unlock /etc after=1s\n";
-    s += c.end == QUIT ? "at 2500ms quit\n" : c.end == CLOSED ? "at 2500ms close own\n" : "at 2500ms monitor-disconnect 1\n";
+    s += c.end == QUIT     ? "at 2500ms quit\n"
+         : c.end == CLOSED ? "at 2500ms close own\n"
+                           : "at 2500ms monitor-disconnect 1\n";
     return s;
 }
 
@@ -86,7 +88,8 @@ TEST_P(LastTry, AChoiceWaitingAsTheLoopEndsIsSavedOrNamed) {
     ASSERT_TRUE(r.report.empty()) << r.report;
     // The choice was on screen while its save waited.
     if (c.choice == PIN_DRAG)
-        ASSERT_EQ(1u, r.lines("taskbar: pin folge editor,files,mail written=0").size()) << r.outputs.at("stdout.log");
+        ASSERT_EQ(1u, r.lines("taskbar: pin folge editor,files,mail written=0").size())
+            << r.outputs.at("stdout.log");
     else
         ASSERT_EQ(1u, r.lines("qs: tile n=3 to=1 rc=0").size()) << r.outputs.at("stdout.log");
     const char* file = c.choice == PIN_DRAG ? "/etc/taskbar.conf" : "/etc/theme.conf";

@@ -77,9 +77,9 @@ inline Beside put_beside(const std::string& dir, const std::string& file, const 
         {hidden + "412-" + mark + "a", MINE},                    // a letter long
         {hidden + "412-" + mark.substr(1) + "q", MINE},          // a letter past 'p'
         {hidden + "412-ABCDEFGHIJKLMNOPABCDEFGHIJKLMNOP", MINE},
-        {file + ".saving-412-" + mark, MINE}, // not hidden
+        {file + ".saving-412-" + mark, MINE},       // not hidden
         {"_" + file + ".saving-412-" + mark, MINE}, // another first letter in the dot's place
-        {hidden + "-" + mark, MINE},          // no pid
+        {hidden + "-" + mark, MINE},                // no pid
         {hidden + "4x2-" + mark, MINE},
         {hidden + std::string(PID_TOO_LONG, '9') + "-" + mark, MINE},
         {hidden + "412-" + mark + ".bak", MINE},

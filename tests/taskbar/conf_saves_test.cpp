@@ -464,8 +464,8 @@ TEST_F(Conf, OfTwoChoicesOfOneKeyTheLaterWinsThoughTheEarlierWaited) {
             taskbar::config_reread();
             const bool saved = taskbar::g.config.save_pending == 0;
             // The file's edge: bar 0 saving first has its own there.
-            const bool follows = taskbar::config().edge ==
-                                 (c.first_retry == 0 ? taskbar::EDGE_TOP : taskbar::EDGE_RIGHT);
+            const bool follows =
+                taskbar::config().edge == (c.first_retry == 0 ? taskbar::EDGE_TOP : taskbar::EDGE_RIGHT);
             ::_exit((read ? 0 : 1) | (pending ? 0 : 2) | (saved ? 0 : 4) | (follows ? 0 : 8));
         }
         char byte;
@@ -496,7 +496,7 @@ TEST_F(Conf, OfTwoChoicesOfOneKeyTheLaterWinsThoughTheEarlierWaited) {
 
 // The file's modification time, nanoseconds.
 std::int64_t mtime_ns(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return -1;
     return std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
@@ -507,7 +507,7 @@ void other_writes(testsupport::TempRoot& root, const std::string& text, bool who
     root.put(CONF, text);
     if (!whole_seconds) return;
     const std::string path = root.dir() + CONF;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(0, ::stat(path.c_str(), &st));
     const timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec, 0}};
     ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
@@ -529,11 +529,11 @@ TEST_F(Conf, OfTwoChoicesOfOneKeyTheLaterIsInTheFile) {
     constexpr const char* MINE = "alpha,files,mail"; // the drop swaps the first and the last
     struct Row {
         const char* what;
-        long before_ms;  // another program's pins this long before the drop; 0: none
-        bool after;      // another program's pins after the drop
-        bool third;      // a third program's other key during the hold
-        bool whole;      // whole-second file times
-        bool restore;    // a backup (other pins, an hour old) put back with cp -p after the drop
+        long before_ms;    // another program's pins this long before the drop; 0: none
+        bool after;        // another program's pins after the drop
+        bool third;        // a third program's other key during the hold
+        bool whole;        // whole-second file times
+        bool restore;      // a backup (other pins, an hour old) put back with cp -p after the drop
         const char* later; // the later choice's pins
     };
     const Row rows[] = {
@@ -583,7 +583,8 @@ TEST_F(Conf, OfTwoChoicesOfOneKeyTheLaterIsInTheFile) {
         testing::internal::GetCapturedStderr();
         const std::string now = written();
         EXPECT_EQ(0u, taskbar::g.config.save_pending) << r.what;
-        EXPECT_NE(std::string::npos, now.find("\npins=" + std::string(r.later) + "\n")) << r.what << ": " << now;
+        EXPECT_NE(std::string::npos, now.find("\npins=" + std::string(r.later) + "\n"))
+            << r.what << ": " << now;
         EXPECT_EQ(r.later, pins(taskbar::config())) << r.what << ": the bar shows what the file holds";
         EXPECT_EQ(r.third, now.find("weather_city=Lisbon\n") != std::string::npos) << r.what << ": " << now;
         EXPECT_GE(mtime_ns(path), before) << r.what << ": the file's time set back";

@@ -227,7 +227,7 @@ TEST_F(ModeWriter, AModeAnotherProgramChoseAfterTheClickStaysAndIsLoaded) {
         ASSERT_EQ(0, ::flock(held, LOCK_EX));
         testing::internal::CaptureStderr();
         set_scheme(MODE_DARK);
-        keep_mode(MODE_DARK); // the click
+        keep_mode(MODE_DARK);                  // the click
         EXPECT_TRUE(save_pending()) << r.what; // kept out by the hold
         put("/etc/theme.conf", r.theirs);
         ::close(held);
