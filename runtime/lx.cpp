@@ -27,7 +27,7 @@ namespace lx {
 namespace {
 
 constexpr std::size_t PATH_CAP = 4096;
-constexpr std::int64_t NS_PER_MS = 1000000, NS_PER_S = 1000000000;
+constexpr std::int64_t NS_PER_MS = 1000000;
 char g_root[PATH_CAP];
 bool g_root_set = false;
 
