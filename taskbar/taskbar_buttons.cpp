@@ -280,8 +280,13 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
     // beside the mark and the gap between them, with a column to spare for
     // a glyph whose ink reaches past its advance.
     const u64 initial_room = mark ? mark_w + gap + CONTENT_EDGE : reserve;
-    const u64 px = initial ? initial_px(text, len, w > initial_room ? w - initial_room : 0, rows)
-                           : theme::font_px(theme::TEXT_BODY);
+    u64 px = initial ? initial_px(text, len, w > initial_room ? w - initial_room : 0, rows)
+                     : theme::font_px(theme::TEXT_BODY);
+    // Where no initial fits beside the mark, the initial stands alone.
+    if (initial && mark && px == 0) {
+        marked = false;
+        px = initial_px(text, len, w, rows);
+    }
     u64 tw = len && px ? wlib::text_width(wlib::FONT_UI, px, text, len) : 0;
     bool cut = false; // the label's room is narrower than its text
     if (tw + LABEL_MARGIN + reserve > w && !initial) {
@@ -291,7 +296,7 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
 
     u64 cw = tw;
     if (symbol) cw += sw + (tw > 0 ? gap : 0);
-    if (mark) cw += mark_w + gap;
+    if (mark && (marked || !initial)) cw += mark_w + gap;
     u64 x0 = w > cw + CONTENT_SLACK || initial ? centred(x, w, cw) : x + CONTENT_MARGIN;
     if (narrow) x0 = centred(x, w, sw + (marked ? mark_w : 0));
     const u64 label_x = x0 + cw - tw;
