@@ -1,6 +1,7 @@
 // Task buttons narrowed by many apps, judged by the pixels of a user's
 // screen. On 1920x1080, 1366x768, 1280x720, 1024x768 and 2560x1440
-// screens, at UI scales 1 and 2, on every edge, with the bar as it comes,
+// screens, at UI scales 1 and 2, on every edge (machines() says which
+// where), with the bar as it comes,
 // as the demo sets it or that crowded further, a user opens apps one after
 // another, from one to twenty-two; after each a screenshot is taken. The
 // buttons' and pins' rectangles come from the bar's trace lines ("taskbar:
@@ -25,7 +26,8 @@
 // the button (the browser's globe among them), block-drawn ones of every
 // size the apps have (16 x 16 weather, 24 x 24 clock, 28 x 12 ruler), the
 // initials of apps without one, and the generic app symbol of a window
-// whose names have no initial. Every third window carries a network mark,
+// whose names have no initial. Every third window (but the generic
+// symbol's, which is drawn over the content) carries a network mark,
 // and each screen opens the apps in another order, so that each kind of
 // symbol is focused, marked and not, at some width. The theme is the
 // rounded one, dark and opaque (so no legibility plate stands behind an
@@ -293,6 +295,24 @@ std::vector<Paint> at_screenshots(const Lines& trace) {
     return states;
 }
 
+// One screenshot's pixels, found once: a grid judges thousands of them.
+struct Picture {
+    const std::vector<std::uint32_t>* px = nullptr;
+    i64 w = 0, h = 0;
+    Picture(const e2e::Run& r, const std::string& shot) {
+        const auto it = r.shots.find(shot);
+        if (it == r.shots.end()) return;
+        px = &it->second;
+        w = r.shot_size.at(shot).first;
+        h = r.shot_size.at(shot).second;
+    }
+    // 0xRRGGBB, or 0xFF000000 outside.
+    std::uint32_t at(i64 x, i64 y) const {
+        if (!px || x < 0 || y < 0 || x >= w || y >= h) return 0xFF000000u;
+        return (*px)[std::size_t(y * w + x)] & 0xFFFFFFu;
+    }
+};
+
 class NarrowButtons : public ::testing::TestWithParam<Machine> {
   protected:
     void SetUp() override { TearDown(); }
@@ -319,7 +339,8 @@ class NarrowButtons : public ::testing::TestWithParam<Machine> {
     // Judges one button or pin of a screenshot, over its middle rows.
     void judge(const e2e::Run& r, const std::string& shot, const Shown& s, const std::string& where) {
         const Box& b = s.r;
-        const auto px = [&](i64 x, i64 y) { return r.pixel(shot, int(x), int(y)) & 0xFFFFFFu; };
+        const Picture pic(r, shot);
+        const auto px = [&](i64 x, i64 y) { return pic.at(x, y); };
         const auto ink = [&](i64 x, i64 y) { return inked(px(x, y)); };
         const i64 mid0 = b.y + b.h / 4, mid1 = b.y + 3 * b.h / 4;
         const std::string which =
@@ -400,10 +421,11 @@ class NarrowButtons : public ::testing::TestWithParam<Machine> {
     void judge_mark(const e2e::Run& r, const std::string& shot, const Shown& s, const std::string& which) {
         const Box& b = s.r;
         const MarkInk want = marks_[s.mark - 1];
+        const Picture pic(r, shot);
         i64 n = 0;
         for (i64 y = b.y; y < b.y + b.h; ++y)
             for (i64 x = b.x; x < b.x + b.w; ++x)
-                n += (r.pixel(shot, int(x), int(y)) & 0xFFFFFFu) == want.colour;
+                n += pic.at(x, y) == want.colour;
         ++marks_judged_;
         // In blocks of the scale; on a side bar's buttons too short for
         // them, of fewer pixels.
@@ -427,10 +449,11 @@ class NarrowButtons : public ::testing::TestWithParam<Machine> {
         const Box& b = s.r;
         if (b.w < 12 || b.h < 6) return; // no pill on the least buttons
         const i64 row = edge_ == TOP ? b.y + 1 : b.y + b.h - 2;
+        const Picture pic(r, shot);
         const i64 x0 = std::max<i64>(0, b.x - b.w), x1 = std::min<i64>(screen_w_, b.x + 2 * b.w);
         i64 p0 = -1, p1 = -1;
         for (i64 x = x0; x < x1; ++x)
-            if ((r.pixel(shot, int(x), int(row)) & 0xFFFFFFu) == accent_) {
+            if (pic.at(x, row) == accent_) {
                 if (p0 < 0) p0 = x;
                 p1 = x;
             }
@@ -538,15 +561,21 @@ TEST_P(NarrowButtons, SymbolsMarksAndPillsStandWholeInTheirButtons) {
     report();
 }
 
-// Every screen at scales 1 and 2 on every edge, the bar as it comes, as the
-// demo sets it or (at scale 1) crowded in turn, each opening the apps from
-// another one.
+// Every screen at scales 1 and 2 on the bottom and top edges (but the
+// largest at scale 1, whose buttons never narrow), and two at both scales
+// on the side edges, whose buttons are as wide as the bar; the bar as it
+// comes, as the demo sets it or (at scale 1) crowded in turn, each opening
+// the apps from another one. Each machine costs seconds under the
+// sanitizers: the grid keeps to those that narrow the buttons.
 std::vector<Machine> machines() {
     const int screens[][2] = {{1920, 1080}, {1366, 768}, {1280, 720}, {1024, 768}, {2560, 1440}};
     std::vector<Machine> out;
     for (const auto& sc : screens)
         for (int scale = 1; scale <= 2; ++scale)
             for (Edge e : {BOTTOM, TOP, LEFT, RIGHT}) {
+                const bool side = e == LEFT || e == RIGHT;
+                if (sc[0] == 2560 && scale == 1) continue;
+                if (side && sc[1] != 768) continue;
                 const int i = int(out.size());
                 // At scale 2 the crowded tray leaves the small screens' bars
                 // no room for a button.
