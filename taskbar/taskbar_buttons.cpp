@@ -26,6 +26,8 @@ constexpr u64 FOCUSED_PRESSED_MIX = 65, OVER_MIX = 55;
 // around the label, the content's margin when it does not fit, and the
 // gap between symbol, mark and label (times the scale).
 constexpr u64 SYMBOL_ROOM = 3, MARK_ROOM = 3, LABEL_MARGIN = 8, CONTENT_MARGIN = 3, CONTENT_SLACK = 6;
+// The network mark's side in its own pixels.
+constexpr u64 MARK_UNITS = 12;
 constexpr u64 CONTENT_GAP_UNITS = 4;
 // An app symbol keeps this margin (times the scale) from the button's
 // height; its whole-pixel blocks lie between these.
@@ -74,6 +76,10 @@ u32 mix(int a, int b, u64 percent) {
 
 u64 min2(u64 a, u64 b) {
     return a < b ? a : b;
+}
+
+u64 max1(u64 a) {
+    return a > 0 ? a : 1;
 }
 
 // Centres a length in a room: start + (room - length) / 2, or start when it
@@ -140,7 +146,8 @@ u64 label_descent() {
 // A symbol's drawn size on a button of height h: its usual one, or, when
 // that is taller than the rows or wider than the columns it may take (0:
 // no limit), the largest that fits both, whole blocks of at least one
-// pixel for a block-drawn symbol.
+// pixel for a block-drawn symbol. One too large even for blocks of one
+// pixel is resampled to fit, as image symbols are (k 0).
 struct SymbolSize {
     u64 w, h, k;
 };
@@ -153,10 +160,12 @@ SymbolSize symbol_fit(Image symbol, u64 h, u64 rows, u64 cols) {
     if (icon::symbol_drawable(symbol.bytes, symbol.len)) return {min2(r, c), min2(r, c), z.k};
     const u64 fw = icon::symbol_width(symbol.bytes, symbol.len),
               fh = icon::symbol_height(symbol.bytes, symbol.len);
-    u64 k = fh != 0 ? r / fh : BLOCK_MIN;
-    if (fw != 0) k = min2(k, c / fw);
-    if (k < BLOCK_MIN) k = BLOCK_MIN;
-    return {fw * k, fh * k, k};
+    if (fw == 0 || fh == 0) return {0, 0, BLOCK_MIN};
+    const u64 k = min2(r / fh, c / fw);
+    if (k >= BLOCK_MIN) return {fw * k, fh * k, k};
+    // Its shape kept: the side that meets its limit takes it whole.
+    if (fw * r <= fh * c) return {max1(fw * r / fh), r, 0};
+    return {c, max1(fh * c / fw), 0};
 }
 
 } // namespace
@@ -233,7 +242,6 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
     }
 
     const u64 s = scale();
-    const u64 mark_w = size12();
     const u64 len = str_len(text);
     // The rows the content may take: over a foot, those above the foot and
     // a clear row; an initial, and over a foot a symbol too, also keeps a
@@ -244,32 +252,51 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
                                                                   : y + h;
     const u64 rows = bottom > top ? bottom - top : 0;
     const u64 rows_limit = foot != 0 ? rows : 0;
+    // The network mark in blocks of the scale, or over a foot of as many
+    // pixels as keep it whole in the rows above the foot.
+    u64 mark_k = s;
+    while (foot != 0 && mark_k > 1 && MARK_UNITS * mark_k > rows)
+        --mark_k;
+    const u64 mark_w = MARK_UNITS * mark_k;
     SymbolSize art = symbol ? symbol_fit(symbol, h, rows_limit, 0) : SymbolSize{};
     // A button too narrow for the symbol and the mark after it, from the
-    // content's margin, would cut them at its end. There the symbol takes
-    // at most the width less an edge each side, and stands centred; the
-    // mark beside it only where it, too, stands whole (as a label with no
-    // room is not drawn). Content that fits keeps its place.
+    // content's margin, would cut them at its end. There the symbol and the
+    // mark take at most the width less an edge each side, and stand
+    // centred: the symbol gives up to the mark the room it needs, as long
+    // as it keeps the mark's own size; below that the symbol stands alone.
+    // Content that fits keeps its place.
     const bool narrow = symbol && CONTENT_MARGIN + art.w + (mark ? mark_w : 0) + CONTENT_EDGE > w;
     bool marked = static_cast<bool>(mark);
     if (narrow) {
-        art = symbol_fit(symbol, h, rows_limit, w > 2 * CONTENT_EDGE ? w - 2 * CONTENT_EDGE : 1);
-        marked = mark && art.w + mark_w + 2 * CONTENT_EDGE <= w;
+        const u64 room = w > 2 * CONTENT_EDGE ? w - 2 * CONTENT_EDGE : 1;
+        marked = mark && room >= 2 * mark_w;
+        art = symbol_fit(symbol, h, rows_limit, marked ? room - mark_w : room);
     }
     const u64 sw = art.w;
+    const u64 gap = CONTENT_GAP_UNITS * s;
     u64 reserve = symbol ? sw + SYMBOL_ROOM : 0;
     if (mark) reserve += mark_w + MARK_ROOM;
-    // An initial takes the labels' size, or less as far as it then fits.
-    const u64 px = initial ? initial_px(text, len, w > reserve ? w - reserve : 0, rows)
-                           : theme::font_px(theme::TEXT_BODY);
+    // An initial takes the labels' size, or less as far as it then fits
+    // beside the mark and the gap between them, with a column to spare for
+    // a glyph whose ink reaches past its advance.
+    const u64 initial_room = mark ? mark_w + gap + CONTENT_EDGE : reserve;
+    u64 px = initial ? initial_px(text, len, w > initial_room ? w - initial_room : 0, rows)
+                     : theme::font_px(theme::TEXT_BODY);
+    // Where no initial fits beside the mark, the initial stands alone.
+    if (initial && mark && px == 0) {
+        marked = false;
+        px = initial_px(text, len, w, rows);
+    }
     u64 tw = len && px ? wlib::text_width(wlib::FONT_UI, px, text, len) : 0;
-    if (tw + LABEL_MARGIN + reserve > w && !initial)
+    bool cut = false; // the label's room is narrower than its text
+    if (tw + LABEL_MARGIN + reserve > w && !initial) {
         tw = w > reserve + LABEL_MARGIN ? w - LABEL_MARGIN - reserve : 0;
+        cut = true;
+    }
 
-    const u64 gap = CONTENT_GAP_UNITS * s;
     u64 cw = tw;
     if (symbol) cw += sw + (tw > 0 ? gap : 0);
-    if (mark) cw += mark_w + gap;
+    if (mark && (marked || !initial)) cw += mark_w + gap;
     u64 x0 = w > cw + CONTENT_SLACK || initial ? centred(x, w, cw) : x + CONTENT_MARGIN;
     if (narrow) x0 = centred(x, w, sw + (marked ? mark_w : 0));
     const u64 label_x = x0 + cw - tw;
@@ -300,9 +327,11 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
     ButtonRecords& r = g.paint.rec;
     r.label_x = label_x;
     r.label_w = labelled ? tw : 0;
+    r.label_cut = labelled && cut;
     r.label_ink = ink;
     r.label_under = under;
     r.symbol_w = symbol ? sw : 0;
+    r.symbol_x = x0;
 
     if (symbol) {
         const u64 sh = art.h;
@@ -310,13 +339,17 @@ u64 draw_button(u64 x, u64 y, u64 w, u64 h, const char* text, bool focused, bool
         if (sy + sh > clear) sy = clear > y + sh ? clear - sh : y;
         if (icon::symbol_drawable(symbol.bytes, symbol.len))
             icon::symbol_draw_smooth(symbol.bytes, symbol.len, x0, sy, sw);
+        else if (art.k == 0)
+            icon::symbol_draw_fitted(symbol.bytes, symbol.len, x0, sy, sw, sh);
         else
             icon::symbol_draw_scaled(symbol.bytes, symbol.len, x0, sy, art.k);
         x0 += sw + (tw > 0 ? gap : 0);
     }
     r.mark_x = x0;
     r.mark_y = centred(y, h, mark_w);
-    if (marked) icon::symbol_draw(mark.bytes, mark.len, r.mark_x, r.mark_y);
+    // Over a foot the mark, as the symbol, stands clear of the pill's rows.
+    if (foot != 0 && r.mark_y + mark_w > clear) r.mark_y = clear > y + mark_w ? clear - mark_w : y;
+    if (marked) icon::symbol_draw_scaled(mark.bytes, mark.len, r.mark_x, r.mark_y, mark_k);
     // A label with no room beside the symbol and the mark is not drawn, nor
     // the plate behind it, which would stand over the symbol.
     if (len && labelled) {
@@ -427,7 +460,22 @@ void draw_running(u64 x, u64 y, u64 w, u64 h, bool active) {
     }
     length = min2(length, w - PILL_ROOM);
     u64 px = x + ((w - length) >> 1);
-    if (active && r.label_w != 0 && r.label_w == length) px = r.label_x; // the pill lies under the label
+    if (active && r.label_w != 0) {
+        // The pill lies under the label; under what shows of it where the
+        // button's end cuts it, or under the symbol where only a sliver of
+        // it shows.
+        const u64 end = x + w, shown = r.label_x + r.label_w > end ? end - r.label_x : r.label_w;
+        if (shown == r.label_w && (!r.label_cut || shown >= PILL_IDLE)) {
+            if (r.label_w == length) px = r.label_x;
+        } else if (shown >= PILL_IDLE) {
+            px = r.label_x;
+            length = shown;
+        } else if (r.symbol_w != 0) {
+            length = min2(r.symbol_w, w - PILL_ROOM);
+            px = r.symbol_w == length ? r.symbol_x : px;
+            if (px + length > end) px = end - length;
+        }
+    }
     const u64 py = config().edge == EDGE_TOP ? y : y + h - PILL_H;
     wlib::draw_pill(px, py, length, PILL_H, colour);
     r.pill_x = px;

@@ -81,13 +81,14 @@ void draw_badge(u64 x, u64 y, u64 w, u64 count, bool traced);
 u64 group_next(std::size_t button);
 u64 app_window_count(const char* app);
 // What the last painters left: the label's x and width, the mark's place,
-// the symbol's drawn width, the pill's x, y and length, the logo's inked
+// the symbol's drawn x and width, the pill's x, y and length, the logo's inked
 // pixels.
 struct ButtonRecords {
     u64 label_x, label_w;
+    bool label_cut; // its text is wider than the room it was given
     u32 label_ink, label_under; // the label's colour and the colour under it
     u64 mark_x, mark_y;
-    u64 symbol_w; // the width the symbol was drawn at (0: none)
+    u64 symbol_x, symbol_w; // where and how wide the symbol was drawn (width 0: none)
     u64 pill_x, pill_y, pill_w;
     u64 logo_ink;
 };

@@ -6,6 +6,12 @@
 # the order; a new test that takes more than a few seconds belongs here.
 # Read by ctest after the test programs' lists (tests/CMakeLists.txt).
 set_tests_properties(BarPicture.PlatesStayBehindLabelsAndLabelsClearThePill PROPERTIES COST 14)
+set_tests_properties([=[Screens/NarrowButtons.SymbolsMarksAndPillsStandWholeInTheirButtons/2560x1440_s2_bottom  # GetParam() = 2560x1440 scale 2 bottom from app 18]=] PROPERTIES COST 26)
+set_tests_properties([=[Screens/NarrowButtons.SymbolsMarksAndPillsStandWholeInTheirButtons/2560x1440_s2_top_demo_bar  # GetParam() = 2560x1440 scale 2 top_demo_bar from app 25]=] PROPERTIES COST 26)
+set_tests_properties([=[Screens/NarrowButtons.SymbolsMarksAndPillsStandWholeInTheirButtons/1920x1080_s1_bottom  # GetParam() = 1920x1080 scale 1 bottom from app 0]=] PROPERTIES COST 18)
+set_tests_properties([=[Screens/NarrowButtons.SymbolsMarksAndPillsStandWholeInTheirButtons/1920x1080_s1_top_demo_bar  # GetParam() = 1920x1080 scale 1 top_demo_bar from app 7]=] PROPERTIES COST 18)
+set_tests_properties([=[Screens/NarrowButtons.SymbolsMarksAndPillsStandWholeInTheirButtons/1920x1080_s2_bottom  # GetParam() = 1920x1080 scale 2 bottom from app 14]=] PROPERTIES COST 16)
+set_tests_properties([=[Screens/NarrowButtons.SymbolsMarksAndPillsStandWholeInTheirButtons/1920x1080_s2_top_demo_bar  # GetParam() = 1920x1080 scale 2 top_demo_bar from app 21]=] PROPERTIES COST 18)
 set_tests_properties(OutlineCache.SameCellsAsTheWalkForEveryGlyphSizeShearAndPen PROPERTIES COST 8)
 set_tests_properties(Soak.AnHourOfChurnLeavesTheBarWhole PROPERTIES COST 7)
 set_tests_properties(Conf.ASaveToldWrittenStaysThoughTheOtherBarsSyncIsSlow PROPERTIES COST 3)

@@ -24,7 +24,7 @@ WHITE = 0xFFFFFFFF
 # Sizes that fit the bar's buffers: state and tile images 16 x 16 (1,036 of
 # 1,100 bytes), marks 12 x 12 (588 of 640), app symbols 32 x 32 (4,108 of
 # 4,108). An app symbol below 32 pixels is drawn in whole-pixel blocks, not
-# resampled: the small ones are 16 x 16.
+# resampled: the small ones are 16 x 16, 24 x 24 and 28 x 12.
 STATE, MARK, SYMBOL, SMALL_SYMBOL = 16, 12, 32, 16
 
 
@@ -77,18 +77,20 @@ def triangle(a, b, c):
     return inside
 
 
-def picture(size, layers):
-    """layers: (colour, [shapes]) painted in order, later ones on top."""
+def picture(size, layers, height=None):
+    """layers: (colour, [shapes]) painted in order, later ones on top; a
+    square of side size, or size wide and height high."""
+    width, height = size, size if height is None else height
     px = []
-    for row in range(size):
-        for col in range(size):
+    for row in range(height):
+        for col in range(width):
             x, y = col + 0.5, row + 0.5
             v = CLEAR
             for colour, shapes in layers:
                 if any(s(x, y) for s in shapes):
                     v = colour
             px.append(v)
-    return b"ZIMG" + struct.pack("<II", size, size) + struct.pack("<%dI" % len(px), *px)
+    return b"ZIMG" + struct.pack("<II", width, height) + struct.pack("<%dI" % len(px), *px)
 
 
 # ---- network images ----
@@ -137,9 +139,14 @@ SYMBOLS = {
     "beta": [plate(0x5C3566), (WHITE, [disc(16, 16, 8)])],
     "gamma": [plate(0xCE5C00), (WHITE, [box(8, 8, 24, 24)])],
 }
-# Small symbols, opaque to their edges, so that a cut one shows where it was cut.
+# Small symbols, opaque to their edges, so that a cut one shows where it was
+# cut: (width, height, layers).
 SMALL_SYMBOLS = {
-    "weather": [(lit(0x3465A4), [box(0, 0, 16, 16)]), (lit(0xFCE94F), [disc(8, 8, 4.5)])],
+    "weather": (SMALL_SYMBOL, SMALL_SYMBOL, [(lit(0x3465A4), [box(0, 0, 16, 16)]), (lit(0xFCE94F), [disc(8, 8, 4.5)])]),
+    "clock": (24, 24, [(lit(0x75507B), [box(0, 0, 24, 24)]), (WHITE, [ring(12, 12, 7, 9), box(11, 6, 13, 12.5),
+                                                                      box(11, 11, 17, 13)])]),
+    "ruler": (28, 12, [(lit(0xC4A000), [box(0, 0, 28, 12)]),
+                       (lit(0x2E3436), [box(x, 0, x + 1, 5 if x % 8 == 3 else 3) for x in range(3, 26, 4)])]),
 }
 DEMO_APPS = ["launcher", "files", "terminal", "editor", "browser"]
 
@@ -164,7 +171,11 @@ def main():
     for name, data in NETVIEW.items():
         write(os.path.join(root, "etc", "netview", name), data)
     for app in apps:
-        data = picture(SYMBOL, SYMBOLS[app]) if app in SYMBOLS else picture(SMALL_SYMBOL, SMALL_SYMBOLS[app])
+        if app in SYMBOLS:
+            data = picture(SYMBOL, SYMBOLS[app])
+        else:
+            width, height, layers = SMALL_SYMBOLS[app]
+            data = picture(width, layers, height)
         write(os.path.join(root, "apps", app + ".apb", "symbol"), data)
 
 

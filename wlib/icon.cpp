@@ -205,31 +205,35 @@ bool symbol_drawable(const std::uint8_t* p, std::size_t len) {
     return w >= 32 && h >= 32; // and at most 64, as every complete symbol
 }
 
-bool symbol_draw_smooth(const std::uint8_t* p, std::size_t len, u64 x, u64 y, u64 size) {
-    if (!symbol_drawable(p, len) || size == 0) return false;
+namespace {
+
+// Area-averages a symbol to dw x dh pixels at (x, y); read gives a source
+// pixel as its alpha in the top byte over its 0xRRGGBB colour.
+template <typename Read>
+void draw_area_average(const std::uint8_t* p, std::size_t len, u64 x, u64 y, u64 dw, u64 dh, Read read) {
     const u64 W = symbol_width(p, len), H = symbol_height(p, len);
     // Only the target pixels the painter can write are worked out.
     u64 dy0, dy1, dx0, dx1;
-    wlib::clip_steps(y, size, true, &dy0, &dy1);
-    wlib::clip_steps(x, size, false, &dx0, &dx1);
+    wlib::clip_steps(y, dh, true, &dy0, &dy1);
+    wlib::clip_steps(x, dw, false, &dx0, &dx1);
     for (u64 dy = dy0; dy < dy1; ++dy) {
-        u64 sy0 = dy * H / size, sy1 = ((dy + 1) * H + size - 1) / size;
+        u64 sy0 = dy * H / dh, sy1 = ((dy + 1) * H + dh - 1) / dh;
         if (sy1 > H) sy1 = H;
         for (u64 dx = dx0; dx < dx1; ++dx) {
-            u64 sx0 = dx * W / size, sx1 = ((dx + 1) * W + size - 1) / size;
+            u64 sx0 = dx * W / dw, sx1 = ((dx + 1) * W + dw - 1) / dw;
             if (sx1 > W) sx1 = W;
             u64 sa = 0, sr = 0, sg = 0, sb = 0;
             for (u64 sy = sy0; sy < sy1; ++sy) {
-                u64 lo = sy * size > dy * H ? sy * size : dy * H;
-                u64 hi = (sy + 1) * size < (dy + 1) * H ? (sy + 1) * size : (dy + 1) * H;
+                u64 lo = sy * dh > dy * H ? sy * dh : dy * H;
+                u64 hi = (sy + 1) * dh < (dy + 1) * H ? (sy + 1) * dh : (dy + 1) * H;
                 if (hi <= lo) continue;
                 u64 wy = hi - lo;
                 for (u64 sx = sx0; sx < sx1; ++sx) {
-                    u64 l = sx * size > dx * W ? sx * size : dx * W;
-                    u64 r = (sx + 1) * size < (dx + 1) * W ? (sx + 1) * size : (dx + 1) * W;
+                    u64 l = sx * dw > dx * W ? sx * dw : dx * W;
+                    u64 r = (sx + 1) * dw < (dx + 1) * W ? (sx + 1) * dw : (dx + 1) * W;
                     if (r <= l) continue;
                     u64 wgt = (r - l) * wy;
-                    std::uint32_t px = pixel_at(p, W, sx, sy);
+                    std::uint32_t px = read(pixel_at(p, W, sx, sy));
                     u64 a = px >> 24;
                     sa += wgt * a;
                     sr += wgt * a * ((px >> 16) & 0xFF);
@@ -237,12 +241,33 @@ bool symbol_draw_smooth(const std::uint8_t* p, std::size_t len, u64 x, u64 y, u6
                     sb += wgt * a * (px & 0xFF);
                 }
             }
+            // Each target pixel's weights add up to W * H.
             u64 alpha = sa / (W * H);
             if (alpha == 0) continue;
             std::uint32_t colour = std::uint32_t((sr / sa) << 16 | (sg / sa) << 8 | (sb / sa));
             wlib::put_pixel(x + dx, y + dy, wlib::blend(wlib::get_pixel(x + dx, y + dy), colour, alpha));
         }
     }
+}
+
+} // namespace
+
+bool symbol_draw_smooth(const std::uint8_t* p, std::size_t len, u64 x, u64 y, u64 size) {
+    if (!symbol_drawable(p, len) || size == 0) return false;
+    draw_area_average(p, len, x, y, size, size, [](std::uint32_t px) { return px; });
+    return true;
+}
+
+bool symbol_draw_fitted(const std::uint8_t* p, std::size_t len, u64 x, u64 y, u64 w, u64 h) {
+    if (!symbol_complete(p, len) || w == 0 || h == 0) return false;
+    // Read as the block painter reads it: clear, a literal colour or a
+    // theme role's, every inked pixel opaque.
+    draw_area_average(p, len, x, y, w, h, [](std::uint32_t px) -> std::uint32_t {
+        const u64 t = px >> 24;
+        if (t == kabi::SYMBOL_TRANSPARENT) return 0;
+        const u64 colour = t == kabi::SYMBOL_LITERAL ? (px & 0x00FFFFFF) : role_colour(t);
+        return std::uint32_t(0xFF000000u | (colour & 0x00FFFFFF));
+    });
     return true;
 }
 

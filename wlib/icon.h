@@ -41,6 +41,10 @@ bool symbol_draw_scaled(const std::uint8_t* p, std::size_t len, u64 x, u64 y, u6
 bool symbol_drawable(const std::uint8_t* p, std::size_t len);
 // Area-averaged to size x size pixels, the top byte as alpha.
 bool symbol_draw_smooth(const std::uint8_t* p, std::size_t len, u64 x, u64 y, u64 size);
+// A symbol of any size area-averaged to w x h pixels, its pixels read as
+// symbol_draw_scaled reads them: for a block-drawn symbol too large for
+// whole blocks of one pixel.
+bool symbol_draw_fitted(const std::uint8_t* p, std::size_t len, u64 x, u64 y, u64 w, u64 h);
 // 0xRRGGBB of a theme role: 2 muted text, 3 accent, 4 focus ring, 5 panel,
 // anything else window text.
 u64 role_colour(u64 role);
