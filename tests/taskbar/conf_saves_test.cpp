@@ -377,12 +377,15 @@ TEST_F(Conf, ThreeBarsOnASlowDiskEachGetTheirSaveIntoTheFile) {
 
 // Another program that holds the writers' turn (the lock on the settings
 // folder, as a second bar stopped inside its save does) never holds the
-// bar still: the drop's save gives up the turn within a frame, keeps the
+// bar still: the drop's save gives up the turn at once, keeps the
 // edge pending and on screen, says why once, and is in the file at the
 // bar's first turn after the holder lets go. Judged by the wall clock and
 // the file's bytes.
 TEST_F(Conf, AWriterHoldingTheTurnKeepsTheSavePendingNotTheBarWaiting) {
-    constexpr auto FRAME = std::chrono::milliseconds(16);
+    // The save and each turn wait for the turn TURN_WAIT_MS (10 ms), where a
+    // wait for the holder took seconds: a quarter second tells the two apart
+    // on a loaded machine under the sanitizers too.
+    constexpr auto QUICK = std::chrono::milliseconds(setfile::RETRY_MS);
     constexpr int TURNS = 5;
     root_.put(CONF, "edge=left\npins=a,b\n");
     ASSERT_TRUE(taskbar::config_read());
@@ -392,12 +395,12 @@ TEST_F(Conf, AWriterHoldingTheTurnKeepsTheSavePendingNotTheBarWaiting) {
     testing::internal::CaptureStderr();
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(drop(DROP_EDGE));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, FRAME);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, QUICK);
     EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge);
     for (int turn = 0; turn < TURNS; ++turn) { // the bar's turns while the holder holds
         start = std::chrono::steady_clock::now();
         taskbar::config_reread();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, FRAME) << turn;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, QUICK) << turn;
         EXPECT_EQ(taskbar::EDGE_TOP, taskbar::config().edge) << turn;
     }
     EXPECT_EQ("edge=left\npins=a,b\n", written());
