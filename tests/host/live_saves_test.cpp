@@ -46,15 +46,19 @@ namespace {
 using namespace livetest;
 using Clock = std::chrono::steady_clock;
 
-// What a user of an ordinary disk waits at most: for a click's answer (the
-// calendar opening or shutting, the pin order settled), and for a choice to
-// show (the next paint).
+// What a user of an ordinary disk waits at most, timed from the moment the
+// button went down: for a click's answer (the calendar opening or
+// shutting, the pin order settled), and for a choice to show (the next
+// paint). The bar answers at its next turn (25 ms) and the window server
+// shows it at its next frame; a loop held still, the fault these checks
+// catch, held it for seconds. The rest is room for a machine with the rest
+// of the suite on the same two cores, under the sanitizers too.
 constexpr long ANSWER_MS = 300;
 constexpr long PAINT_MS = 300;
-// The bar takes a new theme at its periodic turn, every quarter second, and
-// paints it then: its next paint comes this soon after the click, with room
-// for a loaded machine.
-constexpr long BAR_PAINT_MS = 500;
+// The bar and the quick settings panel take a new theme at the bar's
+// periodic turn, every quarter second, and paint it then: their next paint
+// comes this soon after the click.
+constexpr long THEME_PAINT_MS = 500;
 // A save that could not have its turn is in the file this soon after the
 // other writer lets go.
 constexpr long WRITTEN_MS = 1000;
@@ -82,11 +86,8 @@ constexpr long SHOWN_SYNC_MS[] = {300, 1000};
 constexpr long STREAM_SYNC_MS = 300;
 constexpr long STREAM_CLICK_EVERY_MS = 100;
 constexpr long STREAM_MS = 4000;
-// The least number of save rounds the stream must see to judge the pace,
-// and the slack on their gaps: a look's period on each end and the tick
-// of the clock the bar keeps its pace by.
+// The least number of save rounds the stream must see to judge the pace.
 constexpr std::size_t STREAM_ROUNDS_MIN = 3;
-constexpr long PACE_SLACK_MS = 2 * LOOK_EVERY_MS + 10;
 // Another program's rewrites of a settings file come this often.
 constexpr long REWRITE_MIN_MS = 5, REWRITE_MAX_MS = 20;
 // How far a hand moves a pressed pin before the bar takes it for a drag
@@ -734,8 +735,8 @@ TEST_F(LiveSaves, TheDarkTileIsDarkAtOnceWhileAnotherHoldsTheTurnAndSavedOnceItL
         << "the theme's file written while another held the turn";
     const std::size_t saved = watch([&] { return has_line(root_.get(theme), "mode=dark"); });
     look_until(saved, WRITTEN_MS + LATE_LOOK_MS);
-    EXPECT_TRUE(within("the panel dark on screen", met_after(panel_dark, clicked), PAINT_MS));
-    EXPECT_TRUE(within("the bar dark on screen", met_after(dark, clicked), BAR_PAINT_MS));
+    EXPECT_TRUE(within("the panel dark on screen", met_after(panel_dark, clicked), THEME_PAINT_MS));
+    EXPECT_TRUE(within("the bar dark on screen", met_after(dark, clicked), THEME_PAINT_MS));
     const std::int64_t saved_ms = met_after(saved, free);
     EXPECT_TRUE(within("dark mode in the file", saved_ms, WRITTEN_MS))
         << "dark mode in the file, timed from the lock let go:\n"
@@ -762,7 +763,7 @@ TEST_F(LiveSaves, OnASlowDiskAnotherProgramRewritingTheThemeFileHoldsUpNoClickPa
                       panel_dark = watch([&] { return luma(panel_ground()) <= light - DARKER_BY; });
     const std::size_t light_again =
         watch([&] { return watches_[dark].met && luma(bar_ground()) > light - DARKER_BY; });
-    look_until(dark, BAR_PAINT_MS);
+    look_until(dark, THEME_PAINT_MS);
     xdotool("key Escape");
     look_until(watch_line("qs: closed by"), WAIT_MS);
     click_clock(10);
@@ -771,11 +772,11 @@ TEST_F(LiveSaves, OnASlowDiskAnotherProgramRewritingTheThemeFileHoldsUpNoClickPa
     click_clock_until(stopped + std::chrono::milliseconds(WRITTEN_MS));
     look_until(saved, WRITTEN_MS + LATE_LOOK_MS);
     expect_clicks_answered(SYNCS_PER_WRITE * SLOW_SYNC_MS + ANSWER_MS);
-    EXPECT_TRUE(within("the panel dark on screen", met_after(panel_dark, clicked), PAINT_MS));
+    EXPECT_TRUE(within("the panel dark on screen", met_after(panel_dark, clicked), THEME_PAINT_MS));
     // The bar paints dark at its next periodic turn, and the mode's save
     // waits for the sleep after it, which shows the frame: no sync comes
     // between.
-    EXPECT_TRUE(within("the bar dark on screen", met_after(dark, clicked), BAR_PAINT_MS));
+    EXPECT_TRUE(within("the bar dark on screen", met_after(dark, clicked), THEME_PAINT_MS));
     EXPECT_FALSE(watches_[light_again].met) << "light again on screen while the save waited";
     // The write in progress when the other stopped, and the one that lands.
     const long written_ms = WRITTEN_MS + 2 * SYNCS_PER_WRITE * SLOW_SYNC_MS;
@@ -896,11 +897,14 @@ TEST_F(LiveSaves, AStreamOfClicksWhileASaveWaitsTriesItAgainOnlyAtItsPace) {
     const std::vector<Clock::time_point> made = rounds_.made("taskbar.conf");
     other.stop();
     ASSERT_GE(made.size(), before + STREAM_ROUNDS_MIN) << "too few rounds to judge their pace";
-    // A round begins the pace after the last one ended: RETRY_MS after its
-    // write and syncs (one sync where its last look found the file
-    // changed again and it renamed nothing, as the other program's
-    // rewrites make almost every round here; two where it renamed).
-    const long pace = STREAM_SYNC_MS + setfile::RETRY_MS - PACE_SLACK_MS;
+    // A round begins RETRY_MS after the last one ended, its write and
+    // syncs done: at least one sync and RETRY_MS after the last began (one
+    // sync where its last look found the file changed again and it renamed
+    // nothing, as the other program's rewrites make almost every round
+    // here; two where it renamed). A round at a click comes one sync and a
+    // turn after the last began. Half of RETRY_MS tells the two apart, and
+    // leaves room for the test's own looks, which stamp the rounds.
+    const long pace = STREAM_SYNC_MS + setfile::RETRY_MS / 2;
     std::size_t soon = 0;
     std::int64_t least = WAIT_MS;
     for (std::size_t i = std::max<std::size_t>(before, 1); i < made.size(); ++i) {
