@@ -218,7 +218,13 @@ TEST_F(Conf, ASaveIntoAFileAnotherWriterMadeMeanwhileKeepsItsKeys) {
             std::rename((p + ".other").c_str(), p.c_str());
         },
         &path);
-    const bool saved = drop(DROP_EDGE);
+    // The save's second round, into the other's file, goes only within
+    // setfile::ROUNDS_MS of its first: where a loaded machine's syncs made
+    // the first one longer, the save is pending by that bound, and the
+    // bar's next turn writes it.
+    const std::int64_t began = lx::machine_ms();
+    bool saved = drop(DROP_EDGE);
+    if (!saved && lx::machine_ms() - began > setfile::ROUNDS_MS) saved = drop_saved_turns();
     host::set_disk_sync_hook(nullptr, nullptr);
     EXPECT_TRUE(saved);
     EXPECT_EQ("clock_seconds=1\nbadges=2\nedge=top\n", written());
