@@ -52,13 +52,15 @@ using Clock = std::chrono::steady_clock;
 // paint). The bar answers at its next turn (25 ms) and the window server
 // shows it at its next frame; a loop held still, the fault these checks
 // catch, held it for seconds. The rest is room for a machine with the rest
-// of the suite on the same two cores, under the sanitizers too.
-constexpr long ANSWER_MS = 300;
-constexpr long PAINT_MS = 300;
+// of the suite on the same two cores, under the sanitizers too (where the
+// latest answers came after about 200 ms).
+constexpr long ANSWER_MS = 500;
+constexpr long PAINT_MS = 500;
 // The bar and the quick settings panel take a new theme at the bar's
 // periodic turn, every quarter second, and paint it then: their next paint
-// comes this soon after the click.
-constexpr long THEME_PAINT_MS = 500;
+// comes this soon after the click (on two loaded cores under the
+// sanitizers, after about 400 ms at the latest).
+constexpr long THEME_PAINT_MS = 800;
 // A save that could not have its turn is in the file this soon after the
 // other writer lets go.
 constexpr long WRITTEN_MS = 1000;
