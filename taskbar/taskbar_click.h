@@ -103,10 +103,16 @@ bool edge_drag_on();
 void edge_drag();
 // The bar window's input is taken in order: a release among its events
 // ends the pin press or bar drag it belongs to there, at the release's
-// place (bar pixels), its save made, before a press that follows it.
+// place (bar pixels), before a press that follows it.
 // input_turn starts a turn's events.
 void drags_release(i64 x, i64 y);
 void input_turn();
+// A drop (a pin order or an edge laid down) is shown at once and saved
+// after: the loop calls drop_save once the frame that shows it is on the
+// screen, so that no sync of the save comes between the drop and the
+// screen. drop_save_due tells whether a drop waits for it.
+bool drop_save_due();
+void drop_save();
 u64 nearest_edge(i64 x, i64 y);
 void preview_show(u64 edge);
 void preview_close();

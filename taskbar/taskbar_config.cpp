@@ -459,12 +459,20 @@ void config_action_begin() {
     g.config.pressed = g.config.conf;
 }
 
-bool config_write(u64* found, u64 keys) {
+void config_choose(u64 keys) {
     // The moment of the user's choice: what the file holds of the drop's
     // own keys now is what a later choice of someone else's would change.
     const int h = setfile::open(CONF_FILE);
     if (keys & SAVE_EDGE) setfile::choose(h, "edge");
     if (keys & SAVE_PINS) setfile::choose(h, "pins");
+}
+
+bool config_write(u64* found, u64 keys) {
+    config_choose(keys);
+    return write_keys(found, keys);
+}
+
+bool config_write_chosen(u64* found, u64 keys) {
     return write_keys(found, keys);
 }
 

@@ -103,11 +103,19 @@ inline constexpr u64 SAVE_EDGE = 1, SAVE_PINS = 2;
 // config_reread tells it. A save other writers kept from the file stays
 // pending and goes with the next save or re-read (traced "taskbar: conf
 // pending"). Of the user's choice of a key and another program's later
-// one, the later stays (setfile::choose): the bar then follows the file.
+// one, the later stays (config_choose at the choice): the bar then
+// follows the file.
 // A refused write (a file the bar cannot read whole, a link
 // out of the system's root, a failure) leaves the file as it was and says
 // why on standard error, once per reason.
 bool config_write(u64* found = nullptr, u64 keys = 0);
+// The moment the user chooses the keys (SAVE_EDGE, SAVE_PINS), as they
+// drop: what the file holds of them then (setfile::choose) tells the save,
+// which comes once the frame showing the choice is on the screen
+// (config_write_chosen), a later choice of someone else's from an earlier
+// one. config_write chooses as it saves.
+void config_choose(u64 keys);
+bool config_write_chosen(u64* found, u64 keys);
 // As the bar ends: a save still pending gets its last try
 // (setfile::last_try), which names it on standard error when it still
 // cannot go in. True when nothing is left unsaved.

@@ -4,7 +4,8 @@
 // that becomes a click or a drag reordering the pins, and the auto-hidden
 // bar that shrinks to a strip when the pointer leaves it and comes back
 // when the pointer touches the screen's edge. A changed edge or pin order
-// is written to the settings file.
+// is written to the settings file once the frame that shows it is on the
+// screen (drop_save).
 #include <cstring>
 
 #include "runtime/kcall.h"
@@ -51,8 +52,10 @@ void trace_pair(const char* key, i64 v) {
     trace_num(v);
 }
 
+// A pin press holds the pins against re-reads of the settings, and so
+// does a drop until its save.
 bool pins_held() {
-    return ds().pin_press != PIN_IDLE;
+    return ds().pin_press != PIN_IDLE || (ds().drop_save & SAVE_PINS) != 0;
 }
 
 void refresh_bar() {
@@ -66,6 +69,24 @@ void refresh_bar() {
 void follow_reread(u64 found) {
     if (found & REREAD_PLACES_BAR) geometry_follow_settings();
     if (found != 0) refresh_bar();
+}
+
+// The re-read of a release that changed nothing. While a drop waits for
+// its save, the file's text would undo the drop in the bar, and its save
+// takes the file's other keys anyway. A save kept from the file, which
+// the re-read tries again first, goes only at its own pace, however
+// often the user clicks: each try may cost the loop a write and its syncs.
+void reread_at_release() {
+    if (ds().drop_save != 0) return;
+    if (g.config.save_pending != 0 && !config_retry_due()) return;
+    follow_reread(config_reread());
+}
+
+void trace_drag_done(u64 edge, bool written) {
+    trace("taskbar: drag done ");
+    trace_pair("edge=", i64(edge));
+    trace_pair(" written=", written ? 1 : 0);
+    trace_end();
 }
 
 // The pointer's x in bar pixels; 0 left of the bar.
@@ -130,11 +151,11 @@ void edge_step(i64 px, i64 py, bool up) {
     preview_close();
     // A press released in place keeps the edge in force.
     const u64 to = s.edge_moved ? e : config().edge;
-    bool written = false;
     if (to != config().edge) {
-        // The bar stands at its new edge before the save: a slow disk or
-        // another program's turn never comes between the drop and the
-        // screen.
+        // The bar stands at its new edge before the save: the save waits
+        // until the frame that shows it is on the screen (drop_save), so
+        // that a slow disk or another program's turn never comes between
+        // the drop and the screen.
         config().edge = to;
         geometry_update();
         geometry_apply(); // the popups at the bar's elements close
@@ -142,21 +163,13 @@ void edge_step(i64 px, i64 py, bool up) {
         layout();
         paint(true);
         trace_geom();
-        // The save joins the new edge to the file as it is now: an edit the
-        // periodic re-read has not reached yet keeps its keys, and the bar
-        // takes them with the text written.
-        u64 found = 0;
-        written = config_write(&found, SAVE_EDGE);
-        // Keys another program changed meanwhile come with the text written.
-        follow_reread(found & ~REREAD_NEW_TEXT);
-    } else {
-        // A hand edit the periodic re-read has not reached yet is followed.
-        follow_reread(config_reread());
+        config_choose(SAVE_EDGE);
+        s.drop_save |= SAVE_EDGE;
+        return;
     }
-    trace("taskbar: drag done ");
-    trace_pair("edge=", i64(to));
-    trace_pair(" written=", written ? 1 : 0);
-    trace_end();
+    // A hand edit the periodic re-read has not reached yet is followed.
+    reread_at_release();
+    trace_drag_done(to, false);
 }
 
 } // namespace
@@ -285,7 +298,7 @@ void pin_step(u64 px, bool up) {
             pin_click(s.pin_dragged, s.pin_press_x, s.pin_press_y);
             // Pins a hand edit gave the file while the press held them, or
             // an edit the periodic re-read has not reached yet.
-            follow_reread(config_reread());
+            reread_at_release();
             return;
         }
         if (dx < size6()) return;
@@ -309,22 +322,10 @@ void pin_step(u64 px, bool up) {
     }
     if (!up) return;
     s.pin_press = PIN_IDLE;
-    // The new order is joined to the file as it is now: another writer's
-    // keys, also those written since the last re-read, stay, and the bar
-    // takes them with the text written. No read comes first: the pins it
-    // gave would stand in for the ones the user just laid down.
-    u64 found = 0;
-    const bool written = config_write(&found, SAVE_PINS);
-    if (found & REREAD_PLACES_BAR) geometry_follow_settings();
-    trace("taskbar: pin folge ");
-    const TaskbarConfig& c = config();
-    for (u64 i = 0; i < c.pin_count && i < MAX_PINS; ++i) {
-        if (i != 0) trace(",");
-        trace_outside(c.pins[i], strnlen(c.pins[i], PIN_BYTES));
-    }
-    trace_pair(" written=", written ? 1 : 0);
-    trace_end();
-    refresh_bar();
+    // The new order, shown since the pin reached its slot, is saved once
+    // that frame is on the screen (drop_save).
+    config_choose(SAVE_PINS);
+    s.drop_save |= SAVE_PINS;
 }
 
 } // namespace
@@ -332,6 +333,42 @@ void pin_step(u64 px, bool up) {
 void pin_drag() {
     DragState& s = ds();
     pin_step(pointer_bar_x(), released_now(s.pin_after_release));
+}
+
+bool drop_save_due() {
+    return ds().drop_save != 0;
+}
+
+void drop_save() {
+    DragState& s = ds();
+    const u64 keys = s.drop_save;
+    if (keys == 0) return;
+    s.drop_save = 0;
+    // The drop's keys are joined to the file as it is now: another
+    // writer's keys, also those written since the last re-read, stay, and
+    // the bar takes them with the text written. No read comes first: the
+    // pins or edge it gave would stand in for the ones the user just laid
+    // down.
+    const u64 edge = config().edge;
+    u64 found = 0;
+    const bool written = config_write_chosen(&found, keys);
+    if (keys & SAVE_EDGE) {
+        // Keys another program changed meanwhile come with the text written.
+        follow_reread(found & ~REREAD_NEW_TEXT);
+        trace_drag_done(edge, written);
+    }
+    if (keys & SAVE_PINS) {
+        if (found & REREAD_PLACES_BAR) geometry_follow_settings();
+        trace("taskbar: pin folge ");
+        const TaskbarConfig& c = config();
+        for (u64 i = 0; i < c.pin_count && i < MAX_PINS; ++i) {
+            if (i != 0) trace(",");
+            trace_outside(c.pins[i], strnlen(c.pins[i], PIN_BYTES));
+        }
+        trace_pair(" written=", written ? 1 : 0);
+        trace_end();
+        refresh_bar();
+    }
 }
 
 void input_turn() {

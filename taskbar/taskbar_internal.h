@@ -220,6 +220,7 @@ struct DragState {
     bool preview_shown;
     u64 preview_edge = EDGE_NONE;
     u64 reveal_start; // ticks when the reveal began, 0 none
+    u64 drop_save;    // the keys of a drop whose save waits for its frame (SAVE_EDGE, SAVE_PINS)
 };
 
 struct MenuState {
@@ -268,8 +269,13 @@ struct MainState {
     u64 idle_turns;    // quiet turns in a row
     // The loop.
     bool keep_running = true;
-    bool save_after_sleep; // a periodic turn painted: saves follow its sleep
-    u64 count;             // the schedule count
+    // The theme's mode painted at a periodic turn (mode_painted, the
+    // pending one then) and its way to the screen (mode_stage), and a drop
+    // the last turn's frame took to the window server, shown while the
+    // loop slept since: their saves follow.
+    u64 mode_stage, mode_painted;
+    bool drops_shown;
+    u64 count; // the schedule count
     u64 next_follow = FIRST_FOLLOW, next_windows = FIRST_WINDOWS, next_periodic = FIRST_PERIODIC;
     i64 last_px, last_py; // the pointer at the end of the last turn
     u64 theme_hash;       // at the last periodic look

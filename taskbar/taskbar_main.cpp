@@ -35,6 +35,10 @@ namespace {
 constexpr int EXIT_OK = 0, EXIT_FAILED = 1;
 constexpr std::int64_t NS_PER_MS = 1'000'000;
 constexpr u64 POWER_TRAY_BITS = kabi::power::EVENT_BATTERY | kabi::power::EVENT_SOURCE;
+// The theme's mode on its way to the screen: painted at a periodic turn,
+// with the window server after the next turn's frame and shown while the
+// loop sleeps after it; saved then.
+constexpr u64 MODE_NONE = 0, MODE_PAINTED = 1, MODE_SHOWN = 2;
 
 void trace_line(const char* text) {
     trace(text);
@@ -193,9 +197,13 @@ bool periodic() {
     }
     // A changed file is laid out again: its pins, labels or clock as well
     // as a bar that goes elsewhere.
-    // A save kept from the file goes again at its own pace, also between
-    // the once-a-second looks of a quiet bar.
-    const u64 reread = due || config_retry_due() ? config_reread() : 0;
+    // A save kept from the file goes again at its own pace, never sooner
+    // (each try may cost the loop a write and its syncs), nor later, also
+    // between the once-a-second looks of a quiet bar; until it is in the
+    // file, the look reads nothing else. While a drop waits for its save,
+    // the file's text would undo it in the bar: the look waits too.
+    const bool look = g.config.save_pending != 0 ? config_retry_due() : due;
+    const u64 reread = look && !drop_save_due() ? config_reread() : 0;
     if (reread & REREAD_PLACES_BAR) geometry_follow_settings();
     changed = changed || reread != 0;
     return changed;
@@ -282,12 +290,20 @@ void chevron_follow() {
 
 bool turn() {
     MainState& m = g.main;
-    // The dark tile's mode is saved once the bar shows it: after the turn
-    // that painted it and the sleep that lets the window server show it, so
-    // that a slow disk never comes between the click and the screen.
-    if (m.save_after_sleep) theme::save_pending();
-    m.save_after_sleep = false;
+    // A choice the user made (the dark tile's mode, a drop) is saved once
+    // the bar shows it: a paint reaches the window server with the
+    // toolkit's next frame (input_poll), the server shows it while the
+    // loop sleeps after that, and only then come the save and its syncs,
+    // so that a slow disk never comes between the choice and the screen.
+    // A choice made after that paint waits for the next.
+    if (m.mode_stage == MODE_SHOWN && theme::mode_pending() == m.mode_painted) theme::save_pending();
+    if (m.mode_stage == MODE_SHOWN) m.mode_stage = MODE_NONE;
+    if (m.drops_shown) drop_save();
     input_poll();
+    // What was painted before this frame, a drop among its events too, is
+    // with the window server now.
+    if (m.mode_stage == MODE_PAINTED) m.mode_stage = MODE_SHOWN;
+    m.drops_shown = drop_save_due();
     if (!zel::running()) m.keep_running = false;
 
     if (pin_pressed()) pin_drag();
@@ -340,7 +356,11 @@ bool turn() {
         paint(true);
         trace_state();
     }
-    m.save_after_sleep = periodic_turn;
+    // The periodic turn paints the theme's mode as it is now.
+    if (periodic_turn) {
+        m.mode_stage = MODE_PAINTED;
+        m.mode_painted = theme::mode_pending();
+    }
     qs::poll(); // a second look, for what this turn's work opened
     one_popup();
 
@@ -383,6 +403,8 @@ int main(const start::StartupArgs* args) {
 }
 
 void end_loop() {
+    // A drop the end came before its frame's sleep is saved now.
+    drop_save();
     // Whichever way the loop ended, a choice the user saw whose save
     // still waits gets its last try, or is named as not saved.
     config_last_try();

@@ -48,3 +48,32 @@ set_tests_properties(LiveSaves.AnotherUsersLockOnEtcHoldsUpNoClickAndThePinsAreS
 set_tests_properties(LiveSaves.ASecondBarStoppedInsideItsSaveHoldsUpNoClickAndTheLaterPinOrderWins PROPERTIES COST 8)
 set_tests_properties(LiveSaves.OnASlowDiskAnotherProgramRewritingTheThemeFileHoldsUpNoClickPastAWrite PROPERTIES COST 7)
 set_tests_properties(LiveSaves.TheDarkTileIsDarkAtOnceWhileAnotherHoldsTheTurnAndSavedOnceItLetsGo PROPERTIES COST 4)
+set_tests_properties(LiveSaves.AStreamOfClicksWhileASaveWaitsTriesItAgainOnlyAtItsPace PROPERTIES COST 8)
+set_tests_properties(LiveSaves.TheEdgeDroppedOnA1sDiskIsOnScreenBeforeItsSavesFirstSyncEnds PROPERTIES COST 4)
+set_tests_properties(LiveSaves.TheDarkTileOnA1sDiskIsOnScreenBeforeItsSavesFirstSyncEnds PROPERTIES COST 3)
+set_tests_properties(LiveSaves.TheEdgeDroppedOnA300msDiskIsOnScreenBeforeItsSavesFirstSyncEnds PROPERTIES COST 2)
+set_tests_properties(LiveSaves.TheDarkTileOnA300msDiskIsOnScreenBeforeItsSavesFirstSyncEnds PROPERTIES COST 2)
+
+# The live group: each test runs the bar on a private X server, and judges
+# it by the wall clock. Two of them at once, each with its bar, server and
+# watcher, left each bar a third of a processor on two cores and made their
+# answers late for no fault of the bar's: they run one at a time (beside
+# the rest of the suite).
+foreach(live_test
+    LiveSaves.AnotherUsersLockOnEtcHoldsUpNoClickAndThePinsAreSavedOnceItLetsGo
+    LiveSaves.ASecondBarStoppedInsideItsSaveHoldsUpNoClickAndTheLaterPinOrderWins
+    LiveSaves.TheDarkTileIsDarkAtOnceWhileAnotherHoldsTheTurnAndSavedOnceItLetsGo
+    LiveSaves.OnASlowDiskAnotherProgramRewritingTheThemeFileHoldsUpNoClickPastAWrite
+    LiveSaves.TheEdgeDroppedOnA300msDiskIsOnScreenBeforeItsSavesFirstSyncEnds
+    LiveSaves.TheEdgeDroppedOnA1sDiskIsOnScreenBeforeItsSavesFirstSyncEnds
+    LiveSaves.TheDarkTileOnA300msDiskIsOnScreenBeforeItsSavesFirstSyncEnds
+    LiveSaves.TheDarkTileOnA1sDiskIsOnScreenBeforeItsSavesFirstSyncEnds
+    LiveSaves.AStreamOfClicksWhileASaveWaitsTriesItAgainOnlyAtItsPace
+    LiveX.PointerAndKeysThroughTheXServerReachTheWindowAndItShowsTheScreenshot
+    LiveX.AResizedWindowKeepsTheAspectAndThePointerFindsTheSamePlace
+    LiveX.AMessageToAWindowAlreadyGoneDoesNotEndTheRun
+    LiveX.TheTaskbarRunsOnTheRealClockUntilItsWindowIsClosed
+    LiveX.ClicksOnTheLiveWindowRaiseATaskStartTheLauncherAndOpenTheCalendar
+    LiveX.CtrlAltAOpensQuickSettingsAndTheScreenIsShownOneToOne)
+  set_tests_properties(${live_test} PROPERTIES RESOURCE_LOCK live_display)
+endforeach()

@@ -296,7 +296,9 @@ TEST_F(Machine, AKeyWordOfManyModifiersIsRefusedAtOnce) {
 // sync of a file's data waits as long on the wall clock, and a fresh machine
 // syncs at once again.
 TEST_F(Machine, ADiskSyncLineMakesEverySyncWaitOnTheWallClock) {
-    constexpr long SYNC_MS = 100;
+    // Long enough that a real sync of a small file on a loaded machine
+    // stays below it.
+    constexpr long SYNC_MS = 500;
     std::FILE* f = std::tmpfile();
     ASSERT_NE(nullptr, f);
     auto sync_ms = [f] {

@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -35,21 +38,29 @@
 #include <vector>
 
 #include "../support/e2e_root.h"
+#include "host/png.h"
+#include "sys/setfile.h"
 
 namespace {
 
 using namespace livetest;
 using Clock = std::chrono::steady_clock;
 
-// What a user of an ordinary disk waits at most: for a click's answer (the
-// calendar opening or shutting, the pin order settled), and for a choice to
-// show (the next paint).
-constexpr long ANSWER_MS = 300;
-constexpr long PAINT_MS = 300;
-// The bar takes a new theme at its periodic turn, every quarter second, and
-// paints it then: its next paint comes this soon after the click, with room
-// for a loaded machine.
-constexpr long BAR_PAINT_MS = 500;
+// What a user of an ordinary disk waits at most, timed from the moment the
+// button went down: for a click's answer (the calendar opening or
+// shutting, the pin order settled), and for a choice to show (the next
+// paint). The bar answers at its next turn (25 ms) and the window server
+// shows it at its next frame; a loop held still, the fault these checks
+// catch, held it for seconds. The rest is room for a machine with the rest
+// of the suite on the same two cores, under the sanitizers too (where the
+// latest answers came after about 200 ms).
+constexpr long ANSWER_MS = 500;
+constexpr long PAINT_MS = 500;
+// The bar and the quick settings panel take a new theme at the bar's
+// periodic turn, every quarter second, and paint it then: their next paint
+// comes this soon after the click (on two loaded cores under the
+// sanitizers, after about 400 ms at the latest).
+constexpr long THEME_PAINT_MS = 800;
 // A save that could not have its turn is in the file this soon after the
 // other writer lets go.
 constexpr long WRITTEN_MS = 1000;
@@ -57,8 +68,10 @@ constexpr long WRITTEN_MS = 1000;
 constexpr long CLICK_EVERY_MS = 250;
 constexpr long HOLD_MS = 5000;
 // How often the test looks at the trace, the files and the pixels, and how
-// long it looks on past a bound, to tell how late something came.
-constexpr long LOOK_EVERY_MS = 2;
+// long it looks on past a bound, to tell how late something came. A look
+// reads files and asks the X server for pixels: looking much more often
+// would take the processor from the bar and the server it watches.
+constexpr long LOOK_EVERY_MS = 10;
 constexpr long LATE_LOOK_MS = 5000;
 // A slow disk's wait before each sync; a write syncs its new file and its
 // folder.
@@ -67,6 +80,16 @@ constexpr long SYNCS_PER_WRITE = 2;
 // The second bar's disk: slow enough that its save holds the turn long
 // after the test sees it taken, so that it is stopped inside the save.
 constexpr long SECOND_SYNC_MS = 500;
+// Disks for the display's timing: a save's first sync ends this long
+// after it began, and the screen shows the choice before.
+constexpr long SHOWN_SYNC_MS[] = {300, 1000};
+// The slow disk under a stream of clicks, the clicks' pace, and how long
+// the stream goes on: long enough for a few rounds at the save's pace.
+constexpr long STREAM_SYNC_MS = 300;
+constexpr long STREAM_CLICK_EVERY_MS = 100;
+constexpr long STREAM_MS = 4000;
+// The least number of save rounds the stream must see to judge the pace.
+constexpr std::size_t STREAM_ROUNDS_MIN = 3;
 // Another program's rewrites of a settings file come this often.
 constexpr long REWRITE_MIN_MS = 5, REWRITE_MAX_MS = 20;
 // How far a hand moves a pressed pin before the bar takes it for a drag
@@ -100,9 +123,17 @@ std::size_t lines_with(const std::string& text, const std::string& part) {
     return n;
 }
 
+// Each figure a check judges by the wall clock, printed for the record
+// whether it passes or not: runs under load say how near their bounds
+// they came.
+void figure(const std::string& what, std::int64_t ms, long bound) {
+    std::printf("live figure: %s %lld ms (bound %ld ms)\n", what.c_str(), static_cast<long long>(ms), bound);
+}
+
 // Whether something came at most bound ms after the moment it is timed
 // from (ms: -1 when it never came while the test looked).
-testing::AssertionResult within(std::int64_t ms, long bound) {
+testing::AssertionResult within(const std::string& what, std::int64_t ms, long bound) {
+    figure(what, ms, bound);
     if (ms >= 0 && ms <= bound) return testing::AssertionSuccess();
     return testing::AssertionFailure()
            << (ms < 0 ? std::string("never, while the test looked") : "after " + std::to_string(ms) + " ms")
@@ -263,14 +294,73 @@ class Rewriter {
     std::string last_; // read once the thread is joined
 };
 
+// The rounds of the bar's saves, as the folder shows them: each round
+// makes a new file (".<name>.saving-<pid>-<mark>"), syncs it, renames it
+// over the file and syncs the folder. Stamped at the test's look that
+// found them.
+class Rounds {
+  public:
+    ~Rounds() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool watch(const std::string& folder) {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        return fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_FROM) >= 0;
+    }
+    void look(Clock::time_point now) {
+        alignas(inotify_event) char buf[4096];
+        for (long n; fd_ >= 0 && (n = read(fd_, buf, sizeof buf)) > 0;)
+            for (long at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                at += long(sizeof(inotify_event) + e->len);
+                if (e->len == 0) continue;
+                const std::string name = e->name;
+                for (const char* file : {"taskbar.conf", "theme.conf"})
+                    if (name.rfind(std::string(".") + file + ".saving-", 0) == 0)
+                        ((e->mask & IN_CREATE) ? made_ : renamed_)[file].push_back(now);
+            }
+    }
+    // When the rounds of the file's saves began (their new file made) and
+    // when their new file was renamed over it, after its first sync.
+    std::vector<Clock::time_point> made(const std::string& file) { return made_[file]; }
+    std::vector<Clock::time_point> renamed(const std::string& file) { return renamed_[file]; }
+
+  private:
+    int fd_ = -1;
+    std::map<std::string, std::vector<Clock::time_point>> made_, renamed_;
+};
+
 // The bar live on a private copy of the end-to-end root, its pins files,
 // editor and mail, in light mode; the test looks at what it shows, traces
 // and writes every few milliseconds while the user acts.
 class LiveSaves : public LiveX {
   protected:
     void TearDown() override {
+        if (HasFailure()) keep_for_failure();
         if (win_) close_window(x_, win_);
         LiveX::TearDown();
+    }
+
+    // A failed check keeps what tells why: the bar's trace and standard
+    // error, and the window as the X server showed it at the end, in
+    // build/live-failed/<test>/.
+    void keep_for_failure() {
+        if (root_.dir().empty()) return;
+        const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(t->test_suite_name()) + "." + t->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        const std::string dir = std::string(TEST_BINARY_DIR) + "/live-failed/" + name;
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        for (const std::string f : {"/trace.txt", "/stderr.txt", "/etc/taskbar.conf", "/etc/theme.conf"})
+            std::filesystem::copy_file(root_.dir() + f, dir + f.substr(f.rfind('/')),
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+        if (win_) {
+            const std::vector<std::uint32_t> px = grab(win_, RUN_W, RUN_H);
+            if (px.size() == std::size_t(RUN_W) * RUN_H)
+                host::png::write((dir + "/window.png").c_str(), px.data(), RUN_W, RUN_H, RUN_W);
+        }
+        std::printf("the bar's trace, standard error, files and window: %s\n", dir.c_str());
     }
 
     // Starts the bar, with more set-up lines for its scenario, and waits
@@ -295,8 +385,11 @@ class LiveSaves : public LiveX {
         for (const std::string& p : pins_)
             ASSERT_FALSE(p.empty());
         bx_ = field_of(steht, "x");
+        bh_ = field_of(steht, "h");
+        ASSERT_TRUE(rounds_.watch(root_.dir() + "/etc"));
         by_ = field_of(steht, "y");
         trace_ = Tail(trace);
+        buttons_ = std::make_unique<Buttons>(x_);
         ASSERT_TRUE(shows([this] { return bar_ground(); })) << "the bar never showed";
         xdotool("windowfocus --sync " + std::to_string(win_));
     }
@@ -314,11 +407,12 @@ class LiveSaves : public LiveX {
     void look() {
         const Clock::time_point now = Clock::now();
         for (std::string& l : trace_.fresh()) {
-            if (l.find("calpop: open today=") != std::string::npos ||
-                l.find("calpop: shut toggle") != std::string::npos)
+            if (std::any_of(answer_lines_.begin(), answer_lines_.end(),
+                            [&](const char* a) { return l.find(a) != std::string::npos; }))
                 answers_.push_back(now);
             seen_.push_back(std::move(l));
         }
+        rounds_.look(now);
         for (Watch& w : watches_)
             if (!w.met && w.ok()) {
                 w.met = true;
@@ -361,27 +455,25 @@ class LiveSaves : public LiveX {
     }
 
     // Moves the pointer to a point of the screen (where it is not yet:
-    // xdotool's synced move waits for a motion that never comes) and does
-    // what the buttons say there.
-    void hand(long sx, long sy, const char* buttons = "") {
-        if (sx != px_ || sy != py_) {
-            click_at(sx, sy, win_, x_, buttons);
-            px_ = sx;
-            py_ = sy;
-        } else if (*buttons) {
-            xdotool(buttons);
-        }
+    // xdotool's synced move waits for a motion that never comes).
+    void hand(long sx, long sy) {
+        if (sx == px_ && sy == py_) return;
+        click_at(sx, sy, win_, x_, "");
+        px_ = sx;
+        py_ = sy;
     }
+    // The primary button there, down and up: the moment the user clicked.
+    Clock::time_point click_here() { return buttons_->press(true, true); }
 
     // Clicks the clock every CLICK_EVERY_MS until the time, looking
     // between the clicks; each click opens or shuts the calendar.
     void click_clock_until(Clock::time_point until) {
         const long cx = bx_ + field_of(clock_, "x") + field_of(clock_, "w") / 2,
                    cy = by_ + field_of(clock_, "y") + field_of(clock_, "h") / 2;
+        hand(cx, cy);
         while (Clock::now() < until) {
             const Clock::time_point next = Clock::now() + std::chrono::milliseconds(CLICK_EVERY_MS);
-            hand(cx, cy, "click 1");
-            clicks_.push_back(Clock::now());
+            clicks_.push_back(click_here());
             while (Clock::now() < next)
                 look_for(LOOK_EVERY_MS);
         }
@@ -395,6 +487,11 @@ class LiveSaves : public LiveX {
     // click, and no drag but the hand's; the answers of the last clicks
     // are waited for that long.
     void expect_clicks_answered(long bound_ms) {
+        expect_answered_within(bound_ms);
+        EXPECT_EQ(0u, seen_with("taskbar: drag edge=")) << "a burst of clicks read as a drag of the bar";
+        EXPECT_EQ(drags_, seen_with("taskbar: pin ziehe")) << "a burst of clicks read as a drag of a pin";
+    }
+    void expect_answered_within(long bound_ms) {
         look_for(bound_ms);
         EXPECT_EQ(clicks_.size(), answers_.size()) << "clicks not answered one by one";
         std::size_t late = clicks_.size() > answers_.size() ? clicks_.size() - answers_.size() : 0;
@@ -404,10 +501,9 @@ class LiveSaves : public LiveX {
             late += d > bound_ms;
             worst = std::max(worst, d);
         }
+        figure("latest click answer", worst, bound_ms);
         EXPECT_EQ(0u, late) << late << " of " << clicks_.size() << " clicks answered later than " << bound_ms
                             << " ms (or never); the latest answer came after " << worst << " ms";
-        EXPECT_EQ(0u, seen_with("taskbar: drag edge=")) << "a burst of clicks read as a drag of the bar";
-        EXPECT_EQ(drags_, seen_with("taskbar: pin ziehe")) << "a burst of clicks read as a drag of a pin";
     }
     std::size_t seen_with(const std::string& text) const {
         return std::size_t(std::count_if(seen_.begin(), seen_.end(), [&](const std::string& l) {
@@ -433,15 +529,15 @@ class LiveSaves : public LiveX {
     // pin, release. When the release went in.
     Clock::time_point drag_pin(const std::string& from, const std::string& onto) {
         const long y = centre_y(from);
-        hand(centre_x(from), y, "mousedown 1");
+        hand(centre_x(from), y);
+        buttons_->press(true, false);
         look_for(HAND_STEP_MS);
         hand(centre_x(from) + DRAG_PAST_PX, y);
         look_for(HAND_STEP_MS);
         hand(centre_x(onto), y);
         look_for(HAND_STEP_MS);
-        xdotool("mouseup 1");
         ++drags_;
-        return Clock::now();
+        return buttons_->press(false, true);
     }
 
     // The pixels of each pin's place, left to right.
@@ -485,10 +581,17 @@ class LiveSaves : public LiveX {
 
     std::string stderr_text() const { return root_.get("/stderr.txt"); }
 
+    void edge_drop_shown_before_its_save(long sync_ms);
+    void dark_tile_shown_before_its_save(long sync_ms);
+
     testsupport::E2eRoot root_;
+    std::unique_ptr<Buttons> buttons_;
     Reaper bar_{-1};
     unsigned long win_ = 0;
-    long bx_ = 0, by_ = 0;
+    long bx_ = 0, by_ = 0, bh_ = 0;
+    // The trace lines that answer a click: the calendar opening or shutting.
+    std::vector<const char*> answer_lines_{"calpop: open today=", "calpop: shut toggle"};
+    Rounds rounds_;
     long px_ = -1, py_ = -1; // where the pointer is
     long panel_x_ = 0, panel_y_ = 0;
     std::string clock_;
@@ -527,11 +630,12 @@ TEST_F(LiveSaves, AnotherUsersLockOnEtcHoldsUpNoClickAndThePinsAreSavedOnceItLet
     look_until(saved, WRITTEN_MS + LATE_LOOK_MS);
     expect_clicks_answered(ANSWER_MS);
     const std::int64_t settled_ms = met_after(settled, up), shown_ms = met_after(shown, up);
-    EXPECT_TRUE(within(settled_ms, ANSWER_MS)) << "pin order settled";
-    EXPECT_TRUE(within(shown_ms, PAINT_MS)) << "pin order on screen";
+    EXPECT_TRUE(within("pin order settled", settled_ms, ANSWER_MS));
+    EXPECT_TRUE(within("pin order on screen", shown_ms, PAINT_MS));
     const std::int64_t saved_ms = met_after(saved, free);
-    EXPECT_TRUE(within(saved_ms, WRITTEN_MS)) << "pin order in the file, timed from the lock let go:\n"
-                                              << root_.get(conf);
+    EXPECT_TRUE(within("pin order in the file", saved_ms, WRITTEN_MS))
+        << "pin order in the file, timed from the lock let go:\n"
+        << root_.get(conf);
     EXPECT_EQ(1u, seen_with("taskbar: conf pending keys=pins written=1"))
         << "the pending save not told written";
     EXPECT_EQ(1u, lines_with(stderr_text(), "/etc/taskbar.conf")) << "told once:\n" << stderr_text();
@@ -598,9 +702,9 @@ TEST_F(LiveSaves, ASecondBarStoppedInsideItsSaveHoldsUpNoClickAndTheLaterPinOrde
                             std::string("taskbar: pin folge editor,files,mail written=1")))
         << "the second bar's save was not told written";
     const std::int64_t settled_ms = met_after(settled, up);
-    EXPECT_TRUE(within(settled_ms, ANSWER_MS)) << "pin order settled";
+    EXPECT_TRUE(within("pin order settled", settled_ms, ANSWER_MS));
     const std::int64_t saved_ms = met_after(saved, watches_[let_go].at);
-    EXPECT_TRUE(within(saved_ms, WRITTEN_MS))
+    EXPECT_TRUE(within("the later pin order in the file", saved_ms, WRITTEN_MS))
         << "the later pin order in the file, timed from the second bar letting go:\n"
         << root_.get(conf);
     const auto now = pin_places();
@@ -623,8 +727,8 @@ TEST_F(LiveSaves, TheDarkTileIsDarkAtOnceWhileAnotherHoldsTheTurnAndSavedOnceItL
     Holder other;
     ASSERT_TRUE(other.hold(root_.dir() + "/etc"));
     const std::size_t touched = watch([&] { return root_.get(theme) != before; });
-    hand(tx, ty, "click 1");
-    const Clock::time_point clicked = Clock::now();
+    hand(tx, ty);
+    const Clock::time_point clicked = click_here();
     const std::size_t dark = watch([&] { return luma(bar_ground()) <= light - DARKER_BY; }),
                       panel_dark = watch([&] { return luma(panel_ground()) <= light - DARKER_BY; });
     look_for(HOLD_MS / 2);
@@ -633,11 +737,12 @@ TEST_F(LiveSaves, TheDarkTileIsDarkAtOnceWhileAnotherHoldsTheTurnAndSavedOnceItL
         << "the theme's file written while another held the turn";
     const std::size_t saved = watch([&] { return has_line(root_.get(theme), "mode=dark"); });
     look_until(saved, WRITTEN_MS + LATE_LOOK_MS);
-    EXPECT_TRUE(within(met_after(panel_dark, clicked), PAINT_MS)) << "the panel dark on screen";
-    EXPECT_TRUE(within(met_after(dark, clicked), BAR_PAINT_MS)) << "the bar dark on screen";
+    EXPECT_TRUE(within("the panel dark on screen", met_after(panel_dark, clicked), THEME_PAINT_MS));
+    EXPECT_TRUE(within("the bar dark on screen", met_after(dark, clicked), THEME_PAINT_MS));
     const std::int64_t saved_ms = met_after(saved, free);
-    EXPECT_TRUE(within(saved_ms, WRITTEN_MS)) << "dark mode in the file, timed from the lock let go:\n"
-                                              << root_.get(theme);
+    EXPECT_TRUE(within("dark mode in the file", saved_ms, WRITTEN_MS))
+        << "dark mode in the file, timed from the lock let go:\n"
+        << root_.get(theme);
     EXPECT_EQ(1u, lines_with(stderr_text(), "/etc/theme.conf")) << "told once:\n" << stderr_text();
 }
 
@@ -654,13 +759,13 @@ TEST_F(LiveSaves, OnASlowDiskAnotherProgramRewritingTheThemeFileHoldsUpNoClickPa
     Rewriter other;
     other.start(root_.dir() + theme, "wallpaper");
     look_for(CLICK_EVERY_MS);
-    hand(tx, ty, "click 1");
-    const Clock::time_point clicked = Clock::now();
+    hand(tx, ty);
+    const Clock::time_point clicked = click_here();
     const std::size_t dark = watch([&] { return luma(bar_ground()) <= light - DARKER_BY; }),
                       panel_dark = watch([&] { return luma(panel_ground()) <= light - DARKER_BY; });
     const std::size_t light_again =
         watch([&] { return watches_[dark].met && luma(bar_ground()) > light - DARKER_BY; });
-    look_until(dark, BAR_PAINT_MS);
+    look_until(dark, THEME_PAINT_MS);
     xdotool("key Escape");
     look_until(watch_line("qs: closed by"), WAIT_MS);
     click_clock(10);
@@ -669,20 +774,157 @@ TEST_F(LiveSaves, OnASlowDiskAnotherProgramRewritingTheThemeFileHoldsUpNoClickPa
     click_clock_until(stopped + std::chrono::milliseconds(WRITTEN_MS));
     look_until(saved, WRITTEN_MS + LATE_LOOK_MS);
     expect_clicks_answered(SYNCS_PER_WRITE * SLOW_SYNC_MS + ANSWER_MS);
-    EXPECT_TRUE(within(met_after(panel_dark, clicked), PAINT_MS)) << "the panel dark on screen";
+    EXPECT_TRUE(within("the panel dark on screen", met_after(panel_dark, clicked), THEME_PAINT_MS));
     // The bar paints dark at its next periodic turn, and the mode's save
     // waits for the sleep after it, which shows the frame: no sync comes
     // between.
-    EXPECT_TRUE(within(met_after(dark, clicked), BAR_PAINT_MS)) << "the bar dark on screen";
+    EXPECT_TRUE(within("the bar dark on screen", met_after(dark, clicked), THEME_PAINT_MS));
     EXPECT_FALSE(watches_[light_again].met) << "light again on screen while the save waited";
     // The write in progress when the other stopped, and the one that lands.
     const long written_ms = WRITTEN_MS + 2 * SYNCS_PER_WRITE * SLOW_SYNC_MS;
     const std::int64_t saved_ms = met_after(saved, stopped);
     const std::string text = root_.get(theme);
-    EXPECT_TRUE(within(saved_ms, written_ms))
+    EXPECT_TRUE(within("dark mode in the file", saved_ms, written_ms))
         << "dark mode in the file, timed from the other program's stop:\n"
         << text;
     EXPECT_TRUE(has_line(text, other.last())) << "the other program's line lost:\n" << text;
+}
+
+// The display's timing on a slow disk: the choice the user made is on the
+// screen before the first sync of its save ends (its new file renamed over
+// the file), whatever the disk's pace. The bar dragged from the bottom
+// edge to the top: the top of the screen shows the bar.
+void LiveSaves::edge_drop_shown_before_its_save(long sync_ms) {
+    ASSERT_NO_FATAL_FAILURE(start("disk-sync " + std::to_string(sync_ms) + "\n"));
+    const long gx = bx_ + (field_of(pins_.back(), "x") + field_of(clock_, "x")) / 2, gy = by_ + bh_ / 2;
+    const auto top = [&] {
+        const std::vector<std::uint32_t> px = grab(win_, 1, 1, int(gx), int(bh_ / 2));
+        return px.empty() ? 0 : px[0];
+    };
+    const std::uint32_t desktop = top(), ground = bar_ground();
+    ASSERT_NE(ground, desktop) << "the top of the screen shows the bar before the drag";
+    hand(gx, gy);
+    buttons_->press(true, false);
+    look_for(HAND_STEP_MS);
+    hand(gx, gy - DRAG_PAST_PX);
+    look_for(HAND_STEP_MS);
+    hand(gx, bh_ / 2);
+    look_for(HAND_STEP_MS);
+    const Clock::time_point up = buttons_->press(false, true);
+    const std::size_t shown = watch([&] { return top() == ground; }),
+                      done = watch_line("taskbar: drag done edge=1 written=1");
+    look_until(done, WAIT_MS);
+    ASSERT_TRUE(watches_[done].met) << "the drop never saved";
+    const std::vector<Clock::time_point> renamed = rounds_.renamed("taskbar.conf");
+    ASSERT_FALSE(renamed.empty()) << "no save's file renamed over taskbar.conf";
+    figure("the bar at the top (its save's first sync done " +
+               std::to_string(ms_between(up, renamed.front())) + " ms after the drop)",
+           met_after(shown, up), long(ms_between(up, renamed.front())));
+    EXPECT_TRUE(watches_[shown].met && watches_[shown].at < renamed.front())
+        << "the bar at the top " << met_after(shown, up) << " ms after the drop, its save's first sync done "
+        << ms_between(up, renamed.front()) << " ms after it";
+    EXPECT_TRUE(has_line(root_.get("/etc/taskbar.conf"), "edge=top")) << root_.get("/etc/taskbar.conf");
+}
+
+// The same for the dark tile: the panel and the bar dark on the screen
+// before the first sync of the mode's save ends.
+void LiveSaves::dark_tile_shown_before_its_save(long sync_ms) {
+    ASSERT_NO_FATAL_FAILURE(start("disk-sync " + std::to_string(sync_ms) + "\n"));
+    long tx = 0, ty = 0;
+    ASSERT_NO_FATAL_FAILURE(open_quick_settings(&tx, &ty));
+    const int light = luma(bar_ground());
+    hand(tx, ty);
+    const Clock::time_point clicked = click_here();
+    const std::size_t dark = watch([&] { return luma(bar_ground()) <= light - DARKER_BY; }),
+                      panel_dark = watch([&] { return luma(panel_ground()) <= light - DARKER_BY; }),
+                      saved = watch([&] { return has_line(root_.get("/etc/theme.conf"), "mode=dark"); });
+    look_until(saved, WAIT_MS);
+    ASSERT_TRUE(watches_[saved].met) << "dark mode never saved";
+    const std::vector<Clock::time_point> renamed = rounds_.renamed("theme.conf");
+    ASSERT_FALSE(renamed.empty()) << "no save's file renamed over theme.conf";
+    const std::int64_t synced = ms_between(clicked, renamed.front());
+    figure("the panel dark (the save's first sync done after the bound)", met_after(panel_dark, clicked),
+           long(synced));
+    figure("the bar dark (the save's first sync done after the bound)", met_after(dark, clicked),
+           long(synced));
+    EXPECT_TRUE(watches_[panel_dark].met && watches_[panel_dark].at < renamed.front())
+        << "the panel dark " << met_after(panel_dark, clicked)
+        << " ms after the click, the save's first sync done " << synced << " ms after it";
+    EXPECT_TRUE(watches_[dark].met && watches_[dark].at < renamed.front())
+        << "the bar dark " << met_after(dark, clicked) << " ms after the click, the save's first sync done "
+        << synced << " ms after it";
+}
+
+TEST_F(LiveSaves, TheEdgeDroppedOnA300msDiskIsOnScreenBeforeItsSavesFirstSyncEnds) {
+    edge_drop_shown_before_its_save(SHOWN_SYNC_MS[0]);
+}
+TEST_F(LiveSaves, TheEdgeDroppedOnA1sDiskIsOnScreenBeforeItsSavesFirstSyncEnds) {
+    edge_drop_shown_before_its_save(SHOWN_SYNC_MS[1]);
+}
+TEST_F(LiveSaves, TheDarkTileOnA300msDiskIsOnScreenBeforeItsSavesFirstSyncEnds) {
+    dark_tile_shown_before_its_save(SHOWN_SYNC_MS[0]);
+}
+TEST_F(LiveSaves, TheDarkTileOnA1sDiskIsOnScreenBeforeItsSavesFirstSyncEnds) {
+    dark_tile_shown_before_its_save(SHOWN_SYNC_MS[1]);
+}
+
+// A pin drop's save kept from the file by another program rewriting it
+// every few milliseconds on a slow disk, while the user clicks the bar's
+// empty room ten times a second (each click a bar drag that does not
+// move, which reads the file again): the save is tried again at its own
+// pace, never sooner, and each click is answered within a round.
+TEST_F(LiveSaves, AStreamOfClicksWhileASaveWaitsTriesItAgainOnlyAtItsPace) {
+    ASSERT_NO_FATAL_FAILURE(start("disk-sync " + std::to_string(STREAM_SYNC_MS) + "\n"));
+    answer_lines_ = {"taskbar: drag done "};
+    Rewriter other;
+    other.start(root_.dir() + "/etc/taskbar.conf", "note");
+    look_for(CLICK_EVERY_MS);
+    drag_pin(pins_[0], pins_[2]);
+    const std::size_t dropped = watch_line("taskbar: pin folge editor,mail,files written=");
+    look_until(dropped, WAIT_MS);
+    ASSERT_EQ(1u, seen_with("taskbar: pin folge editor,mail,files written=0"))
+        << "the drop's save was not kept from the file";
+    const long gx = bx_ + (field_of(pins_.back(), "x") + field_of(clock_, "x")) / 2, gy = by_ + bh_ / 2;
+    hand(gx, gy);
+    const std::size_t before = rounds_.made("taskbar.conf").size();
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(STREAM_MS);
+    while (Clock::now() < until) {
+        const Clock::time_point next = Clock::now() + std::chrono::milliseconds(STREAM_CLICK_EVERY_MS);
+        clicks_.push_back(click_here());
+        while (Clock::now() < next)
+            look_for(LOOK_EVERY_MS);
+    }
+    // Each click waits for one round at most: a write and its syncs.
+    expect_answered_within(SYNCS_PER_WRITE * STREAM_SYNC_MS + ANSWER_MS);
+    const std::vector<Clock::time_point> made = rounds_.made("taskbar.conf");
+    other.stop();
+    ASSERT_GE(made.size(), before + STREAM_ROUNDS_MIN) << "too few rounds to judge their pace";
+    // A round begins RETRY_MS after the last one ended, its write and
+    // syncs done: at least one sync and RETRY_MS after the last began (one
+    // sync where its last look found the file changed again and it renamed
+    // nothing, as the other program's rewrites make almost every round
+    // here; two where it renamed). A round at a click comes one sync and a
+    // turn after the last began. Half of RETRY_MS tells the two apart, and
+    // leaves room for the test's own looks, which stamp the rounds.
+    const long pace = STREAM_SYNC_MS + setfile::RETRY_MS / 2;
+    std::size_t soon = 0;
+    std::int64_t least = WAIT_MS;
+    for (std::size_t i = std::max<std::size_t>(before, 1); i < made.size(); ++i) {
+        const std::int64_t gap = ms_between(made[i - 1], made[i]);
+        soon += gap < pace;
+        least = std::min(least, gap);
+    }
+    figure("the soonest round after the one before (at least the bound)", least, pace);
+    std::string gaps;
+    for (std::size_t i = 1; i < made.size(); ++i)
+        gaps += " " + std::to_string(ms_between(made[i - 1], made[i]));
+    EXPECT_EQ(0u, soon) << soon << " of " << made.size() - before << " rounds began sooner than " << pace
+                        << " ms after the one before; the soonest after " << least
+                        << " ms; the gaps:" << gaps;
+    const std::size_t saved =
+        watch([&] { return has_line(root_.get("/etc/taskbar.conf"), "pins=editor,mail,files"); });
+    look_until(saved, WAIT_MS);
+    EXPECT_TRUE(watches_[saved].met) << root_.get("/etc/taskbar.conf");
 }
 
 } // namespace

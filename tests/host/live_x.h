@@ -7,6 +7,7 @@
 #ifdef HAVE_X11
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -292,6 +293,48 @@ inline std::string wait_line(const std::string& file, const std::vector<std::str
     } while (ms_since(t0) < WAIT_MS);
     return {};
 }
+
+// The user's own button, sent by the test itself through the X server's
+// test extension (what xdotool sends it with), so that a clock timing the
+// program's answer starts when the button goes down: a tool started for it
+// takes its own time to start and to end, which is no part of the answer.
+// The extension's library comes with xdotool (libxtst6); a test that cannot
+// load it sends the button with xdotool and starts its clock before the tool.
+class Buttons {
+  public:
+    explicit Buttons(Display* x) : x_(x) {
+        lib_ = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (lib_) fake_ = reinterpret_cast<Fake>(dlsym(lib_, "XTestFakeButtonEvent"));
+    }
+    ~Buttons() {
+        if (lib_) dlclose(lib_);
+    }
+    Buttons(const Buttons&) = delete;
+    Buttons& operator=(const Buttons&) = delete;
+
+    // Presses or releases (both, in that order, for a click) the primary
+    // button where the pointer is; the moment it went: taken just before
+    // the request leaves, which the server has taken once this returns.
+    std::chrono::steady_clock::time_point press(bool down, bool up) {
+        const auto t = std::chrono::steady_clock::now();
+        if (!fake_) {
+            const char* what = down && up ? "click 1" : down ? "mousedown 1" : "mouseup 1";
+            EXPECT_EQ(0, std::system((XDOTOOL + what).c_str())) << what;
+            return t;
+        }
+        if (down) fake_(x_, PRIMARY, True, 0);
+        if (up) fake_(x_, PRIMARY, False, 0);
+        XSync(x_, False);
+        return t;
+    }
+
+  private:
+    using Fake = int (*)(Display*, unsigned, Bool, unsigned long);
+    static constexpr unsigned PRIMARY = 1;
+    Display* x_;
+    void* lib_ = nullptr;
+    Fake fake_ = nullptr;
+};
 
 // Clicks through the X server at a point of the simulated screen, mapped
 // into the live window's picture; buttons are xdotool's commands for it.

@@ -563,6 +563,14 @@ TEST_F(ReplaceSteps, AWriterWaitsForItsTurnAsLongAsAsked) {
     constexpr long SYNC_MS = 600, SHORT_MS = 50, LONG_MS = 5000;
     int ready[2];
     ASSERT_EQ(0, ::pipe(ready));
+    const auto now_ns = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    };
+    // The other's sync begins after this moment, whenever it is scheduled:
+    // the turn cannot be had sooner than SYNC_MS after it.
+    const std::int64_t before_other = now_ns();
     const pid_t child = ::fork();
     if (child == 0) {
         host::set_disk_sync_ms(SYNC_MS);
@@ -574,20 +582,15 @@ TEST_F(ReplaceSteps, AWriterWaitsForItsTurnAsLongAsAsked) {
     }
     char c = 0;
     ASSERT_EQ(1, ::read(ready[0], &c, 1));
-    const auto ms_since = [](std::int64_t start_ns) {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        return (std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec - start_ns) / 1000000;
-    };
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    const std::int64_t start = std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+    const auto ms_since = [&](std::int64_t start_ns) { return (now_ns() - start_ns) / 1000000; };
+    // The other holds the turn from before it said so.
+    const std::int64_t start = now_ns();
     EXPECT_EQ(lx::E_WOULDBLOCK, lx::lock("/etc", SHORT_MS));
     EXPECT_EQ(lx::E_WOULDBLOCK, lx::lock("/etc"));
     EXPECT_LT(ms_since(start), SYNC_MS); // both gave up while the other was syncing
     const long turn = lx::lock("/etc", LONG_MS);
     EXPECT_GE(turn, 0);
-    EXPECT_GE(ms_since(start), SYNC_MS);
+    EXPECT_GE(ms_since(before_other), SYNC_MS);
     // The other's save is done by the time the turn is had.
     EXPECT_EQ("edge=left\n", slurp(file()));
     lx::unlock(turn);

@@ -200,16 +200,27 @@ TEST(SetfileSave, ASaveIsToldWrittenOnlyWhenTheFileHoldsItsKey) {
         {"before two renames", {1, 3}, true},
         {"after every rename", {2, 4, 6, 8, 10, 12, 14, 16}, false},
     };
+    // A save whose rounds took longer than ROUNDS_MS on the machine's
+    // clock (a loaded machine's disk) is pending by that bound, not by the
+    // other writer's renames the case counts: such a try tells nothing of
+    // the rounds, and the case is tried again.
+    constexpr int TRIES = 10;
     for (const long no_exchange : {0L, lx::E_INVAL, lx::E_NOSYS})
         for (const Case& c : cases) {
             const std::string what = std::string(c.what) + ", rename answers " + std::to_string(no_exchange);
-            setfile::forget();
-            root.put("/etc/save.conf", "# mine\na=1\nb=0\n");
-            Other other{root.dir() + "/etc/save.conf", c.at, no_exchange, 0};
-            host::set_disk_sync_hook(land, &other);
-            const char* why = setfile::save(setfile::open(f), make, nullptr);
-            host::set_disk_sync_hook(nullptr, nullptr);
-            lx::fail_next(lx::Op::Rename, 0, 0);
+            const char* why = nullptr;
+            for (int tries = 0; tries < TRIES; ++tries) {
+                setfile::forget();
+                root.put("/etc/save.conf", "# mine\na=1\nb=0\n");
+                Other other{root.dir() + "/etc/save.conf", c.at, no_exchange, 0};
+                host::set_disk_sync_hook(land, &other);
+                const std::int64_t began = lx::machine_ms();
+                why = setfile::save(setfile::open(f), make, nullptr);
+                const bool timed_out = lx::machine_ms() - began > setfile::ROUNDS_MS;
+                host::set_disk_sync_hook(nullptr, nullptr);
+                lx::fail_next(lx::Op::Rename, 0, 0);
+                if (!(c.written && why == setfile::PENDING && timed_out)) break;
+            }
             const std::string now = root.get("/etc/save.conf");
             if (!c.written) {
                 EXPECT_EQ(setfile::PENDING, why) << what;

@@ -7,6 +7,10 @@
 // press on the bar.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +31,7 @@
 #include "runtime/lx.h"
 #include "runtime/start.h"
 #include "sys/screen.h"
+#include "sys/setfile.h"
 #include "sys/theme.h"
 #include "taskbar/popups/qs.h"
 #include "taskbar/taskbar.h"
@@ -438,6 +443,54 @@ TEST_F(Program, BandStoreAndPresentStayWithinTheBuffer) {
 // 770 - 429 - 4), a click on the dark-mode tile (its plate at 128..228,
 // 16..64 in the panel) turns the panel and the bar dark within 250 ms of
 // the click, and a press on the bar outside the panel closes it.
+// A drop's save that another program kept from its turn (the lock on the
+// settings folder held) goes again at its own pace once the holder lets
+// go, on a quiet bar too, whose look at its settings file comes only once
+// a second: on the virtual clock, from the letting go, once that second's
+// look is past, to the edge in the file.
+TEST_F(Program, APendingSaveGoesAtItsPaceOnAQuietBarNotAtTheOnceASecondLook) {
+    // The once-a-second look comes at the first periodic turn of a second,
+    // a quarter second apart on a quiet bar: past by this time into it.
+    constexpr std::int64_t DROP_DONE_MS = 1000, MS_PER_S = 1000, LOOK_PAST_MS = 300, LOOK_PAST_UNTIL_MS = 400;
+    // Its next try comes RETRY_MS after the last, at a periodic turn (a
+    // quarter second apart on a quiet bar): within both of the letting go.
+    constexpr std::int64_t PACE_MS = setfile::RETRY_MS + 250;
+    load(std::string(MACHINE) +
+         "at 500ms press 640 785\nat 600ms move 640 700\nat 700ms move 640 5\nat 800ms release 640 5\n");
+    root_.put("/etc/taskbar.conf", "edge=bottom\n");
+    const int held = ::open((root_.dir() + "/etc").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, ::flock(held, LOCK_EX));
+    bool once = false;
+    Args a{2, {"/bin/taskbar", "debug"}};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int rc = taskbar::start_up(a.get(), &once);
+    const std::int64_t start = host::clock::monotonic_ns();
+    while (host::clock::monotonic_ns() < start + DROP_DONE_MS * NS_PER_MS)
+        taskbar::turn();
+    const bool pending = taskbar::g.config.save_pending != 0;
+    // Quiet until the bar looks at its file once a second, then on past
+    // that look in a second.
+    while (taskbar::idle_turns() <= 400 || host::clock::wall_ms() % MS_PER_S < LOOK_PAST_MS ||
+           host::clock::wall_ms() % MS_PER_S >= LOOK_PAST_UNTIL_MS)
+        taskbar::turn();
+    const bool still_pending = taskbar::g.config.save_pending != 0;
+    ::close(held);
+    const std::int64_t free = host::clock::monotonic_ns();
+    while (root_.get("/etc/taskbar.conf") == "edge=bottom\n" &&
+           host::clock::monotonic_ns() < free + 4 * MS_PER_S * NS_PER_MS)
+        taskbar::turn();
+    const std::int64_t saved_ms = (host::clock::monotonic_ns() - free) / NS_PER_MS;
+    const std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(0, rc);
+    EXPECT_TRUE(pending) << out;
+    EXPECT_TRUE(still_pending);
+    EXPECT_EQ("edge=top\n", root_.get("/etc/taskbar.conf"));
+    EXPECT_LE(saved_ms, PACE_MS);
+}
+
 TEST_F(Program, QuickSettingsHotKeyDarkTileAndAPressOnTheBar) {
     load(std::string(MACHINE) + "at 100ms hotkey a\nat 300ms click 1098 377\n"
                                 "at 900ms press 100 790\nat 950ms release 100 790\n");
