@@ -121,3 +121,45 @@ INSTANTIATE_TEST_SUITE_P(Ends, LastTry, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& i) { return name_of(i.param); });
 
 } // namespace
+
+namespace {
+
+// A pin drop is chosen as it lands, while its save waits for the frame
+// that shows it: another program's order written in that moment is a
+// later choice, which stays in the file. Without it, the drop goes in.
+class DropMoment : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override { TearDown(); }
+    void TearDown() override { testsupport::reset_toolkit(); }
+};
+
+TEST_P(DropMoment, AnotherOrderWrittenBeforeTheDropsSaveIsTheLaterChoice) {
+    if (e2e::ran_alone()) return;
+    const bool other = GetParam();
+    std::string s = "screen 1280 720\n"
+                    "fonts real\n"
+                    "write-file /etc/uitrace 1\n"
+                    "write-file /etc/taskbar.conf pins=files,editor,mail\n"
+                    "clock 2026-12-14 14:30:00\n"
+                    "window editor 100 100 400 300 focus Notes\n"
+                    "at 1s press {taskbar: pin files }\n"
+                    "at 1100ms move {taskbar: pin files |10 0}\n"
+                    "at 1200ms move {taskbar: pin mail |-36 0}\n"
+                    "at 1400ms release {taskbar: pin mail |-36 0}\n";
+    if (other) s += "at 1401ms write-file /etc/taskbar.conf pins=mail,files,editor\n";
+    s += "at 3s quit\n";
+    const e2e::Run r = e2e::play(other ? "drop-moment-other" : "drop-moment", s);
+    ASSERT_TRUE(r.report.empty()) << r.report;
+    // The drop was on screen.
+    ASSERT_EQ(1u, r.lines("taskbar: pin folge ").size()) << r.outputs.at("stdout.log");
+    ASSERT_EQ(1u, r.files.count("/etc/taskbar.conf"));
+    EXPECT_EQ(other ? "pins=mail,files,editor\n" : "pins=editor,files,mail\n",
+              r.files.at("/etc/taskbar.conf"))
+        << (other ? "another program's later order" : "the user's drop");
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, DropMoment, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& i) {
+    return std::string(i.param ? "AnotherOrderAfterTheDrop" : "TheDropAlone");
+});
+
+} // namespace
