@@ -85,7 +85,7 @@ u64 app_window_count(const char* app);
 // pixels.
 struct ButtonRecords {
     u64 label_x, label_w;
-    bool label_cut; // its text is wider than the room it was given
+    bool label_cut;             // its text is wider than the room it was given
     u32 label_ink, label_under; // the label's colour and the colour under it
     u64 mark_x, mark_y;
     u64 symbol_x, symbol_w; // where and how wide the symbol was drawn (width 0: none)

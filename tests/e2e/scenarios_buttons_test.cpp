@@ -86,14 +86,16 @@ struct App {
 // its title a zero-width space: the names have no initial, and the button
 // shows the generic app symbol.
 const App APPS[APP_KINDS] = {
-    {"browser", "News"},    {"editor", "Notes"},     {"maps", "Route"},        {"files", "Home"},
-    {"weather", "Today"},   {"-", "\u200b"},         {"terminal", "Shell"},    {"mail", "Inbox"},
-    {"clock", "Alarm"},     {"chat", "Team"},        {"alpha", "Alpha"},       {"ruler", "Measure", 28, 12},
-    {"beta", "Beta board"}, {"paint", "Sketch"},     {"gamma", "Gamma"},       {"books", "Library"},
-    {"video", "Film"},      {"games", "Chess"},      {"radio", "Live"},        {"tasks", "Today"},
-    {"photos", "Album"},    {"music", "Playlist"},   {"camera", "Shots"},      {"store", "Updates"},
-    {"docs", "Report"},     {"notes", "Shopping list"}, {"atlas", "World"},    {"forum", "Threads"},
-    {"piano", "Scales"},    {"ledger", "Accounts"},
+    {"browser", "News"},    {"editor", "Notes"},        {"maps", "Route"},
+    {"files", "Home"},      {"weather", "Today"},       {"-", "\u200b"},
+    {"terminal", "Shell"},  {"mail", "Inbox"},          {"clock", "Alarm"},
+    {"chat", "Team"},       {"alpha", "Alpha"},         {"ruler", "Measure", 28, 12},
+    {"beta", "Beta board"}, {"paint", "Sketch"},        {"gamma", "Gamma"},
+    {"books", "Library"},   {"video", "Film"},          {"games", "Chess"},
+    {"radio", "Live"},      {"tasks", "Today"},         {"photos", "Album"},
+    {"music", "Playlist"},  {"camera", "Shots"},        {"store", "Updates"},
+    {"docs", "Report"},     {"notes", "Shopping list"}, {"atlas", "World"},
+    {"forum", "Threads"},   {"piano", "Scales"},        {"ledger", "Accounts"},
 };
 
 // The bar as it comes, as the demo sets it (48 high, files, terminal and
@@ -214,7 +216,7 @@ struct Shown {
     bool labelled = false; // a label may stand beside the symbol
     bool marked = false;   // a network mark may stand beside the symbol
     bool focused = false;
-    int mark = 0;          // the window's network mark (0: none)
+    int mark = 0; // the window's network mark (0: none)
     int sym_w = 1, sym_h = 1;
 };
 
@@ -330,7 +332,8 @@ class NarrowButtons : public ::testing::TestWithParam<Machine> {
     // blend of the two along a panel's rounded ends.
     bool inked(std::uint32_t c) const {
         for (int shift = 0; shift <= 16; shift += 8) {
-            const int v = int(c >> shift & 0xFF), a = int(bar_ >> shift & 0xFF), p = int(panel_ >> shift & 0xFF);
+            const int v = int(c >> shift & 0xFF), a = int(bar_ >> shift & 0xFF),
+                      p = int(panel_ >> shift & 0xFF);
             if (v < std::min(a, p) - 1 || v > std::max(a, p) + 1) return true;
         }
         return false;
@@ -406,8 +409,8 @@ class NarrowButtons : public ::testing::TestWithParam<Machine> {
         const double across = double(room) / s.sym_w, down = double(b.h) / s.sym_h;
         const bool shaped =
             s.marked || std::abs(ink_w * s.sym_h - ink_h * s.sym_w) <= SLACK * std::max(s.sym_w, s.sym_h);
-        if (!shaped || (across < down && (2.0 * ink_h < across * s.sym_h ||
-                                          (!s.marked && 2.0 * ink_w < across * s.sym_w))))
+        if (!shaped || (across < down &&
+                        (2.0 * ink_h < across * s.sym_h || (!s.marked && 2.0 * ink_w < across * s.sym_w))))
             fail("[whole] a symbol not drawn whole", sizes);
         // A side bar's buttons are wide, their content centred as it always
         // was; a row's narrow ones are judged.
@@ -459,7 +462,8 @@ class NarrowButtons : public ::testing::TestWithParam<Machine> {
             }
         if (p0 < 0) return; // a button that shows no pill, as on a side bar too short for one
         ++pills_;
-        const std::string seen = which + ": pill " + std::to_string(p0 - b.x) + ".." + std::to_string(p1 - b.x);
+        const std::string seen =
+            which + ": pill " + std::to_string(p0 - b.x) + ".." + std::to_string(p1 - b.x);
         if (p0 < b.x || p1 >= b.x + b.w) {
             fail("[pill] a running pill outside its button", seen);
             return;
