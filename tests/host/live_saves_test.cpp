@@ -815,6 +815,7 @@ void LiveSaves::edge_drop_shown_before_its_save(long sync_ms) {
                       done = watch_line("taskbar: drag done edge=1 written=1");
     look_until(done, WAIT_MS);
     ASSERT_TRUE(watches_[done].met) << "the drop never saved";
+    rounds_.look(Clock::now()); // a rename the last look's file reads saw, but its folder read did not
     const std::vector<Clock::time_point> renamed = rounds_.renamed("taskbar.conf");
     ASSERT_FALSE(renamed.empty()) << "no save's file renamed over taskbar.conf";
     figure("the bar at the top (its save's first sync done " +
@@ -840,6 +841,7 @@ void LiveSaves::dark_tile_shown_before_its_save(long sync_ms) {
                       saved = watch([&] { return has_line(root_.get("/etc/theme.conf"), "mode=dark"); });
     look_until(saved, WAIT_MS);
     ASSERT_TRUE(watches_[saved].met) << "dark mode never saved";
+    rounds_.look(Clock::now()); // the rename the last look's file read saw, but its folder read did not
     const std::vector<Clock::time_point> renamed = rounds_.renamed("theme.conf");
     ASSERT_FALSE(renamed.empty()) << "no save's file renamed over theme.conf";
     const std::int64_t synced = ms_between(clicked, renamed.front());
