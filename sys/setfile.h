@@ -134,12 +134,15 @@ const char* save(int h, Make make, void* ctx, const char** kept = nullptr);
 // temporary, its lock held: a slow disk's syncs), chosen before; at the
 // save, a file whose line of the key is none of those was given it later
 // by someone else, whose choice stays, and the writer follows the file. A
-// choice ends with the save that takes it in or is refused. Stated
-// limits: a program that sets the key back to the very line it had at the
-// choice counts as no choice; of two processes whose choices of one key
-// both wait, the one that saves last finds the other's in the file and
-// keeps it; so does a choice made while another writer holding the turn
-// has not made its temporary yet (a writer stopped right after taking it).
+// choice ends with the save that takes it in or is refused. A writer
+// that holds the turn at the choice with no temporary made yet (stopped
+// right after taking it) is looked for while it keeps the save from the
+// turn: its save seen under way then was chosen before. Limits: a program
+// that sets the key back to the very line it had at the choice counts as
+// no choice; of two processes whose choices of one key both wait, the one
+// that saves last finds the other's in the file and keeps it; so does a
+// save whose turn another writer held at the choice where that writer's
+// save began and ended between two tries of this one, never seen.
 void choose(int h, const char* key);
 bool chosen_later(const Now& now, const char* key);
 

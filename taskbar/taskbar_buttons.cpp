@@ -41,6 +41,9 @@ constexpr u64 LOGO_BOX_MIN = 8, LOGO_MARGIN = 4, GREY_SPREAD = 24;
 // The running pill: its least button, height, idle length, the share of
 // the button when active without a label, and the room it keeps.
 constexpr u64 PILL_MIN_W = 12, PILL_MIN_H = 6, PILL_H = 3, PILL_IDLE = 10, PILL_SHARE = 45, PILL_ROOM = 4;
+// The least of a cut label that shows for the active pill to lie under it
+// (narrower, the pill lies under the symbol): the idle pill's length.
+constexpr u64 LABEL_SHOWN_MIN = PILL_IDLE;
 // The rows between a button's content and its pill.
 constexpr u64 PILL_CLEAR = 1;
 // The rows an initial keeps free at its button's edges, and a symbol over
@@ -465,9 +468,9 @@ void draw_running(u64 x, u64 y, u64 w, u64 h, bool active) {
         // button's end cuts it, or under the symbol where only a sliver of
         // it shows.
         const u64 end = x + w, shown = r.label_x + r.label_w > end ? end - r.label_x : r.label_w;
-        if (shown == r.label_w && (!r.label_cut || shown >= PILL_IDLE)) {
+        if (shown == r.label_w && (!r.label_cut || shown >= LABEL_SHOWN_MIN)) {
             if (r.label_w == length) px = r.label_x;
-        } else if (shown >= PILL_IDLE) {
+        } else if (shown >= LABEL_SHOWN_MIN) {
             px = r.label_x;
             length = shown;
         } else if (r.symbol_w != 0) {

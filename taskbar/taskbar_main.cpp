@@ -200,7 +200,8 @@ bool periodic() {
     // A save kept from the file goes again at its own pace, never sooner
     // (each try may cost the loop a write and its syncs), nor later, also
     // between the once-a-second looks of a quiet bar; until it is in the
-    // file, the look reads nothing else. While a drop waits for its save,
+    // file, the file is looked at only at those tries (each follows the
+    // file's other keys). While a drop waits for its save,
     // the file's text would undo it in the bar: the look waits too.
     const bool look = g.config.save_pending != 0 ? config_retry_due() : due;
     const u64 reread = look && !drop_save_due() ? config_reread() : 0;

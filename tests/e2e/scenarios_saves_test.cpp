@@ -125,9 +125,37 @@ INSTANTIATE_TEST_SUITE_P(Ends, LastTry, ::testing::ValuesIn(cases()),
 namespace {
 
 // A pin drop is chosen as it lands, while its save waits for the frame
-// that shows it: another program's order written in that moment is a
-// later choice, which stays in the file. Without it, the drop goes in.
-class DropMoment : public ::testing::TestWithParam<bool> {
+// that shows it: another program's order written at any moment from the
+// release to the save is a later choice, which stays in the file. Written
+// just before the release, the drop is the later choice and goes in; with
+// no other write, the drop goes in.
+struct Moment {
+    const char* name;
+    bool other;   // another program writes its order
+    int after_ms; // that many ms after the release (negative: before it)
+};
+
+// The user's release. The drop's save follows it once the frame that shows
+// the drop is on the screen: 25 ms later on the virtual clock (the frame
+// that takes the drop to the window server and the sleep after it), so
+// the sweep writes the other order at each ms between; each case checks
+// that its write came before the save.
+constexpr int RELEASE_MS = 1400, SAVE_AFTER_MS = 25;
+
+std::vector<Moment> moments() {
+    std::vector<Moment> v{{"TheDropAlone", false, 0},
+                          {"AnotherOrder1msBeforeTheDrop", true, -1},
+                          {"AnotherOrderAfterTheDrop", true, 1}};
+    for (int ms = 2; ms <= SAVE_AFTER_MS; ++ms)
+        v.push_back({nullptr, true, ms});
+    return v;
+}
+
+std::string moment_name(const Moment& m) {
+    return m.name ? m.name : "AnotherOrder" + std::to_string(m.after_ms) + "msAfterTheDrop";
+}
+
+class DropMoment : public ::testing::TestWithParam<Moment> {
   protected:
     void SetUp() override { TearDown(); }
     void TearDown() override { testsupport::reset_toolkit(); }
@@ -135,7 +163,9 @@ class DropMoment : public ::testing::TestWithParam<bool> {
 
 TEST_P(DropMoment, AnotherOrderWrittenBeforeTheDropsSaveIsTheLaterChoice) {
     if (e2e::ran_alone()) return;
-    const bool other = GetParam();
+    const Moment& m = GetParam();
+    // The drop wins where nothing came after it.
+    const bool drop_wins = !m.other || m.after_ms < 0;
     std::string s = "screen 1280 720\n"
                     "fonts real\n"
                     "write-file /etc/uitrace 1\n"
@@ -145,21 +175,29 @@ TEST_P(DropMoment, AnotherOrderWrittenBeforeTheDropsSaveIsTheLaterChoice) {
                     "at 1s press {taskbar: pin files }\n"
                     "at 1100ms move {taskbar: pin files |10 0}\n"
                     "at 1200ms move {taskbar: pin mail |-36 0}\n"
-                    "at 1400ms release {taskbar: pin mail |-36 0}\n";
-    if (other) s += "at 1401ms write-file /etc/taskbar.conf pins=mail,files,editor\n";
+                    "at " +
+                    std::to_string(RELEASE_MS) + "ms release {taskbar: pin mail |-36 0}\n";
+    if (m.other)
+        s += "at " + std::to_string(RELEASE_MS + m.after_ms) +
+             "ms write-file /etc/taskbar.conf pins=mail,files,editor\n";
     s += "at 3s quit\n";
-    const e2e::Run r = e2e::play(other ? "drop-moment-other" : "drop-moment", s);
+    const e2e::Run r = e2e::play("drop-moment-" + moment_name(m), s);
     ASSERT_TRUE(r.report.empty()) << r.report;
-    // The drop was on screen.
-    ASSERT_EQ(1u, r.lines("taskbar: pin folge ").size()) << r.outputs.at("stdout.log");
+    // The drop was on screen, and its save came after the other write (the
+    // bar follows the order it found then): the case lies in the sweep.
+    const std::vector<std::string> saved = r.lines("taskbar: pin folge ");
+    ASSERT_EQ(1u, saved.size()) << r.outputs.at("stdout.log");
+    EXPECT_EQ(drop_wins ? "taskbar: pin folge editor,files,mail written=1"
+                        : "taskbar: pin folge mail,files,editor written=1",
+              saved[0])
+        << "the other write is to come before the drop's save";
     ASSERT_EQ(1u, r.files.count("/etc/taskbar.conf"));
-    EXPECT_EQ(other ? "pins=mail,files,editor\n" : "pins=editor,files,mail\n",
+    EXPECT_EQ(drop_wins ? "pins=editor,files,mail\n" : "pins=mail,files,editor\n",
               r.files.at("/etc/taskbar.conf"))
-        << (other ? "another program's later order" : "the user's drop");
+        << (drop_wins ? "the user's drop" : "another program's later order");
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, DropMoment, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& i) {
-    return std::string(i.param ? "AnotherOrderAfterTheDrop" : "TheDropAlone");
-});
+INSTANTIATE_TEST_SUITE_P(Saves, DropMoment, ::testing::ValuesIn(moments()),
+                         [](const ::testing::TestParamInfo<Moment>& i) { return moment_name(i.param); });
 
 } // namespace

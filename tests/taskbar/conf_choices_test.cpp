@@ -35,9 +35,9 @@ using namespace conftest;
 // pending (another program holds the turn). Where the later bar saves
 // first, its choice is in the file and the bar that made the earlier one
 // follows it. Where the earlier saves first, both waited on one key: the
-// second to save finds the first's in the file and keeps it (a stated
-// limit: neither can tell whose came later), and both bars show what the
-// file holds. The bars are processes of their own; the order of the
+// second to save finds the first's in the file and keeps it (a limit
+// setfile.h names: neither can tell whose came later), and both bars show
+// what the file holds. The bars are processes of their own; the order of the
 // choices is the users' on the wall clock.
 TEST_F(Conf, OfTwoChoicesOfOneKeyTheLaterWinsThoughTheEarlierWaited) {
     const std::string etc = root_.dir() + "/etc";
