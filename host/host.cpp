@@ -56,6 +56,7 @@ struct State {
     void* sync_ctx = nullptr;
     SyncHook checks_hook = nullptr;
     void* checks_ctx = nullptr;
+    std::vector<std::uint32_t> shot; // a screenshot's pixels, kept for the next
 };
 State g;
 
@@ -95,6 +96,7 @@ void reset() {
     g.disk_sync_ms = 0;
     g.sync_hook = nullptr;
     g.checks_hook = nullptr;
+    std::vector<std::uint32_t>().swap(g.shot);
     gateway::log_enable(false);
     gateway::log_clear();
     gateway::clear_injections();
@@ -232,13 +234,17 @@ bool system_path(const char* path, char* out, std::size_t cap) {
 
 bool screenshot(const char* path, const char* label) {
     int w = screen::width(), h = screen::height();
-    std::vector<std::uint32_t> px(std::size_t(w) * std::size_t(h));
-    screen::compose(px.data(), w, h);
+    // One picture's memory for all the run's screenshots: compose paints
+    // every pixel, and fresh memory for each full screen (its pages faulted
+    // in, then zeroed) was a sixth of a screenshot grid's time.
+    g.shot.resize(std::size_t(w) * std::size_t(h));
+    std::uint32_t* px = g.shot.data();
+    screen::compose(px, w, h);
     if (tour::on()) {
         const char* slash = std::strrchr(path, '/');
-        tour::add(px.data(), w, h, label && *label ? label : slash ? slash + 1 : path);
+        tour::add(px, w, h, label && *label ? label : slash ? slash + 1 : path);
     }
-    if (!png::write(path, px.data(), w, h, w)) {
+    if (!png::write(path, px, w, h, w)) {
         message("screenshot failed: %s", path);
         g.screenshot_failed = true;
         return false;

@@ -189,6 +189,12 @@ struct Failure {
 // view and the notification centre.
 constexpr std::size_t BAR_AND_POPUP_WINDOWS = 8;
 
+// A case is named by its switch line (a test's name carries it), not by
+// the bytes of its pointers, which change with every build.
+void PrintTo(const Failure& c, std::ostream* os) {
+    *os << c.switch_line;
+}
+
 class StartUpFailure : public Program, public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(StartUpFailure, EndsWithItsStatusAndLeavesNoWindow) {
@@ -228,6 +234,10 @@ struct PopupLoss {
     const char* line;
     std::size_t windows;
 };
+
+void PrintTo(const PopupLoss& c, std::ostream* os) {
+    *os << c.switch_line;
+}
 
 class PopupWindowLost : public Program, public ::testing::WithParamInterface<PopupLoss> {};
 
