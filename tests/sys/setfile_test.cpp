@@ -270,18 +270,29 @@ TEST(SetfileSave, AnotherSaveLandingAtAnyStepIsKept) {
         return setfile::set_keys(KEYS, 1, "a=2\n", 4, now.text, now.n, out, cap);
     };
     constexpr int MOST_CALLS = 80; // past the last file call of a save
+    constexpr int TRIES = 10;
     const std::string holds = "# other\na=2\nc=3\n", lacks = "# other\nc=3\n";
     for (const std::string& other_text : {holds, lacks}) {
         bool lost = false; // a landing at an earlier step stood without the key
         int steps = 0;
         for (int k = 0; k < MOST_CALLS; ++k) {
             const std::string what = other_text + " at call " + std::to_string(k);
-            setfile::forget();
-            root.put("/etc/steps.conf", "# mine\na=1\nb=0\n");
+            // A try whose rounds took longer than ROUNDS_MS on the machine's
+            // clock (a loaded machine) is pending by that bound, not by the
+            // landing the step tests: it is tried again.
+            const char* why = nullptr;
             Lands other{root.dir() + "/etc/steps.conf", other_text};
-            lx::at_call(k, Lands::now, &other);
-            const char* why = setfile::save(setfile::open(f), make, nullptr);
-            lx::at_call(0, nullptr, nullptr);
+            for (int tries = 0; tries < TRIES; ++tries) {
+                setfile::forget();
+                root.put("/etc/steps.conf", "# mine\na=1\nb=0\n");
+                other.landed = false;
+                lx::at_call(k, Lands::now, &other);
+                const std::int64_t began = lx::machine_ms();
+                why = setfile::save(setfile::open(f), make, nullptr);
+                const bool timed_out = lx::machine_ms() - began > setfile::ROUNDS_MS;
+                lx::at_call(0, nullptr, nullptr);
+                if (!(why == setfile::PENDING && timed_out)) break;
+            }
             if (!other.landed) break; // the save made fewer calls
             ++steps;
             EXPECT_EQ(nullptr, why) << what;
