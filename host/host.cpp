@@ -200,6 +200,9 @@ void machine_disk_sync() {
     if (g.sync_hook) g.sync_hook(g.sync_ctx);
     if (g.disk_sync_ms == 0) return;
     constexpr long NS_PER_MS = 1000000, MS_PER_S = 1000;
+    // A live window is served while the program waits for its disk, as a
+    // window server in a process of its own would serve it.
+    if (live::wait_served(std::int64_t(g.disk_sync_ms) * NS_PER_MS)) return;
     const timespec pause{g.disk_sync_ms / MS_PER_S, (g.disk_sync_ms % MS_PER_S) * NS_PER_MS};
     ::nanosleep(&pause, nullptr);
 }

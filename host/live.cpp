@@ -31,7 +31,7 @@
 namespace host::live {
 namespace {
 
-constexpr std::int64_t NS_PER_MS = 1000000;
+constexpr std::int64_t NS_PER_MS = 1000000, NS_PER_S = 1000 * NS_PER_MS;
 // The window is refreshed at most once a frame (about 60 a second)...
 constexpr std::int64_t FRAME_NS = 16 * NS_PER_MS;
 // ...and, when nothing said the screen changed, compared with what it shows
@@ -493,6 +493,20 @@ void run() {
         pump(FRAME_NS);
 }
 
+bool wait_served(std::int64_t ns) {
+    if (!g.window) return false;
+    const std::int64_t end = real_ns() + std::max<std::int64_t>(ns, 0);
+    while (g.window && real_ns() < end)
+        pump(end - real_ns());
+    const std::int64_t left = end - real_ns();
+    if (left > 0) {
+        timespec ts{time_t(left / NS_PER_S), long(left % NS_PER_S)};
+        while (::nanosleep(&ts, &ts) != 0) {
+        }
+    }
+    return true;
+}
+
 #else // built without SDL2: --live says so
 
 bool install() {
@@ -508,6 +522,9 @@ bool is_open() {
 void close() {}
 void pump(std::int64_t) {}
 void run() {}
+bool wait_served(std::int64_t) {
+    return false;
+}
 
 #endif
 

@@ -44,6 +44,12 @@ void close();
 void pump(std::int64_t wait_ns);
 // Pumps until a "quit" ran or the window was closed.
 void run();
+// The program waits ns in a system call (a slow disk's sync): the window is
+// served meanwhile, as a window server in a process of its own serves it,
+// so a frame held for the display's pace shows during the wait, not after
+// it. The whole wait passes, a window closed meanwhile or not. False, not
+// waiting, when no window is open.
+bool wait_served(std::int64_t ns);
 
 // The part of a ww x wh window that shows an sw x sh screen: the largest
 // rectangle of the screen's aspect, centred.

@@ -74,6 +74,7 @@ foreach(live_test
     LiveX.AMessageToAWindowAlreadyGoneDoesNotEndTheRun
     LiveX.TheTaskbarRunsOnTheRealClockUntilItsWindowIsClosed
     LiveX.ClicksOnTheLiveWindowRaiseATaskStartTheLauncherAndOpenTheCalendar
-    LiveX.CtrlAltAOpensQuickSettingsAndTheScreenIsShownOneToOne)
+    LiveX.CtrlAltAOpensQuickSettingsAndTheScreenIsShownOneToOne
+    LiveX.AFrameHeldForTheDisplaysPaceShowsWhileTheProgramWaitsForItsDisk)
   set_tests_properties(${live_test} PROPERTIES RESOURCE_LOCK live_display)
 endforeach()

@@ -299,6 +299,79 @@ TEST_F(LiveX, AResizedWindowKeepsTheAspectAndThePointerFindsTheSamePlace) {
     EXPECT_EQ(300, host::screen::pointer_y());
 }
 
+// A frame that comes on the heels of the last one waits for the display's
+// pace. The window server is a process of its own: a program blocked in a
+// slow disk's sync does not hold that frame back, and the window shows it
+// during the sync, not after (a watcher of its own reads the X window).
+TEST_F(LiveX, AFrameHeldForTheDisplaysPaceShowsWhileTheProgramWaitsForItsDisk) {
+    constexpr int W = 200, H = 120;
+    constexpr long SYNC_MS = 500, LOOK_EVERY_MS = 5;
+    constexpr std::uint32_t FIRST = 0x20a040, AGAIN = 0x20a041, HELD = 0x2040c0;
+    const std::uint64_t id = own_window(100, 80, W, H);
+    wm::set_attr(id, wm::ATTR_FRAME, 0);
+    blit(id, W, H, [](int, int) { return FIRST; });
+    ASSERT_TRUE(live::open());
+    const unsigned long win = window_id();
+    ASSERT_NE(0u, win);
+    testsupport::TempRoot dir;
+    ASSERT_TRUE(dir.make("live-held"));
+    bool same = false;
+    shows_screenshot(win, dir.dir() + "/first.png", &same);
+    ASSERT_TRUE(same);
+    // The watcher: when the window's middle first shows the held colour.
+    int seen[2];
+    ASSERT_EQ(0, ::pipe(seen));
+    const pid_t watcher = ::fork();
+    ASSERT_GE(watcher, 0);
+    if (watcher == 0) {
+        ::close(seen[0]);
+        Display* x = XOpenDisplay(display_.c_str());
+        std::int64_t at = -1;
+        const auto t0 = std::chrono::steady_clock::now();
+        while (x && ms_since(t0) < WAIT_MS) {
+            XImage* img = XGetImage(x, win, 100 + W / 2, 80 + H / 2, 1, 1, AllPlanes, ZPixmap);
+            const bool held = img && (std::uint32_t(XGetPixel(img, 0, 0)) & 0xFFFFFF) == HELD;
+            if (img) XDestroyImage(img);
+            if (held) {
+                at = std::chrono::steady_clock::now().time_since_epoch().count();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(LOOK_EVERY_MS));
+        }
+        (void)!::write(seen[1], &at, sizeof at);
+        ::_exit(0);
+    }
+    ::close(seen[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the watcher looks
+    // Two changes at once: the first shows at once, the second waits for
+    // the display's pace; then the program's slow sync.
+    blit(id, W, H, [](int, int) { return AGAIN; });
+    blit(id, W, H, [](int, int) { return HELD; });
+    host::set_disk_sync_ms(SYNC_MS);
+    const auto sync_began = std::chrono::steady_clock::now();
+    host::machine_disk_sync();
+    const auto sync_ended = std::chrono::steady_clock::now();
+    host::set_disk_sync_ms(0);
+    // Afterwards the window is served as the program sleeps, till the watcher tells.
+    std::int64_t at = -1;
+    pollfd p{seen[0], POLLIN, 0};
+    const auto t0 = std::chrono::steady_clock::now();
+    while (::poll(&p, 1, 0) == 0 && ms_since(t0) < WAIT_MS)
+        live::pump(20 * 1000000);
+    ASSERT_EQ(ssize_t(sizeof at), ::read(seen[0], &at, sizeof at));
+    ::close(seen[0]);
+    ::waitpid(watcher, nullptr, 0);
+    ASSERT_GE(at, 0) << "the window never showed the held frame";
+    EXPECT_GE(ms_since(sync_began), SYNC_MS) << "the slow disk's wait was cut short";
+    const std::int64_t shown_ms = (at - sync_began.time_since_epoch().count()) / 1000000,
+                       ended_ms =
+                           std::chrono::duration_cast<std::chrono::milliseconds>(sync_ended - sync_began)
+                               .count();
+    std::printf("held frame shown %lld ms into a %lld ms sync\n", static_cast<long long>(shown_ms),
+                static_cast<long long>(ended_ms));
+    EXPECT_LT(shown_ms, ended_ms) << "the held frame waited for the program's sync";
+}
+
 // SDL wakes its wait with a message sent on a second connection to the
 // window it waited for; the window's close button is such a wake, and the
 // window is destroyed at once, so the server may take the destroy first
