@@ -287,41 +287,37 @@ void race(testsupport::TempRoot& root, const Race& r, long no_exchange) {
                              " ms, other at " + std::to_string(r.other_at) + " ms, rename " +
                              std::to_string(no_exchange);
     root.put(CONF, "# mine\nheight=40\nedge=left\npins=mail,files,alpha\n");
-    int go[2], chosen[2];
-    ASSERT_EQ(0, ::pipe(go));
+    int chosen[2];
     ASSERT_EQ(0, ::pipe(chosen));
     pid_t bars[2];
-    for (int bar = 0; bar < 2; ++bar) {
-        bars[bar] = ::fork();
-        ASSERT_GE(bars[bar], 0);
-        if (bars[bar] > 0) continue;
-        ::close(go[1]);
-        ::close(bar == 0 ? chosen[0] : chosen[1]);
-        host::set_disk_sync_ms(r.sync_ms[bar]);
-        if (no_exchange) { // every rename that asks to trade names is refused
-            static long refuse;
-            refuse = no_exchange;
-            host::set_disk_sync_hook([](void*) { lx::fail_next(lx::Op::Rename, refuse); }, nullptr);
-        }
-        const bool read = fresh_bar_reads();
-        char byte;
-        (void)!::read(go[0], &byte, 1);
-        // The users' drops come in this order, however slowly a loaded
-        // machine starts either bar: the second drops `later` ms after the
-        // first has dropped.
-        if (bar == 1) {
-            (void)!::read(chosen[0], &byte, 1);
-            ::usleep(useconds_t(r.later * 1000));
-        }
-        taskbar::config_action_begin();
-        taskbar::config().edge = bar == 0 ? taskbar::EDGE_TOP : taskbar::EDGE_RIGHT;
-        taskbar::config_choose(taskbar::SAVE_EDGE);
-        if (bar == 0) (void)!::write(chosen[1], "d", 1);
-        const bool saved = taskbar::config_write_chosen(nullptr, taskbar::SAVE_EDGE) || drop_saved_turns();
-        ::_exit(read && saved ? 0 : 1);
-    }
-    ::close(go[0]);
-    ::close(go[1]);
+    ASSERT_NO_FATAL_FAILURE(start_bars(
+        bars,
+        [&](int bar) {
+            ::close(bar == 0 ? chosen[0] : chosen[1]);
+            host::set_disk_sync_ms(r.sync_ms[bar]);
+            if (no_exchange) { // every rename that asks to trade names is refused
+                static long refuse;
+                refuse = no_exchange;
+                host::set_disk_sync_hook([](void*) { lx::fail_next(lx::Op::Rename, refuse); }, nullptr);
+            }
+        },
+        [&](int bar, bool read) {
+            // The users' drops come in this order, however slowly a loaded
+            // machine starts either bar: the second drops `later` ms after the
+            // first has dropped.
+            char byte;
+            if (bar == 1) {
+                (void)!::read(chosen[0], &byte, 1);
+                ::usleep(useconds_t(r.later * 1000));
+            }
+            taskbar::config_action_begin();
+            taskbar::config().edge = bar == 0 ? taskbar::EDGE_TOP : taskbar::EDGE_RIGHT;
+            taskbar::config_choose(taskbar::SAVE_EDGE);
+            if (bar == 0) (void)!::write(chosen[1], "d", 1);
+            const bool saved =
+                taskbar::config_write_chosen(nullptr, taskbar::SAVE_EDGE) || drop_saved_turns();
+            return read && saved ? 0 : 1;
+        }));
     ::close(chosen[0]);
     ::close(chosen[1]);
     ::usleep(useconds_t(r.other_at * 1000));

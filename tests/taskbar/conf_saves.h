@@ -56,6 +56,29 @@ inline bool fresh_bar_reads() {
     return taskbar::config_read();
 }
 
+// Starts bars in processes of their own, all at once: each runs
+// `before(bar)`, reads its settings as a bar just started does, waits for
+// the start, and ends with `run(bar, read)` as its exit status (`read`
+// false when its read failed). Returns once every bar is started; the
+// caller waits for them (expect_told_written).
+template <std::size_t N, class Before, class Run> void start_bars(pid_t (&bars)[N], Before before, Run run) {
+    int go[2];
+    ASSERT_EQ(0, ::pipe(go));
+    for (std::size_t bar = 0; bar < N; ++bar) {
+        bars[bar] = ::fork();
+        ASSERT_GE(bars[bar], 0);
+        if (bars[bar] > 0) continue;
+        ::close(go[1]);
+        before(int(bar));
+        const bool read = fresh_bar_reads();
+        char byte;
+        (void)!::read(go[0], &byte, 1); // all start when the pipe closes
+        ::_exit(run(int(bar), read));
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+}
+
 // Waits for every bar; each must have ended told written (exit 0).
 inline void expect_told_written(const pid_t* bars, std::size_t n, const std::string& what) {
     for (std::size_t i = 0; i < n; ++i) {

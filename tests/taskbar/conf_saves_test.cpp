@@ -210,21 +210,10 @@ TEST_F(Conf, TwoBarsSavingOneFileAtOnceKeepBothChanges) {
     const std::string start = "height=40\nedge=left\npins=mail,files,alpha\n";
     for (int run = 0; run < RUNS; ++run) {
         root_.put(CONF, start);
-        int go[2];
-        ASSERT_EQ(0, ::pipe(go));
         pid_t bars[2];
-        for (int bar = 0; bar < 2; ++bar) {
-            bars[bar] = ::fork();
-            ASSERT_GE(bars[bar], 0);
-            if (bars[bar] > 0) continue;
-            ::close(go[1]);
-            const bool read = fresh_bar_reads();
-            char byte;
-            (void)!::read(go[0], &byte, 1); // both start when the pipe closes
-            ::_exit(read && drop_saved(bar == 0 ? DROP_EDGE : DROP_PINS) ? 0 : 1);
-        }
-        ::close(go[0]);
-        ::close(go[1]);
+        ASSERT_NO_FATAL_FAILURE(start_bars(
+            bars, [](int) {},
+            [](int bar, bool read) { return read && drop_saved(bar == 0 ? DROP_EDGE : DROP_PINS) ? 0 : 1; }));
         expect_told_written(bars, std::size(bars), std::to_string(run));
         taskbar::config_defaults();
         ASSERT_TRUE(taskbar::config_read());
@@ -295,32 +284,22 @@ TEST_F(Conf, ThreeBarsOnASlowDiskEachGetTheirSaveIntoTheFile) {
     const std::string start = "# mine\nheight=40\nedge=left\npins=mail,files,alpha\nbadges=0\n";
     for (int run = 0; run < RUNS; ++run) {
         root_.put(CONF, start);
-        int go[2];
-        ASSERT_EQ(0, ::pipe(go));
         pid_t bars[BARS];
-        for (int bar = 0; bar < BARS; ++bar) {
-            bars[bar] = ::fork();
-            ASSERT_GE(bars[bar], 0);
-            if (bars[bar] > 0) continue;
-            ::close(go[1]);
-            host::set_disk_sync_ms(SYNC_MS);
-            const bool read = fresh_bar_reads();
-            char byte;
-            (void)!::read(go[0], &byte, 1); // all start when the pipe closes
-            bool saved = false;
-            if (bar < 2) {
-                saved = drop_saved(bar == 0 ? DROP_EDGE : DROP_PINS);
-            } else {
-                // A setting changed without an action is saved again
-                // whole until the file takes it.
-                taskbar::config().badges = 2;
-                for (int turn = 0; !(saved = taskbar::config_write()) && turn < TURNS; ++turn)
-                    ::usleep(useconds_t(setfile::RETRY_MS * 1000));
-            }
-            ::_exit(read && saved ? 0 : 1);
-        }
-        ::close(go[0]);
-        ::close(go[1]);
+        ASSERT_NO_FATAL_FAILURE(start_bars(
+            bars, [](int) { host::set_disk_sync_ms(SYNC_MS); },
+            [](int bar, bool read) {
+                bool saved = false;
+                if (bar < 2) {
+                    saved = drop_saved(bar == 0 ? DROP_EDGE : DROP_PINS);
+                } else {
+                    // A setting changed without an action is saved again
+                    // whole until the file takes it.
+                    taskbar::config().badges = 2;
+                    for (int turn = 0; !(saved = taskbar::config_write()) && turn < TURNS; ++turn)
+                        ::usleep(useconds_t(setfile::RETRY_MS * 1000));
+                }
+                return read && saved ? 0 : 1;
+            }));
         expect_told_written(bars, std::size(bars), std::to_string(run));
         taskbar::config_defaults();
         ASSERT_TRUE(taskbar::config_read());
