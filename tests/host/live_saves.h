@@ -31,6 +31,7 @@
 
 #include "../support/e2e_root.h"
 #include "host/png.h"
+#include "host/wserver.h"
 
 namespace livetest {
 
@@ -71,6 +72,8 @@ inline constexpr long DARK_TILE = 3;
 // at this far inside its left edge.
 inline constexpr int DARKER_BY = 48;
 inline constexpr long PANEL_INSIDE_PX = 6;
+// What a point of the live window shows before anything is drawn there.
+inline constexpr std::uint32_t BLANK = 0x000000;
 
 inline std::int64_t ms_between(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
@@ -236,7 +239,26 @@ class LiveSaves : public LiveX {
             if (px.size() == std::size_t(RUN_W) * RUN_H)
                 host::png::write((dir + "/window.png").c_str(), px.data(), RUN_W, RUN_H, RUN_W);
         }
+        // The pins as the test found them at its start and at its last
+        // look, side by side, left to right: a pixel check of their order
+        // is judged against the first.
+        keep_pins(pins_first_, dir + "/pins-first.png");
+        keep_pins(pins_last_, dir + "/pins-last.png");
         std::printf("the bar's trace, standard error, files and window: %s\n", dir.c_str());
+    }
+    static void keep_pins(const std::vector<std::vector<std::uint32_t>>& places, const std::string& png) {
+        if (places.empty() || places[0].empty()) return;
+        const std::size_t n = places.size(), side = places[0].size();
+        int w = 1;
+        while (std::size_t(w) * std::size_t(w) < side)
+            ++w;
+        if (std::size_t(w) * std::size_t(w) != side) return; // pins are square
+        std::vector<std::uint32_t> strip(n * side);
+        for (std::size_t p = 0; p < n; ++p)
+            for (std::size_t i = 0; i < side && i < places[p].size(); ++i)
+                strip[(i / std::size_t(w)) * n * std::size_t(w) + p * std::size_t(w) + i % std::size_t(w)] =
+                    places[p][i];
+        host::png::write(png.c_str(), strip.data(), int(n) * w, w, int(n) * w);
     }
 
     // Starts the bar, with more set-up lines for its scenario, and waits
@@ -270,13 +292,17 @@ class LiveSaves : public LiveX {
         xdotool("windowfocus --sync " + std::to_string(win_));
     }
 
-    // Whether a point of the window, once the window shows something
-    // there other than the desktop, does so within the guard's time.
+    // Whether a point of the window shows something drawn there, neither
+    // the desktop nor blank, within the guard's time. Blank (black) is the
+    // live window before its first frame, and a window whose program has
+    // not drawn in it yet: a bar that stands so has not shown itself.
     bool shows(const std::function<std::uint32_t()>& point) {
+        static_assert(BLANK == host::wserver::WINDOW_BG);
+        const auto drawn = [](std::uint32_t p) { return p != host::screen::DESKTOP && p != BLANK; };
         const Clock::time_point t0 = Clock::now();
-        while (point() == host::screen::DESKTOP && ms_since(t0) < WAIT_MS)
+        while (!drawn(point()) && ms_since(t0) < WAIT_MS)
             std::this_thread::sleep_for(std::chrono::milliseconds(LOOK_EVERY_MS));
-        return point() != host::screen::DESKTOP;
+        return drawn(point());
     }
 
     // One look at the trace and at what is watched.
@@ -372,14 +398,19 @@ class LiveSaves : public LiveX {
         EXPECT_EQ(clicks_.size(), answers_.size()) << "clicks not answered one by one";
         std::size_t late = clicks_.size() > answers_.size() ? clicks_.size() - answers_.size() : 0;
         std::int64_t worst = 0;
+        std::string which; // the late clicks, counted from 1, and their answers' delays
         for (std::size_t i = 0; i < clicks_.size() && i < answers_.size(); ++i) {
             const std::int64_t d = ms_between(clicks_[i], answers_[i]);
-            late += d > bound_ms;
+            if (d > bound_ms) {
+                ++late;
+                which += " #" + std::to_string(i + 1) + " " + std::to_string(d) + " ms";
+            }
             worst = std::max(worst, d);
         }
         figure("latest click answer", worst, bound_ms);
         EXPECT_EQ(0u, late) << late << " of " << clicks_.size() << " clicks answered later than " << bound_ms
-                            << " ms (or never); the latest answer came after " << worst << " ms";
+                            << " ms (or never); the latest answer came after " << worst
+                            << " ms; late:" << which;
     }
     std::size_t seen_with(const std::string& text) const {
         return std::size_t(std::count_if(seen_.begin(), seen_.end(), [&](const std::string& l) {
@@ -416,12 +447,15 @@ class LiveSaves : public LiveX {
         return buttons_->press(false, true);
     }
 
-    // The pixels of each pin's place, left to right.
+    // The pixels of each pin's place, left to right (the first and the
+    // latest kept for a failure).
     std::vector<std::vector<std::uint32_t>> pin_places() {
         std::vector<std::vector<std::uint32_t>> out;
         for (const std::string& p : pins_)
             out.push_back(grab(win_, int(field_of(p, "w")), int(field_of(p, "h")),
                                int(bx_ + field_of(p, "x")), int(by_ + field_of(p, "y"))));
+        if (pins_first_.empty()) pins_first_ = out;
+        pins_last_ = out;
         return out;
     }
 
@@ -472,6 +506,7 @@ class LiveSaves : public LiveX {
     long panel_x_ = 0, panel_y_ = 0;
     std::string clock_;
     std::vector<std::string> pins_; // files, editor, mail: their trace lines
+    std::vector<std::vector<std::uint32_t>> pins_first_, pins_last_;
     Tail trace_;
     std::vector<std::string> seen_;
     std::vector<Clock::time_point> clicks_, answers_;

@@ -138,6 +138,17 @@ bool held_elsewhere(const std::string& folder) {
     return held;
 }
 
+// Whether another process is inside its save of the file in the folder: its
+// temporary made, the lock held. The lock alone may be a look that takes it
+// for a moment (a bar's choice looks whether another holds the turn).
+bool saving_elsewhere(const std::string& folder, const std::string& name) {
+    std::error_code ec;
+    bool made = false;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        made = made || e.path().filename().string().rfind("." + name + ".saving-", 0) == 0;
+    return made && held_elsewhere(folder);
+}
+
 // Another user's program holds the lock on /etc for five seconds while the
 // user clicks the clock every 250 ms and drags the files pin behind mail.
 TEST_F(LiveSaves, AnotherUsersLockOnEtcHoldsUpNoClickAndThePinsAreSavedOnceItLetsGo) {
@@ -200,10 +211,10 @@ TEST_F(LiveSaves, ASecondBarStoppedInsideItsSaveHoldsUpNoClickAndTheLaterPinOrde
     ASSERT_GT(other.pid, 0);
     const Clock::time_point started = Clock::now();
     bool taken = false;
-    while (!(taken = held_elsewhere(etc)) && ms_since(started) < WAIT_MS &&
+    while (!(taken = saving_elsewhere(etc, "taskbar.conf")) && ms_since(started) < WAIT_MS &&
            waitpid(other.pid, nullptr, WNOHANG) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(taken) << "the second bar never took the turn";
+    ASSERT_TRUE(taken) << "the second bar never began its save";
     ASSERT_EQ(0, kill(other.pid, SIGSTOP));
     int status = 0;
     ASSERT_EQ(other.pid, waitpid(other.pid, &status, WUNTRACED));
